@@ -1,0 +1,95 @@
+# JUCE is compiled exactly once per build tree, into two static libraries:
+#
+#   varnix_juce_core  juce_core + juce_audio_basics: all the engine and the
+#                     storage code need, so their tests build in seconds.
+#   varnix_juce       every other module the plug-ins, the installer and the
+#                     tools use; links varnix_juce_core.
+#
+# JUCE's CMake module targets carry their .cpp files as INTERFACE_SOURCES, so
+# each target linking them would compile the modules again. We take the source
+# lists, compile them into the two libraries above, and strip the sources from
+# the module targets so that linking juce::juce_xxx afterwards only brings the
+# usage requirements (include paths, JUCE_MODULE_AVAILABLE_xxx, system libs).
+
+set(VARNIX_JUCE_CORE_MODULES juce_core juce_audio_basics)
+set(VARNIX_JUCE_APP_MODULES
+    juce_events
+    juce_data_structures
+    juce_graphics
+    juce_gui_basics
+    juce_gui_extra
+    juce_audio_formats
+    juce_audio_processors
+    juce_audio_utils
+    juce_audio_devices
+    juce_osc
+    juce_cryptography
+    juce_opengl)
+
+function(_varnix_take_module_sources out_var)
+    set(result)
+    foreach(module IN LISTS ARGN)
+        get_target_property(sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
+        list(APPEND result ${sources})
+        set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
+    endforeach()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+_varnix_take_module_sources(varnix_core_sources ${VARNIX_JUCE_CORE_MODULES})
+_varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
+
+# Settings every translation unit that sees JUCE headers must agree on.
+add_library(varnix_juce_config INTERFACE)
+target_compile_definitions(varnix_juce_config INTERFACE
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_ALSA=0
+    JUCE_JACK=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+function(_varnix_juce_library target)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+    # JUCE's own sources are not ours to keep warning-free.
+    target_compile_options(${target} PRIVATE -w)
+endfunction()
+
+add_library(varnix_juce_core STATIC ${varnix_core_sources})
+target_link_libraries(varnix_juce_core
+    PUBLIC
+        varnix_juce_config
+        juce::juce_core
+        juce::juce_audio_basics
+        juce::juce_recommended_config_flags)
+_varnix_juce_library(varnix_juce_core)
+
+add_library(varnix_juce STATIC ${varnix_app_sources})
+target_link_libraries(varnix_juce
+    PUBLIC
+        varnix_juce_core
+        CURL::libcurl)
+foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
+    target_link_libraries(varnix_juce PUBLIC juce::${module})
+endforeach()
+_varnix_juce_library(varnix_juce)
+
+# JUCE headers are included as system headers so that -Wall -Wextra reports
+# warnings in our code only.
+foreach(module IN LISTS VARNIX_JUCE_CORE_MODULES VARNIX_JUCE_APP_MODULES)
+    get_target_property(dirs ${module} INTERFACE_INCLUDE_DIRECTORIES)
+    set_property(TARGET ${module} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${dirs})
+endforeach()

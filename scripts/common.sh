@@ -1,0 +1,51 @@
+# Shared set-up of build.sh and test.sh: Debian packages, configure, build.
+# Sourced, not run.
+
+VARNIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VARNIX_BUILD_DIR="${VARNIX_BUILD_DIR:-$VARNIX_ROOT/build}"
+VARNIX_JOBS="${VARNIX_JOBS:-$(nproc)}"
+
+VARNIX_PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config
+    juce-modules-source libcurl4-openssl-dev
+    libsqlite3-dev sqlite3
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+varnix_install_packages()
+{
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "error: packages missing (${missing[*]}) and not running as root" >&2
+            return 1
+        fi
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq || return 1
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+varnix_configure()
+{
+    local dir="$1"; shift
+    cmake -S "$VARNIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+varnix_build()
+{
+    local dir="$1"; shift
+    cmake --build "$dir" --parallel "$VARNIX_JOBS" "$@"
+}

@@ -1,0 +1,30 @@
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+TEST (PlatformClock, ReportsMillisecondsSince1970)
+{
+    using namespace std::chrono;
+    const auto before = duration_cast<milliseconds> (system_clock::now().time_since_epoch()).count();
+    const auto now = platform::currentTimeMillis();
+    const auto after = duration_cast<milliseconds> (system_clock::now().time_since_epoch()).count();
+
+    EXPECT_LE (before, now);
+    EXPECT_LE (now, after);
+    EXPECT_GT (now, 1600000000000LL); // after September 2020
+}
+
+TEST (PlatformClock, OverrideIsReturnedUntilCleared)
+{
+    {
+        platform::ScopedTimeOverride fixed (123456789);
+        EXPECT_EQ (platform::currentTimeMillis(), 123456789);
+        EXPECT_EQ (platform::currentTimeMillis(), 123456789);
+
+        platform::setTimeOverrideMillis (0);
+        EXPECT_EQ (platform::currentTimeMillis(), 0);
+    }
+    EXPECT_GT (platform::currentTimeMillis(), 1600000000000LL);
+}
