@@ -74,14 +74,14 @@ target_link_libraries(varnix_juce_core
         varnix_juce_config
         juce::juce_core
         juce::juce_audio_basics
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        CURL::libcurl)
 _varnix_juce_library(varnix_juce_core)
 
 add_library(varnix_juce STATIC ${varnix_app_sources})
 target_link_libraries(varnix_juce
     PUBLIC
-        varnix_juce_core
-        CURL::libcurl)
+        varnix_juce_core)
 foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})
 endforeach()
