@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace platform
+{
+/** The per-user application-data folder, the root of the product's data
+    folder tree (CSIDL_APPDATA on Windows, JUCE's userApplicationDataDirectory
+    elsewhere).
+
+    A test override set with setUserApplicationDataOverride() wins; otherwise
+    a non-empty environment variable VARNIX_DATA_ROOT names the folder, so
+    that tests and test hosts never touch the real user folders.
+
+    Returns the full path, or the empty text when the folder cannot be named.
+    Safe to call from any thread. */
+juce::String getUserApplicationDataFolder();
+
+/** Makes getUserApplicationDataFolder() return the given path (which may be
+    empty, to play a system that cannot name the folder) until cleared.
+    For tests only. */
+void setUserApplicationDataOverride (const juce::String& path);
+void clearUserApplicationDataOverride();
+
+/** The environment variable that redirects the application-data folder. */
+inline constexpr const char* dataRootVariable = "VARNIX_DATA_ROOT";
+} // namespace platform

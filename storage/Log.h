@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Appends one line for the message and then one line for each detail to
+    the log file (log folder / "varnix.log"), all with the same time stamp
+    and context:
+
+        2024-05-01 12:00:00|1.5.0001|++|message (Context.method)
+
+    Lines end in CR LF. Never fails visibly: while the log folder is not yet
+    known, or the file cannot be opened, the lines are dropped. Safe to call
+    from any thread. */
+void writeLog (const juce::String& message, const juce::String& context, const juce::StringArray& details);
+
+/** Writes one log line to an open stream. */
+void writeLogLine (juce::OutputStream& stream, const juce::String& timeText, const juce::String& marker,
+                   const juce::String& context, const juce::String& text);
+
+/** The log file's name inside the log folder. */
+inline constexpr const char* logFileName = "varnix.log";
+
+/** Forgets the log file path and version tag fixed by the first line written.
+    For tests only. */
+void resetLogForTesting();

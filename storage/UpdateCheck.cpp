@@ -1,0 +1,159 @@
+#include "storage/UpdateCheck.h"
+
+#include "storage/AppIdentity.h"
+#include "storage/Environment.h"
+
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+
+namespace
+{
+constexpr const char* maxForLiveUpdateAddress =
+    "https://update.morvelquintas.com/products/varnix/m4l/stable/version.info";
+constexpr const char* standaloneUpdateAddress =
+    "https://update.morvelquintas.com/products/varnixvst/current/version.info";
+constexpr const char* maxForLiveDownloadPage = "https://www.morvelquintas.com/varnix/download";
+constexpr const char* standaloneDownloadPage = "https://www.morvelquintas.com/varnixvst/download";
+constexpr const char* updateAddressVariable = "VARNIX_UPDATE_ADDRESS";
+
+constexpr int downloadWaitMs = 5000;
+
+std::mutex addressLock;
+juce::String updateAddressOverride; // guarded by addressLock
+juce::String updateDownloadAddress; // guarded by addressLock
+
+/** Signals the waiting caller when the download task's thread has ended its
+    transfer, so that nothing polls the task's plain flags across threads. */
+struct DownloadEnd final : public juce::URL::DownloadTaskListener
+{
+    void finished (juce::URL::DownloadTask*, bool) override { ended.signal(); }
+
+    juce::WaitableEvent ended{true};
+};
+
+bool isWebAddress (const juce::String& address)
+{
+    return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
+}
+} // namespace
+
+juce::String getUpdateAddress()
+{
+    {
+        const std::lock_guard<std::mutex> lock (addressLock);
+        if (updateAddressOverride.isNotEmpty())
+            return updateAddressOverride;
+    }
+
+    if (const char* address = std::getenv (updateAddressVariable); address != nullptr && *address != 0)
+        return juce::String::fromUTF8 (address);
+
+    return getEdition() == varnix::Edition::standalone ? standaloneUpdateAddress : maxForLiveUpdateAddress;
+}
+
+void setUpdateAddress (const juce::String& address)
+{
+    const std::lock_guard<std::mutex> lock (addressLock);
+    updateAddressOverride = address;
+}
+
+juce::String getDownloadPageAddress()
+{
+    return getEdition() == varnix::Edition::standalone ? standaloneDownloadPage : maxForLiveDownloadPage;
+}
+
+juce::String getUpdateDownloadAddress()
+{
+    const std::lock_guard<std::mutex> lock (addressLock);
+    return updateDownloadAddress;
+}
+
+void setUpdateDownloadAddress (const juce::String& address)
+{
+    const std::lock_guard<std::mutex> lock (addressLock);
+    updateDownloadAddress = address;
+}
+
+juce::String getVersionFilePath()
+{
+    const auto folder = Environment::downloadFolder();
+    if (folder.isEmpty())
+        return {};
+
+    return juce::File (folder).getChildFile (versionFileName).getFullPathName();
+}
+
+bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFile, juce::String& errorText)
+{
+    DownloadEnd end;
+    std::unique_ptr<juce::URL::DownloadTask> task;
+
+    // Only web addresses: the address can come from a setting, and curl
+    // would also copy local files into the download folder.
+    if (isWebAddress (address) && targetFile != juce::File())
+        task = juce::URL (address).downloadToFile (targetFile, juce::URL::DownloadTaskOptions().withListener (&end));
+
+    if (task == nullptr)
+    {
+        errorText = UpdateCheckText::serverNotAvailable;
+        return false;
+    }
+
+    if (!end.ended.wait (downloadWaitMs))
+        return false; // destroying the task stops the transfer
+
+    // An HTTP error page arrives as a complete download; it must not count
+    // as version information.
+    const auto status = task->statusCode();
+    const bool failed = task->hadError() || status >= 400;
+    task.reset();
+
+    if (!failed)
+        return true;
+
+    if (status == 404)
+        errorText = UpdateCheckText::versionNotFound;
+    else if (status <= 0)
+        errorText = UpdateCheckText::serverNotAvailable; // no HTTP answer at all: the server was not reached
+    else
+        errorText = UpdateCheckText::versionNotAvailable;
+
+    if (targetFile.existsAsFile())
+        targetFile.deleteFile();
+
+    return false;
+}
+
+bool checkForUpdate (juce::String& errorText)
+{
+    const auto path = getVersionFilePath();
+    if (path.isEmpty())
+    {
+        errorText = UpdateCheckText::serverNotAvailable;
+        return false;
+    }
+
+    const juce::File versionFile (path);
+    versionFile.deleteFile(); // a folder of that name goes only when it is empty
+
+    return fetchUpdateVersion (getUpdateAddress(), versionFile, errorText);
+}
+
+VersionNumber readUpdateVersion()
+{
+    try
+    {
+        const auto path = getVersionFilePath();
+        if (path.isEmpty() || !juce::File (path).existsAsFile())
+            return {};
+
+        const auto content = juce::File (path).loadFileAsString();
+        const auto lineEnd = content.indexOfAnyOf ("\r\n");
+        return VersionNumber (lineEnd < 0 ? content : content.substring (0, lineEnd));
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace storagetest
+{
+/** A minimal HTTP/1.1 server on 127.0.0.1 at a free port, playing the update
+    server: it answers each GET with the reply registered for its path (404
+    for any other path) and closes the connection. */
+class LocalHttpServer : private juce::Thread
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        std::string body;
+        int declaredLength = -1; // Content-Length when not the body's size (a cut-off transfer)
+    };
+
+    LocalHttpServer() : juce::Thread ("LocalHttpServer")
+    {
+        if (listener.createListener (0, "127.0.0.1"))
+            startThread();
+    }
+
+    ~LocalHttpServer() override
+    {
+        signalThreadShouldExit();
+        listener.close(); // wakes the blocked accept
+        stopThread (10000);
+    }
+
+    bool isRunning() const { return listener.isConnected(); }
+    int getPort() const { return listener.getBoundPort(); }
+
+    juce::String addressOf (const juce::String& path) const
+    {
+        return "http://127.0.0.1:" + juce::String (getPort()) + path;
+    }
+
+    void setReply (const std::string& path, Reply reply)
+    {
+        const std::lock_guard<std::mutex> lock (repliesLock);
+        replies[path] = std::move (reply);
+    }
+
+    juce::StringArray requestedPaths() const
+    {
+        const std::lock_guard<std::mutex> lock (repliesLock);
+        return requests;
+    }
+
+private:
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            if (client == nullptr)
+                return;
+
+            serve (*client);
+        }
+    }
+
+    void serve (juce::StreamingSocket& client)
+    {
+        std::string request;
+        char buffer[1024];
+
+        while (request.find ("\r\n\r\n") == std::string::npos && request.size() < 65536)
+        {
+            if (client.waitUntilReady (true, 5000) != 1)
+                return;
+
+            const auto got = client.read (buffer, sizeof (buffer), false);
+            if (got <= 0)
+                return;
+
+            request.append (buffer, static_cast<size_t> (got));
+        }
+
+        // "GET /path HTTP/1.1"
+        const auto firstSpace = request.find (' ');
+        const auto secondSpace = request.find (' ', firstSpace + 1);
+        const auto path = request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
+
+        Reply reply{404, "<html><body>Not Found</body></html>\n"};
+        {
+            const std::lock_guard<std::mutex> lock (repliesLock);
+            requests.add (path);
+            if (auto found = replies.find (path); found != replies.end())
+                reply = found->second;
+        }
+
+        const auto length = reply.declaredLength >= 0 ? reply.declaredLength : static_cast<int> (reply.body.size());
+        const auto header = "HTTP/1.1 " + std::to_string (reply.status) + " Reply\r\n" +
+                            "Content-Type: text/plain\r\n" + "Content-Length: " + std::to_string (length) + "\r\n" +
+                            "Connection: close\r\n\r\n";
+        const auto response = header + reply.body;
+        client.write (response.data(), static_cast<int> (response.size()));
+        client.close();
+    }
+
+    juce::StreamingSocket listener;
+    mutable std::mutex repliesLock;
+    std::map<std::string, Reply> replies; // guarded by repliesLock
+    juce::StringArray requests;           // guarded by repliesLock
+};
+} // namespace storagetest
