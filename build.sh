@@ -9,7 +9,9 @@ varnix_configure "$VARNIX_BUILD_DIR"
 varnix_build "$VARNIX_BUILD_DIR"
 
 shopt -s nullglob
-bundles=("$VARNIX_BUILD_DIR"/plugins/*_artefacts/Release/VST3/*.vst3)
+# Every plug-in target puts its bundle under plugins/ (processor/CMakeLists.txt);
+# the test-only probe bundle lives under tests/ and is never installed.
+bundles=("$VARNIX_BUILD_DIR"/plugins/*_artefacts/*/VST3/*.vst3)
 if [ ${#bundles[@]} -gt 0 ]; then
     mkdir -p "$HOME/.vst3"
     for bundle in "${bundles[@]}"; do

@@ -82,6 +82,19 @@ add_library(varnix_juce STATIC ${varnix_app_sources})
 target_link_libraries(varnix_juce
     PUBLIC
         varnix_juce_core)
+# The headless host loads the bundles through JUCE's VST3 hosting, which makes
+# juce_audio_processors compile the VST3 SDK's implementation files. JUCE's
+# VST3 plug-in wrapper sees the same flag and then includes the SDK headers
+# only, so plug-ins and host share one library without duplicate SDK symbols.
+# The flag is PUBLIC because every translation unit that compiles JUCE code
+# (the wrappers included) has to agree on it.
+target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
+# Debian's JUCE links the system libpng and libjpeg; JUCE attaches them only to
+# targets made by juce_add_*, ahead of our libraries on the link line, so
+# varnix_juce names them itself.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(varnix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})
 endforeach()

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bundletest
+{
+/** One output line of the host: its kind (first word) and KEY=VALUE fields,
+    quoted values unescaped. */
+struct Record
+{
+    std::string kind;
+    std::map<std::string, std::string> fields;
+
+    std::string operator[] (const std::string& key) const
+    {
+        auto found = fields.find (key);
+        return found == fields.end() ? std::string ("<missing " + key + ">") : found->second;
+    }
+
+    bool has (const std::string& key) const { return fields.count (key) > 0; }
+};
+
+inline Record parseRecord (const std::string& line)
+{
+    Record record;
+    size_t i = line.find (' ');
+    record.kind = line.substr (0, i);
+
+    while (i != std::string::npos && i < line.size())
+    {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+
+        auto equals = line.find ('=', i);
+
+        if (equals == std::string::npos)
+            break;
+
+        auto key = line.substr (i, equals - i);
+        std::string value;
+        i = equals + 1;
+
+        if (key == "bytes") // the MIDI bytes run to the end of the line
+        {
+            record.fields[key] = line.substr (i);
+            break;
+        }
+
+        if (i < line.size() && line[i] == '"')
+        {
+            for (++i; i < line.size() && line[i] != '"'; ++i)
+            {
+                if (line[i] == '\\' && i + 1 < line.size())
+                {
+                    ++i;
+                    value += line[i] == 'n' ? '\n' : line[i];
+                }
+                else
+                {
+                    value += line[i];
+                }
+            }
+
+            ++i;
+        }
+        else
+        {
+            auto end = line.find (' ', i);
+            value = line.substr (i, end == std::string::npos ? std::string::npos : end - i);
+            i = end;
+        }
+
+        record.fields[key] = value;
+    }
+
+    return record;
+}
+
+struct HostResult
+{
+    int exitCode = -1;
+    std::vector<Record> records;
+    std::string output;
+
+    std::vector<Record> all (const std::string& kind) const
+    {
+        std::vector<Record> result;
+
+        for (auto& record : records)
+            if (record.kind == kind)
+                result.push_back (record);
+
+        return result;
+    }
+
+    /** The single record of a kind; fails the test when there is not exactly one. */
+    Record one (const std::string& kind) const
+    {
+        auto matching = all (kind);
+        EXPECT_EQ (matching.size(), 1u) << "records of kind " << kind << " in:\n" << output;
+        return matching.empty() ? Record {} : matching.front();
+    }
+
+    /** The PARAM (or VALUE) record with the given name. */
+    Record named (const std::string& kind, const std::string& name) const
+    {
+        for (auto& record : all (kind))
+            if (record["name"] == name)
+                return record;
+
+        ADD_FAILURE() << "no " << kind << " named " << name << " in:\n" << output;
+        return {};
+    }
+};
+
+/** A data root of its own for every process that loads the plug-in, so no
+    test touches the user's folders; removed at the end of the test. */
+class ScopedDataRoot
+{
+public:
+    ScopedDataRoot()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("varnix-bundle-test-" + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+        setenv ("VARNIX_DATA_ROOT", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedDataRoot()
+    {
+        unsetenv ("VARNIX_DATA_ROOT");
+        folder.deleteRecursively();
+    }
+
+    const juce::File& getFolder() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** Runs the headless host on a bundle with the given options; the child
+    inherits VARNIX_DATA_ROOT from this process. */
+inline HostResult runHost (const juce::String& bundle, const juce::StringArray& options)
+{
+    juce::StringArray command { VARNIX_HOST_PATH, bundle };
+    command.addArray (options);
+
+    HostResult result;
+    juce::ChildProcess process;
+
+    if (!process.start (command, juce::ChildProcess::wantStdOut))
+    {
+        ADD_FAILURE() << "cannot start " << command.joinIntoString (" ");
+        return result;
+    }
+
+    result.output = process.readAllProcessOutput().toStdString();
+    process.waitForProcessToFinish (-1);
+    result.exitCode = (int)process.getExitCode();
+
+    juce::StringArray lines;
+    lines.addLines (juce::String (result.output));
+
+    for (auto& line : lines)
+        if (line.isNotEmpty())
+            result.records.push_back (parseRecord (line.toStdString()));
+
+    return result;
+}
+
+/** The VST3 parameter id JUCE's wrapper gives a parameter string id. */
+inline std::string vstIdOf (const char* juceParameterId)
+{
+    return std::to_string ((juce::uint32)juce::String (juceParameterId).hashCode() & 0x7fffffffu);
+}
+} // namespace bundletest

@@ -1,0 +1,238 @@
+// The headless host's own behaviour, checked on the probe plug-in, which turns
+// every input the host gives it into MIDI (see probe/ProbePlugin.cpp).
+#include "HostRunner.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+using namespace bundletest;
+
+namespace
+{
+class HostTool : public ::testing::Test
+{
+protected:
+    ScopedDataRoot dataRoot;
+
+    juce::File file (const char* name) const { return dataRoot.getFolder().getChildFile (name); }
+};
+
+struct OutEvent
+{
+    std::string sample;
+    std::string bytes;
+
+    bool operator== (const OutEvent& other) const { return sample == other.sample && bytes == other.bytes; }
+};
+
+std::ostream& operator<< (std::ostream& stream, const OutEvent& event)
+{
+    return stream << event.sample << ":" << event.bytes;
+}
+
+/** The MIDI_OUT events whose bytes start with the given prefix, in output order. */
+std::vector<OutEvent> outEvents (const HostResult& result, const std::string& prefix)
+{
+    std::vector<OutEvent> events;
+
+    for (auto& record : result.all ("MIDI_OUT"))
+        if (record["bytes"].rfind (prefix, 0) == 0)
+            events.push_back ({ record["sample"], record["bytes"] });
+
+    return events;
+}
+} // namespace
+
+TEST_F (HostTool, MidiInputComesBackAtItsAbsoluteSamplePositions)
+{
+    auto result = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--block-size", "256", "--samples", "2048",
+                                                  "--midi-in", "1023:B0 07 7F", "--midi-in", "0:90 3C 64",
+                                                  "--midi-in", "300:80 3C 00", "--midi-in", "2047:C0 05" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // VST3 has no controller events: JUCE's hosting hands a controller to the
+    // plug-in as a change of its MIDI-controller parameter at the start of the
+    // block (768 here), and the plug-in's wrapper turns it back into a CC there.
+    std::vector<OutEvent> expected {
+        { "0", "90 3C 64" }, { "300", "80 3C 00" }, { "768", "B0 07 7F" }, { "2047", "C0 05" }
+    };
+    auto events = result.all ("MIDI_OUT");
+    ASSERT_EQ (events.size(), expected.size()) << result.output;
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ ((OutEvent { events[i]["sample"], events[i]["bytes"] }), expected[i]) << "row " << i;
+
+    auto run = result.one ("RUN");
+    EXPECT_EQ (run["blocks"], "8");
+    EXPECT_EQ (run["midi_in"], "4");
+    EXPECT_EQ (run["midi_out"], "4");
+}
+
+TEST_F (HostTool, MidiInputFromTextAndStandardMidiFiles)
+{
+    auto text = file ("in.txt");
+    ASSERT_TRUE (text.replaceWithText ("# sample bytes\n512 90 40 50\n\n700 80 40 00  # note off\n"));
+
+    // 480 ticks per quarter at the default 120 bpm: tick 480 is 0.5 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage (0x91, 0x30, 0x20), 480.0);
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (480);
+    midiFile.addTrack (track);
+    auto smf = file ("in.mid");
+    {
+        juce::FileOutputStream stream (smf);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (midiFile.writeTo (stream, 1));
+    }
+
+    auto result =
+        runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "30000", "--midi-in-file",
+                                        text.getFullPathName(), "--midi-in-file", smf.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    std::vector<OutEvent> expected { { "512", "90 40 50" }, { "700", "80 40 00" }, { "22050", "91 30 20" } };
+    EXPECT_EQ (outEvents (result, "9"), std::vector<OutEvent> ({ expected[0], expected[2] }));
+    EXPECT_EQ (outEvents (result, "8"), std::vector<OutEvent> ({ expected[1] }));
+}
+
+TEST_F (HostTool, TransportSignalFollowsTempoAndStopSample)
+{
+    // 120 bpm at 44100 Hz: 22050 samples per beat, so the ramp wraps at 22050 and 44100.
+    auto result =
+        runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "50000", "--tempo", "120",
+                                        "--transport-start-at", "1000", "--transport-stop-at", "30000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    EXPECT_EQ (outEvents (result, "B1 14"),
+               std::vector<OutEvent> ({ { "1000", "B1 14 7F" }, { "30000", "B1 14 00" } }));
+    EXPECT_EQ (outEvents (result, "B1 15"),
+               std::vector<OutEvent> ({ { "22050", "B1 15 01" }, { "44100", "B1 15 02" } }));
+}
+
+TEST_F (HostTool, TransportRampUsesFractionalSamplesPerBeat)
+{
+    // 130 bpm at 44100 Hz: 20353.85 samples per beat; the ramp wraps on the
+    // first sample at or past each beat: 20354 and 40708.
+    auto result = runHost (VARNIX_BUNDLE_PROBE,
+                           { "--no-playhead", "--samples", "45000", "--tempo", "130", "--transport" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    EXPECT_EQ (outEvents (result, "B1 14"), std::vector<OutEvent> ({ { "0", "B1 14 7F" } }));
+    EXPECT_EQ (outEvents (result, "B1 15"),
+               std::vector<OutEvent> ({ { "20354", "B1 15 01" }, { "40708", "B1 15 02" } }));
+}
+
+TEST_F (HostTool, PlayHeadPositionTempoAndLoop)
+{
+    // 120 bpm at 48000 Hz: 24000 samples per beat; blocks of half a beat from quarter note 8.
+    const juce::StringArray common { "--sample-rate", "48000",   "--block-size", "12000",      "--samples",
+                                     "48000",         "--tempo", "120",          "--position", "8" };
+
+    auto playing = runHost (VARNIX_BUNDLE_PROBE, common);
+    ASSERT_EQ (playing.exitCode, 0) << playing.output;
+    EXPECT_EQ (outEvents (playing, "B2 1E"), std::vector<OutEvent> ({ { "0", "B2 1E 08" },
+                                                                      { "12000", "B2 1E 08" },
+                                                                      { "24000", "B2 1E 09" },
+                                                                      { "36000", "B2 1E 09" } }));
+    EXPECT_EQ (outEvents (playing, "B2 1F").front().bytes, "B2 1F 7F");
+    EXPECT_EQ (outEvents (playing, "B2 20").front().bytes, "B2 20 78");
+    EXPECT_EQ (outEvents (playing, "B2 21").front().bytes, "B2 21 00");
+
+    auto looped = common;
+    looped.addArray ({ "--loop", "8:9" });
+    auto looping = runHost (VARNIX_BUNDLE_PROBE, looped);
+    ASSERT_EQ (looping.exitCode, 0) << looping.output;
+    for (auto& event : outEvents (looping, "B2 1E"))
+        EXPECT_EQ (event.bytes, "B2 1E 08") << "at " << event.sample;
+    EXPECT_EQ (outEvents (looping, "B2 21").front().bytes, "B2 21 7F");
+
+    auto stoppedArgs = common;
+    stoppedArgs.add ("--stopped");
+    auto stopped = runHost (VARNIX_BUNDLE_PROBE, stoppedArgs);
+    ASSERT_EQ (stopped.exitCode, 0) << stopped.output;
+    for (auto& event : outEvents (stopped, "B2 1E"))
+        EXPECT_EQ (event.bytes, "B2 1E 08") << "at " << event.sample;
+    EXPECT_EQ (outEvents (stopped, "B2 1F").front().bytes, "B2 1F 00");
+
+    auto none = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "48000" });
+    ASSERT_EQ (none.exitCode, 0) << none.output;
+    EXPECT_TRUE (outEvents (none, "B2").empty()) << none.output;
+}
+
+TEST_F (HostTool, ParameterChangesTakeEffectAtTheirSample)
+{
+    auto result = runHost (VARNIX_BUNDLE_PROBE,
+                           { "--no-playhead", "--block-size", "512", "--samples", "2048", "--param",
+                             "value=5@700", "--param-norm", "Value=1@1500", "--param", "0=64@1600" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // By string id, by name (normalised) and by index (plain).
+    EXPECT_EQ (
+        outEvents (result, "B3 28"),
+        std::vector<OutEvent> ({ { "700", "B3 28 05" }, { "1500", "B3 28 7F" }, { "1600", "B3 28 40" } }));
+    // Blocks start at 0, 512, 700 (split), 1212, 1500 (split) and 1600 (split).
+    EXPECT_EQ (result.one ("RUN")["blocks"], "6");
+}
+
+TEST_F (HostTool, StateSavedByOneRunIsRestoredByTheNext)
+{
+    auto state = file ("probe.state");
+
+    auto first = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "512", "--param", "value=9@0",
+                                                 "--state-out", state.getFullPathName() });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    ASSERT_TRUE (state.existsAsFile());
+    EXPECT_EQ (first.one ("STATE")["bytes"], std::to_string (state.getSize()));
+
+    auto second = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "512", "--values",
+                                                  "--state-in", state.getFullPathName() });
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_EQ (second.named ("VALUE", "Value")["text"], "9");
+    EXPECT_EQ (outEvents (second, "B3 28"), std::vector<OutEvent> ({ { "0", "B3 28 09" } }));
+}
+
+TEST_F (HostTool, WritesTheMidiOutputAsAStandardMidiFile)
+{
+    auto smf = file ("out.mid");
+    auto result =
+        runHost (VARNIX_BUNDLE_PROBE,
+                 { "--no-playhead", "--samples", "50000", "--tempo", "120", "--midi-in", "22050:90 3C 64",
+                   "--midi-in", "33075:80 3C 00", "--midi-out-file", smf.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::FileInputStream stream (smf);
+    juce::MidiFile midiFile;
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (midiFile.readFrom (stream));
+    EXPECT_EQ (midiFile.getTimeFormat(), 960);
+    ASSERT_EQ (midiFile.getNumTracks(), 2);
+
+    std::vector<std::pair<double, int>> notes; // tick, status
+    for (auto* holder : *midiFile.getTrack (1))
+        if (!holder->message.isMetaEvent())
+            notes.emplace_back (holder->message.getTimeStamp(), (int)holder->message.getRawData()[0]);
+
+    // One beat at 120 bpm is 22050 samples: 960 and 1440 ticks.
+    EXPECT_EQ (notes, (std::vector<std::pair<double, int>> { { 960.0, 0x90 }, { 1440.0, 0x80 } }));
+
+    juce::MidiMessageSequence tempoEvents;
+    midiFile.findAllTempoEvents (tempoEvents);
+    ASSERT_EQ (tempoEvents.getNumEvents(), 1);
+    EXPECT_NEAR (tempoEvents.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5, 1e-9);
+}
+
+TEST_F (HostTool, ReportsUsageAndLoadErrorsByExitCode)
+{
+    EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--no-such-option" }).exitCode, 1);
+    EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--midi-in", "x:90" }).exitCode, 1);
+    EXPECT_EQ (
+        runHost (dataRoot.getFolder().getChildFile ("Missing.vst3").getFullPathName(), { "--info" }).exitCode,
+        2);
+
+    auto unknownParameter = runHost (VARNIX_BUNDLE_PROBE, { "--samples", "64", "--param", "nothing=1@0" });
+    EXPECT_NE (unknownParameter.exitCode, 0);
+
+    auto help = runHost (VARNIX_BUNDLE_PROBE, { "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_NE (help.output.find ("Usage: varnix_host"), std::string::npos);
+}

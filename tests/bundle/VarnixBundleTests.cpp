@@ -1,0 +1,238 @@
+// What a VST3 host sees of Varnix.vst3 and VarnixVST.vst3, through the
+// headless host.
+#include "HostRunner.h"
+
+using namespace bundletest;
+
+namespace
+{
+class VarnixBundle : public ::testing::Test
+{
+protected:
+    ScopedDataRoot dataRoot;
+};
+
+int countParametersNamedLike (const HostResult& result, const std::string& prefix)
+{
+    int count = 0;
+
+    for (auto& record : result.all ("PARAM"))
+        if (record["name"].rfind (prefix, 0) == 0)
+            ++count;
+
+    return count;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (VarnixBundle, MaxForLiveEditionIdentityBusesAndMidi)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto plugin = result.one ("PLUGIN");
+    EXPECT_EQ (plugin["name"], "VARNIX");
+    EXPECT_EQ (plugin["vendor"], "Morvelquintas");
+    EXPECT_EQ (plugin["version"], "1.5.11");
+    EXPECT_EQ (plugin["category"], "Instrument|Synth");
+    EXPECT_EQ (plugin["format"], "VST3");
+
+    auto buses = result.all ("BUS");
+    ASSERT_EQ (buses.size(), 2u) << result.output;
+    EXPECT_EQ (buses[0]["dir"], "in");
+    EXPECT_EQ (buses[0]["name"], "Input");
+    EXPECT_EQ (buses[0]["channels"], "2");
+    EXPECT_EQ (buses[1]["dir"], "out");
+    EXPECT_EQ (buses[1]["name"], "Output");
+    EXPECT_EQ (buses[1]["channels"], "2");
+
+    auto midi = result.one ("MIDI");
+    EXPECT_EQ (midi["in"], "1");
+    EXPECT_EQ (midi["out"], "1");
+}
+
+TEST_F (VarnixBundle, MaxForLiveEditionFactoryRecords)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--factory" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto exports = result.one ("EXPORTS");
+    EXPECT_EQ (exports["GetPluginFactory"], "1");
+
+    auto factory = result.one ("FACTORY");
+    EXPECT_EQ (factory["vendor"], "Morvelquintas");
+    EXPECT_EQ (factory["flags"], "16");
+
+    auto classes = result.all ("CLASS");
+    ASSERT_EQ (classes.size(), 2u) << result.output;
+
+    struct Expected
+    {
+        const char* category;
+        const char* cid;
+    };
+    const Expected expected[] = { { "Audio Module Class", "ABCDEF01-9182FAEB-4D616E75-56747A62" },
+                                  { "Component Controller Class", "ABCDEF01-1234ABCD-4D616E75-56747A62" } };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (expected[i].category);
+        EXPECT_EQ (classes[i]["category"], expected[i].category);
+        EXPECT_EQ (classes[i]["cid"], expected[i].cid);
+        EXPECT_EQ (classes[i]["name"], "VARNIX");
+        EXPECT_EQ (classes[i]["flags"], "2");
+        EXPECT_EQ (classes[i]["subcategories"], "Instrument|Synth");
+        EXPECT_EQ (classes[i]["vendor"], "Morvelquintas");
+        EXPECT_EQ (classes[i]["version"], "1.5.11");
+        EXPECT_EQ (classes[i]["sdk"], "VST 3.7.2");
+        EXPECT_EQ (classes[i]["cardinality"], "2147483647");
+    }
+
+    auto eventBuses = result.all ("EVENTBUS");
+    ASSERT_EQ (eventBuses.size(), 2u) << result.output;
+    EXPECT_EQ (eventBuses[0]["dir"], "in");
+    EXPECT_EQ (eventBuses[0]["name"], "MIDI Input");
+    EXPECT_EQ (eventBuses[1]["dir"], "out");
+    EXPECT_EQ (eventBuses[1]["name"], "MIDI Output");
+}
+
+TEST_F (VarnixBundle, MaxForLiveEditionParameters)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto params = result.all ("PARAM");
+    ASSERT_GE (params.size(), 2u) << result.output;
+
+    // Index order is creation order; the VST3 id is the hash of the string id.
+    EXPECT_EQ (params[0]["name"], "DeviceId");
+    EXPECT_EQ (params[0]["vstid"], vstIdOf ("deviceid"));
+    EXPECT_EQ (params[0]["minText"], "0");
+    EXPECT_EQ (params[0]["maxText"], "1000");
+    EXPECT_EQ (params[0]["defaultText"], "0");
+    EXPECT_EQ (params[0]["default"], "0.000000");
+    EXPECT_EQ (params[0]["automatable"], "1");
+
+    EXPECT_EQ (params[1]["name"], "Pattern");
+    EXPECT_EQ (params[1]["vstid"], vstIdOf ("pattern"));
+    EXPECT_EQ (params[1]["minText"], "0");
+    EXPECT_EQ (params[1]["maxText"], "100");
+    EXPECT_EQ (params[1]["defaultText"], "1");
+    EXPECT_EQ (params[1]["default"], "0.010000");
+
+    // Besides the wrapper's own bypass, nothing else: no MIDI-controller parameters.
+    EXPECT_EQ (params.size(), 3u) << result.output;
+    EXPECT_EQ (result.named ("PARAM", "Bypass")["index"], "2");
+    EXPECT_EQ (countParametersNamedLike (result, "MIDI CC"), 0);
+}
+
+TEST_F (VarnixBundle, MaxForLiveEditionTakesHostParameterValues)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "1024", "--block-size", "256", "--param",
+                                                   "deviceid=7@0", "--param", "pattern=12@300", "--values" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto values = result.all ("VALUE");
+    ASSERT_EQ (values.size(), 6u) << result.output; // before and after the run
+    EXPECT_EQ (values[0]["text"], "0");
+    EXPECT_EQ (values[1]["text"], "1");
+    EXPECT_EQ (values[3]["name"], "DeviceId");
+    EXPECT_EQ (values[3]["text"], "7");
+    EXPECT_EQ (values[4]["name"], "Pattern");
+    EXPECT_EQ (values[4]["text"], "12");
+}
+
+TEST_F (VarnixBundle, MaxForLiveEditionPassesNoIncomingMidiToTheHost)
+{
+    // The host receives only MIDI the plug-in generates, never its input.
+    auto result =
+        runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "4096", "--transport", "--midi-in", "0:90 3C 64",
+                                         "--midi-in", "1000:80 3C 00", "--midi-in", "3000:B0 07 64" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto run = result.one ("RUN");
+    EXPECT_EQ (run["samples"], "4096");
+    EXPECT_EQ (run["midi_in"], "3");
+    EXPECT_EQ (run["midi_out"], "0");
+    EXPECT_TRUE (result.all ("MIDI_OUT").empty()) << result.output;
+}
+
+TEST_F (VarnixBundle, MaxForLiveEditionHostStateRestoresNoParameterValues)
+{
+    // The Max device keeps this edition's state: what the host saves of the
+    // plug-in carries none of it, so a restored instance keeps its defaults.
+    auto state = dataRoot.getFolder().getChildFile ("varnix.state");
+    auto saved =
+        runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "512", "--param", "deviceid=7@0", "--param",
+                                         "pattern=5@0", "--values", "--state-out", state.getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    ASSERT_EQ (saved.all ("VALUE").size(), 6u) << saved.output;
+    EXPECT_EQ (saved.all ("VALUE")[3]["text"], "7");
+    ASSERT_TRUE (state.existsAsFile());
+
+    auto restored = runHost (VARNIX_BUNDLE_VARNIX, { "--state-in", state.getFullPathName(), "--values" });
+    ASSERT_EQ (restored.exitCode, 0) << restored.output;
+    EXPECT_EQ (restored.named ("VALUE", "DeviceId")["text"], "0");
+    EXPECT_EQ (restored.named ("VALUE", "Pattern")["text"], "1");
+}
+
+//==============================================================================
+TEST_F (VarnixBundle, StandaloneEditionIdentityAndFactoryRecords)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIXVST, { "--factory", "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto plugin = result.one ("PLUGIN");
+    EXPECT_EQ (plugin["name"], "VarnixVST");
+    EXPECT_EQ (plugin["vendor"], "Morvelquintas");
+    EXPECT_EQ (plugin["version"], "1.5.11");
+
+    auto classes = result.all ("CLASS");
+    ASSERT_EQ (classes.size(), 2u) << result.output;
+    EXPECT_EQ (classes[0]["name"], "VarnixVST");
+    EXPECT_EQ (classes[0]["cid"], "ABCDEF01-9182FAEB-4D616E75-50696F62");
+    EXPECT_EQ (classes[1]["name"], "VarnixVST");
+    EXPECT_EQ (classes[1]["cid"], "ABCDEF01-1234ABCD-4D616E75-50696F62");
+    EXPECT_EQ (classes[0]["flags"], "2");
+    EXPECT_EQ (classes[0]["subcategories"], "Instrument|Synth");
+
+    auto buses = result.all ("BUS");
+    ASSERT_EQ (buses.size(), 2u) << result.output;
+    EXPECT_EQ (buses[0]["name"], "Input");
+    EXPECT_EQ (buses[0]["channels"], "2");
+    EXPECT_EQ (buses[1]["name"], "Output");
+    EXPECT_EQ (buses[1]["channels"], "2");
+
+    auto midi = result.one ("MIDI");
+    EXPECT_EQ (midi["in"], "1");
+    EXPECT_EQ (midi["out"], "1");
+}
+
+TEST_F (VarnixBundle, StandaloneEditionParameters)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto params = result.all ("PARAM");
+    ASSERT_GE (params.size(), 3u) << result.output;
+
+    EXPECT_EQ (params[0]["name"], "Pattern");
+    EXPECT_EQ (params[0]["vstid"], vstIdOf ("pattern"));
+    EXPECT_EQ (params[0]["minText"], "1");
+    EXPECT_EQ (params[0]["maxText"], "16");
+    EXPECT_EQ (params[0]["defaultText"], "1");
+    EXPECT_EQ (params[0]["default"], "0.000000");
+
+    EXPECT_EQ (params[1]["name"], "Internal");
+    EXPECT_EQ (params[1]["vstid"], vstIdOf ("internal"));
+    EXPECT_EQ (params[1]["steps"], "2");
+    EXPECT_EQ (params[1]["defaultText"], "Off");
+    EXPECT_EQ (params[1]["default"], "0.000000");
+
+    for (auto& param : params)
+        EXPECT_NE (param["name"], "DeviceId");
+
+    // This edition's wrapper publishes its MIDI-controller parameters:
+    // 128 controllers, aftertouch and pitch bend on each of 16 channels.
+    EXPECT_EQ (countParametersNamedLike (result, "MIDI CC"), 16 * 130);
+}

@@ -1,0 +1,204 @@
+#include "processor/VarnixAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using Edition = VarnixAudioProcessor::Edition;
+
+/** Every test gets a message thread (the parameter state runs a timer) and a
+    data root of its own, so nothing touches the user's folders. */
+class VarnixAudioProcessorTest : public ::testing::Test
+{
+protected:
+    VarnixAudioProcessorTest()
+    {
+        dataRoot.createDirectory();
+        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~VarnixAudioProcessorTest() override
+    {
+        unsetenv ("VARNIX_DATA_ROOT");
+        dataRoot.deleteRecursively();
+    }
+
+    /** Everything a host or the user interface could observe of the instance's state. */
+    static juce::String snapshot (VarnixAudioProcessor& processor)
+    {
+        juce::String text = processor.parameters.copyState().toXmlString();
+        text << processor.getStateTree().toXmlString();
+
+        for (auto* parameter : processor.getParameters())
+            text << parameter->getValue() << ";";
+
+        text << processor.getCurrentProgram() << processor.getProgramName (0);
+        return text;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::File dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("varnix-processor-test-" + juce::Uuid().toString());
+};
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    int minimum, maximum, defaultValue;
+    bool isBool;
+};
+
+void expectParameters (VarnixAudioProcessor& processor, const std::vector<ExpectedParameter>& expected)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ ((size_t)parameters.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].id);
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[(int)i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), expected[i].id);
+        EXPECT_EQ (withId->getName (100), expected[i].name);
+        EXPECT_EQ (withId->getVersionHint(), 0);
+        EXPECT_EQ (processor.parameters.getParameter (expected[i].id), withId);
+
+        if (expected[i].isBool)
+        {
+            auto* boolParameter = dynamic_cast<juce::AudioParameterBool*> (withId);
+            ASSERT_NE (boolParameter, nullptr);
+            EXPECT_EQ ((int)boolParameter->get(), expected[i].defaultValue);
+            EXPECT_EQ (withId->getDefaultValue(), (float)expected[i].defaultValue);
+        }
+        else
+        {
+            auto* intParameter = dynamic_cast<juce::AudioParameterInt*> (withId);
+            ASSERT_NE (intParameter, nullptr);
+            EXPECT_EQ (intParameter->getRange().getStart(), expected[i].minimum);
+            EXPECT_EQ (intParameter->getRange().getEnd(), expected[i].maximum);
+            EXPECT_EQ (intParameter->get(), expected[i].defaultValue);
+            EXPECT_EQ (intParameter->convertFrom0to1 (withId->getDefaultValue()), expected[i].defaultValue);
+        }
+    }
+}
+} // namespace
+
+TEST_F (VarnixAudioProcessorTest, MaxForLiveEditionSurface)
+{
+    VarnixAudioProcessor processor (Edition::maxForLive);
+
+    EXPECT_EQ (processor.getName(), "VARNIX");
+    EXPECT_EQ (processor.getEdition(), Edition::maxForLive);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.parameters.state.getType().toString(), "vts");
+    EXPECT_EQ (processor.getStateTree().getType().toString(), "vt");
+    EXPECT_EQ (processor.getUndoManager(), nullptr);
+
+    expectParameters (processor, { { "deviceid", "DeviceId", 0, 1000, 0, false },
+                                   { "pattern", "Pattern", 0, 100, 1, false } });
+}
+
+TEST_F (VarnixAudioProcessorTest, StandaloneEditionSurface)
+{
+    VarnixAudioProcessor processor (Edition::standalone);
+
+    EXPECT_EQ (processor.getName(), "VarnixVST");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.producesMidi());
+
+    expectParameters (
+        processor, { { "pattern", "Pattern", 1, 16, 1, false }, { "internal", "Internal", 0, 1, 0, true } });
+}
+
+TEST_F (VarnixAudioProcessorTest, DefaultStereoBuses)
+{
+    for (auto edition : { Edition::maxForLive, Edition::standalone })
+    {
+        VarnixAudioProcessor processor (edition);
+        ASSERT_EQ (processor.getBusCount (true), 1);
+        ASSERT_EQ (processor.getBusCount (false), 1);
+        EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+        EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+        EXPECT_EQ (processor.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_EQ (processor.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    }
+}
+
+TEST_F (VarnixAudioProcessorTest, OneProgramWithAnEmptyNameThatCannotBeChanged)
+{
+    VarnixAudioProcessor processor (Edition::maxForLive);
+    const auto before = snapshot (processor);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+
+    processor.changeProgramName (0, "Renamed");
+    processor.setCurrentProgram (0);
+    processor.setCurrentProgram (5);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+TEST_F (VarnixAudioProcessorTest, MaxForLiveStateChunkWritesAndReadsNothing)
+{
+    VarnixAudioProcessor processor (Edition::maxForLive);
+    processor.parameters.getParameter ("deviceid")->setValueNotifyingHost (0.007f);
+    processor.parameters.getParameter ("pattern")->setValueNotifyingHost (0.05f);
+    const auto before = snapshot (processor);
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    EXPECT_EQ (chunk.getSize(), 0u);
+
+    processor.setStateInformation (chunk.getData(), (int)chunk.getSize());
+    EXPECT_EQ (snapshot (processor), before);
+
+    // Even a chunk another instance would have written changes nothing.
+    VarnixAudioProcessor other (Edition::maxForLive);
+    juce::MemoryBlock foreign;
+    juce::MemoryOutputStream (foreign, false).writeString (other.parameters.copyState().toXmlString());
+    processor.setStateInformation (foreign.getData(), (int)foreign.getSize());
+    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_EQ (processor.parameters.getParameter ("pattern")->getValue(), 0.05f);
+}
+
+TEST_F (VarnixAudioProcessorTest, BlockHandsTheHostNoIncomingMidiAndKeepsAudio)
+{
+    VarnixAudioProcessor processor (Edition::maxForLive);
+    processor.prepareToPlay (44100.0, 64);
+
+    juce::AudioBuffer<float> audio (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        audio.setSample (0, i, (float)i / 64.0f);
+        audio.setSample (1, i, 1.0f);
+    }
+
+    juce::AudioBuffer<float> original (audio);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 3);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 40);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        processor.processBlock (audio, midi);
+        EXPECT_TRUE (midi.isEmpty()) << "block " << block;
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10);
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (audio.getSample (channel, i), original.getSample (channel, i));
+
+    processor.releaseResources();
+}

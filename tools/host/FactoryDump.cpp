@@ -1,0 +1,184 @@
+#include "tools/host/FactoryDump.h"
+#include "tools/host/Output.h"
+
+#include <dlfcn.h>
+
+// The SDK headers come from JUCE's copy and are not warning-clean.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#pragma GCC diagnostic pop
+
+namespace host
+{
+namespace
+{
+    using namespace Steinberg;
+
+    juce::File findSharedObject (const juce::File& bundle)
+    {
+        auto candidates =
+            bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+
+        for (auto& candidate : candidates)
+            if (candidate.getParentDirectory().getFileName().endsWith ("-linux"))
+                return candidate;
+
+        return {};
+    }
+
+    juce::String cidText (const TUID cid)
+    {
+        auto fuid = FUID::fromTUID (cid);
+        return juce::String::toHexString ((int)fuid.getLong1()).paddedLeft ('0', 8).toUpperCase() + "-" +
+               juce::String::toHexString ((int)fuid.getLong2()).paddedLeft ('0', 8).toUpperCase() + "-" +
+               juce::String::toHexString ((int)fuid.getLong3()).paddedLeft ('0', 8).toUpperCase() + "-" +
+               juce::String::toHexString ((int)fuid.getLong4()).paddedLeft ('0', 8).toUpperCase();
+    }
+
+    juce::String fromChars (const char* text, size_t size)
+    {
+        return juce::String::fromUTF8 (text, (int)strnlen (text, size));
+    }
+
+    juce::String fromString128 (const Vst::String128 text)
+    {
+        return juce::String (
+            juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+    }
+
+    void printEventBuses (IPluginFactory& factory, const PClassInfo& info)
+    {
+        Vst::IComponent* component = nullptr;
+
+        if (factory.createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) !=
+                kResultOk ||
+            component == nullptr)
+            return;
+
+        if (component->initialize (nullptr) == kResultOk)
+        {
+            for (auto direction : { Vst::kInput, Vst::kOutput })
+            {
+                auto count = component->getBusCount (Vst::kEvent, direction);
+
+                for (int32 i = 0; i < count; ++i)
+                {
+                    Vst::BusInfo bus {};
+
+                    if (component->getBusInfo (Vst::kEvent, direction, i, bus) != kResultOk)
+                        continue;
+
+                    printLine ("EVENTBUS dir=" + juce::String (direction == Vst::kInput ? "in" : "out") +
+                               " index=" + juce::String (i) + " name=" + quoted (fromString128 (bus.name)) +
+                               " channels=" + juce::String (bus.channelCount));
+                }
+            }
+
+            component->terminate();
+        }
+
+        component->release();
+    }
+} // namespace
+
+bool printFactory (const juce::File& bundle, juce::String& error)
+{
+    auto sharedObject = findSharedObject (bundle);
+
+    if (!sharedObject.existsAsFile())
+    {
+        error = "no shared object inside " + bundle.getFullPathName();
+        return false;
+    }
+
+    auto* handle = dlopen (sharedObject.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+    if (handle == nullptr)
+    {
+        error = "cannot load " + sharedObject.getFullPathName() + ": " + juce::String (dlerror());
+        return false;
+    }
+
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = IPluginFactory* (*)();
+
+    auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+
+    printLine ("EXPORTS GetPluginFactory=" + juce::String (getFactory != nullptr ? 1 : 0) +
+               " ModuleEntry=" + juce::String (entry != nullptr ? 1 : 0) +
+               " ModuleExit=" + juce::String (exit != nullptr ? 1 : 0));
+
+    // The Linux module contract: ModuleEntry before the factory, ModuleExit after.
+    if (getFactory == nullptr || (entry != nullptr && !entry (handle)))
+    {
+        error = "the bundle has no usable GetPluginFactory";
+        dlclose (handle);
+        return false;
+    }
+
+    if (auto* factory = getFactory())
+    {
+        PFactoryInfo factoryInfo {};
+        factory->getFactoryInfo (&factoryInfo);
+        printLine ("FACTORY vendor=" + quoted (fromChars (factoryInfo.vendor, sizeof (factoryInfo.vendor))) +
+                   " url=" + quoted (fromChars (factoryInfo.url, sizeof (factoryInfo.url))) +
+                   " email=" + quoted (fromChars (factoryInfo.email, sizeof (factoryInfo.email))) +
+                   " flags=" + juce::String (factoryInfo.flags));
+
+        IPluginFactory2* factory2 = nullptr;
+        factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2));
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info {};
+
+            if (factory->getClassInfo (i, &info) != kResultOk)
+                continue;
+
+            auto line = "CLASS index=" + juce::String (i) +
+                        " category=" + quoted (fromChars (info.category, sizeof (info.category))) +
+                        " name=" + quoted (fromChars (info.name, sizeof (info.name))) +
+                        " cid=" + cidText (info.cid) + " cardinality=" + juce::String (info.cardinality);
+
+            PClassInfo2 info2 {};
+
+            if (factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == kResultOk)
+                line << " flags=" << juce::String ((juce::int64)info2.classFlags) << " subcategories="
+                     << quoted (fromChars (info2.subCategories, sizeof (info2.subCategories)))
+                     << " vendor=" << quoted (fromChars (info2.vendor, sizeof (info2.vendor)))
+                     << " version=" << quoted (fromChars (info2.version, sizeof (info2.version)))
+                     << " sdk=" << quoted (fromChars (info2.sdkVersion, sizeof (info2.sdkVersion)));
+
+            printLine (line);
+        }
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info {};
+
+            if (factory->getClassInfo (i, &info) == kResultOk &&
+                juce::String (info.category) == kVstAudioEffectClass)
+                printEventBuses (*factory, info);
+        }
+
+        if (factory2 != nullptr)
+            factory2->release();
+
+        factory->release();
+    }
+
+    if (exit != nullptr)
+        exit();
+
+    dlclose (handle);
+    return true;
+}
+} // namespace host

@@ -1,0 +1,475 @@
+// varnix_host: a headless VST3 host on JUCE's own VST3 hosting. It loads a
+// bundle, prints what a host sees of it, runs blocks of audio, MIDI, play head
+// and parameter changes through it and prints the MIDI that comes out.
+// Options: see getHelpText() in HostOptions.cpp and tools/README.md.
+
+#include "tools/host/FactoryDump.h"
+#include "tools/host/HostOptions.h"
+#include "tools/host/Output.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace host
+{
+namespace
+{
+    enum ExitCode
+    {
+        exitOk = 0,
+        exitUsage = 1,
+        exitLoad = 2,
+        exitFile = 3
+    };
+
+    /** The transport a host reports to the plug-in at the start of each block. */
+    class HostPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        explicit HostPlayHead (const HostOptions& optionsToUse) : options (optionsToUse) {}
+
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+        void moveTo (juce::int64 sample)
+        {
+            const auto samplesPerBeat = 60.0 / options.tempo * options.sampleRate;
+            auto ppq = options.startPosition;
+
+            if (options.playing)
+            {
+                ppq += (double)sample / samplesPerBeat;
+
+                if (options.loop && options.startPosition < options.loop->second &&
+                    ppq >= options.loop->second)
+                {
+                    const auto [loopStart, loopEnd] = *options.loop;
+                    ppq = loopStart + std::fmod (ppq - loopStart, loopEnd - loopStart);
+                }
+            }
+
+            const auto quartersPerBar = options.timeSigNumerator * 4.0 / options.timeSigDenominator;
+            const auto bar = std::floor (ppq / quartersPerBar);
+            const auto timeInSamples = options.playing ? sample : juce::int64 (0);
+
+            info = {};
+            info.setBpm (options.tempo);
+            info.setTimeSignature (
+                juce::AudioPlayHead::TimeSignature { options.timeSigNumerator, options.timeSigDenominator });
+            info.setTimeInSamples (timeInSamples);
+            info.setTimeInSeconds ((double)timeInSamples / options.sampleRate);
+            info.setPpqPosition (ppq);
+            info.setPpqPositionOfLastBarStart (bar * quartersPerBar);
+            info.setBarCount ((juce::int64)bar);
+            info.setIsPlaying (options.playing);
+            info.setIsRecording (false);
+
+            if (options.loop)
+            {
+                info.setIsLooping (true);
+                info.setLoopPoints (
+                    juce::AudioPlayHead::LoopPoints { options.loop->first, options.loop->second });
+            }
+        }
+
+    private:
+        const HostOptions& options;
+        PositionInfo info;
+    };
+
+    juce::String vstIdOf (const juce::AudioProcessorParameter& parameter)
+    {
+        if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+            return hosted->getParameterID();
+
+        return {};
+    }
+
+    /** JUCE's VST3 wrapper turns a parameter's string id into the VST3 parameter
+        id by hashing it (top bit cleared for hosts that dislike negative ids). */
+    juce::String vstIdForJuceParameterId (const juce::String& juceId)
+    {
+        return juce::String ((juce::uint32)juceId.hashCode() & 0x7fffffffu);
+    }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance,
+                                                  const juce::String& key)
+    {
+        const auto& parameters = instance.getParameters();
+
+        if (key.containsOnly ("0123456789"))
+            return parameters[key.getIntValue()];
+
+        if (key.startsWith ("vst:"))
+        {
+            for (auto* parameter : parameters)
+                if (vstIdOf (*parameter) == key.substring (4))
+                    return parameter;
+
+            return nullptr;
+        }
+
+        const auto hashedId = vstIdForJuceParameterId (key);
+
+        for (auto* parameter : parameters)
+            if (vstIdOf (*parameter) == hashedId)
+                return parameter;
+
+        for (auto* parameter : parameters)
+            if (parameter->getName (1024).equalsIgnoreCase (key))
+                return parameter;
+
+        return nullptr;
+    }
+
+    juce::String bytesText (const juce::uint8* data, int size)
+    {
+        juce::String text;
+
+        for (int i = 0; i < size; ++i)
+        {
+            if (i > 0)
+                text << ' ';
+
+            text << juce::String::toHexString ((int)data[i]).paddedLeft ('0', 2).toUpperCase();
+        }
+
+        return text;
+    }
+
+    void printInfo (const juce::PluginDescription& description, juce::AudioPluginInstance& instance)
+    {
+        printLine ("PLUGIN name=" + quoted (description.name) +
+                   " vendor=" + quoted (description.manufacturerName) +
+                   " version=" + quoted (description.version) + " category=" + quoted (description.category) +
+                   " format=" + quoted (description.pluginFormatName) +
+                   " instrument=" + juce::String (description.isInstrument ? 1 : 0) +
+                   " uid=" + juce::String::toHexString (description.uniqueId) +
+                   " file=" + quoted (description.fileOrIdentifier));
+
+        for (auto isInput : { true, false })
+        {
+            for (int i = 0; i < instance.getBusCount (isInput); ++i)
+            {
+                auto* bus = instance.getBus (isInput, i);
+                printLine ("BUS dir=" + juce::String (isInput ? "in" : "out") + " index=" + juce::String (i) +
+                           " name=" + quoted (bus->getName()) +
+                           " channels=" + juce::String (bus->getNumberOfChannels()) +
+                           " layout=" + quoted (bus->getCurrentLayout().getDescription()) +
+                           " enabled=" + juce::String (bus->isEnabled() ? 1 : 0) +
+                           " default=" + juce::String (bus->isEnabledByDefault() ? 1 : 0));
+            }
+        }
+
+        printLine ("MIDI in=" + juce::String (instance.acceptsMidi() ? 1 : 0) +
+                   " out=" + juce::String (instance.producesMidi() ? 1 : 0));
+        printLine ("PROGRAMS count=" + juce::String (instance.getNumPrograms()) +
+                   " current=" + juce::String (instance.getCurrentProgram()));
+
+        const auto& parameters = instance.getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto& parameter = *parameters[i];
+            const auto defaultValue = parameter.getDefaultValue();
+            printLine ("PARAM index=" + juce::String (i) + " vstid=" + vstIdOf (parameter) + " name=" +
+                       quoted (parameter.getName (1024)) + " label=" + quoted (parameter.getLabel()) +
+                       " steps=" + juce::String (parameter.getNumSteps()) +
+                       " discrete=" + juce::String (parameter.isDiscrete() ? 1 : 0) +
+                       " automatable=" + juce::String (parameter.isAutomatable() ? 1 : 0) +
+                       " default=" + juce::String (defaultValue, 6) +
+                       " defaultText=" + quoted (parameter.getText (defaultValue, 1024)) +
+                       " minText=" + quoted (parameter.getText (0.0f, 1024)) +
+                       " maxText=" + quoted (parameter.getText (1.0f, 1024)));
+        }
+    }
+
+    void printValues (juce::AudioPluginInstance& instance)
+    {
+        const auto& parameters = instance.getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto& parameter = *parameters[i];
+            printLine ("VALUE index=" + juce::String (i) + " vstid=" + vstIdOf (parameter) +
+                       " name=" + quoted (parameter.getName (1024)) +
+                       " value=" + juce::String (parameter.getValue(), 6) +
+                       " text=" + quoted (parameter.getCurrentValueAsText()));
+        }
+    }
+
+    bool applyParameterChange (juce::AudioPluginInstance& instance, const ParameterChange& change)
+    {
+        auto* parameter = findParameter (instance, change.parameter);
+
+        if (parameter == nullptr)
+        {
+            printError ("no parameter " + quoted (change.parameter));
+            return false;
+        }
+
+        const auto value =
+            change.normalised ? (float)change.value : parameter->getValueForText (change.valueText);
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+        parameter->endChangeGesture();
+        return true;
+    }
+
+    bool writeMidiFile (const juce::File& file, const juce::MidiMessageSequence& events,
+                        const HostOptions& options)
+    {
+        constexpr int ticksPerQuarter = 960;
+
+        juce::MidiMessageSequence conductor;
+        conductor.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / options.tempo)),
+                            0.0);
+        conductor.addEvent (
+            juce::MidiMessage::timeSignatureMetaEvent (options.timeSigNumerator, options.timeSigDenominator),
+            0.0);
+
+        // Times arrive in samples; the file counts ticks at a constant tempo.
+        const auto ticksPerSample = ticksPerQuarter * options.tempo / (60.0 * options.sampleRate);
+        juce::MidiMessageSequence track;
+
+        for (auto* holder : events)
+        {
+            juce::MidiMessage message (holder->message);
+            message.setTimeStamp (std::round (holder->message.getTimeStamp() * ticksPerSample));
+            track.addEvent (message);
+        }
+
+        juce::MidiFile midiFile;
+        midiFile.setTicksPerQuarterNote (ticksPerQuarter);
+        midiFile.addTrack (conductor);
+        midiFile.addTrack (track);
+
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        return stream.openedOk() && midiFile.writeTo (stream, 1);
+    }
+
+    bool run (juce::AudioPluginInstance& instance, const HostOptions& options)
+    {
+        HostPlayHead playHead (options);
+        instance.setPlayHead (options.usePlayHead ? &playHead : nullptr);
+        instance.prepareToPlay (options.sampleRate, options.blockSize);
+
+        const auto numInputs = instance.getTotalNumInputChannels();
+        const auto numChannels = juce::jmax (numInputs, instance.getTotalNumOutputChannels(), 1);
+        juce::AudioBuffer<float> audio (numChannels, options.blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        juce::MidiMessageSequence produced;
+
+        const auto samplesPerBeat = 60.0 / options.tempo * options.sampleRate;
+        size_t nextChange = 0, nextMidi = 0;
+        juce::int64 position = 0;
+        int blocks = 0, midiIn = 0, midiOut = 0;
+
+        while (position < options.numSamples)
+        {
+            while (nextChange < options.parameterChanges.size() &&
+                   options.parameterChanges[nextChange].sample <= position)
+                if (!applyParameterChange (instance, options.parameterChanges[nextChange++]))
+                    return false;
+
+            auto end = juce::jmin (position + options.blockSize, options.numSamples);
+
+            // A change reaches the plug-in at the start of a block, so the block ends there.
+            if (nextChange < options.parameterChanges.size())
+                end = juce::jmin (end, options.parameterChanges[nextChange].sample);
+
+            const auto numSamples = (int)(end - position);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, numSamples);
+            block.clear();
+
+            if (options.transportSignal && numInputs >= 2)
+            {
+                auto* phase = block.getWritePointer (0);
+                auto* flag = block.getWritePointer (1);
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const auto n = position + i;
+                    phase[i] = (float)(std::fmod ((double)n, samplesPerBeat) / samplesPerBeat);
+                    flag[i] = (n >= options.transportStartSample &&
+                               (options.transportStopSample < 0 || n < options.transportStopSample))
+                                  ? 1.0f
+                                  : 0.0f;
+                }
+            }
+
+            midi.clear();
+
+            while (nextMidi < options.midiInput.size() && options.midiInput[nextMidi].sample < end)
+            {
+                const auto& event = options.midiInput[nextMidi++];
+                midi.addEvent (event.bytes.data(), (int)event.bytes.size(), (int)(event.sample - position));
+                ++midiIn;
+            }
+
+            playHead.moveTo (position);
+            instance.processBlock (block, midi);
+
+            for (const auto metadata : midi)
+            {
+                const auto sample = position + metadata.samplePosition;
+                printLine ("MIDI_OUT sample=" + juce::String (sample) +
+                           " bytes=" + bytesText (metadata.data, metadata.numBytes));
+                produced.addEvent (juce::MidiMessage (metadata.data, metadata.numBytes, (double)sample));
+                ++midiOut;
+            }
+
+            position = end;
+            ++blocks;
+        }
+
+        instance.releaseResources();
+        instance.setPlayHead (nullptr);
+
+        printLine ("RUN samples=" + juce::String (position) + " blocks=" + juce::String (blocks) +
+                   " midi_in=" + juce::String (midiIn) + " midi_out=" + juce::String (midiOut));
+
+        if (options.midiOutFile != juce::File() && !writeMidiFile (options.midiOutFile, produced, options))
+        {
+            printError ("cannot write " + options.midiOutFile.getFullPathName());
+            return false;
+        }
+
+        return true;
+    }
+
+    int runHost (const HostOptions& options)
+    {
+        if (!options.bundle.isDirectory())
+        {
+            printError ("no bundle at " + options.bundle.getFullPathName());
+            return exitLoad;
+        }
+
+        if (options.printFactory)
+        {
+            juce::String error;
+
+            if (!printFactory (options.bundle, error))
+            {
+                printError (error);
+                return exitLoad;
+            }
+        }
+
+        const bool needsInstance = options.printInfo || options.printValues || options.numSamples > 0 ||
+                                   options.stateIn != juce::File() || options.stateOut != juce::File();
+
+        if (!needsInstance)
+            return exitOk;
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile (descriptions, options.bundle.getFullPathName());
+
+        if (descriptions.isEmpty())
+        {
+            printError ("no VST3 plug-in found in " + options.bundle.getFullPathName());
+            return exitLoad;
+        }
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*descriptions[0], options.sampleRate,
+                                                              options.blockSize, error);
+
+        if (instance == nullptr)
+        {
+            printError ("cannot create the plug-in: " + error);
+            return exitLoad;
+        }
+
+        instance->enableAllBuses();
+
+        if (options.stateIn != juce::File())
+        {
+            juce::MemoryBlock state;
+
+            if (!options.stateIn.loadFileAsData (state))
+            {
+                printError ("cannot read " + options.stateIn.getFullPathName());
+                return exitFile;
+            }
+
+            instance->setStateInformation (state.getData(), (int)state.getSize());
+        }
+
+        if (options.printInfo)
+            printInfo (*descriptions[0], *instance);
+
+        if (options.printValues)
+            printValues (*instance);
+
+        if (options.numSamples > 0)
+        {
+            if (!run (*instance, options))
+                return exitUsage;
+
+            if (options.printValues)
+                printValues (*instance);
+        }
+
+        if (options.stateOut != juce::File())
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+
+            // replaceWithData deletes the file for an empty state, but an empty
+            // chunk is still a state a host keeps: write an empty file for it.
+            const auto written = state.getSize() > 0
+                                     ? options.stateOut.replaceWithData (state.getData(), state.getSize())
+                                     : options.stateOut.replaceWithText ({});
+
+            if (!written)
+            {
+                printError ("cannot write " + options.stateOut.getFullPathName());
+                return exitFile;
+            }
+
+            printLine ("STATE bytes=" + juce::String ((juce::int64)state.getSize()));
+        }
+
+        return exitOk;
+    }
+} // namespace
+} // namespace host
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    auto options = host::parseCommandLine (args, error);
+
+    if (!options)
+    {
+        host::printError (error);
+        std::cerr << "Try 'varnix_host --help'." << std::endl;
+        return host::exitUsage;
+    }
+
+    if (options->showHelp)
+    {
+        std::cout << host::getHelpText().toStdString();
+        return host::exitOk;
+    }
+
+    // The main thread is the host's message thread: plug-ins are created,
+    // configured and destroyed here, as a real host does.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto result = host::runHost (*options);
+    std::cout.flush();
+    return result;
+}

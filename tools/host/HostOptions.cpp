@@ -1,0 +1,437 @@
+#include "tools/host/HostOptions.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace host
+{
+namespace
+{
+    bool parseInt64 (const juce::String& text, juce::int64& result)
+    {
+        auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || !trimmed.containsOnly ("-0123456789"))
+            return false;
+
+        result = trimmed.getLargeIntValue();
+        return true;
+    }
+
+    bool parseDouble (const juce::String& text, double& result)
+    {
+        auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || !trimmed.containsOnly ("-+.0123456789eE"))
+            return false;
+
+        result = trimmed.getDoubleValue();
+        return true;
+    }
+
+    bool parseHexBytes (const juce::String& text, std::vector<juce::uint8>& bytes)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text, " ,", "");
+        tokens.removeEmptyStrings();
+
+        for (auto& token : tokens)
+        {
+            if (token.length() > 2 || !token.containsOnly ("0123456789abcdefABCDEF"))
+                return false;
+
+            bytes.push_back ((juce::uint8)token.getHexValue32());
+        }
+
+        return !bytes.empty();
+    }
+
+    /** "ID=VALUE@SAMPLE"; "@SAMPLE" may be left out (sample 0). */
+    std::optional<ParameterChange> parseParameterChange (const juce::String& text, bool normalised,
+                                                         juce::String& error)
+    {
+        ParameterChange change;
+        change.normalised = normalised;
+
+        auto assignment = text;
+
+        if (text.containsChar ('@'))
+        {
+            assignment = text.upToLastOccurrenceOf ("@", false, false);
+
+            if (!parseInt64 (text.fromLastOccurrenceOf ("@", false, false), change.sample) ||
+                change.sample < 0)
+            {
+                error = "bad sample position in parameter change: " + text;
+                return std::nullopt;
+            }
+        }
+
+        if (!assignment.containsChar ('='))
+        {
+            error = "parameter change needs ID=VALUE: " + text;
+            return std::nullopt;
+        }
+
+        change.parameter = assignment.upToLastOccurrenceOf ("=", false, false).trim();
+        change.valueText = assignment.fromLastOccurrenceOf ("=", false, false).trim();
+
+        if (change.parameter.isEmpty() ||
+            !parseDouble (assignment.fromLastOccurrenceOf ("=", false, false), change.value))
+        {
+            error = "bad parameter change: " + text;
+            return std::nullopt;
+        }
+
+        if (normalised && (change.value < 0.0 || change.value > 1.0))
+        {
+            error = "normalised value outside 0..1: " + text;
+            return std::nullopt;
+        }
+
+        return change;
+    }
+
+    bool readSmf (const juce::File& file, double sampleRate, std::vector<MidiInputEvent>& events,
+                  juce::String& error)
+    {
+        juce::FileInputStream stream (file);
+        juce::MidiFile midiFile;
+
+        if (!stream.openedOk() || !midiFile.readFrom (stream))
+        {
+            error = "cannot read Standard MIDI File " + file.getFullPathName();
+            return false;
+        }
+
+        if (midiFile.getTimeFormat() <= 0)
+        {
+            error = "SMPTE time format not supported: " + file.getFullPathName();
+            return false;
+        }
+
+        midiFile.convertTimestampTicksToSeconds();
+
+        for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        {
+            for (auto* holder : *midiFile.getTrack (t))
+            {
+                const auto& message = holder->message;
+
+                if (message.isMetaEvent())
+                    continue;
+
+                MidiInputEvent event;
+                event.sample = juce::roundToInt (message.getTimeStamp() * sampleRate);
+                event.bytes.assign (message.getRawData(), message.getRawData() + message.getRawDataSize());
+                events.push_back (std::move (event));
+            }
+        }
+
+        return true;
+    }
+} // namespace
+
+std::optional<MidiInputEvent> parseMidiEventText (const juce::String& text, juce::String& error)
+{
+    auto separator = text.indexOfAnyOf (": \t");
+    MidiInputEvent event;
+
+    if (separator <= 0 || !parseInt64 (text.substring (0, separator), event.sample) || event.sample < 0 ||
+        !parseHexBytes (text.substring (separator + 1), event.bytes))
+    {
+        error = "bad MIDI event (expected SAMPLE:HEX BYTES): " + text;
+        return std::nullopt;
+    }
+
+    return event;
+}
+
+bool readMidiInputFile (const juce::File& file, double sampleRate, std::vector<MidiInputEvent>& events,
+                        juce::String& error)
+{
+    if (!file.existsAsFile())
+    {
+        error = "no such file: " + file.getFullPathName();
+        return false;
+    }
+
+    if (file.hasFileExtension ("mid;midi;smf"))
+        return readSmf (file, sampleRate, events, error);
+
+    juce::StringArray lines;
+    file.readLines (lines);
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        auto line = lines[i].upToFirstOccurrenceOf ("#", false, false).trim();
+
+        if (line.isEmpty())
+            continue;
+
+        auto event = parseMidiEventText (line, error);
+
+        if (!event)
+        {
+            error = file.getFileName() + ":" + juce::String (i + 1) + ": " + error;
+            return false;
+        }
+
+        events.push_back (std::move (*event));
+    }
+
+    return true;
+}
+
+std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce::String& error)
+{
+    HostOptions options;
+    juce::Array<juce::File> midiFiles;
+
+    auto needValue = [&] (int& i, juce::String& value) -> bool
+    {
+        if (i + 1 >= args.size())
+        {
+            error = args[i] + " needs a value";
+            return false;
+        }
+
+        value = args[++i];
+        return true;
+    };
+
+    auto fail = [&] (const juce::String& message) -> std::optional<HostOptions>
+    {
+        error = message;
+        return std::nullopt;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        juce::String value;
+
+        if (arg == "--help" || arg == "-h")
+        {
+            options.showHelp = true;
+            return options;
+        }
+
+        if (arg == "--info")
+            options.printInfo = true;
+        else if (arg == "--factory")
+            options.printFactory = true;
+        else if (arg == "--values")
+            options.printValues = true;
+        else if (arg == "--no-playhead")
+            options.usePlayHead = false;
+        else if (arg == "--stopped")
+            options.playing = false;
+        else if (arg == "--transport")
+            options.transportSignal = true;
+        else if (!arg.startsWith ("--"))
+        {
+            if (options.bundle != juce::File())
+                return fail ("more than one bundle given: " + arg);
+
+            options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+        }
+        else
+        {
+            if (!needValue (i, value))
+                return std::nullopt;
+
+            if (arg == "--sample-rate")
+            {
+                if (!parseDouble (value, options.sampleRate) || options.sampleRate < 1000.0)
+                    return fail ("bad sample rate: " + value);
+            }
+            else if (arg == "--block-size")
+            {
+                juce::int64 size = 0;
+
+                if (!parseInt64 (value, size) || size < 1 || size > 65536)
+                    return fail ("bad block size: " + value);
+
+                options.blockSize = (int)size;
+            }
+            else if (arg == "--samples")
+            {
+                if (!parseInt64 (value, options.numSamples) || options.numSamples < 0)
+                    return fail ("bad sample count: " + value);
+            }
+            else if (arg == "--tempo")
+            {
+                if (!parseDouble (value, options.tempo) || options.tempo <= 0.0)
+                    return fail ("bad tempo: " + value);
+            }
+            else if (arg == "--position")
+            {
+                if (!parseDouble (value, options.startPosition))
+                    return fail ("bad position: " + value);
+            }
+            else if (arg == "--loop")
+            {
+                double start = 0.0, end = 0.0;
+
+                if (!value.containsChar (':') ||
+                    !parseDouble (value.upToFirstOccurrenceOf (":", false, false), start) ||
+                    !parseDouble (value.fromFirstOccurrenceOf (":", false, false), end) || end <= start)
+                    return fail ("bad loop (expected START:END in quarter notes): " + value);
+
+                options.loop = std::make_pair (start, end);
+            }
+            else if (arg == "--time-signature")
+            {
+                juce::int64 numerator = 0, denominator = 0;
+
+                if (!parseInt64 (value.upToFirstOccurrenceOf ("/", false, false), numerator) ||
+                    !parseInt64 (value.fromFirstOccurrenceOf ("/", false, false), denominator) ||
+                    numerator < 1 || denominator < 1)
+                    return fail ("bad time signature: " + value);
+
+                options.timeSigNumerator = (int)numerator;
+                options.timeSigDenominator = (int)denominator;
+            }
+            else if (arg == "--transport-start-at")
+            {
+                options.transportSignal = true;
+
+                if (!parseInt64 (value, options.transportStartSample) || options.transportStartSample < 0)
+                    return fail ("bad sample: " + value);
+            }
+            else if (arg == "--transport-stop-at")
+            {
+                options.transportSignal = true;
+
+                if (!parseInt64 (value, options.transportStopSample) || options.transportStopSample < 0)
+                    return fail ("bad sample: " + value);
+            }
+            else if (arg == "--midi-in")
+            {
+                auto event = parseMidiEventText (value, error);
+
+                if (!event)
+                    return std::nullopt;
+
+                options.midiInput.push_back (std::move (*event));
+            }
+            else if (arg == "--midi-in-file")
+                midiFiles.add (juce::File::getCurrentWorkingDirectory().getChildFile (value));
+            else if (arg == "--param" || arg == "--param-norm")
+            {
+                auto change = parseParameterChange (value, arg == "--param-norm", error);
+
+                if (!change)
+                    return std::nullopt;
+
+                options.parameterChanges.push_back (std::move (*change));
+            }
+            else if (arg == "--state-in")
+                options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            else if (arg == "--state-out")
+                options.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            else if (arg == "--midi-out-file")
+                options.midiOutFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            else
+                return fail ("unknown option: " + arg);
+        }
+    }
+
+    if (options.bundle == juce::File())
+        return fail ("no bundle given");
+
+    for (auto& file : midiFiles)
+        if (!readMidiInputFile (file, options.sampleRate, options.midiInput, error))
+            return std::nullopt;
+
+    std::stable_sort (options.midiInput.begin(), options.midiInput.end(),
+                      [] (const MidiInputEvent& a, const MidiInputEvent& b) { return a.sample < b.sample; });
+    std::stable_sort (options.parameterChanges.begin(), options.parameterChanges.end(),
+                      [] (const ParameterChange& a, const ParameterChange& b)
+                      { return a.sample < b.sample; });
+
+    if (!options.printInfo && !options.printFactory && !options.printValues && options.numSamples == 0 &&
+        options.stateOut == juce::File())
+        options.printInfo = true;
+
+    return options;
+}
+
+juce::String getHelpText()
+{
+    return R"(varnix_host - headless VST3 host for testing plug-in bundles
+
+Usage: varnix_host BUNDLE.vst3 [options]
+
+Loads the bundle with JUCE's VST3 hosting, optionally restores a state, runs
+blocks of audio and MIDI through it and prints what a host sees. Needs no
+display. Without any option it behaves as with --info.
+
+Information
+  --info                  identity, buses and parameters as the host sees them
+  --factory               the VST3 factory's own records: vendor, class IDs,
+                          class flags, sub-categories, SDK version, event buses
+  --values                current parameter values (after --state-in, and
+                          again after the run)
+  --help, -h              this text
+
+Running
+  --samples N             process N samples (default 0: do not run)
+  --sample-rate HZ        default 44100
+  --block-size N          default 512; blocks are also split at every
+                          parameter change, so a change takes effect at its sample
+  --midi-in "S:BYTES"     MIDI event at absolute sample S, hex bytes, e.g.
+                          "0:90 3C 64" (repeatable)
+  --midi-in-file PATH     .mid/.midi: a Standard MIDI File (times from its own
+                          tempo map); anything else: text lines "S BYTES..."
+                          ('#' starts a comment)
+  --param "ID=VALUE@S"    set a parameter to a plain value at sample S (the
+                          value is given to the plug-in as text, so it is
+                          converted as the plug-in converts typed values)
+  --param-norm "ID=V@S"   set a parameter to a normalised value 0..1 at sample S
+                          ID: parameter index (digits), "vst:<VST3 param id>",
+                          the plug-in's own parameter id (e.g. "deviceid",
+                          found through JUCE's VST3 id hash) or its name
+
+Play head (the host's transport, read by the plug-in each block)
+  --tempo BPM             default 120
+  --stopped               the transport is stopped (default: playing)
+  --position QN           position at sample 0 in quarter notes (default 0)
+  --loop START:END        loop in quarter notes; the position wraps at END
+  --time-signature N/D    default 4/4
+  --no-playhead           the plug-in gets no play head at all
+
+Max device transport signal (audio input; off by default, silence then)
+  --transport             input channel 1 = play flag 1.0, channel 0 = beat
+                          phase ramp: sample n has (n mod spb) / spb with
+                          spb = 60 / tempo * sample rate
+  --transport-start-at S  play flag 0.0 before sample S (implies --transport)
+  --transport-stop-at S   play flag 0.0 from sample S on (implies --transport)
+
+State and output files
+  --state-in PATH         restore the plug-in state from PATH before running
+  --state-out PATH        save the plug-in state to PATH at the end
+  --midi-out-file PATH    also write the MIDI output as a type-1 Standard MIDI
+                          File (960 ticks per quarter note, --tempo)
+
+Output (stdout, one record per line, KEY=VALUE fields, texts in double quotes
+with \" and \\ escaped)
+  PLUGIN name= vendor= version= category= format= instrument= uid= file=
+  BUS dir=in|out index= name= channels= layout= enabled= default=
+  MIDI in=0|1 out=0|1
+  PROGRAMS count= current=
+  PARAM index= vstid= name= label= steps= discrete= automatable= default=
+        defaultText= minText= maxText=
+  FACTORY vendor= url= email= flags=
+  CLASS index= category= name= cid= flags= cardinality= subcategories=
+        vendor= version= sdk=
+  EVENTBUS dir=in|out index= name= channels=
+  VALUE index= vstid= name= value= text=
+  MIDI_OUT sample=S bytes=HEX...     every event the plug-in produced, at its
+                                     absolute sample position
+  RUN samples= blocks= midi_in= midi_out=
+Errors go to stderr; the exit code is 0 on success, 1 on bad usage, 2 when
+the bundle cannot be loaded, 3 when a file cannot be read or written.
+)";
+}
+} // namespace host

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace host
+{
+/** One MIDI event to feed into the plug-in, at an absolute sample position. */
+struct MidiInputEvent
+{
+    juce::int64 sample = 0;
+    std::vector<juce::uint8> bytes;
+};
+
+/** One parameter change, applied at the start of the block that begins at
+    its sample (blocks are split there). */
+struct ParameterChange
+{
+    juce::String parameter; // index, name, JUCE parameter id or "vst:<number>"
+    double value = 0.0;
+    juce::String valueText; // as given, handed to the plug-in for plain values
+    bool normalised = false;
+    juce::int64 sample = 0;
+};
+
+struct HostOptions
+{
+    juce::File bundle;
+
+    bool showHelp = false;
+    bool printInfo = false;
+    bool printFactory = false;
+    bool printValues = false;
+
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    juce::int64 numSamples = 0;
+
+    // Play head.
+    bool usePlayHead = true;
+    double tempo = 120.0;
+    bool playing = true;
+    double startPosition = 0.0; // quarter notes at sample 0
+    std::optional<std::pair<double, double>> loop;
+    int timeSigNumerator = 4;
+    int timeSigDenominator = 4;
+
+    // The Max device's transport signal on the audio input.
+    bool transportSignal = false;
+    juce::int64 transportStartSample = 0;
+    juce::int64 transportStopSample = -1; // -1: never
+
+    std::vector<MidiInputEvent> midiInput;
+    std::vector<ParameterChange> parameterChanges;
+
+    juce::File stateIn, stateOut, midiOutFile;
+};
+
+/** Parses the command line (without the program name). On failure returns
+    nothing and fills error. Files named in --midi-in-file are read here. */
+std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce::String& error);
+
+/** Parses "S:BYTES", e.g. "0:90 3C 64". */
+std::optional<MidiInputEvent> parseMidiEventText (const juce::String& text, juce::String& error);
+
+/** Reads MIDI input from a Standard MIDI File (.mid/.midi: times converted with
+    the file's own tempo map) or a text file of "SAMPLE BYTES..." lines. */
+bool readMidiInputFile (const juce::File& file, double sampleRate, std::vector<MidiInputEvent>& events,
+                        juce::String& error);
+
+juce::String getHelpText();
+} // namespace host
