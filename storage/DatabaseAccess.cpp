@@ -1,0 +1,158 @@
+#include "storage/DatabaseAccess.h"
+
+#include "storage/AppIdentity.h"
+#include "storage/Environment.h"
+#include "storage/Log.h"
+#include "storage/SettingsKeys.h"
+#include "storage/TextNumbers.h"
+
+namespace
+{
+/** Runs the operation on a fresh connection under databaseLock; the
+    failure value when the file cannot be opened. */
+template <typename Result, typename Operation>
+Result withDatabase (Result failureValue, Operation&& operation)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix database (Environment::getDatabaseFile());
+
+    if (!database.isOpen())
+        return failureValue;
+
+    return operation (database);
+}
+
+juce::String queryFailed()
+{
+    return Database::queryFailedMarker;
+}
+} // namespace
+
+juce::String getSetting (const juce::String& key, const juce::String& fallback)
+{
+    return withDatabase (queryFailed(),
+                         [&] (DatabaseVarnix& database)
+                         {
+                             const auto value = DatabaseVarnix::readSetting (key, database);
+                             return value.isEmpty() ? fallback : value;
+                         });
+}
+
+bool setSetting (const juce::String& key, const juce::String& value)
+{
+    return withDatabase (false, [&] (DatabaseVarnix& database)
+                         { return DatabaseVarnix::writeSetting (key, value, database); });
+}
+
+juce::String selectValue (const juce::String& column, const juce::String& table,
+                          const juce::String& condition, const juce::String& ordering,
+                          const Database::BoundValues& values)
+{
+    return withDatabase (queryFailed(), [&] (DatabaseVarnix& database)
+                         { return database.selectValue (column, table, condition, ordering, values); });
+}
+
+juce::String getParameterName (int deviceNumber, int parameterNumber)
+{
+    return selectValue ("ParameterName", DatabaseVarnix::parametersTable, "DeviceId = ? AND ParameterId = ?",
+                        {}, { deviceNumber, parameterNumber });
+}
+
+juce::String getDeviceName (int deviceNumber)
+{
+    return selectValue ("DeviceName", DatabaseVarnix::devicesTable, "DeviceId = ?", {}, { deviceNumber });
+}
+
+juce::String setParameterName (int deviceNumber, int parameterNumber, const juce::String& name)
+{
+    return withDatabase (
+        queryFailed(),
+        [&] (DatabaseVarnix& database)
+        {
+            if (name.isEmpty())
+            {
+                Database::Query remove (
+                    "DELETE FROM MidiTargetParameters WHERE DeviceId = ? AND ParameterId = ?", database,
+                    { deviceNumber, parameterNumber });
+                return remove.error;
+            }
+
+            Database::Query upsert (
+                "INSERT INTO MidiTargetParameters (DeviceId, ParameterId, ParameterName, "
+                "ParameterType) VALUES (?, ?, ?, 0) ON CONFLICT(DeviceId, ParameterId) DO UPDATE "
+                "SET ParameterName = ? WHERE DeviceId = ? AND ParameterId = ?",
+                database, { deviceNumber, parameterNumber, name, name, deviceNumber, parameterNumber });
+            return upsert.error;
+        });
+}
+
+bool deviceHasParameters (int deviceNumber)
+{
+    // A count that failed (-1) says nothing about the device; false sends the
+    // user to the parameter editor instead of a list that cannot be read.
+    return withDatabase (false,
+                         [&] (DatabaseVarnix& database)
+                         {
+                             return database.selectCount (DatabaseVarnix::parametersTable, "DeviceId = ?",
+                                                          "DeviceId", { deviceNumber }) > 0;
+                         });
+}
+
+bool loadMappingsFromDatabase (Database& connection, varnix::MidiMappingTable& mappings)
+{
+    Database::RowsQuery query ("SELECT * FROM Mappings ORDER BY FunctionId", connection);
+
+    if (!query.ok)
+        return false;
+
+    for (const auto& row : query.rows)
+    {
+        const auto function = parseLeadingInteger (row.column0);
+
+        if (function == varnix::MappingFunction::none)
+            continue;
+
+        if (row.column1.isNotEmpty())
+            mappings.setNoteMapping (parseLeadingInteger (row.column1), function);
+
+        if (row.column2.isNotEmpty())
+            mappings.setControllerMapping (parseLeadingInteger (row.column2), function);
+    }
+
+    clearQueryRows (query);
+    return true;
+}
+
+std::optional<SettingsTexts> runStartupDatabaseStep (const juce::StringArray& keys,
+                                                     varnix::MidiMappingTable& mappings)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix database (Environment::getDatabaseFile());
+
+    if (!database.createBackup (Environment::backupFolder()))
+        return std::nullopt;
+
+    if (!database.isOpen())
+    {
+        writeLog ("The database could not be opened again after its backup", "DatabaseVarnix.createBackup",
+                  {});
+        return std::nullopt;
+    }
+
+    // Their failures are logged where they happen; whatever the file holds
+    // is still read, with built-in defaults for what it lacks.
+    database.initialize();
+    database.checkDbUpdate();
+
+    SettingsTexts settings;
+    for (const auto& key : keys)
+        settings[key] = DatabaseVarnix::readSetting (key, database);
+
+    loadMappingsFromDatabase (database, mappings);
+    return settings;
+}
+
+std::optional<SettingsTexts> runStartupDatabaseStep (varnix::MidiMappingTable& mappings)
+{
+    return runStartupDatabaseStep (startupSettingKeys (getEdition()), mappings);
+}

@@ -1,0 +1,403 @@
+#include "ProductDatabaseTestSupport.h"
+
+#include <vector>
+
+using storagetest::ProductDatabaseTest;
+using storagetest::run;
+using storagetest::settingsRows;
+using storagetest::tableSql;
+
+namespace
+{
+// What SQLite keeps of the creation statements: the exact column texts.
+const std::vector<std::pair<const char*, const char*>> schemaTexts {
+    { "Settings", "CREATE TABLE Settings (Name varchar(50) primary key, Value text null)" },
+    { "MidiTargetDevices",
+      "CREATE TABLE MidiTargetDevices (DeviceId int primary key, DeviceName varchar(50) not "
+      "null, DeviceType int not null, ParameterType int not null)" },
+    { "MidiTargetParameters",
+      "CREATE TABLE MidiTargetParameters (DeviceId int , ParameterId int not null, "
+      "ParameterName varchar(50) null, ParameterType int not null, primary key (DeviceId, "
+      "ParameterId))" },
+    { "Mappings",
+      "CREATE TABLE Mappings (FunctionId int, Note varchar(50) null, Controller varchar(50) null, "
+      "KeyboardKey varchar(50) null, ControllerType int, primary key (FunctionId))" },
+};
+
+const juce::StringArray firstRows { "current_theme=Default",     "db_version=1",
+                                    "instant_pattern_save=1",    "last_window_bounds=0 0 1092 800",
+                                    "last_window_scalefactor=1", "max_backups=10" };
+
+juce::StringArray withRow (juce::StringArray rows, const juce::String& name, const juce::String& value)
+{
+    for (auto& row : rows)
+        if (row.upToFirstOccurrenceOf ("=", false, false) == name)
+            row = name + "=" + value;
+    return rows;
+}
+} // namespace
+
+TEST_F (ProductDatabaseTest, InitializeCreatesTheSchemaWithTheFirstRows)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    ASSERT_TRUE (db.initialize());
+    EXPECT_FALSE (db.isInTransaction());
+
+    for (const auto& [table, sql] : schemaTexts)
+    {
+        SCOPED_TRACE (table);
+        EXPECT_EQ (tableSql (db, table), juce::String (juce::String (table) == "Mappings" ? "" : sql));
+    }
+
+    EXPECT_EQ (settingsRows (db), firstRows);
+
+    // A second call finds everything in place and changes nothing.
+    ASSERT_TRUE (db.initialize());
+    EXPECT_EQ (settingsRows (db), firstRows);
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (ProductDatabaseTest, InitializeCreatesOnlyWhatIsMissing)
+{
+    struct Row
+    {
+        const char* name;
+        const char* drop;
+    };
+
+    const std::vector<Row> rows {
+        { "parameters missing", "drop table MidiTargetParameters;" },
+        { "devices missing", "drop table MidiTargetDevices;" },
+        { "both missing", "drop table MidiTargetDevices; drop table MidiTargetParameters;" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        databaseFile.deleteFile();
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_TRUE (db.initialize());
+        run (db, "update Settings set Value = '7' where Name = 'max_backups';");
+        run (db, "insert into MidiTargetDevices values (4, 'Synth', 0, 0);");
+        run (db, row.drop);
+
+        ASSERT_TRUE (db.initialize());
+        EXPECT_FALSE (db.isInTransaction());
+        for (const auto& [table, sql] : schemaTexts)
+        {
+            if (juce::String (table) != "Mappings")
+            {
+                EXPECT_EQ (tableSql (db, table), sql) << table;
+            }
+        }
+
+        // Settings existed: its rows stay as they were.
+        EXPECT_EQ (settingsRows (db), withRow (firstRows, "max_backups", "7"));
+    }
+}
+
+TEST_F (ProductDatabaseTest, AFailingInsertLeavesNoSettingsTable)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+
+    // A temporary table of the same name catches the unqualified inserts and
+    // refuses the third one; the table created in the file must go again.
+    run (db, "create temp table Settings (Name text, Value text check (Name <> 'last_window_bounds'));");
+
+    EXPECT_FALSE (db.initialize());
+    EXPECT_FALSE (db.isInTransaction());
+    EXPECT_EQ (tableSql (db, "Settings"), "");
+    EXPECT_EQ (tableSql (db, "MidiTargetDevices"), "");
+    EXPECT_EQ (tableSql (db, "MidiTargetParameters"), "");
+
+    EXPECT_EQ (logEntries(), juce::StringArray ({ "++|CHECK constraint failed: Name <> 'last_window_bounds' "
+                                                  "(DatabaseVarnix.initialize)",
+                                                  "++|insert into Settings (Name, Value) VALUES (?, ?); "
+                                                  "(DatabaseVarnix.initialize)" }));
+}
+
+TEST_F (ProductDatabaseTest, UpgradeRescalesTheBoundsByTheStoredFactor)
+{
+    struct Row
+    {
+        const char* factor;
+        const char* bounds;
+        const char* factorAfter;
+    };
+
+    const std::vector<Row> rows {
+        { "1", "0 0 1092 800", "1" },
+        { "1.5", "0 0 1638 1200", "1.5" },
+        { "0.9", "0 0 983 720", "0.9" },
+        { "0.6", "0 0 656 481", "0.6" },
+        { "2", "0 0 2184 1600", "2" },
+        // No factor gives a window: the step goes on with 1 and keeps the repaired factor.
+        { "0", "0 0 1092 800", "1" },
+        { "", "0 0 1092 800", "" },
+        { "none", "0 0 1092 800", "1" },
+        { "-1.5", "0 0 1092 800", "1" },
+        { "1e30", "0 0 1092 800", "1" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String ("factor '") + row.factor + "'");
+        databaseFile.deleteFile();
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_TRUE (db.initialize());
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("last_window_scalefactor", row.factor, db));
+
+        EXPECT_TRUE (db.checkDbUpdate());
+        EXPECT_FALSE (db.isInTransaction());
+        EXPECT_EQ (DatabaseVarnix::readSetting ("last_window_bounds", db), row.bounds);
+        EXPECT_EQ (db.selectValue ("Value", "Settings", "Name = 'last_window_scalefactor'", ""),
+                   row.factorAfter);
+        EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
+        EXPECT_EQ (tableSql (db, "Mappings"), schemaTexts.back().second);
+        EXPECT_FALSE (logFile().exists());
+    }
+}
+
+TEST_F (ProductDatabaseTest, UpgradeRunsTheStepsAboveTheStoredVersion)
+{
+    struct Row
+    {
+        const char* version;
+        bool rescaled; // step 2 ran
+        bool mapped;   // step 3 ran
+        const char* versionAfter;
+    };
+
+    const std::vector<Row> rows {
+        { "1", true, true, "3" },   { "2", false, true, "3" },  { "3", false, false, "3" },
+        { "7", false, false, "7" }, { "", true, true, "3" },    { "0", true, true, "3" },
+        { "-4", true, true, "3" },  { "abc", true, true, "3" }, { "2.9", false, true, "3" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String ("db_version '") + row.version + "'");
+        databaseFile.deleteFile();
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_TRUE (db.initialize());
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("db_version", row.version, db));
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("last_window_scalefactor", "2", db));
+
+        EXPECT_TRUE (db.checkDbUpdate());
+        EXPECT_EQ (DatabaseVarnix::readSetting ("last_window_bounds", db),
+                   row.rescaled ? "0 0 2184 1600" : "0 0 1092 800");
+        EXPECT_EQ (db.tableExists ("Mappings"), row.mapped);
+        EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), row.versionAfter);
+    }
+
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (ProductDatabaseTest, AFailingStepStopsTheUpgrade)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    ASSERT_TRUE (db.initialize());
+    run (db, "create trigger refuseBounds before update on Settings when new.Name = 'last_window_bounds' "
+             "begin select raise(abort, 'refused'); end;");
+
+    EXPECT_FALSE (db.checkDbUpdate());
+    EXPECT_FALSE (db.isInTransaction());
+    EXPECT_FALSE (db.tableExists ("Mappings"));
+    EXPECT_EQ (settingsRows (db), firstRows);
+    EXPECT_EQ (logEntries(),
+               juce::StringArray ("++|Error updating database to version 2 (DatabaseVarnix.checkDbUpdate)"));
+
+    // The next start tries again from where it stopped.
+    run (db, "drop trigger refuseBounds;");
+    EXPECT_TRUE (db.checkDbUpdate());
+    EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
+    EXPECT_TRUE (db.tableExists ("Mappings"));
+}
+
+TEST_F (ProductDatabaseTest, AFailingStepThreeKeepsVersionTwo)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    ASSERT_TRUE (db.initialize());
+    ASSERT_TRUE (DatabaseVarnix::writeSetting ("db_version", "2", db));
+    // An index holds the name: "if not exists" covers only tables, so the creation fails.
+    run (db, "create table Other (a int); create index Mappings on Other (a);");
+
+    EXPECT_FALSE (db.checkDbUpdate());
+    EXPECT_FALSE (db.isInTransaction());
+    EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "2");
+
+    const auto entries = logEntries();
+    ASSERT_EQ (entries.size(), 3);
+    EXPECT_EQ (entries[0], "++|there is already an index named Mappings (DatabaseVarnix.updateToV3)");
+    EXPECT_EQ (entries[1], "++|create table if not exists Mappings (FunctionId int, Note varchar(50) null, "
+                           "Controller varchar(50) null, KeyboardKey varchar(50) null, ControllerType int, "
+                           "primary key (FunctionId)); (DatabaseVarnix.updateToV3)");
+    EXPECT_EQ (entries[2], "++|Error updating database to version 3 (DatabaseVarnix.checkDbUpdate)");
+}
+
+TEST_F (ProductDatabaseTest, BackupNumbersRotateThroughMaxBackups)
+{
+    struct Row
+    {
+        const char* name;
+        const char* maxBackups;    // nullptr: no row
+        const char* valueFileText; // nullptr: no value file
+        int expected;
+    };
+
+    const std::vector<Row> rows {
+        { "no value file", nullptr, nullptr, 1 },
+        { "empty value file", nullptr, "", 1 },
+        { "after 3", nullptr, "3", 4 },
+        { "after 9", nullptr, "9", 10 },
+        { "after the last", nullptr, "10", 1 },
+        { "max_backups lowered below the last", "4", "7", 1 },
+        { "max_backups 3 after 2", "3", "2", 3 },
+        { "max_backups 0", "0", "1", 1 },
+        { "negative number", nullptr, "-3", 1 },
+        { "not a number", nullptr, "abc", 1 },
+        { "number with a line end", nullptr, "5\r\n", 6 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        databaseFile.deleteFile();
+        backupFolder().deleteRecursively();
+        backupFolder().createDirectory();
+        valueFile().deleteFile();
+
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_TRUE (db.initialize());
+        if (row.maxBackups != nullptr)
+        {
+            ASSERT_TRUE (DatabaseVarnix::writeSetting ("max_backups", row.maxBackups, db));
+        }
+        if (row.valueFileText != nullptr)
+        {
+            ASSERT_TRUE (storagetest::writeBytes (valueFile(), row.valueFileText));
+        }
+
+        ASSERT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+
+        EXPECT_TRUE (backupFile (row.expected).existsAsFile());
+        EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"),
+                   1); // no stray staging file
+        EXPECT_EQ (valueFile().loadFileAsString(), juce::String (row.expected));
+        EXPECT_TRUE (backupFile (row.expected).hasIdenticalContentTo (databaseFile));
+    }
+}
+
+TEST_F (ProductDatabaseTest, TheBackupHoldsTheFileAsItWasAndTheConnectionGoesOn)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    ASSERT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+
+    // Taken before the product tables existed.
+    {
+        Database backup (backupFile (1).getFullPathName());
+        EXPECT_TRUE (backup.checkIntegrity());
+        EXPECT_FALSE (backup.tableExists ("Settings"));
+    }
+
+    // The connection is open again on the same file.
+    ASSERT_TRUE (db.isOpen());
+    ASSERT_TRUE (db.initialize());
+    EXPECT_TRUE (db.checkDbUpdate());
+    EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
+
+    // The next backup overwrites nothing and holds the new schema.
+    ASSERT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+    Database second (backupFile (2).getFullPathName());
+    EXPECT_TRUE (second.tableExists ("Mappings"));
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (ProductDatabaseTest, ABackupThatCannotBeWrittenChangesNothing)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> breakIt;
+        const char* logMessage;
+    };
+
+    const std::vector<Row> rows {
+        { "backup folder missing", [this] { backupFolder().deleteRecursively(); },
+          "Backup not written: cannot copy" },
+        { "folder in place of the value file",
+          [this]
+          {
+              valueFile().deleteFile();
+              valueFile().createDirectory();
+              valueFile().getChildFile ("keep").create();
+          },
+          "Backup written but its number not kept" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        databaseFile.deleteFile();
+        valueFile().deleteRecursively();
+        logFile().deleteFile();
+        backupFolder().createDirectory();
+        makeCurrentDatabase();
+        row.breakIt();
+
+        const auto before = storagetest::snapshotFiles (dataFolder());
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+
+        EXPECT_FALSE (db.createBackup (backupFolder().getFullPathName()));
+        EXPECT_TRUE (db.isOpen());
+        EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
+
+        const auto entries = logEntries();
+        ASSERT_EQ (entries.size(), 1);
+        EXPECT_TRUE (entries[0].startsWith (juce::String ("++|") + row.logMessage)) << entries[0];
+        EXPECT_TRUE (entries[0].endsWith ("(DatabaseVarnix.createBackup)")) << entries[0];
+
+        if (juce::String (row.name) == "backup folder missing")
+        {
+            EXPECT_EQ (storagetest::snapshotFiles (dataFolder()), before);
+        }
+    }
+}
+
+TEST_F (ProductDatabaseTest, DeviceCountAndMaximum)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    EXPECT_EQ (db.selectDeviceCount ("DeviceId", ""), "~~~"); // no table yet
+    ASSERT_TRUE (db.initialize());
+
+    EXPECT_EQ (db.selectDeviceCount ("DeviceId", ""), "0");
+    EXPECT_EQ (db.selectDeviceMax ("DeviceId", ""), "");
+    run (db, "insert into MidiTargetDevices values (3, 'A', 0, 0), (8, 'B''s', 0, 0);");
+    EXPECT_EQ (db.selectDeviceCount ("DeviceId", ""), "2");
+    EXPECT_EQ (db.selectDeviceMax ("DeviceId", ""), "8");
+    EXPECT_EQ (db.selectDeviceCount ("DeviceId", "DeviceId = ?", { 3 }), "1");
+    EXPECT_EQ (db.selectDeviceCount ("DeviceId", "DeviceName = ?", { "B's" }), "1");
+    EXPECT_EQ (db.selectDeviceMax ("DeviceId", "DeviceId < ?", { 5 }), "3");
+}
+
+TEST_F (ProductDatabaseTest, TheUpgradeTableHoldsExactlyTwoSteps)
+{
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    const auto& steps = db.getUpgradeSteps();
+    ASSERT_EQ (steps.size(), 2u);
+    EXPECT_EQ (steps.begin()->first, 2);
+    EXPECT_EQ (steps.rbegin()->first, 3);
+    EXPECT_EQ (DatabaseVarnix::currentSchemaVersion, 3);
+}

@@ -1,0 +1,210 @@
+#include "ProductDatabaseTestSupport.h"
+
+#include <functional>
+#include <vector>
+
+using storagetest::ProductDatabaseTest;
+using storagetest::run;
+using storagetest::settingsRows;
+using storagetest::snapshotFiles;
+
+TEST_F (ProductDatabaseTest, TheFirstStartCreatesTheDatabaseAndItsFirstBackup)
+{
+    EXPECT_FALSE (databaseFile.exists());
+
+    varnix::MidiMappingTable mappings;
+    const auto settings = runStartupDatabaseStep (mappings);
+    ASSERT_TRUE (settings.has_value());
+
+    EXPECT_EQ (databaseFile, baseFolder().getChildFile ("data/varnix.db"));
+    EXPECT_EQ (backupFile (1), baseFolder().getChildFile ("data/backup/Varnix_1.bak"));
+    EXPECT_EQ (valueFile(), baseFolder().getChildFile ("data/last_backup_no.val"));
+    EXPECT_TRUE (backupFile (1).existsAsFile());
+    EXPECT_EQ (valueFile().loadFileAsString(), "1");
+
+    {
+        const juce::ScopedLock lock (databaseLock);
+        Database db (databaseFile.getFullPathName());
+        for (const auto* table :
+             { "Settings", "MidiTargetDevices", "MidiTargetParameters", "Mappings", "_health_check" })
+            EXPECT_TRUE (db.tableExists (table)) << table;
+
+        EXPECT_EQ (settingsRows (db),
+                   juce::StringArray ({ "current_theme=Default", "db_version=3", "instant_pattern_save=1",
+                                        "last_window_bounds=0 0 1092 800", "last_window_scalefactor=1",
+                                        "max_backups=10" }));
+        EXPECT_TRUE (db.checkIntegrity());
+    }
+
+    // Every start-up key was read; what the file lacks reads as its default.
+    const auto keys = startupSettingKeys (varnix::Edition::maxForLive);
+    EXPECT_EQ (static_cast<int> (settings->size()), keys.size());
+    for (const auto& key : keys)
+    {
+        SCOPED_TRACE (key);
+        ASSERT_EQ (settings->count (key), 1u);
+        EXPECT_EQ (settings->at (key),
+                   DatabaseVarnix::defaultValue (key, key == "instant_pattern_save" ? "1" : ""));
+    }
+    EXPECT_EQ (settings->at ("velocity_random_max"), "100");
+    EXPECT_EQ (settings->at ("update_version"), "");
+    EXPECT_EQ (mappings.countMappedFunctions(), 0);
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (ProductDatabaseTest, EveryStartAddsABackupAndTheNumbersWrapAfterTen)
+{
+    varnix::MidiMappingTable mappings;
+
+    for (int start = 1; start <= 12; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start));
+        ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
+
+        const int expected = (start - 1) % 10 + 1;
+        EXPECT_EQ (valueFile().loadFileAsString(), juce::String (expected));
+        // The first backup holds the new file before its tables; later ones the file as the last start left
+        // it.
+        if (start > 1)
+        {
+            EXPECT_TRUE (backupFile (expected).hasIdenticalContentTo (databaseFile));
+        }
+        EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), juce::jmin (start, 10));
+    }
+
+    EXPECT_FALSE (backupFile (11).exists());
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (ProductDatabaseTest, StartUpReadsStoredSettingsAndMappings)
+{
+    makeCurrentDatabase();
+    {
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("keyboard_mode", "2", db));
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("midi_thru_channel_3", "0", db));
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("update_version", "1.6.2", db));
+        run (db,
+             "insert into Mappings (FunctionId, Note, Controller, ControllerType) values (5, '60', '', 0);");
+    }
+
+    varnix::MidiMappingTable mappings;
+    const auto settings = runStartupDatabaseStep (mappings);
+    ASSERT_TRUE (settings.has_value());
+
+    EXPECT_EQ (settings->at ("keyboard_mode"), "2");
+    EXPECT_EQ (settings->at ("midi_thru_channel_3"), "0");
+    EXPECT_EQ (settings->at ("midi_thru_channel_4"), "1");
+    EXPECT_EQ (settings->at ("update_version"), "1.6.2");
+    EXPECT_EQ (settings->at ("instant_pattern_save"), "1");
+    EXPECT_EQ (mappings.getNoteFunction (60), 5);
+    EXPECT_EQ (mappings.getFunctionRecord (5).note, 60);
+}
+
+TEST_F (ProductDatabaseTest, TheStandaloneEditionReadsItsOwnKeysInItsOwnTree)
+{
+    Environment::resetForTesting();
+    setApplicationIdentity (AppIdentity::forEdition (varnix::Edition::standalone));
+    ASSERT_TRUE (startUp());
+
+    varnix::MidiMappingTable mappings;
+    const auto settings = runStartupDatabaseStep (mappings);
+    ASSERT_TRUE (settings.has_value());
+
+    EXPECT_TRUE (root.get().getChildFile ("Morvelquintas/VarnixVST/data/varnix.db").existsAsFile());
+    EXPECT_TRUE (root.get().getChildFile ("Morvelquintas/VarnixVST/data/backup/Varnix_1.bak").existsAsFile());
+    EXPECT_EQ (settings->at ("beat_start_threshold"), "5");
+    EXPECT_EQ (settings->at ("sequencer_transport_mode"), "1");
+    EXPECT_EQ (settings->at ("sample_rate"), "1");
+}
+
+TEST_F (ProductDatabaseTest, ADatabaseThatCannotBeUsedIsLeftAsItIs)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<std::vector<juce::File>()> readOnly; // folders that refuse writes during the start
+        const char* firstLogEntry;
+    };
+
+    const auto none = [] { return std::vector<juce::File>(); };
+
+    // The rows that need read-only folders come last: without a way to make
+    // a folder refuse this process's writes, the test stops there.
+    const std::vector<Row> rows {
+        { "altered health-check row",
+          [this]
+          {
+              const juce::ScopedLock lock (databaseLock);
+              Database db (databaseFile.getFullPathName());
+              run (db, "update _health_check set _code = 'changed' where _selector = 1;");
+          },
+          none, "++| (Database.checkIntegrity)" },
+        { "not a database file",
+          [this] { storagetest::writeBytes (databaseFile, "This is not a database.\n"); }, none,
+          "++|file is not a database (Database.initialize)" },
+        { "missing data folder",
+          [this] { ASSERT_TRUE (dataFolder().moveFileTo (dataFolder().getSiblingFile ("data-moved"))); },
+          none, "++|Table _health_check doesn't exists! (Database.checkIntegrity)" },
+        { "read-only data folder", [] {}, [this] { return std::vector<juce::File> { dataFolder() }; },
+          "++|Backup not written: cannot write" },
+        { "read-only backup folder", [] {}, [this] { return std::vector<juce::File> { backupFolder() }; },
+          "++|Backup not written: cannot copy" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const bool folderMissing = juce::String (row.name) == "missing data folder";
+
+        // A previous run left a database with a stored setting and a mapping.
+        dataFolder().getSiblingFile ("data-moved").deleteRecursively();
+        dataFolder().deleteRecursively();
+        ASSERT_TRUE (startUp());
+        {
+            varnix::MidiMappingTable firstRun;
+            ASSERT_TRUE (runStartupDatabaseStep (firstRun).has_value());
+            const juce::ScopedLock lock (databaseLock);
+            DatabaseVarnix db (databaseFile.getFullPathName());
+            ASSERT_TRUE (DatabaseVarnix::writeSetting ("keyboard_mode", "2", db));
+            run (db, "insert into Mappings (FunctionId, Note, Controller, ControllerType) values (5, '60', "
+                     "'', 0);");
+        }
+        row.breakIt();
+        logFile().deleteFile();
+
+        const auto tree = folderMissing ? dataFolder().getSiblingFile ("data-moved") : dataFolder();
+        const auto before = snapshotFiles (tree);
+        ASSERT_FALSE (before.empty());
+
+        std::optional<SettingsTexts> settings;
+        varnix::MidiMappingTable mappings;
+        mappings.setNoteMapping (40, 3);
+        {
+            const auto readOnly = row.readOnly();
+            storagetest::ScopedWriteProtection protection (readOnly);
+            if (!readOnly.empty() && !protection.isEffective())
+                GTEST_SKIP() << "this process writes into read-only folders";
+
+            settings = runStartupDatabaseStep (mappings);
+        }
+
+        // Nothing read: the caller keeps its values, the mapping table is untouched.
+        EXPECT_FALSE (settings.has_value());
+        EXPECT_EQ (mappings.getNoteFunction (40), 3);
+        EXPECT_EQ (mappings.getNoteFunction (60), 1);
+        EXPECT_EQ (mappings.countMappedFunctions(), 1);
+
+        // Database, backups and backup number exactly as they were; no folder made.
+        EXPECT_EQ (snapshotFiles (tree), before);
+        EXPECT_EQ (dataFolder().exists(), !folderMissing);
+
+        const auto entries = logEntries();
+        ASSERT_FALSE (entries.isEmpty());
+        EXPECT_TRUE (entries[0].startsWith (row.firstLogEntry)) << entries.joinIntoString ("\n");
+        EXPECT_TRUE (entries[entries.size() - 1].endsWith ("(DatabaseVarnix.createBackup)"))
+            << entries.joinIntoString ("\n");
+    }
+}
