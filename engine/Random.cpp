@@ -4,10 +4,29 @@
 
 namespace varnix
 {
-juce::Random& engineRandom() noexcept
+std::int64_t EngineRandom::advance (std::int64_t state) noexcept
 {
-    // Default construction seeds from the clock; no allocation.
-    static juce::Random generator;
+    return (std::int64_t) ((((std::uint64_t) state) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+}
+
+int EngineRandom::nextInt() noexcept
+{
+    auto state = seed.load (std::memory_order_relaxed);
+    auto advanced = advance (state);
+    while (! seed.compare_exchange_weak (state, advanced, std::memory_order_relaxed))
+        advanced = advance (state);
+    return (int) (advanced >> 16);
+}
+
+int EngineRandom::nextInt (int maxValue) noexcept
+{
+    return (int) ((((unsigned int) nextInt()) * (std::uint64_t) maxValue) >> 32);
+}
+
+EngineRandom& engineRandom() noexcept
+{
+    // A clock-seeded juce::Random (no allocation) supplies the first state.
+    static EngineRandom generator (juce::Random().nextInt64());
     return generator;
 }
 
@@ -17,6 +36,11 @@ juce::Random& systemRandom() noexcept
 }
 
 int randomInt (juce::Random& generator, int n) noexcept
+{
+    return n > 0 ? generator.nextInt (n) : 0;
+}
+
+int randomInt (EngineRandom& generator, int n) noexcept
 {
     return n > 0 ? generator.nextInt (n) : 0;
 }

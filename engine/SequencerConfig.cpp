@@ -134,14 +134,14 @@ IntCell* SequencerConfig::probabilityTable (int section) noexcept
     return sectionProbability[section - 1];
 }
 
-StepRecord& SequencerConfig::stepAt (int step) noexcept
+StepRecord* SequencerConfig::findStep (int step) noexcept
 {
-    return steps[clampStep (step)];
+    return isValidStep (step) ? &steps[step] : nullptr;
 }
 
-const StepRecord& SequencerConfig::stepAt (int step) const noexcept
+const StepRecord* SequencerConfig::findStep (int step) const noexcept
 {
-    return steps[clampStep (step)];
+    return isValidStep (step) ? &steps[step] : nullptr;
 }
 
 int SequencerConfig::sectionLength (int section) const noexcept
@@ -202,20 +202,22 @@ int SequencerConfig::firstValueStep (int track) const noexcept
 AutomationStepValue SequencerConfig::getAutomationStepValue (int track, int step, bool force) const noexcept
 {
     if (track < 0 || track >= automationTrackCount)
-        return { 1, 0.0f };
+        return { automationNothing, 0.0f };
 
     const auto& data = automationTracks[track];
     if (data.enabled.get() == 0 && ! force)
-        return { 3, (float) data.defaultValue.get() };
+        return { automationDefaultValue, (float) data.defaultValue.get() };
 
-    const int index = clampStep (step);
-    if (data.stepModes[index].get() == 1)
+    if (! isValidStep (step))
+        return { automationNothing, 0.0f };
+
+    if (data.stepModes[step].get() == 1)
     {
         const int lo = data.minValue.get();
         const int span = std::max (lo, data.maxValue.get() + 1) - lo;
-        return { 2, (float) (lo + randomInt (systemRandom(), span)) };
+        return { automationRandomValue, (float) (lo + randomInt (systemRandom(), span)) };
     }
-    return { 1, (float) data.values[index].get() };
+    return { automationStepValue, (float) data.values[step].get() };
 }
 
 bool SequencerConfig::randomChance (int chance, int range) noexcept
@@ -341,21 +343,27 @@ int SequencerConfig::getStepSwing (int step, bool alternate) const noexcept
 {
     if (swingOn.get() != 0)
         return alternate ? swing.get() : 0;
-    return stepAt (step).effective (sectionSwing);
+    const auto* record = findStep (step);
+    return record != nullptr ? record->effective (sectionSwing) : 0;
 }
 
 bool SequencerConfig::isConStep (int step) const noexcept
 {
-    const auto& record = stepAt (step);
+    const auto* record = findStep (step);
+    if (record == nullptr)
+        return false;
     const int mode = stepOnProbabilityMode.get();
     if (mode == 2 || mode == 3)
-        return record.onMode.get() == 2;
-    return record.effective (sectionOn) == 2;
+        return record->onMode.get() == 2;
+    return record->effective (sectionOn) == 2;
 }
 
 bool SequencerConfig::isStepOn (int step, const int* passCounts) const noexcept
 {
-    const int index = clampStep (step);
+    if (! isValidStep (step))
+        return false;
+
+    const int index = step;
     const auto& record = steps[index];
     const int mode = stepOnProbabilityMode.get();
 
@@ -384,11 +392,14 @@ bool SequencerConfig::isStepOn (int step, const int* passCounts) const noexcept
 
 void SequencerConfig::drawRandomStepValue (int section, int step, int avoidOn) noexcept
 {
-    auto& record = stepAt (step);
+    auto* record = findStep (step);
+    if (record == nullptr || section < 0 || section >= sectionCount)
+        return;
+
     std::int32_t drawn = noneValueOf (section);
-    if (record.randomFlag (section).get() != 0)
+    if (record->randomFlag (section).get() != 0)
         drawn = section == sectionOn ? drawOnValue (avoidOn) : randomValue (section);
-    record.overrideCell (section) = drawn;
+    record->overrideCell (section) = drawn;
 }
 
 void SequencerConfig::drawRandomStepValues (int pitchStep, int octaveStep, int durationStep, int velocityStep,

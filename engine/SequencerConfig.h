@@ -131,11 +131,19 @@ struct AutomationTrackInfo
     IntCell mode; // 0 device parameter, 1 MIDI controller, other values send nothing
 };
 
-/** Value of an automation step: kind 1 the step's value, 2 a random value, 3 the default
-    value of a disabled track. */
+/** Kinds of automation step value. */
+enum AutomationValueKind
+{
+    automationNothing = 0, // no such track or step: nothing to send
+    automationStepValue = 1,
+    automationRandomValue = 2,
+    automationDefaultValue = 3 // the default value of a disabled track
+};
+
+/** Value of an automation step and its kind (AutomationValueKind). */
 struct AutomationStepValue
 {
-    int kind = 1;
+    int kind = automationStepValue;
     float value = 0.0f;
 };
 
@@ -215,7 +223,8 @@ public:
     /** First step 1..stepCount whose step mode is not 2; -1 when there is none. */
     int firstValueStep (int track) const noexcept;
 
-    /** Uses the system generator for random steps. Callers skip steps of mode 2. */
+    /** Uses the system generator for random steps. Callers skip steps of mode 2. A track
+        outside 0..7, or a step outside 1..16 of an enabled track, gives automationNothing. */
     AutomationStepValue getAutomationStepValue (int track, int step, bool force) const noexcept;
 
     static bool randomChance (int chance, int range) noexcept;
@@ -234,7 +243,8 @@ public:
     int getStepSwing (int step, bool alternate) const noexcept;
     bool isConStep (int step) const noexcept;
 
-    /** Whether the step starts a note. passCounts: the on section's 17 pass counters. */
+    /** Whether the step starts a note (never for a step outside 1..16). passCounts: the on
+        section's 17 pass counters. */
     bool isStepOn (int step, const int* passCounts) const noexcept;
 
     /** For every step argument >= 0, sets that step's override of the section to a fresh draw
@@ -243,12 +253,13 @@ public:
     void drawRandomStepValues (int pitchStep, int octaveStep, int durationStep, int velocityStep, int swingStep,
                                int dividerStep, int onStep, int noteRepeatStep, int avoidOn) noexcept;
 
-    /** The same for one section on one step. */
+    /** The same for one section on one step; a step outside 1..16 is ignored. */
     void drawRandomStepValue (int section, int step, int avoidOn) noexcept;
 
-    /** Step record for a step number from outside: clamped to 1..16. */
-    StepRecord& stepAt (int step) noexcept;
-    const StepRecord& stepAt (int step) const noexcept;
+    /** Step record of a step number from outside; nullptr unless the number is 1..16, so that
+        a bad number reads and writes nothing rather than another step. */
+    StepRecord* findStep (int step) noexcept;
+    const StepRecord* findStep (int step) const noexcept;
 
     /** A section's step length from the configuration, clamped to 1..16. */
     int sectionLength (int section) const noexcept;
@@ -261,6 +272,13 @@ private:
     Edition edition;
 };
 
-/** Index of a step number from outside (state tree, pattern data) clamped to 1..16. */
+/** Whether a step number names one of the steps 1..16. */
+constexpr bool isValidStep (int step) noexcept
+{
+    return step >= 1 && step <= stepCount;
+}
+
+/** A step length (section, master or track length) from the configuration limited to 1..16:
+    a length is a range, not an index, and every value of it plays some steps. */
 int clampStep (int step) noexcept;
 } // namespace varnix

@@ -1,17 +1,34 @@
 #include "engine/SequencerPlayer.h"
 
+#include "engine/KeyboardState.h"
 #include "engine/Random.h"
 #include "engine/ScaleTable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace varnix
 {
-SequencerPlayer::SequencerPlayer (SequencerConfig& configToPlay) noexcept : config (configToPlay)
+SequencerPlayer::SequencerPlayer (SequencerConfig& configToPlay, KeyboardState* keyboardToUse,
+                                  PatternEndCallback patternEndToCall) noexcept
+    : config (configToPlay), keyboard (keyboardToUse), patternEnd (patternEndToCall)
 {
     noteClock.edition = config.getEdition();
     for (auto& clock : automationClocks)
         clock.edition = config.getEdition();
+
+    // Nothing released yet: a consumed event asks for nothing.
+    pendingNoteOff.consumed = 1;
+    pendingNoteOn.consumed = 1;
+    previewNoteRecord.repeatTransposeStep = 1;
+    previewNoteRecord.repeatTransposeMode = 1;
+    repeatBase.repeatTransposeStep = 1;
+    repeatBase.repeatTransposeMode = 1;
+
+    // The engine generator is created on first use: make that happen here, off the audio
+    // thread.
+    engineRandom();
 }
 
 // ---- timing ---------------------------------------------------------------------------
@@ -23,15 +40,25 @@ Fraction SequencerPlayer::getNoteLength (int index, int numerator, int denominat
 
 Fraction SequencerPlayer::getPatternNoteLength() const noexcept
 {
-    return getNoteLength (config.noteLength, config.noteLengthNumerator, config.noteLengthDenominator);
+    // An absent length (index 0, an unknown index, a custom 0/0) would make every tick a
+    // step time and race through the pattern one step per sample: the default length, a
+    // sixteenth note, plays instead.
+    const auto length = getNoteLength (config.noteLength, config.noteLengthNumerator, config.noteLengthDenominator);
+    return length.isAbsent() ? Fraction { 1, 4 } : length;
 }
 
 Fraction SequencerPlayer::getAutomationNoteLength (int track) const noexcept
 {
-    const auto& data = config.automationTracks[std::clamp (track, 0, automationTrackCount - 1)];
+    if (track < 0 || track >= automationTrackCount)
+        return getPatternNoteLength();
+
+    const auto& data = config.automationTracks[track];
     if (data.noteLength.get() == 100)
         return getPatternNoteLength();
-    return getNoteLength (data.noteLength, data.noteLengthNumerator, data.noteLengthDenominator);
+
+    // An absent length of its own: the track follows the pattern, as it does by default.
+    const auto length = getNoteLength (data.noteLength, data.noteLengthNumerator, data.noteLengthDenominator);
+    return length.isAbsent() ? getPatternNoteLength() : length;
 }
 
 // ---- section order --------------------------------------------------------------------
@@ -135,7 +162,8 @@ void SequencerPlayer::chooseNext (int record, bool restart) noexcept
     if (s == sectionOn)
     {
         const int current = pos.current;
-        const int currentOnMode = current >= 1 ? config.stepAt (current).onMode.get() : 1;
+        const auto* currentStep = config.findStep (current);
+        const int currentOnMode = currentStep != nullptr ? currentStep->onMode.get() : 1;
 
         // After a silent step a random choice never lands on a con step.
         const IntCell* exclusions = currentOnMode == 0 ? config.conSteps : nullptr;
@@ -227,11 +255,16 @@ void SequencerPlayer::moveRecord (int record) noexcept
 
 void SequencerPlayer::loadRepeatState() noexcept
 {
-    const auto& step = config.stepAt (section (sectionNoteRepeat).current);
-    repeatRemaining = std::max (0, (int) step.effective (sectionNoteRepeat));
-    repeatTransposeMode = step.repeatTransposeMode;
-    repeatTransposeDelay = step.repeatTransposeDelay;
-    repeatTransposeStep = step.repeatTransposeStep;
+    const auto* step = config.findStep (section (sectionNoteRepeat).current);
+    if (step == nullptr)
+    {
+        repeatRemaining = 0;
+        return;
+    }
+    repeatRemaining = std::max (0, (int) step->effective (sectionNoteRepeat));
+    repeatTransposeMode = step->repeatTransposeMode;
+    repeatTransposeDelay = step->repeatTransposeDelay;
+    repeatTransposeStep = step->repeatTransposeStep;
 }
 
 void SequencerPlayer::moveToNextSteps() noexcept
@@ -297,7 +330,10 @@ void SequencerPlayer::updateFixedProbabilityCounter() noexcept
         return;
     }
 
-    const int step = clampStep (section (sectionOn).current);
+    const int step = section (sectionOn).current;
+    if (! isValidStep (step))
+        return;
+
     const int count = config.onProbability[step];
     auto& counter = counters[(size_t) step];
     if (count < 2)
@@ -336,19 +372,25 @@ void SequencerPlayer::resetAutomationTrack (int track) noexcept
 
 int SequencerPlayer::computeStepNote (int pitchStep, int octaveStep) const noexcept
 {
-    const auto& pitchRecord = config.stepAt (pitchStep);
-    const auto& octaveRecord = config.stepAt (octaveStep);
-
-    int degree = pitchRecord.pitch;
-    if (pitchRecord.pitchRandom.get() != 0)
+    // A step that is not set (outside 1..16) adds nothing: the root in the base octave.
+    int degree = 0;
+    if (const auto* pitchRecord = config.findStep (pitchStep))
     {
-        degree = pitchRecord.pitchOverride;
-        if (degree < 0)
-            degree = config.randomPitch();
+        degree = pitchRecord->pitch;
+        if (pitchRecord->pitchRandom.get() != 0)
+        {
+            degree = pitchRecord->pitchOverride;
+            if (degree < 0)
+                degree = config.randomPitch();
+        }
     }
 
-    const int drawnOctave = octaveRecord.octaveOverride;
-    const int octave = isNoneValue (sectionOctave, drawnOctave) ? octaveRecord.octave.get() : drawnOctave;
+    int octave = 0;
+    if (const auto* octaveRecord = config.findStep (octaveStep))
+    {
+        const int drawnOctave = octaveRecord->octaveOverride;
+        octave = isNoneValue (sectionOctave, drawnOctave) ? octaveRecord->octave.get() : drawnOctave;
+    }
 
     return scaleDegreeToSemitone (config.scaleNotes, degree) + 12 * (octave + config.octaveOffset.get())
            + config.transpose.get() + config.rootNote.get();
@@ -358,18 +400,19 @@ void SequencerPlayer::prepareNoteStep() noexcept
 {
     const int onStep = section (sectionOn).current;
     const int pitchStep = section (sectionPitch).current;
-    const auto& pitchRecord = config.stepAt (pitchStep);
+    const auto* pitchRecord = config.findStep (pitchStep);
     const auto& bar = master();
 
     noteClock.setStepParameters (getPatternNoteLength(),
-                                 config.stepAt (section (sectionDuration).current).effective (sectionDuration),
-                                 config.stepAt (section (sectionDivider).current).effective (sectionDivider),
+                                 effectiveStepValue (sectionDuration, section (sectionDuration).current),
+                                 effectiveStepValue (sectionDivider, section (sectionDivider).current),
                                  config.getStepSwing (section (sectionSwing).current, swingAlternate != 0),
                                  config.isConStep (onStep),
                                  config.isStepOn (onStep, section (sectionOn).passCounters.data()),
                                  computeStepNote (pitchStep, section (sectionOctave).current),
-                                 config.stepAt (section (sectionVelocity).current).effective (sectionVelocity),
-                                 pitchRecord.chordValues(), config.scaleNotes, pitchRecord.scaleBound.get() != 0,
+                                 effectiveStepValue (sectionVelocity, section (sectionVelocity).current),
+                                 pitchRecord != nullptr ? pitchRecord->chordValues() : ChordCells {},
+                                 config.scaleNotes, pitchRecord == nullptr || pitchRecord->scaleBound.get() != 0,
                                  config.rootNote, bar.passCount == bar.length);
 }
 
@@ -379,22 +422,895 @@ void SequencerPlayer::prepareNextNoteStep() noexcept
     // here is the effective on value: the probability draws happen once, when the step
     // becomes current (prepareNoteStep).
     auto nextOf = [this] (int s) { return section (s).next; };
-    const auto& pitchRecord = config.stepAt (nextOf (sectionPitch));
+    const auto* pitchRecord = config.findStep (nextOf (sectionPitch));
     auto& block = noteClock.next;
 
     block.noteLength = getPatternNoteLength();
-    block.duration = config.stepAt (nextOf (sectionDuration)).effective (sectionDuration);
-    block.divider = config.stepAt (nextOf (sectionDivider)).effective (sectionDivider);
+    block.duration = effectiveStepValue (sectionDuration, nextOf (sectionDuration));
+    block.divider = effectiveStepValue (sectionDivider, nextOf (sectionDivider));
     block.swing = config.getStepSwing (nextOf (sectionSwing), swingAlternate == 0);
     block.con = config.isConStep (nextOf (sectionOn)) ? 1 : 0;
-    block.on = config.stepAt (nextOf (sectionOn)).effective (sectionOn) == 1 ? 1 : 0;
+    block.on = effectiveStepValue (sectionOn, nextOf (sectionOn)) == 1 ? 1 : 0;
     block.note = computeStepNote (nextOf (sectionPitch), nextOf (sectionOctave));
-    block.velocity = config.stepAt (nextOf (sectionVelocity)).effective (sectionVelocity);
-    block.chord = pitchRecord.chordValues();
+    block.velocity = effectiveStepValue (sectionVelocity, nextOf (sectionVelocity));
+    block.chord = pitchRecord != nullptr ? pitchRecord->chordValues() : ChordCells {};
     block.scaleNotes = config.scaleNotes;
-    block.scaleBound = pitchRecord.scaleBound;
+    block.scaleBound = pitchRecord == nullptr || pitchRecord->scaleBound.get() != 0 ? 1 : 0;
     block.root = config.rootNote;
     block.lastMasterStep = master().passOverride == master().length ? 1 : 0;
     block.barEndsAfter = 0;
+}
+int SequencerPlayer::effectiveStepValue (int s, int step) const noexcept
+{
+    // A position that is not set names no step: it contributes nothing (silent, no length).
+    const auto* record = config.findStep (step);
+    return record != nullptr ? (int) record->effective (s) : 0;
+}
+
+// ---- scale helpers --------------------------------------------------------------------
+
+bool isNoteInScale (int note, int root, bool scaleBound, int scaleNotes) noexcept
+{
+    if (! scaleBound)
+        return true;
+
+    // Truncating remainder: a note below the root's pitch class reads as in the scale.
+    const int pitchClass = (note - (root % 12)) % 12;
+    if (pitchClass < 0)
+        return true;
+    return ((scaleNotes >> pitchClass) & 1) != 0;
+}
+
+int offsetInScale (int offset, int note, int root, bool scaleBound, int scaleNotes) noexcept
+{
+    constexpr int highestNote = 199;
+    int count = 0;
+    int n = note;
+
+    if (offset < 0)
+    {
+        while (count > offset)
+        {
+            if (--n < 0)
+                return -1;
+            if (isNoteInScale (n, root, scaleBound, scaleNotes))
+                --count;
+        }
+        return n;
+    }
+
+    count = offset;
+    while (count > 0)
+    {
+        if (++n > highestNote)
+            return -1;
+        if (isNoteInScale (n, root, scaleBound, scaleNotes))
+            --count;
+    }
+    return n;
+}
+
+int SoundingNote::transposeForRepeat (int n) const noexcept
+{
+    if (repeatCount == 0 || repeatTransposeMode == 1)
+        return n;
+
+    const long long steps = (long long) repeatCount * repeatTransposeStep;
+    if (steps <= 0)
+        return n;
+
+    long long remaining = steps;
+    int walked = n;
+    if (repeatTransposeMode == 3)
+    {
+        while (remaining > 0)
+        {
+            if (--walked < 1)
+                return n;
+            if (isNoteInScale (walked, root, scaleBound != 0, scaleNotes))
+                --remaining;
+        }
+        return walked;
+    }
+
+    while (remaining > 0)
+    {
+        if (++walked > 199)
+            return n;
+        if (isNoteInScale (walked, root, scaleBound != 0, scaleNotes))
+            --remaining;
+    }
+    return walked;
+}
+
+AutomationMessage makeAutomationMessage (int type, int track, int number, int value) noexcept
+{
+    AutomationMessage message;
+    message.bytes[0] = (std::uint8_t) (0x80 | std::clamp (track + 1, 0, 15));
+    if (type == 1)
+    {
+        const int lowByte = value & 0xff;
+        message.bytes[1] = (std::uint8_t) (number & 0x7f);
+        message.bytes[2] = (std::uint8_t) (lowByte > 127 ? 127 : lowByte);
+    }
+    else
+    {
+        message.bytes[1] = (std::uint8_t) (value & 0x7f);
+        message.bytes[2] = 0;
+    }
+    return message;
+}
+
+namespace
+{
+    int clampToMidi (int value) noexcept
+    {
+        return std::clamp (value, 0, 127);
+    }
+
+    void addMessage (juce::MidiBuffer& midi, int status, int data1, int data2, int sampleOffset) noexcept
+    {
+        const std::uint8_t bytes[3] = { (std::uint8_t) status, (std::uint8_t) data1, (std::uint8_t) data2 };
+        midi.addEvent (bytes, 3, sampleOffset);
+    }
+
+    int noteOnStatus (int channel) noexcept
+    {
+        return 0x90 | std::clamp (channel - 1, 0, 15);
+    }
+
+    int noteOffStatus (int channel) noexcept
+    {
+        return 0x80 | std::clamp (channel - 1, 0, 15);
+    }
+} // namespace
+
+// ---- tick -----------------------------------------------------------------------------
+
+bool SequencerPlayer::isStopped (float phase) const noexcept
+{
+    if (phase <= -1.0f)
+        return true;
+    // The stand-alone edition follows the host's play head and has no running flag.
+    return config.getEdition() != Edition::standalone && running.get() == 0;
+}
+
+void SequencerPlayer::tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    if (isStopped (phase))
+    {
+        playing = 0;
+        if (wasPlaying != 0)
+        {
+            releaseNote (midi, channel, sampleOffset);
+            clearOutputSlots();
+            resetSentValues();
+        }
+        else if (linkReady.get() != 0)
+        {
+            const int pattern = config.patternNumber;
+            if (stoppedPattern != pattern)
+            {
+                stoppedPattern = pattern;
+                clearOutputSlots();
+            }
+            sendStoppedAutomationValues (midi, sampleOffset);
+        }
+
+        lastPhase = phase;
+        wasPlaying = playing;
+        return;
+    }
+
+    playing = 1;
+    const bool muted = config.mute.get() != 0 || config.muteNotes.get() != 0;
+
+    if (wasPlaying == 0)
+    {
+        resetPositions();
+        offsetMeasured = 0;
+        noteClock.latencyOffset = 0.0f;
+        tickCount = 0;
+        startPhase = phase;
+        startPlayback();
+        if (keyboard != nullptr && keyboard->getKeyboardMode() == 3 && config.arpTransport.get() == 1)
+            keyboard->nextArpNote();
+    }
+
+    const float p = phase < 1.0f ? phase : std::fmod (phase, 1.0f);
+    if (muted)
+        releaseNote (midi, channel, sampleOffset);
+
+    if (offsetMeasured == 0)
+    {
+        // The stand-alone edition takes the offset on the first playing tick: always 0.
+        ++tickCount;
+        if (config.getEdition() == Edition::standalone || tickCount >= config.automationCompensation.get())
+        {
+            automationOffset = phase - startPhase;
+            for (auto& clock : automationClocks)
+                clock.latencyOffset = automationOffset;
+            offsetMeasured = 1;
+        }
+    }
+
+    if (advanceSections (0))
+        noteClock.scheduleStepEvents (muted);
+    noteClock.advance (p, wasPlaying != 0);
+    if (noteClock.noteOffReleased != 0)
+    {
+        pendingNoteOff = noteClock.releasedNoteOff;
+        releaseNoteEvent (pendingNoteOff, midi, channel, sampleOffset);
+    }
+
+    bool barEnded = false, wrapped = false, patternChanged = false;
+    if (noteClock.due != 0)
+        handleNoteStep (p, barEnded, wrapped, patternChanged);
+
+    processAutomationTracks (p, midi, sampleOffset, barEnded, wrapped || patternChanged, patternChanged);
+
+    if (noteClock.noteOnReleased != 0)
+    {
+        pendingNoteOn = noteClock.releasedNoteOn;
+        playNote (pendingNoteOn, midi, channel, sampleOffset);
+    }
+
+    lastPhase = phase;
+    wasPlaying = playing;
+}
+
+void SequencerPlayer::handleNoteStep (float p, bool& barEnded, bool& wrapped, bool& patternChanged) noexcept
+{
+    if (keyboard != nullptr && keyboard->getKeyboardMode() == 3 && config.arpTransport.get() == 1)
+        keyboard->nextArpNote();
+
+    swingAlternate ^= 1;
+    // A silent step cannot be followed by a drawn con step.
+    const int avoidOn = sounding.active != 0 ? -1 : 2;
+
+    const int cur = currentPattern;
+    const int now = config.patternNumber;
+    auto& bar = master();
+
+    bool barEnd = true;
+    if (bar.passCount < bar.length)
+    {
+        if (cur == now)
+        {
+            moveToNextSteps();
+            barEnd = false;
+        }
+        else
+        {
+            currentPattern = now;
+        }
+    }
+
+    if (barEnd)
+    {
+        barCounter = barCounter.get() + 1;
+        barEnded = true;
+
+        const int nextPattern = config.nextPattern;
+        const bool chains = cur == now && config.hold.get() == 0 && nextPattern != 99
+                            && nextPattern != config.patternNumber.get()
+                            && config.barCount.get() < barCounter.get();
+        if (chains)
+        {
+            // The processor binds the callback when it builds the player; without it the
+            // pattern simply starts again.
+            jassert (patternEnd.isSet());
+            patternEnd();
+
+            section (sectionOn).passCounters.fill (0);
+            currentPattern = config.patternNumber;
+            barCounter = 1;
+            bar.next = -1;
+            if (config.patternChangeMode.get() != 2)
+                bar.passCount = 17; // the master starts a new bar
+            restartForNewPattern (avoidOn);
+            wrapped = true;
+            patternChanged = true;
+        }
+        else if (cur == now)
+        {
+            if (config.barCount.get() < barCounter.get())
+            {
+                barCounter = 1;
+                wrapped = true;
+            }
+            moveToNextSteps();
+            restartSections (avoidOn, wrapped);
+        }
+        else
+        {
+            currentPattern = now;
+            barCounter = 1;
+            restartForNewPattern (avoidOn);
+            wrapped = true;
+            patternChanged = true;
+        }
+    }
+
+    if (wasPlaying != 0)
+    {
+        stepPosition = addFraction (stepPosition, noteClock.current.noteLength);
+        noteClock.stepStart = stepPosition;
+    }
+
+    advanceSections (0);
+
+    const int onStep = section (sectionOn).current;
+    if (onStep == -1 || ! config.isConStep (onStep) || bar.passCount == 1)
+    {
+        prepareNoteStep();
+    }
+    else
+    {
+        // A con step inside the bar keeps the previous step's note and decision.
+        auto& block = noteClock.current;
+        block.noteLength = getPatternNoteLength();
+        block.con = 1;
+        block.lastMasterStep = 0;
+        block.barEndsAfter = bar.passCount == bar.length ? 1 : 0;
+    }
+
+    updateFixedProbabilityCounter();
+    const bool muted = config.mute.get() != 0 || config.muteNotes.get() != 0;
+    noteClock.scheduleStepEvents (muted);
+
+    const auto& block = noteClock.current;
+    if (block.lastMasterStep != 0 || (block.con == 0 && block.on != 0))
+        noteClock.advance (p, wasPlaying != 0);
+}
+
+void SequencerPlayer::restartForNewPattern (int avoidOn) noexcept
+{
+    if (config.patternChangeMode.get() == 2)
+    {
+        master().next = -1;
+        for (int s = 0; s < sectionCount; ++s)
+            section (s).next = -1;
+
+        repeatRemaining = 0;
+        repeatIndex = 0;
+        inRepeat = 0;
+        for (const int s : { sectionPitch, sectionOctave, sectionNoteRepeat })
+            section (s).heldStep = 0;
+    }
+
+    applySectionLengthChanges();
+    moveToNextSteps();
+    config.drawRandomStepValues (section (sectionPitch).current, section (sectionOctave).current,
+                                 section (sectionDuration).current, section (sectionVelocity).current,
+                                 section (sectionSwing).current, section (sectionDivider).current,
+                                 section (sectionOn).current, section (sectionNoteRepeat).current, avoidOn);
+}
+
+// ---- notes out ------------------------------------------------------------------------
+
+const SoundingNote& SequencerPlayer::outputRecord() const noexcept
+{
+    return repeatBase.active != 0 ? repeatBase : sounding;
+}
+
+void SequencerPlayer::sendNoteOffs (const SoundingNote& record, juce::MidiBuffer& midi, int midiChannel,
+                                    int sampleOffset) noexcept
+{
+    const int status = noteOffStatus (midiChannel);
+    addMessage (midi, status, clampToMidi (record.transposeForRepeat (record.note)), 0, sampleOffset);
+    for (const int chordNote : record.chordNotes)
+    {
+        if (chordNote < 0)
+            break;
+        addMessage (midi, status, clampToMidi (record.transposeForRepeat (chordNote)), 0, sampleOffset);
+    }
+}
+
+void SequencerPlayer::clearSoundingNote() noexcept
+{
+    sounding.reset();
+    if (inRepeat == 0 && repeatBase.active != 0)
+        repeatBase.reset();
+}
+
+void SequencerPlayer::releaseNote (juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept
+{
+    if (pendingNoteOff.consumed == 0)
+    {
+        releaseNoteEvent (pendingNoteOff, midi, midiChannel, sampleOffset);
+        return;
+    }
+
+    const auto& record = outputRecord();
+    if (record.active == 0)
+        return;
+
+    sendNoteOffs (record, midi, midiChannel, sampleOffset);
+    clearSoundingNote();
+}
+
+void SequencerPlayer::releaseNoteEvent (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel,
+                                        int sampleOffset) noexcept
+{
+    if (event.muted != 0)
+        event.consumed = 1;
+
+    const bool auditioning = previewStep > 0 || previewNote >= 0;
+    if (auditioning || event.consumed != 0)
+        return;
+
+    event.consumed = 1;
+    const auto& record = outputRecord();
+    if (record.active != 0)
+        sendNoteOffs (record, midi, midiChannel, sampleOffset);
+    clearSoundingNote();
+}
+
+void SequencerPlayer::playNote (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept
+{
+    if (event.muted != 0 || previewStep > 0 || previewNote >= 0)
+    {
+        event.consumed = 1;
+        return;
+    }
+    if (event.consumed != 0)
+        return;
+
+    event.consumed = 1;
+    releaseNote (midi, midiChannel, sampleOffset);
+
+    sounding.note = transposeByKeyboard (event.note, 0);
+    sounding.scaleNotes = event.scaleNotes;
+    sounding.scaleBound = event.scaleBound;
+    sounding.root = event.root;
+    sounding.velocity = event.velocity;
+    sounding.duration = (float) event.duration;
+    sounding.repeatCount = repeatIndex;
+    sounding.chordNotes.fill (-1);
+
+    if (keyboard != nullptr && keyboard->getKeyboardMode() == 4)
+    {
+        // Chord play: the held chord, each note moved like the step's note.
+        const int count = std::min (keyboard->getHeldCount() - 1, chordCellCount);
+        for (int u = 1; u <= count; ++u)
+            sounding.chordNotes[(size_t) (u - 1)] = transposeByKeyboard (event.note, u);
+    }
+    else
+    {
+        for (int i = 0; i < chordCellCount; ++i)
+        {
+            const int cell = event.chord[(size_t) i];
+            if (cell <= 0)
+                break;
+            sounding.chordNotes[(size_t) i] = offsetInScale (cell - 100, sounding.note, sounding.root,
+                                                             sounding.scaleBound != 0, sounding.scaleNotes);
+        }
+    }
+
+    if (repeatRemaining >= 1 && inRepeat == 0)
+    {
+        // The first note of a run: every repeat plays this note, transposed.
+        repeatBase = sounding;
+        repeatBase.active = 0;
+        repeatBase.repeatCount = 0;
+        repeatBase.repeatTransposeMode = repeatTransposeMode;
+        repeatBase.repeatTransposeStep = repeatTransposeStep;
+    }
+    else if (inRepeat != 0)
+    {
+        repeatBase.active = 1;
+        repeatBase.repeatCount = std::max (0, repeatIndex - repeatTransposeDelay);
+    }
+
+    sounding.active = 1;
+    const auto& record = outputRecord();
+    const int status = noteOnStatus (midiChannel);
+    const int velocity = clampToMidi (sounding.velocity);
+    addMessage (midi, status, clampToMidi (record.transposeForRepeat (record.note)), velocity, sampleOffset);
+    for (const int chordNote : record.chordNotes)
+    {
+        if (chordNote < 0)
+            break;
+        addMessage (midi, status, clampToMidi (record.transposeForRepeat (chordNote)), velocity, sampleOffset);
+    }
+}
+
+// ---- audition -------------------------------------------------------------------------
+
+void SequencerPlayer::startStepPreview (int step, juce::MidiBuffer& midi) noexcept
+{
+    const auto* record = config.findStep (step);
+    if (record == nullptr)
+        return;
+
+    if (sounding.active != 0)
+        releaseNote (midi, 1, 0);
+
+    previewStep = step;
+    const int note = computeStepNote (step, step);
+    auto& preview = previewNoteRecord;
+    preview.reset();
+    preview.active = 1;
+    preview.velocity = 100;
+    preview.root = config.rootNote;
+    preview.scaleBound = record->scaleBound.get();
+    preview.scaleNotes = config.scaleNotes;
+
+    // The record keeps the note numbers as sent, so that stopPreview's note-offs match them
+    // even for notes outside 0..127.
+    preview.note = clampToMidi (note);
+    addMessage (midi, 0x90, preview.note, 100, 0);
+
+    size_t stored = 0;
+    for (int i = 0; i < chordCellCount; ++i)
+    {
+        const int cell = record->chord[i].get();
+        if (cell <= 0)
+            continue;
+
+        // Gaps are skipped and a chord note that falls off the note range is not played, so
+        // that the stored list is exactly what was sent.
+        const int chordNote = offsetInScale (cell - 100, note, preview.root, preview.scaleBound != 0,
+                                             preview.scaleNotes);
+        if (chordNote < 0)
+            continue;
+        preview.chordNotes[stored++] = clampToMidi (chordNote);
+        addMessage (midi, 0x90, clampToMidi (chordNote), 100, 0);
+    }
+}
+
+void SequencerPlayer::stopPreview (juce::MidiBuffer& midi) noexcept
+{
+    auto& preview = previewNoteRecord;
+    if (preview.active != 0)
+    {
+        addMessage (midi, 0x80, clampToMidi (preview.note), 0, 0);
+        for (const int chordNote : preview.chordNotes)
+        {
+            if (chordNote < 0)
+                break;
+            addMessage (midi, 0x80, clampToMidi (chordNote), 0, 0);
+        }
+
+        preview.reset();
+        if (config.getEdition() != Edition::standalone && inRepeat == 0 && repeatBase.active != 0)
+            repeatBase.reset();
+    }
+
+    previewStep = 0;
+    previewNote = -1;
+}
+
+// ---- keyboard -------------------------------------------------------------------------
+
+int SequencerPlayer::getKeyboardOffset (int index) noexcept
+{
+    if (keyboard == nullptr)
+        return 0;
+
+    const int mode = keyboard->getKeyboardMode();
+    if (mode == 1 || keyboard->getHeldCount() == 0)
+        return 0;
+
+    const int reference = config.rootNote.get() + 36;
+    switch (mode)
+    {
+        case 2:
+        {
+            for (const auto& entry : keyboard->getSortedNotes())
+                if (entry.isOccupied() && entry.filteredNote >= 0)
+                    return entry.filteredNote - reference;
+            return -1 - reference;
+        }
+        case 3:
+        {
+            int note = keyboard->getLastNote();
+            if (config.arpTransport.get() != 1 || note < 0)
+            {
+                const auto next = keyboard->nextArpNote();
+                note = next.note >= 0 ? next.note : 0;
+            }
+            return note - reference;
+        }
+        case 4:
+        {
+            if (index < 0 || index >= noteTableSize)
+                return 0;
+            return keyboard->getPlayTable()[(size_t) index].note - reference;
+        }
+        default:
+            return 0;
+    }
+}
+
+int SequencerPlayer::transposeByKeyboard (int note, int index) noexcept
+{
+    if (keyboard == nullptr)
+        return note;
+
+    const int offset = getKeyboardOffset (index);
+    const bool chromatic = keyboard->getKeyboardScaleMode() == 1;
+    int result = note;
+
+    if (offset != 0)
+    {
+        const int target = note + offset;
+        int distance = std::abs (offset);
+        if (! chromatic)
+        {
+            distance = 0;
+            for (int n = std::min (note, target) + 1; n <= std::max (note, target); ++n)
+                if (keyboard->isInScale (n))
+                    ++distance;
+        }
+
+        if (offset > 0)
+            result = chromatic ? note + distance : keyboard->stepsUpInScale (note, distance);
+        else
+            result = chromatic ? note - distance : keyboard->stepsDownInScale (note, distance);
+    }
+
+    const int bend = keyboard->getPitchBendSemitones();
+    const int bendMode = keyboard->getPitchBendMode();
+    if (bend == 0 || bendMode == 4)
+        return result;
+    if (bendMode == 2)
+        return result + bend;
+
+    const int snapped = keyboard->snapToScale (result);
+    const int moved = bend > 0 ? keyboard->stepsUpInScale (snapped, bend)
+                               : keyboard->stepsDownInScale (snapped, -bend);
+    // Played chromatically, a note outside the scale keeps its distance from the scale.
+    return chromatic ? moved + (result - snapped) : moved;
+}
+
+// ---- automation output ----------------------------------------------------------------
+
+bool SequencerPlayer::getAutomationTarget (int track, int& mode, int& number) const noexcept
+{
+    if (track < 0 || track >= automationTrackCount)
+        return false;
+
+    const auto& target = config.automationTargets[track];
+    mode = target.mode;
+    if (mode == 0)
+        number = target.parameterId;
+    else if (mode == 1)
+        number = target.controller;
+    else
+        return false;
+    return number > 0;
+}
+
+bool SequencerPlayer::isTargetActive (int track, int mode, int number) const noexcept
+{
+    for (int other = 0; other < automationTrackCount; ++other)
+    {
+        const auto& slot = outputSlots[(size_t) other];
+        if (other != track && slot.active != 0 && slot.mode == mode && slot.number == number)
+            return true;
+    }
+    return false;
+}
+
+bool SequencerPlayer::isTargetUsedByOtherTrack (int mode, int number, int track) const noexcept
+{
+    for (int other = 0; other < automationTrackCount; ++other)
+    {
+        int otherMode = 0, otherNumber = 0;
+        if (other != track && getAutomationTarget (other, otherMode, otherNumber) && otherMode == mode
+            && otherNumber == number && config.automationTracks[other].enabled.get() != 0)
+            return true;
+    }
+    return false;
+}
+
+float SequencerPlayer::getSentAutomationValue (int mode, int number) const noexcept
+{
+    for (const auto& entry : sentValues)
+        if (entry.number != 0 && entry.mode == mode && entry.number == number)
+            return entry.value;
+    return -1.0f;
+}
+
+void SequencerPlayer::storeSentAutomationValue (int mode, int number, float value) noexcept
+{
+    SentAutomationValue* freeEntry = nullptr;
+    for (auto& entry : sentValues)
+    {
+        if (entry.number != 0 && entry.mode == mode && entry.number == number)
+        {
+            entry.value = value;
+            return;
+        }
+        if (entry.number == 0 && freeEntry == nullptr)
+            freeEntry = &entry;
+    }
+
+    if (freeEntry != nullptr)
+        *freeEntry = { mode, number, value };
+}
+
+void SequencerPlayer::sendAutomationValue (juce::MidiBuffer& midi, int sampleOffset, int track, int mode, int number,
+                                           float value) noexcept
+{
+    if (track < 0 || track >= automationTrackCount || isTargetActive (track, mode, number))
+        return;
+
+    const int intValue = (int) value;
+    if (mode == 0)
+    {
+        const auto message = makeAutomationMessage (0, track, number, intValue);
+        midi.addEvent (message.bytes, 3, sampleOffset);
+    }
+    else if (mode == 1 && automationLearnActive == 0)
+    {
+        if (config.getEdition() == Edition::standalone)
+        {
+            addMessage (midi, 0xb0, number & 0x7f, intValue & 0x7f, sampleOffset);
+        }
+        else
+        {
+            const auto message = makeAutomationMessage (1, track, number, intValue);
+            midi.addEvent (message.bytes, 3, sampleOffset);
+        }
+    }
+
+    auto& slot = outputSlots[(size_t) track];
+    slot.mode = mode;
+    slot.number = number;
+    slot.active = 1;
+    storeSentAutomationValue (mode, number, value);
+}
+
+void SequencerPlayer::clearOutputSlots() noexcept
+{
+    for (auto& slot : outputSlots)
+        slot = {};
+}
+
+void SequencerPlayer::resetSentValues() noexcept
+{
+    for (auto& entry : sentValues)
+    {
+        entry.value = -1.0f;
+        entry.number = 0;
+    }
+}
+
+void SequencerPlayer::restartAutomationTrack (int track) noexcept
+{
+    resetAutomationTrack (track);
+    auto& pos = automationPosition (track);
+    pos.current = 1;
+    pos.length = config.automationStepCount (track);
+
+    auto& clock = automationClocks[(size_t) track];
+    clock.stepStart = stepPosition;
+    clock.current.noteLength = getAutomationNoteLength (track);
+    clock.current.con = 0;
+    clock.current.lastMasterStep = 0;
+    clock.current.barEndsAfter = 0;
+    clock.updateStepTimes();
+}
+
+bool SequencerPlayer::automationTrackSends (int track, bool restarted, bool patternChanged) noexcept
+{
+    auto& clock = automationClocks[(size_t) track];
+    if (clock.due == 0)
+    {
+        if (restarted)
+            return true;
+        // The stand-alone edition does not send for a pattern change alone.
+        return config.getEdition() != Edition::standalone && patternChanged
+               && config.automationCompensation.get() > 0;
+    }
+
+    // Automation tracks only move forward.
+    auto& pos = automationPosition (track);
+    const int length = config.automationStepCount (track);
+    const int current = pos.current;
+    const int next = current + 1 > length ? 1 : current + 1;
+    pos.previous = current;
+    pos.current = next;
+    pos.passCount += 1;
+    if (pos.passCount > length)
+        pos.passCount = 1;
+    if (pos.passOverride > 0)
+    {
+        pos.passCount = pos.passOverride;
+        pos.passOverride = 0;
+    }
+
+    if (wasPlaying != 0)
+        clock.addStepOffset (clock.current.noteLength);
+    clock.current.noteLength = getAutomationNoteLength (track);
+    clock.updateStepTimes();
+    return true;
+}
+
+void SequencerPlayer::sendAutomationStep (int track, juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    int mode = 0, number = 0;
+    if (! getAutomationTarget (track, mode, number))
+        return;
+    if (config.mute.get() != 0 || config.muteAutomation.get() != 0)
+        return;
+
+    const int step = automationPosition (track).current;
+    const auto& data = config.automationTracks[track];
+    if (! isValidStep (step) || data.stepModes[step].get() == 2)
+        return;
+
+    const auto stepValue = config.getAutomationStepValue (track, step, false);
+    if (stepValue.kind == automationNothing || stepValue.value < 0.0f)
+        return;
+
+    if (config.getEdition() != Edition::standalone && getSentAutomationValue (mode, number) == stepValue.value)
+        return;
+
+    if (isTargetActive (track, mode, number))
+        return;
+
+    if (stepValue.kind == automationDefaultValue)
+    {
+        if (isTargetUsedByOtherTrack (mode, number, track))
+            return;
+
+        // A disabled first track owns its target: the later tracks' defaults stay silent.
+        int firstMode = 0, firstNumber = 0;
+        if (track > 0 && getAutomationTarget (0, firstMode, firstNumber) && firstMode == mode
+            && firstNumber == number && config.automationTracks[0].enabled.get() == 0)
+            return;
+    }
+
+    sendAutomationValue (midi, sampleOffset, track, mode, number, stepValue.value);
+    config.automationTracks[track].lastSentValue = (std::int32_t) stepValue.value;
+}
+
+void SequencerPlayer::processAutomationTracks (float phase, juce::MidiBuffer& midi, int sampleOffset, bool barEnded,
+                                               bool wrappedOrChanged, bool patternChanged) noexcept
+{
+    for (auto& slot : outputSlots)
+        slot.active = 0;
+
+    for (int track = 0; track < automationTrackCount; ++track)
+    {
+        const int resetMode = config.automationTracks[track].resetMode;
+        const bool restart = wasPlaying == 0 || (resetMode == 1 && barEnded) || (resetMode == 2 && wrappedOrChanged);
+        if (restart)
+            restartAutomationTrack (track);
+
+        automationClocks[(size_t) track].advance (phase, wasPlaying != 0);
+
+        if (automationTrackSends (track, restart, patternChanged))
+            sendAutomationStep (track, midi, sampleOffset);
+    }
+}
+
+void SequencerPlayer::sendStoppedAutomationValues (juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    for (int track = 0; track < automationTrackCount; ++track)
+    {
+        int mode = 0, number = 0;
+        if (! getAutomationTarget (track, mode, number))
+            continue;
+
+        auto& data = config.automationTracks[track];
+        int value = data.defaultValue;
+        const int first = config.firstValueStep (track);
+        if (data.enabled.get() != 0 && isValidStep (first) && data.stepModes[first].get() == 0)
+            value = data.values[first];
+        else if (value < 0)
+            continue;
+
+        if (value == data.lastSentValue.get())
+            continue;
+
+        outputSlots[(size_t) track] = {};
+        data.lastSentValue = value;
+        sendAutomationValue (midi, sampleOffset, track, mode, number, (float) value);
+    }
 }
 } // namespace varnix

@@ -6,11 +6,25 @@
 #include "engine/SequencerConfig.h"
 #include "engine/TrackClock.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <cstdint>
 
 namespace varnix
 {
+class KeyboardState;
+
+/** Whether a note belongs to a record's scale: always when scaleBound is 0, else when its
+    pitch class relative to the root is set in the 12-bit mask (a negative distance below
+    the root counts as in the scale). */
+bool isNoteInScale (int note, int root, bool scaleBound, int scaleNotes) noexcept;
+
+/** The note offset scale notes (scaleBound) or semitones away: below for a negative offset
+    (walking down to 0), above otherwise (walking up to 199); -1 when the walk leaves that
+    range. An offset of 0 is the note itself. */
+int offsetInScale (int offset, int note, int root, bool scaleBound, int scaleNotes) noexcept;
+
 /** A note that is sounding (or being auditioned, or the first note of a note repeat). */
 struct SoundingNote
 {
@@ -22,7 +36,7 @@ struct SoundingNote
     std::uint8_t scaleBound = 0;
     std::int32_t root = 0;
     std::array<std::int32_t, 12> chordNotes { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 }; // -1 ends
-    std::int32_t repeatCount = 0;
+    std::int32_t repeatCount = 0; // k of the transposition
     std::int32_t repeatTransposeStep = 0;
     std::int32_t repeatTransposeMode = 0; // 1 none, 2 up, 3 down
 
@@ -31,16 +45,63 @@ struct SoundingNote
         active = 0;
         chordNotes.fill (-1);
     }
+
+    /** n moved repeatCount × repeatTransposeStep notes of this record's scale up (mode 3:
+        down); n itself when there is nothing to move or the walk runs out of notes. */
+    int transposeForRepeat (int n) const noexcept;
 };
+
+/** What the player calls on the audio thread when a pattern has played its bar count and
+    another pattern should follow. A plain function and its context, so that calling it
+    never allocates; the processor binds it once when it builds the player. */
+struct PatternEndCallback
+{
+    void (*function) (void* context) = nullptr;
+    void* context = nullptr;
+
+    bool isSet() const noexcept { return function != nullptr; }
+    void operator()() const
+    {
+        if (function != nullptr)
+            function (context);
+    }
+};
+
+/** The target an automation track sent to in the current run. */
+struct AutomationOutputSlot
+{
+    std::int32_t mode = 0;
+    std::int32_t number = 0;
+    std::uint8_t active = 0;
+};
+
+/** The last value sent to one target; a free entry has number 0. */
+struct SentAutomationValue
+{
+    std::int32_t mode = 0;
+    std::int32_t number = 0;
+    float value = -1.0f;
+};
+
+/** A 3-byte automation message. */
+struct AutomationMessage
+{
+    std::uint8_t bytes[3] {};
+};
+
+/** Type 1 (MIDI controller): [0x80 | track channel, controller, value] with a value whose
+    low byte exceeds 127 sent as 127; other types (device parameter): [0x80 | track
+    channel, value, 0]. The channel nibble carries the track: min (track + 1, 15). */
+AutomationMessage makeAutomationMessage (int type, int track, int number, int value) noexcept;
 
 /** The audio-thread step player. It keeps the position of the master counter, of the eight
     step sections and of the eight automation tracks, a TrackClock for the notes and one per
-    automation track, and turns the current SequencerConfig into step timings.
+    automation track, and turns the current SequencerConfig into note, chord and automation
+    messages, one tick per sample.
 
-    This part holds the section order (start, choice of the next steps, moves, restarts at
-    bar ends and pattern changes, note-repeat hold) and the loading of the note clock; the
-    per-sample tick builds on it. Only the audio thread calls it (the MIDI file export runs
-    a private player offline); no allocation, no lock. */
+    Only the audio thread calls it (the MIDI file export runs a private player offline). Its
+    real-time rules: no allocation, no lock, no waiting, no logging; it writes only into the
+    MIDI buffer it is given, whose owner reserves room for a block's worth of events. */
 class SequencerPlayer
 {
 public:
@@ -49,9 +110,24 @@ public:
     static constexpr int firstAutomationRecord = 9; // 9..16: the automation tracks
     static constexpr int positionCount = 17;
 
-    explicit SequencerPlayer (SequencerConfig& configToPlay) noexcept;
+    /** keyboard may be null (no keyboard input: nothing transposes the notes). */
+    explicit SequencerPlayer (SequencerConfig& configToPlay, KeyboardState* keyboardToUse = nullptr,
+                              PatternEndCallback patternEndToCall = {}) noexcept;
 
     SequencerConfig& getConfig() noexcept { return config; }
+
+    /** Binds the pattern-end callback; call before the audio thread runs the player. */
+    void setPatternEndCallback (PatternEndCallback callback) noexcept { patternEnd = callback; }
+
+    /** One sample: phase is the beat phase (0 <= phase < 1) while playing, -1 to stop.
+        Messages go into midi at sampleOffset. */
+    void tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+
+    // ---- audition (called by the processor once per block, at sample offset 0) ---------
+    /** Plays a step (1..16) as a note with its chord; a step number outside 1..16 is
+        ignored. */
+    void startStepPreview (int step, juce::MidiBuffer& midi) noexcept;
+    void stopPreview (juce::MidiBuffer& midi) noexcept;
 
     SectionPosition& master() noexcept { return positions[masterRecord]; }
     SectionPosition& section (int s) noexcept { return positions[(size_t) (firstSectionRecord + s)]; }
@@ -88,10 +164,47 @@ public:
     void prepareNoteStep() noexcept;
     int computeStepNote (int pitchStep, int octaveStep) const noexcept;
 
+    /** Semitones by which the keyboard input moves a step's note: from the held note that
+        transposes (mode 2), the arpeggio note (mode 3) or entry index of the chord-play
+        table (mode 4), relative to the pattern's root + 36; 0 when the keyboard is off or
+        nothing is held. */
+    int getKeyboardOffset (int index) noexcept;
+    int transposeByKeyboard (int note, int index) noexcept;
+
+    /** Ends the sounding note (and its chord) now. */
+    void releaseNote (juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept;
+    void playNote (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept;
+    void releaseNoteEvent (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept;
+
+    // ---- automation output -------------------------------------------------------------
+    void processAutomationTracks (float phase, juce::MidiBuffer& midi, int sampleOffset, bool barEnded,
+                                  bool wrappedOrChanged, bool patternChanged) noexcept;
+    void sendStoppedAutomationValues (juce::MidiBuffer& midi, int sampleOffset) noexcept;
+    void sendAutomationValue (juce::MidiBuffer& midi, int sampleOffset, int track, int mode, int number,
+                              float value) noexcept;
+    void storeSentAutomationValue (int mode, int number, float value) noexcept;
+    /** The last value sent to a target; -1 when none is recorded. */
+    float getSentAutomationValue (int mode, int number) const noexcept;
+    bool isTargetUsedByOtherTrack (int mode, int number, int track) const noexcept;
+    bool isTargetActive (int track, int mode, int number) const noexcept;
+    /** The target of a track (mode 0 device parameter, 1 MIDI controller); false when the
+        track has no target with a number above 0. */
+    bool getAutomationTarget (int track, int& mode, int& number) const noexcept;
+
     // ---- state (audio thread, except where a cell says otherwise) ----------------------
+    float lastPhase = 0.0f;
     ByteCell running; // set by the clock while the transport runs; read by the user interface
     std::uint8_t swingAlternate = 0;
+    std::uint8_t playing = 0;
+    std::uint8_t wasPlaying = 0;
+    std::int32_t channel = 1; // MIDI channel of the notes, 1..16
+    ByteCell linkReady;       // written by the message thread once the Max device is answered
+    std::int32_t stoppedPattern = -1;
     std::int32_t currentPattern = -1;
+    std::int32_t tickCount = 0;
+    float startPhase = 0.0f;
+    float automationOffset = 0.0f;
+    std::uint8_t offsetMeasured = 0;
     IntCell barCounter { 1 }; // read by the user interface
     std::int32_t repeatRemaining = 0;
     std::int32_t repeatIndex = 0;
@@ -99,15 +212,39 @@ public:
     std::int32_t repeatTransposeStep = 0;
     std::int32_t repeatTransposeDelay = 0;
     std::uint8_t inRepeat = 0;
+    std::uint8_t automationLearnActive = 0; // set by the processor's learn sweep (audio thread)
+    std::int32_t previewStep = 0;           // step being auditioned (0 none)
+    std::int32_t previewNote = -1;          // pitch auditioned by the processor (-1 none)
     Fraction stepPosition; // start of the current note step, beats since start
 
     TrackClock noteClock;
     std::array<TrackClock, automationTrackCount> automationClocks;
     std::array<SectionPosition, positionCount> positions;
+    NoteEvent pendingNoteOff; // last note-off the note clock released (consumed = nothing to do)
+    NoteEvent pendingNoteOn;
     SoundingNote sounding;
+    /** The audition note. The processor's pitch audition fills it too: it must hold the
+        note number that was sent, which stopPreview sends back as the note-off. */
+    SoundingNote previewNoteRecord;
+    SoundingNote repeatBase;
+    std::array<AutomationOutputSlot, automationTrackCount> outputSlots {};
+    std::array<SentAutomationValue, automationTrackCount> sentValues {};
     NoteLengthTable noteLengths;
 
 private:
+    bool isStopped (float phase) const noexcept;
+    void handleNoteStep (float phase, bool& barEnded, bool& wrapped, bool& patternChanged) noexcept;
+    void restartForNewPattern (int avoidOn) noexcept;
+    const SoundingNote& outputRecord() const noexcept;
+    void sendNoteOffs (const SoundingNote& record, juce::MidiBuffer& midi, int midiChannel,
+                       int sampleOffset) noexcept;
+    void clearSoundingNote() noexcept;
+    void clearOutputSlots() noexcept;
+    void resetSentValues() noexcept;
+    void restartAutomationTrack (int track) noexcept;
+    bool automationTrackSends (int track, bool restarted, bool patternChanged) noexcept;
+    void sendAutomationStep (int track, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+    int effectiveStepValue (int section, int step) const noexcept;
     int configuredLength (int record) const noexcept;
     const IntCell* exclusionsFor (int section) const noexcept;
     void chooseNext (int record, bool restart) noexcept;
@@ -116,5 +253,7 @@ private:
     void loadRepeatState() noexcept;
 
     SequencerConfig& config;
+    KeyboardState* keyboard = nullptr;
+    PatternEndCallback patternEnd;
 };
 } // namespace varnix

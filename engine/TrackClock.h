@@ -74,7 +74,8 @@ public:
     float beats = 0.0f; // whole beats counted
     float latencyOffset = 0.0f;
 
-    std::array<NoteEvent, queueSize> queue {};
+    // advance() runs for nine clocks on every sample: its fields sit together, ahead of the
+    // queue, so that a tick touches few cache lines.
     int queueRead = 0;
     int queueCount = 0;
 
@@ -82,6 +83,8 @@ public:
     std::uint8_t noteOnReleased = 0;
     std::uint8_t noteOffReleased = 0;
     int lastReleasedSlot = -1;
+
+    std::array<NoteEvent, queueSize> queue {};
     NoteEvent releasedNoteOn;
     NoteEvent releasedNoteOff;
 

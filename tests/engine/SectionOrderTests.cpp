@@ -1,6 +1,6 @@
 #include "engine/Random.h"
 #include "engine/SequencerPlayer.h"
-#include "StepDriver.h"
+#include "PlayerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -459,48 +459,31 @@ TEST (StepNotes, AutomationNoteLengthFallsBackToThePatterns)
 
 TEST (StepTiming, FourBarsOfSixteenthsStartANoteEverySixThousandSamples)
 {
-    SequencerConfig config;
-    config.rootNote = 24;
-    config.octaveOffset = 3;
-    for (int i = 1; i <= 16; ++i)
-    {
-        config.steps[i].duration = 100;
-        config.steps[i].velocity = 100;
-    }
+    test::PlayerRig rig;
+    rig.run (0, 4 * test::samplesPerBar);
 
-    test::StepDriver driver (config);
-    std::vector<int> samples, notes;
-    driver.noteOnSamples = &samples;
-    driver.noteOnNotes = &notes;
-    for (int i = 0; i < 384000; ++i)
-        driver.tick ((float) (i % 24000) / 24000.0f, i);
+    std::vector<int> samples;
+    for (const auto& e : rig.events())
+        if (e.isNoteOn())
+            samples.push_back (e.sample);
 
     ASSERT_EQ (samples.size(), 64u);
     for (size_t k = 0; k < samples.size(); ++k)
-    {
         EXPECT_EQ (samples[k], 6000 * (int) k) << "note " << k;
-        EXPECT_EQ (notes[k], 60) << "note " << k;
-    }
-    EXPECT_EQ (driver.noteOffs, 63); // the last note is still sounding
+    EXPECT_EQ (rig.noteOnNotes(), std::vector<int> (64, 60));
+    EXPECT_EQ (rig.noteEvents().size(), 127u); // the last note is still sounding
 }
 
 TEST (StepTiming, DividedAndSwungStepsOverABar)
 {
-    SequencerConfig config;
+    test::PlayerRig rig;
     for (int i = 1; i <= 16; ++i)
-    {
-        config.steps[i].duration = 50;
-        config.steps[i].velocity = 100;
-    }
-    config.steps[2].divider = 3;
-    config.steps[5].swing = 50;
-    config.steps[9].onMode = 0;
-
-    test::StepDriver driver (config);
-    std::vector<int> samples;
-    driver.noteOnSamples = &samples;
-    for (int i = 0; i < 96000; ++i)
-        driver.tick ((float) (i % 24000) / 24000.0f, i);
+        rig.config.steps[i].duration = 50;
+    rig.config.steps[2].divider = 3;
+    rig.config.steps[5].swing = 50;
+    rig.config.steps[9].onMode = 0;
+    rig.run (0, test::samplesPerBar);
+    rig.stop (test::samplesPerBar);
 
     // Step k starts at 6000 (k - 1); step 2 plays three notes 2000 apart; step 5 is
     // delayed by half a step; step 9 is silent.
@@ -515,6 +498,17 @@ TEST (StepTiming, DividedAndSwungStepsOverABar)
         else if (k != 9)
             expected.push_back (start);
     }
+
+    std::vector<int> samples;
+    int offs = 0;
+    for (const auto& e : rig.events())
+    {
+        if (e.isNoteOn())
+            samples.push_back (e.sample);
+        else if (e.isNoteOff())
+            ++offs;
+    }
     EXPECT_EQ (samples, expected);
-    EXPECT_EQ (driver.noteOffs, driver.noteOns);
+    EXPECT_EQ (offs, (int) samples.size());
+    EXPECT_TRUE (test::hangingNotes (rig.events()).empty());
 }

@@ -537,3 +537,73 @@ TEST (SequencerConfigAutomation, MidiAutomationTracks)
     standalone.automationTargets[4].mode = 0;
     EXPECT_EQ (standalone.getMidiAutomationTracks(), (juce::Array<int> { 0, 2 }));
 }
+
+TEST (SequencerConfigSteps, StepNumbersOutsideOneToSixteenAreIgnored)
+{
+    struct Row
+    {
+        int step;
+        bool valid;
+    };
+    const Row rows[] = { { -1, false }, { 0, false }, { 1, true }, { 16, true }, { 17, false }, { 1000, false } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "step " << row.step);
+        SequencerConfig c;
+        for (int i = 0; i < stepRecordCount; ++i)
+        {
+            c.steps[i].velocityRandom = 1;
+            c.steps[i].onMode = 2;
+            c.steps[i].swing = 40;
+        }
+        c.velocityRangeMin = 60;
+        c.velocityRangeMax = 70;
+
+        c.drawRandomStepValues (-1, -1, -1, row.step, -1, -1, -1, -1, -1);
+        for (int i = 0; i < stepRecordCount; ++i)
+        {
+            const bool drawn = c.steps[i].velocityOverride.get() != -1;
+            EXPECT_EQ (drawn, row.valid && i == row.step) << "override of step " << i;
+        }
+
+        EXPECT_EQ (c.isConStep (row.step), row.valid);
+        EXPECT_EQ (c.getStepSwing (row.step, false), row.valid ? 40 : 0);
+        c.steps[16].onMode = 1;
+        c.steps[1].onMode = 1;
+        EXPECT_EQ (c.isStepOn (row.step, nullptr), row.valid);
+        EXPECT_EQ (c.findStep (row.step) != nullptr, row.valid);
+    }
+}
+
+TEST (SequencerConfigAutomation, BadTrackOrStepGivesNothing)
+{
+    struct Row
+    {
+        int track, step;
+        bool enabled;
+        int kind;
+        float value;
+    };
+    const Row rows[] = {
+        { -1, 1, true, automationNothing, 0.0f },   { 8, 1, true, automationNothing, 0.0f },
+        { 2, 0, true, automationNothing, 0.0f },    { 2, 17, true, automationNothing, 0.0f },
+        { 2, 16, true, automationStepValue, 16.0f }, { 2, 17, false, automationDefaultValue, 9.0f },
+        { 2, 1, true, automationStepValue, 1.0f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "track " << row.track << " step " << row.step);
+        SequencerConfig c;
+        for (int t = 0; t < automationTrackCount; ++t)
+        {
+            c.automationTracks[t].enabled = row.enabled ? 1 : 0;
+            c.automationTracks[t].defaultValue = 9;
+            for (int s = 1; s <= stepCount; ++s)
+                c.automationTracks[t].values[s] = s;
+        }
+        const auto v = c.getAutomationStepValue (row.track, row.step, false);
+        EXPECT_EQ (v.kind, row.kind);
+        EXPECT_EQ (v.value, row.value);
+    }
+}
