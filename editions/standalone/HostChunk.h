@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/MidiMapping.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+#include <functional>
+
+namespace varnix
+{
+/** The pattern-store cells as the host chunk reads and writes them: blocks of 1059 float
+    cells in stored form. A write is one atomic 32-bit exchange; a read is a plain load. */
+class PatternCellAccess
+{
+public:
+    virtual ~PatternCellAccess() = default;
+
+    virtual float getCell (int block, int cell) const noexcept = 0;
+    virtual void setCell (int block, int cell, float value) noexcept = 0;
+};
+
+/** Adapts any store with get (block, cell) and set (block, cell, value), such as the
+    processor's PatternStore, without this library having to link it. */
+template <typename Store> class StoreCellAccess final : public PatternCellAccess
+{
+public:
+    explicit StoreCellAccess (Store& storeToUse) noexcept : store (storeToUse) {}
+
+    float getCell (int block, int cell) const noexcept override { return store.get (block, cell); }
+    void setCell (int block, int cell, float value) noexcept override { store.set (block, cell, value); }
+
+private:
+    Store& store;
+};
+
+/** The stand-alone edition's state in the host's project: one byte block made of "VC2!", the
+    32-bit length of the text, the one-line XML of a flat "plugin-values" tree and a zero byte.
+
+    Hosts keep these chunks in projects and presets for years, so the attribute names, their
+    order and the text forms of the values never change. A chunk handed back by a host is
+    outside input: whatever it holds, reading it addresses only user patterns 1..16, cells
+    0..1058 and mapping functions 2..21.
+
+    Message thread (whichever thread the host calls the state operations on); never the audio
+    thread: both directions allocate and touch the state tree. */
+namespace HostChunk
+{
+    /** The type of the chunk's tree. */
+    extern const juce::Identifier treeType; // "plugin-values"
+
+    constexpr int cellCount = 1059; // cells of a pattern block
+    constexpr int firstPattern = 1;
+    constexpr int lastPattern = 16;
+    constexpr int maxMappedFunctions = MappingFunction::last - MappingFunction::first + 1;
+
+    /** The 41 per-instance settings copied from the state tree, in writing order. */
+    const std::array<juce::Identifier, 41>& namedPropertiesInWritingOrder();
+
+    /** The same 41 in the order the reader applies them to the state tree. */
+    const std::array<juce::Identifier, 41>& namedPropertiesInReadingOrder();
+
+    /** "automation-mode" + track and its four siblings, for tracks 1..8. */
+    juce::Identifier automationProperty (const char* family, int track);
+
+    /** What the writer takes from the instance. */
+    struct Source
+    {
+        /** The processor's state tree; an absent property is written as an empty text. */
+        const juce::ValueTree& stateTree;
+        const PatternCellAccess& patterns;
+        /** Not const only because looking a function record up may create it. */
+        MidiMappingTable& mappings;
+        /** The pattern last applied by loadPattern (0 before the first load). */
+        int currentPattern = 0;
+    };
+
+    /** The "plugin-values" tree of the instance. The processor stores an edited current
+        pattern first when instant_pattern_save asks for it; this only copies. */
+    juce::ValueTree createTree (Source source);
+
+    /** The chunk bytes of createTree, laid out by the framework's XML wrapping. Replaces what
+        the destination held. */
+    void write (Source source, juce::MemoryBlock& destination);
+
+    /** The tree a chunk carries, or an invalid tree when the bytes are no chunk: too short, a
+        wrong magic number, a stored length of 0 or less, or a text that is not XML. */
+    juce::ValueTree parse (const void* data, int sizeInBytes);
+
+    /** What the reader changes in the instance. */
+    struct Target
+    {
+        /** The processor's state tree: each write reaches the engine through its listener. */
+        juce::ValueTree& stateTree;
+        juce::UndoManager* undoManager = nullptr;
+        PatternCellAccess& patterns;
+        MidiMappingTable& mappings;
+        /** The processor's getDefaultValue: the fallback of the settings that follow a global
+            setting ("keyboard-scale-mode" … "octave-random-mode") and of "changemode". */
+        std::function<juce::var (const juce::Identifier&)> defaultValueFor;
+    };
+
+    struct ReadResult
+    {
+        /** False only for a chunk of 0 bytes, which changes nothing at all. */
+        bool applied = false;
+        /** The pattern the processor loads next (1..16), without storing the current one. */
+        int patternToLoad = 1;
+        /** True when the mapping table was cleared and refilled from the chunk. */
+        bool mappingsReplaced = false;
+        /** The patterns whose blocks were written, in the chunk's order. */
+        juce::Array<int> restoredPatterns;
+    };
+
+    /** Restores the settings, the automation targets, the mappings (when the chunk counts
+        them) and the listed pattern blocks. The processor then counts the filled patterns and
+        loads result.patternToLoad. A chunk that is no chunk reads as an empty one: every
+        setting takes its fallback and pattern 1 is loaded. */
+    ReadResult read (const void* data, int sizeInBytes, Target target);
+} // namespace HostChunk
+} // namespace varnix

@@ -1,0 +1,359 @@
+#include "editions/standalone/HostPlayHeadClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnix
+{
+namespace
+{
+    constexpr int syncToHost = 1; // transport-mode: the sequencer runs with the host
+    constexpr int noteOn = 2;     // transport-mode: the sequencer runs while notes are held
+    constexpr int latchOn = 2;
+    constexpr int quantisationOn = 1;
+    constexpr double fallbackSampleRate = 44100.0;
+
+    double fraction (double position) noexcept
+    {
+        return std::abs (std::fmod (position, 1.0));
+    }
+
+    bool isFinite (const juce::Optional<double>& value) noexcept
+    {
+        return value.hasValue() && std::isfinite (*value);
+    }
+} // namespace
+
+HostPlayHeadClock::HostPlayHeadClock (SequencerPlayer& playerToDrive, KeyboardState& keyboardToUse) noexcept
+    : player (playerToDrive), keyboard (keyboardToUse)
+{
+}
+
+void HostPlayHeadClock::prepare (double newSampleRate, int newBlockSize, int sequencerTransportMode) noexcept
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    wasSequencerRunning = false;
+    clockMode = sequencerTransportMode == 2 ? Mode::timeCode : Mode::sampleRate;
+}
+
+void HostPlayHeadClock::readHostPosition (juce::AudioPlayHead* playHead)
+{
+    if (playHead != nullptr)
+        readHostPosition (playHead->getPosition());
+}
+
+void HostPlayHeadClock::readHostPosition (
+    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
+{
+    if (!position.hasValue())
+        return;
+
+    // A tempo of 0 or less, or none that is finite, would make a beat infinitely long: the
+    // last usable tempo stays, as it does when the host gives none.
+    const auto bpm = position->getBpm();
+    if (isFinite (bpm) && *bpm > 0.0)
+        tempoBpm = *bpm;
+
+    hostPlaying = position->getIsPlaying();
+
+    if (hostPlaying)
+    {
+        previousPpq = hostPpq;
+        const auto ppq = position->getPpqPosition();
+        if (isFinite (ppq))
+            hostPpq = *ppq;
+    }
+
+    hostLooping = position->getIsLooping();
+    const auto loop = position->getLoopPoints();
+    if (hostLooping && loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+    {
+        loopStart = loop->ppqStart;
+        loopEnd = loop->ppqEnd;
+    }
+    else
+    {
+        loopStart = noPosition;
+        loopEnd = noPosition;
+    }
+}
+
+bool HostPlayHeadClock::isOffBeat (double position) const noexcept
+{
+    return fraction (position) > positionTolerance;
+}
+
+void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept
+{
+    waitForBeat = false;
+    restartOnBeat = false;
+    phaseOffset = 0.0;
+    lastPhase = -1.0;
+    phaseAccumulator = 0.0;
+    wasSequencerRunning = false;
+    previousPhaseAccumulator = noPosition;
+
+    player.tick (-1.0f, output, sampleOffset);
+    player.running = 0;
+
+    if (allNotesOff)
+    {
+        const juce::uint8 allNotesOffMessage[] { 0xb0, 0x7b, 0x00 };
+        output.addEvent (allNotesOffMessage, 3, sampleOffset);
+    }
+}
+
+void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept
+{
+    player.tick ((float)phase, output, sampleOffset);
+}
+
+void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
+{
+    effectiveSampleRate = (sampleRate > 0.0 && std::isfinite (sampleRate)) ? sampleRate : fallbackSampleRate;
+    keyboard.setTransportActive (hostPlaying);
+
+    const int transportMode = keyboard.getTransportMode();
+
+    if (!hostPlaying)
+    {
+        const bool stopEdge = wasHostPlaying;
+        if (stopEdge)
+        {
+            if (keyboard.getLatchMode() == latchOn)
+            {
+                keyboard.releaseHeldNotes();
+            }
+            else if (clockMode == Mode::timeCode && transportMode == noteOn && keyboard.getHeldCount() > 0)
+            {
+                // The held notes keep the sequencer running: the free-running phase carries
+                // on from where the host left it.
+                phaseAccumulator = hostPpq - phaseOffset;
+                previousPhaseAccumulator = previousPpq - phaseOffset;
+            }
+        }
+
+        if (stopEdge || events.stopRequestSeen)
+        {
+            wasHostPlaying = false;
+            hostPpq = noPosition;
+            previousPpq = noPosition;
+            nextBeat = noPosition;
+            expectedPpq = noPosition;
+        }
+    }
+    else if (!wasHostPlaying)
+    {
+        if (isOffBeat (hostPpq) && nextBeat == noPosition)
+        {
+            nextBeat = std::max (std::floor (hostPpq + 1.0), 0.0);
+            previousPpq = hostPpq;
+        }
+
+        const bool heldNotes = keyboard.getHeldCount() > 0;
+        if (transportMode == noteOn && events.quantisationMode == quantisationOn && heldNotes)
+            restartOnBeat = true;
+
+        if (clockMode == Mode::timeCode && transportMode == noteOn &&
+            events.quantisationMode != quantisationOn && wasSequencerRunning)
+            phaseOffset = fraction (hostPpq) - fraction (phaseAccumulator);
+    }
+}
+
+void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept
+{
+    handleEdges (events);
+
+    sequencerRunning = keyboard.getTransportMode() == noteOn ? keyboard.getHeldCount() > 0 : hostPlaying;
+    if (!sequencerRunning && wasSequencerRunning)
+        stopPlayback (output, true, 0);
+
+    if (clockMode == Mode::timeCode)
+        advanceSynced (numSamples, output, events);
+    else
+        advanceUnsynced (numSamples, output, events);
+
+    wasSequencerRunning = sequencerRunning;
+    wasHostPlaying = hostPlaying;
+}
+
+void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& output,
+                                         const BlockEvents& events) noexcept
+{
+    if (!sequencerRunning)
+        return;
+
+    const double samplesPerBeat = 60.0 / tempoBpm * effectiveSampleRate;
+    const double beatsPerSample = 1.0 / samplesPerBeat;
+    const int transportMode = keyboard.getTransportMode();
+
+    int firstSample = 0;
+    if (!wasSequencerRunning)
+    {
+        stopPlayback (output, false, 0);
+
+        if (transportMode == noteOn)
+        {
+            if (events.quantisationMode == quantisationOn)
+                waitForBeat = hostPlaying && isOffBeat (hostPpq);
+            else
+                firstSample = std::max (0, events.firstNoteOffset);
+        }
+    }
+
+    int ticks = 0;
+    for (int s = firstSample; s < numSamples; ++s)
+    {
+        const double x = s * beatsPerSample;
+
+        if (transportMode == syncToHost && nextBeat > noPosition)
+        {
+            if (!(hostPlaying && hostPpq + x >= nextBeat))
+                continue;
+            nextBeat = noPosition;
+        }
+        else if (waitForBeat)
+        {
+            if (std::floor (hostPpq + x) == std::floor (previousPpq))
+                continue;
+            waitForBeat = false;
+        }
+        else if (restartOnBeat && std::floor (hostPpq + x) != std::floor (previousPpq))
+        {
+            ticks = 0;
+            stopPlayback (output, false, s);
+        }
+
+        const double phase = std::fmod (ticks * beatsPerSample + phaseAccumulator, 1.0);
+        ++ticks;
+        tickPlayer (phase, output, s);
+    }
+
+    if (ticks > 0)
+    {
+        previousPhaseAccumulator = phaseAccumulator;
+        phaseAccumulator += ticks / samplesPerBeat;
+    }
+}
+
+void HostPlayHeadClock::advanceSynced (int numSamples, juce::MidiBuffer& output,
+                                       const BlockEvents& events) noexcept
+{
+    const double samplesPerBeat = 60.0 / tempoBpm * effectiveSampleRate;
+    const double beatsPerSample = tempoBpm / 60.0 / effectiveSampleRate;
+    const int transportMode = keyboard.getTransportMode();
+    const bool followFree = transportMode == noteOn && events.quantisationMode != quantisationOn;
+    const bool quantisedNoteOn = transportMode == noteOn && events.quantisationMode == quantisationOn;
+
+    // A host jump: the phase carries on across it (notes run the sequencer), or a start waits
+    // until the host reaches the beat fraction it was expected at.
+    if (expectedPpq > noPosition && std::abs (hostPpq - expectedPpq) > 0.125)
+    {
+        if (followFree)
+        {
+            const double shift = fraction (hostPpq) - fraction (expectedPpq);
+            const double m = std::abs (shift);
+            if (std::abs (m - std::round (m)) > 1.0e-5)
+                phaseOffset = std::fmod (shift + phaseOffset, 1.0);
+        }
+        else
+        {
+            const double f = fraction (expectedPpq);
+            if (isOffBeat (hostPpq) && f > 0.1 && f < 0.9)
+                nextBeat = std::floor (hostPpq) + f + (fraction (hostPpq) > f ? 1.0 : 0.0);
+        }
+    }
+
+    // A start waiting beyond the loop end is released where the loop starts again.
+    if (hostLooping && loopStart > noPosition && loopEnd > noPosition)
+    {
+        if (nextBeat > noPosition && nextBeat >= loopEnd)
+            loopRestartBeat = std::floor (loopStart);
+
+        if (loopRestartBeat > noPosition && loopRestartBeat >= hostPpq)
+        {
+            nextBeat = loopRestartBeat;
+            loopRestartBeat = noPosition;
+        }
+    }
+
+    if (sequencerRunning)
+    {
+        int firstSample = 0;
+        if (!wasSequencerRunning)
+        {
+            stopPlayback (output, false, 0);
+
+            if (quantisedNoteOn && hostPlaying && isOffBeat (hostPpq))
+                waitForBeat = true;
+
+            if (followFree)
+            {
+                firstSample = std::max (0, events.firstNoteOffset);
+                if (hostPlaying)
+                    phaseOffset = fraction (hostPpq);
+            }
+        }
+
+        int ticks = 0;
+        for (int s = firstSample; s < numSamples; ++s)
+        {
+            const double x = s * beatsPerSample;
+
+            if (nextBeat > noPosition && !followFree)
+            {
+                if (!(hostPlaying && hostPpq + x >= nextBeat))
+                    continue;
+                nextBeat = noPosition;
+            }
+
+            if (waitForBeat)
+            {
+                if (std::floor (hostPpq + x) == std::floor (previousPpq))
+                    continue;
+                waitForBeat = false;
+            }
+            else if (restartOnBeat && std::floor (hostPpq + x) != std::floor (previousPpq))
+            {
+                ticks = 0;
+                stopPlayback (output, false, s);
+            }
+
+            double phase;
+            if (hostPlaying)
+            {
+                phase = std::fmod (hostPpq - phaseOffset + x, 1.0);
+            }
+            else
+            {
+                phase = std::fmod (ticks * beatsPerSample + phaseAccumulator, 1.0);
+                ++ticks;
+            }
+
+            // fmod keeps the sign: a position before the phase offset (or before the
+            // timeline's start) would give the player a negative phase.
+            if (phase < 0.0)
+                phase += 1.0;
+            if (phase >= 1.0)
+                phase = 0.0;
+
+            // Small backward steps of the host position produce no tick.
+            if (lastPhase > -1.0 && phase < lastPhase && lastPhase - phase < 0.25)
+                continue;
+
+            tickPlayer (phase, output, s);
+            lastPhase = phase;
+        }
+
+        if (ticks > 0 && !hostPlaying)
+        {
+            previousPhaseAccumulator = phaseAccumulator;
+            phaseAccumulator += ticks / samplesPerBeat;
+        }
+    }
+
+    if (hostPlaying)
+        expectedPpq = hostPpq + numSamples * beatsPerSample;
+}
+} // namespace varnix

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/KeyboardState.h"
+#include "engine/SequencerPlayer.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace varnix
+{
+/** The stand-alone edition's transport: turns the host's play head into beat phases for the
+    step player, one SequencerPlayer::tick per sample on which the sequencer runs.
+
+    Two clocks, chosen when the host prepares: the sample-rate clock counts samples at the
+    host's tempo and uses the host position only to place a start on the beat grid; the
+    time-code clock takes the phase from the host position itself, so tempo changes, jumps and
+    loops of the host carry straight into the pattern, and counts samples only while held notes
+    run the sequencer with the host stopped.
+
+    Per block, on the audio thread: readHostPosition, then (after the MIDI input has fed the
+    keyboard) advance. Both never allocate, lock, log or wait; MIDI goes into the buffer the
+    caller reserved. prepare runs while the host keeps processing stopped. */
+class HostPlayHeadClock
+{
+public:
+    /** The clock the global setting sequencer_transport_mode selects: 2 is the time code,
+        anything else the sample rate. */
+    enum class Mode
+    {
+        timeCode = 1,
+        sampleRate = 2
+    };
+
+    static constexpr double noPosition = -99.0; // the mark of an absent position in every position field
+    static constexpr double positionTolerance = 1.0e-4; // closer than this to a whole beat is on the beat
+
+    /** What the processor's MIDI input routing found in this block. */
+    struct BlockEvents
+    {
+        /** Sample of the block's first note-on fed to the keyboard; 0 when none. */
+        int firstNoteOffset = 0;
+        /** A controller 120 or 123 arrived. */
+        bool stopRequestSeen = false;
+        /** The processor's copy of "quatisation-mode": 1 on (beat sync), 2 off. */
+        int quantisationMode = 2;
+    };
+
+    HostPlayHeadClock (SequencerPlayer& playerToDrive, KeyboardState& keyboardToUse) noexcept;
+
+    /** From prepareToPlay. A changed sequencer_transport_mode takes effect here only. */
+    void prepare (double sampleRate, int blockSize, int sequencerTransportMode) noexcept;
+
+    /** Reads the play head into the transport fields. Without a play head, or when it gives
+        no position, every field keeps its value. */
+    void readHostPosition (juce::AudioPlayHead* playHead);
+    void readHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+
+    /** The host started playing in this block: the MIDI input drops the block's note-offs. */
+    bool hostStartedInThisBlock() const noexcept { return hostPlaying && !wasHostPlaying; }
+
+    /** Runs the block's samples: start and stop edges, then the clock chosen in prepare. */
+    void advance (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
+
+    /** Resets the clock and stops the player (its note-offs at sampleOffset); with
+        allNotesOff also controller 123 on channel 1 there. */
+    void stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept;
+
+    Mode getMode() const noexcept { return clockMode; }
+    bool isHostPlaying() const noexcept { return hostPlaying; }
+    bool isSequencerRunning() const noexcept { return sequencerRunning; }
+    double getTempo() const noexcept { return tempoBpm; }
+    double getHostPosition() const noexcept { return hostPpq; }
+
+private:
+    void handleEdges (const BlockEvents& events) noexcept;
+    void advanceUnsynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
+    void advanceSynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
+    void tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept;
+    bool isOffBeat (double position) const noexcept;
+
+    SequencerPlayer& player;
+    KeyboardState& keyboard;
+
+    // Audio thread only (and prepare, which the host calls while processing is stopped).
+    bool sequencerRunning = false;
+    bool wasSequencerRunning = false;
+    double phaseAccumulator = noPosition;         // free-running beat phase counted in samples
+    double previousPhaseAccumulator = noPosition; // its value before the last advance
+    bool hostPlaying = false;
+    bool wasHostPlaying = false;
+    double hostPpq = noPosition;     // host position (quarter notes) while playing
+    double previousPpq = noPosition; // of the previous block, or the start position
+    double nextBeat = noPosition;    // a waiting start is released here
+    double loopRestartBeat = noPosition;
+    double expectedPpq = noPosition; // where the next block should start
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    bool hostLooping = false;
+    Mode clockMode = Mode::sampleRate;
+    double effectiveSampleRate = 0.0;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    bool waitForBeat = false;
+    double tempoBpm = 120.0;
+    double phaseOffset = 0.0;   // subtracted from the host position by the time-code clock
+    double lastPhase = 0.0;     // last phase the time-code clock gave the player; -1 after a stop
+    bool restartOnBeat = false; // the running sequencer restarts at the next whole beat
+};
+} // namespace varnix

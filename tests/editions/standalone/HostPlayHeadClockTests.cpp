@@ -1,0 +1,598 @@
+#include "editions/standalone/HostPlayHeadClock.h"
+
+#include "engine/PlayerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace varnix;
+using varnix::test::MidiEvent;
+
+namespace
+{
+constexpr int sampleRateSetting = 1; // sequencer_transport_mode "sample rate"
+constexpr int timeCodeSetting = 2;   // sequencer_transport_mode "time code"
+
+const char* clockName (int setting)
+{
+    return setting == timeCodeSetting ? "time code" : "sample rate";
+}
+
+/** The host side: a play head that moves by the samples of each block at its tempo, and
+    jumps back to the loop start when it reaches the loop end. Positions are computed from
+    whole sample counts, so that a host that reaches 4.0 reports exactly 4.0. */
+struct FakeHost
+{
+    double bpm = 120.0;
+    double sampleRate = 48000.0;
+    bool playing = true;
+    double ppq = 0.0; // position at the start of the next block
+    bool looping = false;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    double reportedBpm = 120.0; // what the host tells the plug-in (may be nonsense)
+
+    juce::AudioPlayHead::PositionInfo position() const
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (reportedBpm);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setIsLooping (looping);
+        if (looping)
+            info.setLoopPoints (juce::AudioPlayHead::LoopPoints { loopStart, loopEnd });
+        return info;
+    }
+
+    /** Moves the play head; a new position or tempo starts a new segment. */
+    void advance (int samples)
+    {
+        if (!playing)
+            return;
+        if (ppq != segmentEnd || bpm != segmentBpm)
+        {
+            segmentStart = ppq;
+            segmentBpm = bpm;
+            segmentSamples = 0;
+        }
+        segmentSamples += samples;
+        ppq = segmentStart + (double)segmentSamples * bpm / (60.0 * sampleRate);
+        if (looping && ppq >= loopEnd)
+        {
+            ppq -= loopEnd - loopStart;
+            segmentStart = ppq;
+            segmentSamples = 0;
+        }
+        segmentEnd = ppq;
+    }
+
+private:
+    double segmentStart = 0.0;
+    double segmentBpm = 0.0;
+    double segmentEnd = -1.0;
+    std::int64_t segmentSamples = 0;
+};
+
+/** The processor's share of the stand-alone audio callback around the clock: a player on the
+    default pattern in the stand-alone edition, its keyboard, and the block's output buffer. */
+struct ClockRig
+{
+    explicit ClockRig (int transportSetting, double sampleRate = 48000.0)
+        : config (Edition::standalone), player (config, &keyboard), clock (player, keyboard)
+    {
+        test::setDefaultPattern (config);
+        keyboard.setKeyboardMode (1);
+        keyboard.applyPendingChanges();
+        output.ensureSize (1 << 16);
+        clock.prepare (sampleRate, 512, transportSetting);
+    }
+
+    void setTransportMode (int mode)
+    {
+        keyboard.setTransportMode (mode);
+        keyboard.applyPendingChanges();
+    }
+
+    void setLatchMode (int mode)
+    {
+        keyboard.setLatchMode (mode);
+        keyboard.applyPendingChanges();
+    }
+
+    /** One host block; events carry absolute sample positions. */
+    std::vector<MidiEvent> block (FakeHost& host, int numSamples, HostPlayHeadClock::BlockEvents events = {})
+    {
+        output.clear();
+        clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position()));
+        clock.advance (numSamples, output, events);
+
+        auto blockEvents = test::eventsOf (output);
+        for (auto& e : blockEvents)
+        {
+            e.sample += (int)elapsed;
+            all.push_back (e);
+        }
+        elapsed += numSamples;
+        host.advance (numSamples);
+        return blockEvents;
+    }
+
+    /** Blocks up to untilSample; the last one is cut short there. */
+    void run (FakeHost& host, std::int64_t untilSample, int blockSize)
+    {
+        while (elapsed < untilSample)
+            block (host, (int)std::min<std::int64_t> (blockSize, untilSample - elapsed));
+    }
+
+    std::vector<int> noteOnSamples() const
+    {
+        std::vector<int> samples;
+        for (const auto& e : all)
+            if (e.status == 0x90 && e.data2 > 0)
+                samples.push_back (e.sample);
+        return samples;
+    }
+
+    std::vector<MidiEvent> noteOns() const
+    {
+        std::vector<MidiEvent> notes;
+        for (const auto& e : all)
+            if (e.status == 0x90 && e.data2 > 0)
+                notes.push_back (e);
+        return notes;
+    }
+
+    SequencerConfig config;
+    KeyboardState keyboard;
+    SequencerPlayer player;
+    HostPlayHeadClock clock;
+    juce::MidiBuffer output;
+    std::vector<MidiEvent> all;
+    std::int64_t elapsed = 0;
+};
+
+/** Every note-on lies within one sample of the expected samples, one for one. */
+void expectNotesAt (const std::vector<int>& actual, const std::vector<double>& expected,
+                    const std::string& context)
+{
+    std::string list;
+    for (int a : actual)
+        list += std::to_string (a) + " ";
+    ASSERT_EQ (actual.size(), expected.size()) << context << ": " << list;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0) << context << ", note " << i;
+}
+
+std::vector<double> grid (double first, double spacing, int count)
+{
+    std::vector<double> samples;
+    for (int k = 0; k < count; ++k)
+        samples.push_back (first + spacing * k);
+    return samples;
+}
+
+void holdNote (KeyboardState& keyboard, int note, int sample)
+{
+    keyboard.handleMidiMessage (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), sample);
+}
+
+void releaseNote (KeyboardState& keyboard, int note)
+{
+    keyboard.handleMidiMessage (juce::MidiMessage::noteOff (1, note), 0);
+}
+} // namespace
+
+//==============================================================================
+TEST (HostPlayHeadClock, PrepareChoosesTheClockFromTheSetting)
+{
+    struct Row
+    {
+        int setting;
+        HostPlayHeadClock::Mode expected;
+    };
+    const Row rows[] = {
+        { 1, HostPlayHeadClock::Mode::sampleRate },
+        { 2, HostPlayHeadClock::Mode::timeCode },
+        { 0, HostPlayHeadClock::Mode::sampleRate },
+        { 3, HostPlayHeadClock::Mode::sampleRate },
+    };
+    for (const auto& row : rows)
+    {
+        ClockRig rig (row.setting);
+        EXPECT_EQ (rig.clock.getMode(), row.expected) << "setting " << row.setting;
+    }
+}
+
+TEST (HostPlayHeadClock, SixteenNotesPerBarWithoutDriftOverTenMinutes)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        FakeHost host;
+        const int notes = 4801; // up to and including the first step of bar 301
+        rig.run (host, 28'800'000 + 3000, 512);
+
+        const auto samples = rig.noteOnSamples();
+        ASSERT_EQ (samples.size(), (size_t)notes) << clockName (setting);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ (samples[(size_t)k], 6000 * k) << clockName (setting) << ", step " << k + 1;
+        for (size_t k = 0; k < samples.size(); ++k)
+            ASSERT_NEAR (samples[k], 6000.0 * (double)k, 1.0) << clockName (setting) << ", note " << k;
+        EXPECT_NEAR (samples.back(), 28'800'000.0, 1.0) << clockName (setting);
+        EXPECT_EQ (rig.player.barCounter.get(), 1)
+            << clockName (setting); // a one-bar pattern wraps every bar
+    }
+}
+
+TEST (HostPlayHeadClock, StartOffTheBeatWaitsForTheNextWholeBeat)
+{
+    struct Row
+    {
+        double startPosition;
+        double firstNoteSample;
+    };
+    const Row rows[] = {
+        { 3.5, 12000.0 },                // released where the position reaches 4.0
+        { 3.25, 18000.0 }, { 3.0, 0.0 }, // on the beat: at once
+        { 4.00005, 0.0 },                // within the tolerance of a beat
+        { 2.9999, 2.4 },                 // a hair before the beat waits for it
+        { -0.5, 12000.0 },               // a count-in waits for position 0
+    };
+
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const auto& row : rows)
+        {
+            ClockRig rig (setting);
+            FakeHost host;
+            host.ppq = row.startPosition;
+            rig.run (host, 30000, 500);
+
+            const auto context =
+                std::string (clockName (setting)) + ", start " + std::to_string (row.startPosition);
+            const auto samples = rig.noteOnSamples();
+            ASSERT_FALSE (samples.empty()) << context;
+            EXPECT_NEAR (samples.front(), row.firstNoteSample, 1.0) << context;
+            ASSERT_FALSE (rig.all.empty()) << context;
+            EXPECT_EQ (rig.all.front().status, 0x90) << context; // nothing before the first note
+            EXPECT_NEAR (rig.player.startPhase, 0.0f, 1.0e-4) << context;
+        }
+    }
+}
+
+TEST (HostPlayHeadClock, HostStopSendsNoteOffsThenAllNotesOff)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        FakeHost host;
+        rig.run (host, 3072, 512); // the first note sounds until sample 6000
+
+        host.playing = false;
+        const auto stopBlock = rig.block (host, 512);
+        const std::vector<MidiEvent> expected { { 0, 0x80, 60, 0 }, { 0, 0xb0, 0x7b, 0x00 } };
+        std::vector<MidiEvent> relative;
+        for (auto e : stopBlock)
+            relative.push_back ({ e.sample - 3072, e.status, e.data1, e.data2 });
+        EXPECT_EQ (relative, expected) << clockName (setting);
+
+        rig.all.clear();
+        rig.run (host, 3072 + 512 * 20, 512);
+        EXPECT_TRUE (rig.all.empty()) << clockName (setting);
+        EXPECT_FALSE (rig.clock.isSequencerRunning());
+    }
+}
+
+TEST (HostPlayHeadClock, HostStopForgetsLatchedNotes)
+{
+    ClockRig rig (sampleRateSetting);
+    rig.setLatchMode (2);
+    FakeHost host;
+    rig.block (host, 512);
+    holdNote (rig.keyboard, 64, 0);
+    releaseNote (rig.keyboard, 64); // kept by the latch
+    ASSERT_EQ (rig.keyboard.getHeldCount(), 1);
+
+    rig.block (host, 512);
+    host.playing = false;
+    rig.block (host, 512);
+    EXPECT_EQ (rig.keyboard.getHeldCount(), 0);
+}
+
+TEST (HostPlayHeadClock, AStopForgetsAWaitingStart)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        FakeHost host;
+        host.ppq = 3.5; // waits for 4.0
+        rig.run (host, 2000, 500);
+        host.playing = false;
+        rig.run (host, 4000, 500);
+        host.playing = true;
+        host.ppq = 5.25; // must wait for 6.0, not for the 4.0 of the earlier start
+        rig.run (host, 40000, 500);
+
+        const auto samples = rig.noteOnSamples();
+        ASSERT_FALSE (samples.empty()) << clockName (setting);
+        EXPECT_NEAR (samples.front(), 4000.0 + 18000.0, 1.0) << clockName (setting);
+    }
+}
+
+TEST (HostPlayHeadClock, TempoChangeTakesEffectFromTheNextBlock)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        FakeHost host;
+        rig.run (host, 10000, 500);
+        host.bpm = host.reportedBpm = 60.0; // the block from sample 10000 on plays at 60
+        rig.run (host, 40000, 500);
+
+        // At sample 10000 the pattern is 0.41667 beats in: the next step at 0.5 beats comes
+        // 0.08333 beats later, now 4000 samples; steps then follow every 12000 samples.
+        expectNotesAt (rig.noteOnSamples(), { 0.0, 6000.0, 14000.0, 26000.0, 38000.0 }, clockName (setting));
+    }
+}
+
+TEST (HostPlayHeadClock, UnusableTempoKeepsTheLastGoodOne)
+{
+    const double rows[] = { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity() };
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (double badTempo : rows)
+        {
+            ClockRig rig (setting);
+            FakeHost host;
+            rig.run (host, 10000, 500);
+            host.reportedBpm = badTempo; // the host keeps playing at 120
+            rig.run (host, 30000, 500);
+
+            const auto context = std::string (clockName (setting)) + ", tempo " + std::to_string (badTempo);
+            EXPECT_EQ (rig.clock.getTempo(), 120.0) << context;
+            expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 5), context);
+        }
+    }
+}
+
+TEST (HostPlayHeadClock, SampleRateZeroRunsAt44100)
+{
+    ClockRig rig (sampleRateSetting, 0.0);
+    FakeHost host;
+    host.sampleRate = 44100.0;
+    rig.run (host, 30000, 441);
+    expectNotesAt (rig.noteOnSamples(), grid (0.0, 5512.5, 6), "sample rate 0");
+}
+
+TEST (HostPlayHeadClock, WithoutPositionEveryFieldKeepsItsValue)
+{
+    ClockRig rig (sampleRateSetting);
+    FakeHost host;
+    host.ppq = 3.5;
+    rig.block (host, 512);
+    const double position = rig.clock.getHostPosition();
+
+    rig.clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo>());
+    rig.clock.readHostPosition (static_cast<juce::AudioPlayHead*> (nullptr));
+    EXPECT_TRUE (rig.clock.isHostPlaying());
+    EXPECT_EQ (rig.clock.getHostPosition(), position);
+    EXPECT_EQ (rig.clock.getTempo(), 120.0);
+}
+
+TEST (HostPlayHeadClock, HostStartIsReportedForTheMidiInput)
+{
+    ClockRig rig (sampleRateSetting);
+    FakeHost host;
+    host.playing = false;
+    rig.block (host, 512);
+    host.playing = true;
+    rig.clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position()));
+    EXPECT_TRUE (rig.clock.hostStartedInThisBlock());
+    rig.clock.advance (512, rig.output, {});
+    rig.clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position()));
+    EXPECT_FALSE (rig.clock.hostStartedInThisBlock());
+}
+
+//==============================================================================
+TEST (HostPlayHeadClockTimeCode, HostLoopWrapsThePatternWithTheLoop)
+{
+    struct Row
+    {
+        double loopEnd;
+        int blockSize;
+        std::vector<double> expected;
+    };
+    std::vector<double> wholeBars;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int step = 0; step < 16; ++step)
+            wholeBars.push_back (pass * 96000.0 + step * 6000.0);
+
+    const Row rows[] = {
+        { 8.0, 480, wholeBars },
+        { 8.0, 512, wholeBars },
+    };
+
+    for (const auto& row : rows)
+    {
+        ClockRig rig (timeCodeSetting);
+        rig.config.steps[1].pitch = 2; // step 1 plays 62, the others 60
+        FakeHost host;
+        host.ppq = 4.0;
+        host.looping = true;
+        host.loopStart = 4.0;
+        host.loopEnd = row.loopEnd;
+        const auto passSamples = (std::int64_t)std::llround ((row.loopEnd - 4.0) * 24000.0);
+        rig.run (host, 3 * passSamples - 100, row.blockSize);
+
+        const auto context =
+            "loop to " + std::to_string (row.loopEnd) + ", blocks of " + std::to_string (row.blockSize);
+        expectNotesAt (rig.noteOnSamples(), row.expected, context);
+        const auto notes = rig.noteOns();
+        for (size_t i = 0; i < notes.size(); ++i)
+            EXPECT_EQ (notes[i].data1, i % 16 == 0 ? 62 : 60) << context << ", note " << i;
+    }
+}
+
+TEST (HostPlayHeadClockTimeCode, StartWaitingBeyondTheLoopEndBeginsAtTheLoopStart)
+{
+    ClockRig rig (timeCodeSetting);
+    FakeHost host;
+    host.ppq = 7.5; // waits for 8.0, which this loop never reaches
+    host.looping = true;
+    host.loopStart = 4.0;
+    host.loopEnd = 8.0;
+    rig.run (host, 30000, 480);
+
+    const auto samples = rig.noteOnSamples();
+    ASSERT_FALSE (samples.empty());
+    EXPECT_EQ (samples.front(), 12000); // the host lands on 4.0 after 0.5 beats
+}
+
+TEST (HostPlayHeadClockTimeCode, SmallBackwardStepsProduceNoTick)
+{
+    ClockRig rig (timeCodeSetting);
+    FakeHost host;
+    rig.run (host, 7200, 480); // the host is at 0.3
+    const float phaseBefore = rig.player.lastPhase;
+
+    host.ppq = 0.2; // a step back of 0.1 beat
+    rig.block (host, 480);
+    EXPECT_EQ (rig.player.lastPhase, phaseBefore);
+
+    rig.run (host, 20000, 480);
+    // 0.25 has played once; 0.5 comes when the host reaches it, 0.3 beats after the step back.
+    expectNotesAt (rig.noteOnSamples(), { 0.0, 6000.0, 7200.0 + 7200.0 }, "step back");
+}
+
+TEST (HostPlayHeadClockTimeCode, PositionsBeforeZeroGiveThePlayerPhasesInsideTheBeat)
+{
+    struct Row
+    {
+        const char* name;
+        int transportMode;
+        double start;
+    };
+    const Row rows[] = {
+        { "sync to host from -2", 1, -2.0 },
+        { "held notes from -1.5", 2, -1.5 },
+    };
+
+    for (const auto& row : rows)
+    {
+        ClockRig rig (timeCodeSetting);
+        rig.setTransportMode (row.transportMode);
+        if (row.transportMode == 2)
+            holdNote (rig.keyboard, 50, 0);
+        FakeHost host;
+        host.ppq = row.start;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            rig.block (host, 480);
+            ASSERT_GE (rig.player.lastPhase, 0.0f) << row.name << ", block " << b;
+            ASSERT_LT (rig.player.lastPhase, 1.0f) << row.name << ", block " << b;
+        }
+        expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 16), row.name);
+    }
+}
+
+//==============================================================================
+TEST (HostPlayHeadClockNoteOn, RunStartsAtTheFirstNoteOnAndStopsWhenReleased)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        rig.setTransportMode (2);
+        FakeHost host;
+        host.playing = false;
+        rig.block (host, 512);
+
+        holdNote (rig.keyboard, 48, 100);
+        HostPlayHeadClock::BlockEvents events;
+        events.firstNoteOffset = 100;
+        rig.block (host, 512, events);
+        rig.run (host, 512 + 6200, 512);
+
+        expectNotesAt (rig.noteOnSamples(), { 612.0, 6612.0 }, clockName (setting));
+
+        releaseNote (rig.keyboard, 48);
+        const auto stopBlock = rig.block (host, 512);
+        ASSERT_FALSE (stopBlock.empty()) << clockName (setting);
+        EXPECT_EQ (stopBlock.back().status, 0xb0) << clockName (setting);
+        EXPECT_EQ (stopBlock.back().data1, 0x7b) << clockName (setting);
+    }
+}
+
+TEST (HostPlayHeadClockNoteOn, QuantisedRunWaitsForTheHostsNextBeat)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        rig.setTransportMode (2);
+        FakeHost host;
+        host.ppq = 3.25;
+        HostPlayHeadClock::BlockEvents events;
+        events.quantisationMode = 1;
+        rig.block (host, 6000, events); // the host plays on alone up to 3.5
+
+        holdNote (rig.keyboard, 48, 0);
+        while (rig.elapsed < 30000)
+            rig.block (host, 500, events);
+
+        const auto samples = rig.noteOnSamples();
+        ASSERT_FALSE (samples.empty()) << clockName (setting);
+        EXPECT_NEAR (samples.front(), 18000.0, 1.0) << clockName (setting); // host position 4.0
+    }
+}
+
+TEST (HostPlayHeadClockTimeCode, AfterAJumpTheStartWaitsForTheExpectedBeatFraction)
+{
+    ClockRig rig (timeCodeSetting);
+    FakeHost host;
+    rig.run (host, 60000, 480); // the host is at 2.5
+    host.ppq = 10.9;            // expected 2.5: the pattern goes on where the host reaches x.5
+    rig.run (host, 100000, 480);
+
+    std::vector<int> afterJump;
+    for (int sample : rig.noteOnSamples())
+        if (sample >= 60000)
+            afterJump.push_back (sample);
+    expectNotesAt (afterJump, grid (60000.0 + 14400.0, 6000.0, 5), "jump to 10.9");
+}
+
+TEST (HostPlayHeadClockNoteOn, QuantisedRunRestartsOnTheBeatWhenTheHostStarts)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        rig.setTransportMode (2);
+        rig.config.steps[1].pitch = 2; // step 1 plays 62
+        HostPlayHeadClock::BlockEvents events;
+        events.quantisationMode = 1;
+
+        FakeHost host;
+        host.playing = false;
+        holdNote (rig.keyboard, 48, 0);
+        rig.block (host, 4000, events); // runs free from sample 0 while the host is stopped
+
+        host.playing = true;
+        host.ppq = 2.5;
+        while (rig.elapsed < 40000)
+            rig.block (host, 500, events);
+
+        // The host reaches 3.0 at sample 4000 + 12000: the pattern starts again there.
+        bool restarted = false;
+        for (const auto& e : rig.noteOns())
+            if (e.sample == 16000)
+                restarted = e.data1 == 62;
+        EXPECT_TRUE (restarted) << clockName (setting);
+        const auto samples = rig.noteOnSamples();
+        EXPECT_EQ (samples.front(), 0) << clockName (setting);
+    }
+}
