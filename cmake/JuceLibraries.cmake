@@ -39,6 +39,15 @@ endfunction()
 _varnix_take_module_sources(varnix_core_sources ${VARNIX_JUCE_CORE_MODULES})
 _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 
+# The sanitizer trees build only the engine and processor tests, which need none of
+# the modules below; leaving them out keeps the instrumented JUCE build affordable
+# on the CI machine. Their targets still configure, they just aren't buildable there.
+if(VARNIX_WITH_THREAD_SANITIZER OR VARNIX_WITH_REALTIME_SANITIZER)
+    foreach(module juce_audio_utils juce_audio_devices juce_audio_formats juce_osc juce_cryptography juce_opengl)
+        list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
+    endforeach()
+endif()
+
 # Settings every translation unit that sees JUCE headers must agree on.
 add_library(varnix_juce_config INTERFACE)
 target_compile_definitions(varnix_juce_config INTERFACE

@@ -46,11 +46,11 @@ public:
         server"), and points the sender at 127.0.0.1:sendPort. True only when
         both succeeded; otherwise the link stays disconnected (a bound receiver
         keeps receiving). */
-    bool connect (int sendPort, int receivePort);
+    bool connect (int sendPort, int receivePort) override;
     /** connect() on the ports of a device id. */
     bool connectToDevice (float deviceIdValue);
     /** Stops the receiver thread, closes both sockets. */
-    void disconnect();
+    void disconnect() override;
 
     bool isConnected() const noexcept { return connected.load(); }
     Ports getPorts() const noexcept { return { sendPort.load(), receivePort.load() }; }
@@ -71,15 +71,15 @@ public:
     // The rest of the device's vocabulary
 
     /** "pattern" "getstoredvalue" key slot: asks the device to send a stored set back. */
-    void sendGetStoredValue (const juce::String& key, int slot);
+    void sendGetStoredValue (const juce::String& key, int slot) override;
     /** "parameter" "midiThru" k1..k7: the thru kinds now in force (0/1 each). */
-    void sendMidiThruParameter (const std::array<int, DeviceStoredValue::numMidiThruKinds>& kinds);
+    void sendMidiThruParameter (const std::array<int, DeviceStoredValue::numMidiThruKinds>& kinds) override;
     /** Bundle storing the thru kinds under "midi-thru" 108. */
-    void sendStoreMidiThru (const std::array<int, DeviceStoredValue::numMidiThruKinds>& kinds);
+    void sendStoreMidiThru (const std::array<int, DeviceStoredValue::numMidiThruKinds>& kinds) override;
     /** Bundle storing the 13 play settings under "midi-mode" 108. */
-    void sendStoreMidiMode (const std::array<int, DeviceStoredValue::numMidiModeValues>& values);
+    void sendStoreMidiMode (const std::array<int, DeviceStoredValue::numMidiModeValues>& values) override;
     /** Bundle storing the mapping table under "midi-mapping" 108: the count, then one record text each. */
-    void sendStoreMidiMapping (int count, const juce::StringArray& records);
+    void sendStoreMidiMapping (int count, const juce::StringArray& records) override;
 
     /** Sends one message or bundle as one datagram; false when not connected or the
         datagram could not be written. */

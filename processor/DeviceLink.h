@@ -2,19 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace varnix
 {
 /** What the processor hands to the Max device. The processor applies every gate
     (connected link, host kind, device ready) before calling; an implementation
     only builds and sends the message.
 
-    This default implementation sends nothing: it is what the stand-alone
-    edition uses and what the Max for Live edition uses until its OSC link
-    exists. Called on the message thread only. */
+    This default implementation sends nothing and never connects: it is what
+    the stand-alone edition uses. The Max for Live plug-in hands the processor
+    an OscDeviceLink (maxlink/). Called on the message thread only. */
 class DeviceLink
 {
 public:
     virtual ~DeviceLink() = default;
+
+    /** (Re)connects to the device on the local machine: sends go to sendPort, the
+        device's messages arrive on receivePort. True when both directions are up. */
+    virtual bool connect (int /*sendPort*/, int /*receivePort*/) { return false; }
+    virtual void disconnect() {}
 
     /** "/varnix" category command [value]. */
     virtual void sendMessage (const juce::String& /*category*/, const juce::String& /*command*/) {}
@@ -46,5 +53,16 @@ public:
 
     /** "patterncontrol" followed by the filled patterns, ascending. */
     virtual void sendPatternControl (const int* /*patterns*/, int /*count*/) {}
+
+    /** "pattern" "getstoredvalue" key slot. */
+    virtual void sendGetStoredValue (const juce::String& /*key*/, int /*slot*/) {}
+    /** "parameter" "midiThru" and the seven thru kinds (0/1 each). */
+    virtual void sendMidiThruParameter (const std::array<int, 7>& /*kinds*/) {}
+    /** Bundle storing the seven thru kinds under "midi-thru" 108. */
+    virtual void sendStoreMidiThru (const std::array<int, 7>& /*kinds*/) {}
+    /** Bundle storing the thirteen MIDI play values under "midi-mode" 108. */
+    virtual void sendStoreMidiMode (const std::array<int, 13>& /*values*/) {}
+    /** Bundle storing the mapping table under "midi-mapping" 108: the count, then the records. */
+    virtual void sendStoreMidiMapping (int /*count*/, const juce::StringArray& /*records*/) {}
 };
 } // namespace varnix

@@ -1,5 +1,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
+#include "processor/BackgroundThread.h"
+
 namespace
 {
 constexpr int reservedMidiEvents = 100;
@@ -7,7 +9,7 @@ constexpr int reservedMidiEvents = 100;
 
 VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
     : juce::AudioProcessor(), parameters (*this, nullptr, "vts", createParameterLayout (editionToUse)),
-      edition (editionToUse)
+      config (editionToUse), edition (editionToUse)
 {
     // Filling and clearing leaves the storage allocated, so the audio thread can
     // add the first events of a block without allocating.
@@ -15,9 +17,21 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
         midiOutput.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), i);
 
     midiOutput.clear();
+
+    initialiseApplication();
+
+    if (edition == Edition::standalone)
+        initialiseStandalone();
+
+    listenerCallDelivery.start();
+    linkFollowUp.start();
 }
 
-VarnixAudioProcessor::~VarnixAudioProcessor() = default;
+VarnixAudioProcessor::~VarnixAudioProcessor()
+{
+    shutdownLink();
+    shutdownEngineState();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout
 VarnixAudioProcessor::createParameterLayout (Edition edition)
@@ -34,10 +48,10 @@ VarnixAudioProcessor::createParameterLayout (Edition edition)
     }
     else
     {
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern",
-                                                               1, 16, 1));
         layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "internal", 0 },
                                                                 "Internal", false));
+        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern",
+                                                               1, 16, 1));
     }
 
     return layout;
@@ -49,25 +63,7 @@ const juce::String VarnixAudioProcessor::getName() const
     return edition == Edition::maxForLive ? "VARNIX" : "VarnixVST";
 }
 
-void VarnixAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
-{
-    sampleRate = newSampleRate;
-    blockSize = maximumBlockSize;
-}
-
 void VarnixAudioProcessor::releaseResources() {}
-
-void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    midiOutput.clear();
-
-    // Swapping hands the host exactly the generated MIDI without copying or
-    // allocating; the incoming events end up in midiOutput and are cleared at
-    // the start of the next block. The audio is left as it came in.
-    midi.swapWith (midiOutput);
-}
 
 double VarnixAudioProcessor::getTailLengthSeconds() const
 {
@@ -120,10 +116,16 @@ const juce::String VarnixAudioProcessor::getProgramName (int)
 
 void VarnixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void VarnixAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void VarnixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The Max device keeps all state of the Max for Live edition, so nothing is
-    // written. The stand-alone edition's host chunk is not built yet either.
+    // written; the stand-alone edition keeps its state in the host's project.
+    if (edition == Edition::standalone)
+        writeStateChunk (destData);
 }
 
-void VarnixAudioProcessor::setStateInformation (const void*, int) {}
+void VarnixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (edition == Edition::standalone)
+        readStateChunk (data, sizeInBytes);
+}

@@ -159,6 +159,30 @@ TEST_F (HostTool, PlayHeadPositionTempoAndLoop)
     EXPECT_TRUE (outEvents (none, "B2").empty()) << none.output;
 }
 
+TEST_F (HostTool, StopAtEndsABlockThereAndKeepsThePosition)
+{
+    // 120 bpm at 48000 Hz: 24000 samples per beat; the transport stops inside the second block.
+    auto result =
+        runHost (VARNIX_BUNDLE_PROBE, { "--sample-rate", "48000", "--block-size", "12000", "--samples",
+                                        "60000", "--tempo", "120", "--stop-at", "30000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    EXPECT_EQ (outEvents (result, "B2 1F"), std::vector<OutEvent> ({ { "0", "B2 1F 7F" },
+                                                                     { "12000", "B2 1F 7F" },
+                                                                     { "24000", "B2 1F 7F" },
+                                                                     { "30000", "B2 1F 00" },
+                                                                     { "42000", "B2 1F 00" },
+                                                                     { "54000", "B2 1F 00" } }));
+    // The position stays at 1.25 quarter notes once stopped.
+    for (auto& event : outEvents (result, "B2 1E"))
+    {
+        if (std::stoll (event.sample) >= 30000)
+        {
+            EXPECT_EQ (event.bytes, "B2 1E 01") << "at " << event.sample;
+        }
+    }
+}
+
 TEST_F (HostTool, ParameterChangesTakeEffectAtTheirSample)
 {
     auto result = runHost (VARNIX_BUNDLE_PROBE,

@@ -144,10 +144,10 @@ TEST_F (VarnixBundle, MaxForLiveEditionTakesHostParameterValues)
 
 TEST_F (VarnixBundle, MaxForLiveEditionPassesNoIncomingMidiToTheHost)
 {
-    // The host receives only MIDI the plug-in generates, never its input.
-    auto result =
-        runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "4096", "--transport", "--midi-in", "0:90 3C 64",
-                                         "--midi-in", "1000:80 3C 00", "--midi-in", "3000:B0 07 64" });
+    // The host receives only MIDI the plug-in generates, never its input. Without
+    // the transport signal nothing is generated.
+    auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "4096", "--midi-in", "0:90 3C 64", "--midi-in",
+                                                   "1000:80 3C 00", "--midi-in", "3000:B0 07 64" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     auto run = result.one ("RUN");
@@ -216,17 +216,17 @@ TEST_F (VarnixBundle, StandaloneEditionParameters)
     auto params = result.all ("PARAM");
     ASSERT_GE (params.size(), 3u) << result.output;
 
-    EXPECT_EQ (params[0]["name"], "Pattern");
-    EXPECT_EQ (params[0]["vstid"], vstIdOf ("pattern"));
-    EXPECT_EQ (params[0]["minText"], "1");
-    EXPECT_EQ (params[0]["maxText"], "16");
-    EXPECT_EQ (params[0]["defaultText"], "1");
+    EXPECT_EQ (params[0]["name"], "Internal");
+    EXPECT_EQ (params[0]["vstid"], vstIdOf ("internal"));
+    EXPECT_EQ (params[0]["steps"], "2");
+    EXPECT_EQ (params[0]["defaultText"], "Off");
     EXPECT_EQ (params[0]["default"], "0.000000");
 
-    EXPECT_EQ (params[1]["name"], "Internal");
-    EXPECT_EQ (params[1]["vstid"], vstIdOf ("internal"));
-    EXPECT_EQ (params[1]["steps"], "2");
-    EXPECT_EQ (params[1]["defaultText"], "Off");
+    EXPECT_EQ (params[1]["name"], "Pattern");
+    EXPECT_EQ (params[1]["vstid"], vstIdOf ("pattern"));
+    EXPECT_EQ (params[1]["minText"], "1");
+    EXPECT_EQ (params[1]["maxText"], "16");
+    EXPECT_EQ (params[1]["defaultText"], "1");
     EXPECT_EQ (params[1]["default"], "0.000000");
 
     for (auto& param : params)

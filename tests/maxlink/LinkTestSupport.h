@@ -394,7 +394,9 @@ struct LinkFixture : ::testing::Test
             deviceId = (float)(100 + (int)((juce::uint32)name.hashCode() % 800u));
         }
 
-        for (int attempt = 0; attempt < (deviceIdIsFixed ? 1 : 50); ++attempt, deviceId += 1.0f)
+        // A fixed id waits for its ports (another test process may hold them for a
+        // moment); any other id moves on to the next one.
+        for (int attempt = 0; attempt < (deviceIdIsFixed ? 200 : 50); ++attempt)
         {
             peer = std::make_unique<DevicePeer> (deviceId);
 
@@ -402,6 +404,12 @@ struct LinkFixture : ::testing::Test
                 return;
 
             link.disconnect();
+            peer.reset();
+
+            if (deviceIdIsFixed)
+                juce::Thread::sleep (100);
+            else
+                deviceId += 1.0f;
         }
 
         FAIL() << "no free ports for device id " << deviceId;

@@ -113,7 +113,7 @@ TEST_F (VarnixAudioProcessorTest, StandaloneEditionSurface)
     EXPECT_TRUE (processor.producesMidi());
 
     expectParameters (
-        processor, { { "pattern", "Pattern", 1, 16, 1, false }, { "internal", "Internal", 0, 1, 0, true } });
+        processor, { { "internal", "Internal", 0, 1, 0, true }, { "pattern", "Pattern", 1, 16, 1, false } });
 }
 
 TEST_F (VarnixAudioProcessorTest, DefaultStereoBuses)
@@ -177,11 +177,13 @@ TEST_F (VarnixAudioProcessorTest, BlockHandsTheHostNoIncomingMidiAndKeepsAudio)
     VarnixAudioProcessor processor (Edition::maxForLive);
     processor.prepareToPlay (44100.0, 64);
 
+    // A ramp without the play flag: the transport is stopped, so nothing is generated
+    // and anything in the buffer afterwards would be the input handed back.
     juce::AudioBuffer<float> audio (2, 64);
     for (int i = 0; i < 64; ++i)
     {
         audio.setSample (0, i, (float)i / 64.0f);
-        audio.setSample (1, i, 1.0f);
+        audio.setSample (1, i, 0.0f);
     }
 
     juce::AudioBuffer<float> original (audio);

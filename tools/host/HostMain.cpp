@@ -37,10 +37,12 @@ namespace
         {
             const auto samplesPerBeat = 60.0 / options.tempo * options.sampleRate;
             auto ppq = options.startPosition;
+            const bool stopped = options.stopSample >= 0 && sample >= options.stopSample;
+            const bool playing = options.playing && !stopped;
 
             if (options.playing)
             {
-                ppq += (double)sample / samplesPerBeat;
+                ppq += (double)(stopped ? options.stopSample : sample) / samplesPerBeat;
 
                 if (options.loop && options.startPosition < options.loop->second &&
                     ppq >= options.loop->second)
@@ -52,7 +54,8 @@ namespace
 
             const auto quartersPerBar = options.timeSigNumerator * 4.0 / options.timeSigDenominator;
             const auto bar = std::floor (ppq / quartersPerBar);
-            const auto timeInSamples = options.playing ? sample : juce::int64 (0);
+            const auto timeInSamples =
+                options.playing ? (stopped ? options.stopSample : sample) : juce::int64 (0);
 
             info = {};
             info.setBpm (options.tempo);
@@ -63,7 +66,7 @@ namespace
             info.setPpqPosition (ppq);
             info.setPpqPositionOfLastBarStart (bar * quartersPerBar);
             info.setBarCount ((juce::int64)bar);
-            info.setIsPlaying (options.playing);
+            info.setIsPlaying (playing);
             info.setIsRecording (false);
 
             if (options.loop)
@@ -282,6 +285,10 @@ namespace
             // A change reaches the plug-in at the start of a block, so the block ends there.
             if (nextChange < options.parameterChanges.size())
                 end = juce::jmin (end, options.parameterChanges[nextChange].sample);
+
+            // So does a stop of the transport.
+            if (options.stopSample > position)
+                end = juce::jmin (end, options.stopSample);
 
             const auto numSamples = (int)(end - position);
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, numSamples);

@@ -299,6 +299,11 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 if (!parseInt64 (value, options.transportStartSample) || options.transportStartSample < 0)
                     return fail ("bad sample: " + value);
             }
+            else if (arg == "--stop-at")
+            {
+                if (!parseInt64 (value, options.stopSample) || options.stopSample < 0)
+                    return fail ("bad sample: " + value);
+            }
             else if (arg == "--transport-stop-at")
             {
                 options.transportSignal = true;
@@ -396,6 +401,8 @@ Running
 Play head (the host's transport, read by the plug-in each block)
   --tempo BPM             default 120
   --stopped               the transport is stopped (default: playing)
+  --stop-at S             a playing transport stops at sample S (a block starts
+                          there); the position stays where it stopped
   --position QN           position at sample 0 in quarter notes (default 0)
   --loop START:END        loop in quarter notes; the position wraps at END
   --time-signature N/D    default 4/4

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class VarnixAudioProcessor;
+
+namespace varnix
+{
+/** The processor's low-priority worker, started once the Max device has been
+    answered. Every 50 ms it notices that the engine moved to another pattern,
+    that MIDI learn captured numbers, or that an edited MIDI settings set has
+    rested for more than 5000 ms.
+
+    It touches neither the state tree nor a listener list nor the link: it
+    reads atomic cells and stamps, clears an expired stamp, and raises the
+    processor's requests, which the processor carries out on the message thread
+    (handleLinkRequests). */
+class BackgroundThread : public juce::Thread
+{
+public:
+    explicit BackgroundThread (VarnixAudioProcessor& processorToServe);
+    ~BackgroundThread() override;
+
+    void run() override;
+
+    /** A set is stored once its last edit is more than this old. */
+    static constexpr std::int64_t editRestMillis = 5000;
+
+private:
+    /** One pass of the loop; false when the thread was asked to exit. */
+    bool runOnce();
+    /** Clears the stamp and raises the request when the stamp has expired; false
+        when the thread was asked to exit. */
+    bool takeExpiredStamp (std::atomic<std::int64_t>& stamp, std::atomic<bool>& request);
+
+    VarnixAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundThread)
+};
+} // namespace varnix

@@ -1,0 +1,58 @@
+// Comparing patterns of the store, and clearing again the patterns nobody filled
+// once the global defaults have changed.
+
+#include "processor/VarnixAudioProcessor.h"
+
+#include "processor/state/AppSettings.h"
+
+using namespace varnix;
+
+namespace
+{
+// "patternno", "version" and "layout" say which block it is, not what it holds.
+constexpr int firstContentCell = 3;
+} // namespace
+
+bool VarnixAudioProcessor::isPatternEqual (int a, int b) const noexcept
+{
+    if (!PatternStore::isBlock (a) || !PatternStore::isBlock (b))
+        return false;
+
+    for (int c = firstContentCell; c < PatternStore::numCells; ++c)
+    {
+        const float x = patternStore.get (a, c);
+        const float y = patternStore.get (b, c);
+
+        // Unordered (a NaN on either side) counts as different.
+        if (!(x == y))
+            return false;
+    }
+
+    return true;
+}
+
+bool VarnixAudioProcessor::isPatternEmpty (int a) const noexcept
+{
+    return isPatternEqual (a, defaultBlock);
+}
+
+void VarnixAudioProcessor::clearUnusedPatterns()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Compared with the default block as it stands, which still holds the defaults
+    // these patterns were cleared with.
+    for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
+        if (!isPatternFilled (p) && isPatternEqual (p, defaultBlock))
+            clearPattern (p);
+
+    // The default block follows the new defaults too; otherwise every later
+    // comparison with it (isPatternEmpty, the next clean-up) would see the old ones.
+    clearPattern (defaultBlock);
+
+    const auto& settings = getAppSettings();
+    stateTree.setProperty (StateIds::durationDefault, settings.durationDefault.get(), undoManager);
+    stateTree.setProperty (StateIds::velocityDefault, settings.velocityDefault.get(), undoManager);
+    stateTree.setProperty (StateIds::automationValueOption, settings.automationValueOption.get(),
+                           undoManager);
+}

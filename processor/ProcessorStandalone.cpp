@@ -1,0 +1,596 @@
+// What the stand-alone edition "VarnixVST" does differently from the Max for Live
+// edition: its block follows the host's play head instead of a transport signal on
+// the audio inputs, it routes the host's plain MIDI itself (mapped functions, MIDI
+// thru), it keeps its state in the host's project as the host chunk, and it makes
+// the host notice an edit by touching its parameter "internal".
+//
+// The block (processBlockStandalone and all it calls) runs on the audio thread: no
+// allocation, no lock, no listener call, no state tree. The state functions run on
+// whichever thread the host calls them on; the state tree is written on the message
+// thread only.
+
+#include "processor/VarnixAudioProcessor.h"
+
+#include "editions/standalone/HostChunk.h"
+#include "platform/Clock.h"
+#include "processor/MidiInputDecoding.h"
+#include "processor/state/AppSettings.h"
+#include "processor/state/StateIdentifiers.h"
+#include "storage/DatabaseAccess.h"
+#include "storage/SettingsKeys.h"
+
+#include <algorithm>
+
+using namespace varnix;
+
+namespace
+{
+constexpr int latchOff = 1;
+constexpr int allNotesOffController = 123;
+constexpr int allSoundOffController = 120;
+constexpr int modWheelController = 1;
+constexpr int timeCodeClock = 2; // sequencer_transport_mode
+
+// A MidiBuffer keeps a 32-bit sample position and a 16-bit size before the bytes.
+constexpr int bytesPerThruEvent = 4 + 2 + 3;
+
+// The seven thru kind flags, in the order of the processor's midiThru.kinds.
+enum ThruKind
+{
+    thruNotes,
+    thruAftertouch,
+    thruPitchbend,
+    thruModwheel,
+    thruCc,
+    thruProgramChange,
+    thruConsumed
+};
+
+juce::MidiMessage toMidiMessage (const ChannelMessage& m, int samplePosition) noexcept
+{
+    // Short messages live inside MidiMessage: constructing one does not allocate.
+    if (m.numBytes() == 2)
+        return juce::MidiMessage (m.status, m.data1, static_cast<double> (samplePosition));
+
+    return juce::MidiMessage (m.status, m.data1, m.data2, static_cast<double> (samplePosition));
+}
+
+void addToOutput (juce::MidiBuffer& output, const ChannelMessage& m, int samplePosition) noexcept
+{
+    const juce::uint8 bytes[3] = { m.status, m.data1, m.data2 };
+    output.addEvent (bytes, m.numBytes(), samplePosition);
+}
+
+/** The properties of the state tree that the host chunk carries: the 41 instance
+    settings and the five target properties of every automation track. */
+const std::vector<juce::Identifier>& chunkStateProperties()
+{
+    static const std::vector<juce::Identifier> ids = []
+    {
+        std::vector<juce::Identifier> list (HostChunk::namedPropertiesInWritingOrder().begin(),
+                                            HostChunk::namedPropertiesInWritingOrder().end());
+
+        for (int track = 1; track <= automationTrackCount; ++track)
+            for (const auto* family : { "automation-mode", "automation-midi-cc", "automation-midi-info",
+                                        "automation-device-id", "automation-device-info" })
+                list.push_back (HostChunk::automationProperty (family, track));
+
+        return list;
+    }();
+
+    return ids;
+}
+} // namespace
+
+//==============================================================================
+// Start-up and prepare
+
+std::atomic<int>& VarnixAudioProcessor::sequencerTransportMode() noexcept
+{
+    static std::atomic<int> mode { 1 };
+    return mode;
+}
+
+void VarnixAudioProcessor::initialiseStandalone()
+{
+    // Start-up has opened (and when needed created) the database by now; a database
+    // that cannot be read gives no number, which selects the default clock.
+    const int mode = parseSettingText (getSetting (SettingsKeys::sequencerTransportMode, "1"));
+    sequencerTransportMode().store (mode == timeCodeClock ? timeCodeClock : 1);
+
+    chunkPropertyMirror.start();
+}
+
+void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
+{
+    // MIDI thru adds to what a block generates: room for it too, so that the audio
+    // thread never grows a buffer. Growing may move the storage, which the swap with
+    // the host tells apart by its address.
+    const int bytes = reservedMidiBytes + maxThruEventsPerBlock * bytesPerThruEvent;
+    midiOutput.ensureSize ((size_t)bytes);
+    spareMidiOutput.ensureSize ((size_t)bytes);
+    reservedMidiBytes = bytes;
+    reservedMidiStorage[0] = midiOutput.data.getRawDataPointer();
+    reservedMidiStorage[1] = spareMidiOutput.data.getRawDataPointer();
+
+    hostClock.prepare (newSampleRate, maximumBlockSize, sequencerTransportMode().load());
+}
+
+//==============================================================================
+// Audio thread
+
+void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& audio,
+                                                   juce::MidiBuffer& midi) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const bool onMessageThread = isOnMessageManagerThread();
+
+    if (onMessageThread)
+        blockRunsOnMessageThread = true;
+
+    keyboard.applyPendingChanges();
+    prepareMidiOutput();
+
+    // Before the MIDI input: the routing drops the note-offs of the block in which the
+    // host starts.
+    hostClock.readHostPosition (getPlayHead());
+
+    // A block in which a track is being learned decodes no MIDI, and must not act on
+    // what an earlier block found.
+    firstNoteOnSample = 0;
+    stopRequested = 0;
+
+    // Noted before the sweep, which may end the learn: incoming MIDI stays undecoded
+    // for the whole block in which a track was being learned.
+    const bool learning = learnTrack.load() >= 0;
+    sendMidiPing (midiOutput);
+
+    if (!learning)
+        processMidiInput (midi, midiOutput);
+
+    renderPreviewNotes (midiOutput);
+
+    HostPlayHeadClock::BlockEvents events;
+    events.firstNoteOffset = firstNoteOnSample;
+    events.stopRequestSeen = stopRequested != 0;
+    events.quantisationMode = config.quantisationMode.get();
+    hostClock.advance (audio.getNumSamples(), midiOutput, events);
+
+    // Read by the user interface and by the rest-value check of the state handler.
+    transportPlaying = hostClock.isHostPlaying() ? 1 : 0;
+    player.running = hostClock.isSequencerRunning() ? 1 : 0;
+
+    // The host receives exactly the MIDI of this block; the incoming events end up in
+    // midiOutput and are cleared at the start of the next one. The audio passes as it came.
+    midi.swapWith (midiOutput);
+
+    if (onMessageThread)
+        blockRunsOnMessageThread = false;
+}
+
+void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
+                                             juce::MidiBuffer& output) noexcept
+{
+    firstNoteOnSample = 0;
+    stopRequested = 0;
+
+    const bool hostStarted = hostClock.hostStartedInThisBlock();
+    int thruEvents = 0;
+
+    auto applyFunction = [this] (std::int32_t functionId)
+    {
+        if (const int pattern = functionIdToPattern (functionId); pattern >= 1)
+        {
+            // The editor's pattern slots hold patternSwitchBusy while they load a pattern
+            // or wait for the answer to "Save Changes?": a switch now would load under them.
+            if (pattern != config.patternNumber.get() && config.hold.get() == 0 && !patternSwitchBusy.load())
+                loadPatternFromAudioThread (pattern);
+        }
+        else if (functionId == MappingFunction::releaseLatchedNotes && keyboard.getLatchMode() != latchOff)
+        {
+            keyboard.releaseHeldNotes();
+        }
+    };
+
+    auto passOn = [&output, &thruEvents] (const ChannelMessage& m, int s)
+    {
+        // The buffer is reserved for this many events of the input on top of the
+        // generated MIDI; beyond them the host's flood is dropped rather than grow it here.
+        if (thruEvents >= maxThruEventsPerBlock)
+            return;
+
+        ++thruEvents;
+        addToOutput (output, m, s);
+    };
+
+    for (const auto event : midiInput)
+    {
+        ChannelMessage m;
+
+        // System messages mean nothing to the keyboard and never pass through; building
+        // a MidiMessage of a long one would allocate.
+        if (!readChannelMessage (event.data, event.numBytes, m))
+            continue;
+
+        const int s = event.samplePosition;
+        const int kind = m.kind();
+
+        // The note-offs of a host start belong to notes played before it.
+        if (hostStarted && (kind == 0x80 || (kind == 0x90 && m.data2 == 0)))
+            continue;
+
+        bool mapped = false;
+        bool toKeyboard = true;
+
+        if (m.isNoteMessage())
+        {
+            const auto function = midiMapping.getNoteFunction (m.data1);
+            mapped = function != MappingFunction::none;
+
+            if (m.isNoteOnWithVelocity() && learnedNotes.isCapturing())
+            {
+                learnedNotes.add (m.data1);
+                toKeyboard = false;
+            }
+            else if (m.isNoteOnWithVelocity() && mapped)
+            {
+                applyFunction (function);
+                toKeyboard = false;
+            }
+        }
+        else if (m.isController())
+        {
+            const auto function = midiMapping.getControllerFunction (m.data1);
+            mapped = function != MappingFunction::none;
+
+            if (learnedControllers.isCapturing())
+            {
+                learnedControllers.add (m.data1);
+                toKeyboard = false;
+            }
+            else if (m.data1 != 0 && m.data2 > 0 && mapped)
+            {
+                applyFunction (function);
+                toKeyboard = false;
+            }
+        }
+
+        if (toKeyboard)
+        {
+            keyboard.handleMidiMessage (toMidiMessage (m, s), s);
+
+            if (firstNoteOnSample == 0 && m.isNoteOnWithVelocity())
+                firstNoteOnSample = s;
+        }
+
+        // The stop controllers reach the host whatever the thru settings say.
+        if (m.isController() && (m.data1 == allNotesOffController || m.data1 == allSoundOffController))
+        {
+            passOn (m, s);
+            stopRequested = 1;
+        }
+
+        const auto& kinds = midiThru.kinds;
+        const bool consumedPasses = !mapped || kinds[thruConsumed] != 0;
+        bool passes = false;
+
+        if (m.isNoteMessage())
+            passes = kinds[thruNotes] != 0 && consumedPasses;
+        else if (kind == 0xa0 || kind == 0xd0)
+            passes = kinds[thruAftertouch] != 0;
+        else if (kind == 0xe0)
+            passes = kinds[thruPitchbend] != 0;
+        else if (kind == 0xc0)
+            passes = kinds[thruProgramChange] != 0;
+        else if (m.isController() && m.data1 == modWheelController)
+            passes = kinds[thruModwheel] != 0;
+        else if (m.isController() && m.data1 >= 2)
+            passes = kinds[thruCc] != 0 && consumedPasses;
+
+        // The channel flags pick which of the host's channels pass at all.
+        if (passes && midiThru.channels[m.channel() - 1] != 0)
+            passOn (m, s);
+    }
+}
+
+//==============================================================================
+// Host chunk
+
+bool VarnixAudioProcessor::isChunkProperty (const juce::Identifier& id) const noexcept
+{
+    const auto& ids = chunkStateProperties();
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+
+void VarnixAudioProcessor::ChunkPropertyMirror::start()
+{
+    observed = processor.stateTree;
+    observed.addListener (this);
+
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& id : chunkStateProperties())
+        if (observed.hasProperty (id))
+            values.set (id, observed.getProperty (id));
+}
+
+void VarnixAudioProcessor::ChunkPropertyMirror::stop()
+{
+    observed.removeListener (this);
+}
+
+void VarnixAudioProcessor::ChunkPropertyMirror::valueTreePropertyChanged (juce::ValueTree& tree,
+                                                                          const juce::Identifier& id)
+{
+    if (!processor.isChunkProperty (id))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (tree.hasProperty (id))
+        values.set (id, tree.getProperty (id));
+    else
+        values.remove (id);
+}
+
+juce::ValueTree VarnixAudioProcessor::ChunkPropertyMirror::copy() const
+{
+    juce::ValueTree tree { "vt" };
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < values.size(); ++i)
+        tree.setProperty (values.getName (i), *values.getVarPointerAt (i), nullptr);
+
+    return tree;
+}
+
+juce::var VarnixAudioProcessor::chunkFallbackFor (const juce::Identifier& id) const
+{
+    // The MIDI play settings a chunk lacks follow the global settings, as a new
+    // instance's do.
+    const auto& settings = getAppSettings();
+
+    if (id == StateIds::keyboardScaleMode)
+        return settings.keyboardScaleMode.get();
+    if (id == StateIds::quantisationMode)
+        return settings.quantizationMode.get();
+    if (id == StateIds::transposeMode)
+        return settings.transposeMode.get();
+    if (id == StateIds::arpMode)
+        return settings.arpMode.get();
+    if (id == StateIds::pitchbendUpRange)
+        return settings.pitchbendUpRange.get();
+    if (id == StateIds::pitchbendDownRange)
+        return settings.pitchbendDownRange.get();
+    if (id == StateIds::octaveRandomMode)
+        return settings.octaveMovement.get();
+    if (id == StateIds::changeMode)
+        return 1;
+
+    return getDefaultValue (id);
+}
+
+void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
+{
+    // Before start-up has finished the host gets nothing, and keeps an empty chunk.
+    if (!startupComplete)
+        return;
+
+    const bool onMessageThread = isOnStateThread();
+
+    if (onMessageThread)
+    {
+        applyPendingStateChunk();
+    }
+    else
+    {
+        // A restore still on its way to the message thread is the instance's state as
+        // the host knows it.
+        const juce::ScopedLock sl (pendingStateLock);
+
+        if (stateChunkPending)
+        {
+            destination = pendingStateChunk;
+            return;
+        }
+    }
+
+    const int current = config.patternNumber.get();
+
+    // Cell work and counting only; the listener call is queued when this is not the
+    // message thread.
+    if (getAppSettings().instantPatternSave.get() && PatternStore::isUserPattern (current) &&
+        isPatternModified (current))
+    {
+        storePattern (current, false);
+        countFilledPatterns();
+        callPatternChangedListeners (0, true);
+    }
+
+    StoreCellAccess<PatternStore> cells (patternStore);
+
+    // Off the message thread the tree may change under the reader: the mirrored copy of
+    // its chunk properties stands in for it.
+    const auto tree = onMessageThread ? stateTree : chunkPropertyMirror.copy();
+    HostChunk::write ({ tree, cells, midiMapping, current }, destination);
+}
+
+void VarnixAudioProcessor::readStateChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (isOnStateThread())
+    {
+        // A restore handed over earlier is older than this one.
+        {
+            const juce::ScopedLock sl (pendingStateLock);
+            stateChunkPending = false;
+            pendingStateChunk.reset();
+            ++pendingStateSerial;
+        }
+
+        restoreFromChunk (data, sizeInBytes);
+        return;
+    }
+
+    // The state tree and its listener belong to the message thread: the chunk is read
+    // there. Hosts expect the state in place when the call returns, so this thread waits
+    // for it, but not for ever: a message thread that waits for this one would
+    // otherwise never get to it. Then the chunk is read as soon as the message thread
+    // runs again, and a host asking for the state meanwhile gets this chunk back.
+    {
+        const juce::ScopedLock sl (pendingStateLock);
+        pendingStateChunk.replaceAll (data, (size_t)sizeInBytes);
+        stateChunkPending = true;
+        ++pendingStateSerial;
+        stateChunkApplied.reset();
+    }
+
+    stateRestoreUpdate.request();
+    stateChunkApplied.wait (stateHandOverWaitMillis);
+}
+
+void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
+{
+    StoreCellAccess<PatternStore> cells (patternStore);
+    const auto result =
+        HostChunk::read (data, sizeInBytes,
+                         { stateTree, undoManager, cells, midiMapping,
+                           [this] (const juce::Identifier& id) { return chunkFallbackFor (id); } });
+
+    if (!result.applied)
+        return;
+
+    countFilledPatterns();
+    // The restored pattern replaces the current one without storing it first.
+    loadPattern (result.patternToLoad, false, false, 0);
+}
+
+void VarnixAudioProcessor::applyPendingStateChunk()
+{
+    juce::MemoryBlock chunk;
+    int serial = 0;
+
+    {
+        const juce::ScopedLock sl (pendingStateLock);
+
+        if (!stateChunkPending)
+            return;
+
+        chunk = pendingStateChunk;
+        serial = pendingStateSerial;
+    }
+
+    restoreFromChunk (chunk.getData(), (int)chunk.getSize());
+
+    {
+        // Until here a host asking for the state got this chunk back, never a state half
+        // restored; a newer chunk that came meanwhile stays pending.
+        const juce::ScopedLock sl (pendingStateLock);
+
+        if (serial == pendingStateSerial)
+        {
+            stateChunkPending = false;
+            pendingStateChunk.reset();
+        }
+    }
+
+    stateChunkApplied.signal();
+}
+
+bool VarnixAudioProcessor::isOnStateThread() noexcept
+{
+    // Without a message manager nothing else runs the tree's listeners or the timers.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || isOnMessageManagerThread();
+}
+
+//==============================================================================
+// Host notice, learn time and automation-track reset (message thread)
+
+void VarnixAudioProcessor::notifyHostOfStateChange()
+{
+    auto* internal = parameters.getParameter ("internal");
+
+    if (internal == nullptr)
+        return;
+
+    // The host sees an edited parameter, marks its project as changed and later asks
+    // for a new chunk. Hosts that answer by sending their parameters back must not
+    // switch patterns meanwhile.
+    hostNoticeBusy = true;
+    internal->beginChangeGesture();
+    internal->setValueNotifyingHost (internal->getValue());
+    internal->endChangeGesture();
+    hostNoticeBusy = false;
+}
+
+int VarnixAudioProcessor::getLearnElapsedMillis() const noexcept
+{
+    if (learnTrack.load() < 0)
+        return 0;
+
+    // The countdown needs only a 32-bit span; unsigned arithmetic wraps without overflow.
+    const auto now = (std::uint32_t)platform::currentTimeMillis();
+    const auto start = (std::uint32_t)learnStartTime.load();
+    return (int)(now - start);
+}
+
+void VarnixAudioProcessor::startAutomationLearn (int track)
+{
+    if (track >= 0 && track != learnTrack.load())
+        setLearnTrack (track);
+
+    callMidiPingListeners (track);
+}
+
+void VarnixAudioProcessor::stopAutomationLearn (int track)
+{
+    if (track >= 0 && track != learnTrack.load())
+        return;
+
+    setLearnTrack (-1);
+    learnStartTime.store (0);
+    callMidiPingListeners (-1);
+}
+
+void VarnixAudioProcessor::resetAutomationTrack (int track)
+{
+    if (track < 1 || track > automationTrackCount)
+        return;
+
+    auto& target = config.automationTargets[track - 1];
+
+    // The processor's own listener must not hear these: the engine side is cleared here.
+    auto setQuietly = [this] (const juce::Identifier& id, const juce::var& value)
+    { stateTree.setPropertyExcludingListener (this, id, value, undoManager); };
+
+    if (target.parameterId.get() >= 1)
+    {
+        const auto& defaultValueId = familyMember (Family::f1x, track);
+        const int cell = slotOffsetFor (defaultValueId);
+        const int current = config.patternNumber.get();
+
+        for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
+            if (!patternStore.isFilled (p) || p != current)
+                patternStore.set (p, cell, 0.0f);
+
+        setQuietly (defaultValueId, 0.0);
+    }
+
+    config.automationTracks[track - 1].option.set (0);
+    target.parameterId.set (0);
+
+    for (auto& text : target.parameterTexts)
+        text = {};
+
+    target.parameterMin.set (0.0f);
+    target.parameterMax.set (1.0f);
+
+    setQuietly (familyMember (Family::f1w, track), 0);
+
+    // The listeners take 0-based tracks, as everywhere in the processor.
+    callMappingInfoChangedListeners (track - 1);
+}

@@ -1,0 +1,111 @@
+// Start-up of a plug-in instance: the work of the constructor that touches files,
+// the database and process-wide values, in a fixed order. Start-up has no failure
+// exit: whatever the folders or the database refuse only skips the database step,
+// and the instance runs on the settings the process already holds.
+
+#include "processor/ApplicationCrashLog.h"
+#include "processor/VarnixAudioProcessor.h"
+
+#include "platform/CrashHandler.h"
+#include "processor/state/AppSettings.h"
+#include "storage/AppIdentity.h"
+#include "storage/DatabaseAccess.h"
+#include "storage/Environment.h"
+#include "storage/Log.h"
+#include "storage/SettingsKeys.h"
+#include "storage/VersionNumber.h"
+
+using namespace varnix;
+
+namespace
+{
+constexpr const char* databaseFileName = "varnix.db";
+
+juce::String textOf (const SettingsTexts& texts, const char* key)
+{
+    const auto found = texts.find (key);
+    return found != texts.end() ? found->second : juce::String();
+}
+
+/** The process-wide settings take what this start-up read; every instance in the
+    process sees them. */
+void storeAppSettings (const SettingsTexts& texts)
+{
+    auto& settings = getAppSettings();
+
+    for (const auto& entry : settings.entries())
+        settings.setFromText (entry.key, textOf (texts, entry.key));
+}
+} // namespace
+
+void logApplicationCrash (void*)
+{
+    writeLog (juce::SystemStats::getStackBacktrace(), "ApplicationCrashHandler", {});
+}
+
+void VarnixAudioProcessor::initialiseApplication()
+{
+    // Host parameter callbacks compare against this thread to tell the message thread.
+    messageThreadId = juce::Thread::getCurrentThreadId();
+    deviceLink = std::make_unique<DeviceLink>();
+
+    setApplicationIdentity (AppIdentity::forEdition (edition));
+    // Taken here, on the message thread: the first call reads the executable's name.
+    hostKind = (int)cachedHostKind();
+
+    platform::installCrashHandler (&logApplicationCrash);
+
+    Environment::initialiseBaseFolder();
+    bool foldersReady = false;
+
+    if (Environment::baseFolderValid())
+    {
+        Environment::setupFolderPaths (databaseFileName);
+        foldersReady = Environment::checkFilesAndDirectories();
+
+        // The log folder comes first in the tree, so a folder further down that
+        // cannot be made can still be reported; nothing else ever reads the error.
+        if (!foldersReady)
+            writeLog (Environment::lastErrorText(), Environment::lastErrorContext(), {});
+    }
+
+    // runStartupDatabaseStep holds databaseLock for the whole step and reads nothing
+    // when the backup fails: the settings and the mapping table then stay as they are.
+    if (foldersReady)
+    {
+        if (const auto texts = runStartupDatabaseStep (midiMapping))
+        {
+            storeAppSettings (*texts);
+
+            // Not a pattern edit: the processor's own listener must not hear it.
+            stateTree.setPropertyExcludingListener (this, StateIds::automationValueOption,
+                                                    getAppSettings().automationValueOption.get(),
+                                                    undoManager);
+            config.automationCompensation.set (
+                parseSettingText (textOf (*texts, SettingsKeys::automationCompensation)));
+            announcedVersion.set (VersionNumber (textOf (*texts, SettingsKeys::updateVersion)));
+        }
+    }
+
+    buildSlotTable();
+    applyMidiModeSettings();
+    applyMidiThruChannels();
+
+    // No audio thread runs before the constructor returns, so the keyboard takes the
+    // seeded settings now instead of at the first block: the engine matches the tree
+    // as soon as the instance exists.
+    keyboard.applyPendingChanges();
+
+    for (int block = 0; block < PatternStore::numBlocks; ++block)
+        clearPattern (block);
+
+    countFilledPatterns();
+
+    // The theme, the skin images and the six shared look-and-feel objects are created
+    // here once the theme and widget libraries exist; nothing before this point needs
+    // them.
+
+    // From here on a state-tree change counts as a pattern edit.
+    startupComplete = true;
+    audioThreadFollowUp.start();
+}

@@ -1,0 +1,246 @@
+// What a VST3 host sees of VarnixVST.vst3 playing on its play head and keeping its
+// state in the host's project, through the headless host.
+#include "HostRunner.h"
+
+using namespace bundletest;
+
+namespace
+{
+class VarnixStandalone : public ::testing::Test
+{
+protected:
+    ScopedDataRoot dataRoot;
+
+    juce::File file (const char* name) const { return dataRoot.getFolder().getChildFile (name); }
+};
+
+constexpr juce::uint32 chunkMagic = 0x21324356; // "VC2!"
+
+/** The framework's byte wrapping of an XML text: magic, length, one-line text, zero byte. */
+juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int)chunkMagic);
+        out.writeInt (0);
+        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)block.getSize() - 9);
+    block.copyFrom (&length, 4, 4);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> unwrapXml (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    if (block.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return {};
+
+    const auto length = (size_t)juce::ByteOrder::littleEndianInt (bytes + 4);
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int)std::min (length, block.getSize() - 8)));
+}
+
+/** What the host keeps: the component's state (the plug-in's chunk) inside the hosting
+    framework's own wrapping. */
+void writeHostState (const juce::File& target, const juce::MemoryBlock& pluginChunk)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
+    const auto bytes = wrapXml (state);
+    ASSERT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+/** The "plugin-values" element of a state file the host wrote. */
+std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& source)
+{
+    juce::MemoryBlock hostState;
+    if (!source.loadFileAsData (hostState))
+        return {};
+
+    const auto outer = unwrapXml (hostState);
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock pluginChunk;
+    if (!pluginChunk.fromBase64Encoding (component->getAllSubText()))
+        return {};
+
+    return unwrapXml (pluginChunk);
+}
+
+/** Cell k of a pattern: a value the text form carries exactly, different per pattern. */
+double cellValue (int pattern, int k)
+{
+    return (double)((k * 7 + pattern * 13) % 2048) / 2048.0;
+}
+
+std::vector<std::pair<std::string, std::string>> outEvents (const HostResult& result)
+{
+    std::vector<std::pair<std::string, std::string>> events;
+
+    for (auto& record : result.all ("MIDI_OUT"))
+        events.push_back ({ record["sample"], record["bytes"] });
+
+    return events;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (VarnixStandalone, StateSavedByTheHostRestoresIntoANewInstance)
+{
+    juce::XmlElement values ("plugin-values");
+    values.setAttribute ("midi-thru-notes", 1);
+    values.setAttribute ("latch-mode", 2);
+    values.setAttribute ("patternno", 5);
+    values.setAttribute ("parametercount", 1059);
+    values.setAttribute ("automation-midi-cc2", 33);
+    values.setAttribute ("automation-midi-info2", "Cutoff");
+    values.setAttribute ("automation-mode6", 0);
+    values.setAttribute ("automation-device-info4", "Synth");
+
+    for (int pattern : { 3, 7 })
+        for (int k = 0; k < 1059; ++k)
+            values.setAttribute ("ptr:" + juce::String (pattern) + ":" + juce::String (k),
+                                 cellValue (pattern, k));
+
+    values.setAttribute ("mapping-count", "2");
+    values.setAttribute ("mpf:1", "3;20;-1");
+    values.setAttribute ("mpf:2", "9;-1;60");
+    values.setAttribute ("patterns", "3,7");
+
+    juce::MemoryBlock chunk = wrapXml (values);
+    writeHostState (file ("in.bin"), chunk);
+
+    auto saved =
+        runHost (VARNIX_BUNDLE_VARNIXVST, { "--state-in", file ("in.bin").getFullPathName(), "--samples",
+                                            "512", "--state-out", file ("out.bin").getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    const auto out = readPluginValues (file ("out.bin"));
+    ASSERT_NE (out, nullptr) << file ("out.bin").loadFileAsString();
+    EXPECT_EQ (out->getTagName(), "plugin-values");
+
+    EXPECT_EQ (out->getStringAttribute ("patterns"), "3,7");
+    EXPECT_EQ (out->getStringAttribute ("patternno"), "5");
+    EXPECT_EQ (out->getStringAttribute ("parametercount"), "1059");
+    EXPECT_EQ (out->getStringAttribute ("mapping-count"), "2");
+    EXPECT_EQ (out->getStringAttribute ("mpf:1"), "3;20;-1");
+    EXPECT_EQ (out->getStringAttribute ("mpf:2"), "9;-1;60");
+    EXPECT_EQ (out->getStringAttribute ("automation-midi-cc2"), "33");
+    EXPECT_EQ (out->getStringAttribute ("automation-midi-info2"), "Cutoff");
+    EXPECT_EQ (out->getStringAttribute ("automation-mode6"), "0");
+    EXPECT_EQ (out->getStringAttribute ("automation-mode1"), "1");
+    EXPECT_EQ (out->getStringAttribute ("automation-device-info4"), "Synth");
+    EXPECT_EQ (out->getStringAttribute ("midi-thru-notes"), "1");
+    EXPECT_EQ (out->getStringAttribute ("latch-mode"), "2");
+
+    // Every cell comes back; cell 0 is the pattern's own number in stored form.
+    for (int pattern : { 3, 7 })
+    {
+        const juce::String prefix = "ptr:" + juce::String (pattern) + ":";
+        EXPECT_GT (out->getDoubleAttribute (prefix + "0"), 0.0);
+
+        for (int k = 1; k < 1059; ++k)
+            ASSERT_EQ (out->getDoubleAttribute (prefix + juce::String (k), -1.0), cellValue (pattern, k))
+                << prefix << k;
+    }
+
+    EXPECT_FALSE (out->hasAttribute ("ptr:5:0")); // the current pattern was never stored
+
+    // A new instance restored from what the host kept writes it back unchanged.
+    auto again = runHost (VARNIX_BUNDLE_VARNIXVST, { "--state-in", file ("out.bin").getFullPathName(),
+                                                     "--state-out", file ("again.bin").getFullPathName() });
+    ASSERT_EQ (again.exitCode, 0) << again.output;
+    const auto second = readPluginValues (file ("again.bin"));
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (second->isEquivalentTo (out.get(), false));
+}
+
+TEST_F (VarnixStandalone, AFreshInstanceSavesNoPatternAndRestoresFromThat)
+{
+    auto saved = runHost (VARNIX_BUNDLE_VARNIXVST, { "--state-out", file ("fresh.bin").getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    const auto out = readPluginValues (file ("fresh.bin"));
+    ASSERT_NE (out, nullptr);
+    EXPECT_TRUE (out->hasAttribute ("patterns"));
+    EXPECT_EQ (out->getStringAttribute ("patterns"), "");
+    EXPECT_EQ (out->getStringAttribute ("mapping-count"), "0");
+    EXPECT_FALSE (out->hasAttribute ("ptr:1:0"));
+
+    // The chunk begins with the 41 instance settings, "hold" first and "changemode" last.
+    EXPECT_EQ (out->getAttributeName (0), "hold");
+    EXPECT_EQ (out->getAttributeName (40), "changemode");
+    EXPECT_EQ (out->getAttributeName (41), "patternno");
+}
+
+TEST_F (VarnixStandalone, BytesThatAreNoChunkLeaveAPlayingInstance)
+{
+    const juce::MemoryBlock garbage ("VC2!\xff\xff\xff\x7f<plugin-values patterns=\"3", 40);
+    writeHostState (file ("bad.bin"), garbage);
+
+    auto result = runHost (VARNIX_BUNDLE_VARNIXVST,
+                           { "--state-in", file ("bad.bin").getFullPathName(), "--sample-rate", "48000",
+                             "--samples", "12000", "--state-out", file ("after.bin").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto out = readPluginValues (file ("after.bin"));
+    ASSERT_NE (out, nullptr);
+    EXPECT_EQ (out->getStringAttribute ("patterns"), "");
+    EXPECT_EQ (out->getStringAttribute ("patternno"), "1");
+}
+
+//==============================================================================
+TEST_F (VarnixStandalone, PlaysSixteenthsOnTheHostsPlayHeadAndStopsWithAllNotesOff)
+{
+    // 120 bpm at 48 kHz: a sixteenth is 6000 samples. The host stops at sample 100000.
+    auto result =
+        runHost (VARNIX_BUNDLE_VARNIXVST, { "--sample-rate", "48000", "--tempo", "120", "--block-size", "512",
+                                            "--samples", "110000", "--stop-at", "100000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto events = outEvents (result);
+    std::vector<std::string> noteOns;
+    for (auto& [sample, bytes] : events)
+        if (bytes == "90 3C 64")
+            noteOns.push_back (sample);
+
+    ASSERT_GE (noteOns.size(), 16u) << result.output;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (noteOns[(size_t)k], std::to_string (k * 6000)) << "sixteenth " << k;
+
+    // At the stop: the sounding note's note-off, then all notes off; nothing after.
+    std::vector<std::pair<std::string, std::string>> fromStop;
+    for (auto& event : events)
+        if (std::stoll (event.first) >= 100000)
+            fromStop.push_back (event);
+
+    EXPECT_EQ (fromStop, (std::vector<std::pair<std::string, std::string>> { { "100000", "80 3C 00" },
+                                                                             { "100000", "B0 7B 00" } }))
+        << result.output;
+}
+
+TEST_F (VarnixStandalone, ControllerOneTwoThreeAlwaysReachesTheHost)
+{
+    // Controllers reach a VST3 plug-in as its MIDI-controller parameters; this edition
+    // publishes them, and hands controller 123 on whatever the thru settings say.
+    auto result = runHost (VARNIX_BUNDLE_VARNIXVST, { "--stopped", "--samples", "1024", "--midi-in",
+                                                      "600:B0 7B 00", "--midi-in", "600:B0 07 40" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    int allNotesOff = 0, volume = 0;
+    for (auto& [sample, bytes] : outEvents (result))
+    {
+        allNotesOff += bytes == "B0 7B 00" ? 1 : 0;
+        volume += bytes == "B0 07 40" ? 1 : 0;
+    }
+
+    EXPECT_EQ (allNotesOff, 1) << result.output;
+    EXPECT_EQ (volume, 0) << result.output; // "midi-thru-cc" is off in a new instance
+}

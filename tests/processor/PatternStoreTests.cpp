@@ -1,0 +1,423 @@
+#include "ProcessorTestSupport.h"
+
+#include "processor/state/AppSettings.h"
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace
+{
+using PatternStoreTest = ProcessorTest;
+
+const juce::Identifier patternNoId ("patternno");
+const juce::Identifier versionId ("version");
+const juce::Identifier layoutId ("layout");
+
+/** A value that survives the stored form of its cell unchanged. */
+juce::var randomValueFor (const CellInfo& info, juce::Random& random)
+{
+    switch (info.storedForm)
+    {
+    case StoredForm::flag:
+        return random.nextBool();
+    case StoredForm::transpose:
+        return random.nextInt ({ -12, 13 });
+    case StoredForm::octave:
+        return random.nextInt ({ -2, 8 });
+    default:
+        return random.nextInt ({ 0, 17 });
+    }
+}
+
+/** Edits about a third of the pattern values through the state tree. */
+void editRandomly (VarnixAudioProcessor& p, int seed)
+{
+    juce::Random random (seed);
+    const auto& table = PatternSlotTable::get();
+
+    for (int c = 0; c < PatternBlock::numCells; ++c)
+    {
+        const auto& info = table.cell (c);
+
+        if (info.field == EngineField::none || info.field == EngineField::patternNumber ||
+            info.field == EngineField::trackOption || random.nextInt (3) != 0)
+            continue;
+
+        p.getStateTree().setProperty (info.identifier, randomValueFor (info, random), nullptr);
+    }
+}
+
+TEST_F (PatternStoreTest, StoringWritesThePatternNumberAndTheVersion)
+{
+    auto& p = makeReadyProcessor();
+
+    p.storePattern (3, false);
+
+    EXPECT_FLOAT_EQ (p.getStoredValue (3, patternNoId), 0.03f);
+    EXPECT_FLOAT_EQ (p.getStoredValue (3, versionId), 0.001f);
+    EXPECT_TRUE (p.isPatternFilled (3));
+    EXPECT_FALSE (p.isPatternFilled (4));
+}
+
+TEST_F (PatternStoreTest, LoadingRestoresEveryEngineField)
+{
+    auto& p = makeReadyProcessor();
+
+    editRandomly (p, 1);
+    const auto stored = engineCells (p.config);
+    const SequencerConfig storedConfig (p.config);
+    p.storePattern (3, false);
+
+    editRandomly (p, 2);
+    ASSERT_NE (engineCells (p.config), stored);
+
+    p.loadPattern (3, false, false, 0);
+    const auto loaded = engineCells (p.config);
+
+    for (int c = 1; c < PatternBlock::numCells; ++c)
+    {
+        SCOPED_TRACE (cellName (c));
+        EXPECT_EQ (loaded[(size_t)c], stored[(size_t)c]);
+    }
+
+    EXPECT_EQ ((int)p.config.patternNumber, 3);
+    EXPECT_EQ ((int)p.config.rootNote, (int)storedConfig.rootNote);
+    EXPECT_EQ ((int)p.config.steps[16].chord[11], (int)storedConfig.steps[16].chord[11]);
+    EXPECT_EQ ((int)p.config.automationTracks[7].values[16],
+               (int)storedConfig.automationTracks[7].values[16]);
+    EXPECT_TRUE (p.stateRefreshRequested.load());
+    EXPECT_TRUE (p.stateRefreshFromLoad.load());
+}
+
+TEST_F (PatternStoreTest, TrackOptionsAreNeitherStoredNorLoaded)
+{
+    auto& p = makeReadyProcessor();
+    set ("1w2", 1234);
+
+    p.storePattern (4, false);
+    EXPECT_EQ (p.getStoredValue (4, juce::Identifier ("1w2")), 0.0f);
+
+    set ("1w2", 77);
+    p.loadPattern (4, false, false, 0);
+    EXPECT_EQ ((int)p.config.automationTracks[1].option, 77);
+}
+
+TEST_F (PatternStoreTest, ModifiedTestSeesALockFlagAndIgnoresTheFirstThreeCells)
+{
+    auto& p = makeReadyProcessor();
+    p.storePattern (3, false);
+    ASSERT_FALSE (p.isPatternModified (3));
+
+    p.setStoredValue (3, patternNoId, 0.09f);
+    p.setStoredValue (3, versionId, 0.5f);
+    p.setStoredValue (3, layoutId, 0.02f);
+    EXPECT_FALSE (p.isPatternModified (3));
+
+    set ("2q5", true);
+    EXPECT_TRUE (p.isPatternModified (3));
+}
+
+TEST_F (PatternStoreTest, ClearingRestoresDefaultsAndKeepsVersionAndLayout)
+{
+    auto& p = makeReadyProcessor();
+    editRandomly (p, 3);
+    p.storePattern (6, false);
+    p.setStoredValue (6, versionId, 0.25f);
+    p.setStoredValue (6, layoutId, 0.02f);
+
+    p.clearPattern (6);
+
+    const auto cleared = blockCells (6);
+    const auto defaults = blockCells (PatternStore::defaultBlock);
+
+    EXPECT_FALSE (p.isPatternFilled (6));
+    EXPECT_EQ (cleared[0], 0.0f);
+    EXPECT_EQ (cleared[1], 0.25f);
+    EXPECT_EQ (cleared[2], 0.02f);
+
+    for (int c = 3; c < PatternBlock::numCells; ++c)
+    {
+        SCOPED_TRACE (cellName (c));
+        EXPECT_EQ (cleared[(size_t)c], defaults[(size_t)c]);
+    }
+}
+
+TEST_F (PatternStoreTest, TheDefaultBlockHoldsTheDefaultsInStoredForm)
+{
+    auto& p = makeProcessor();
+
+    struct Row
+    {
+        const char* id;
+        float stored;
+    };
+
+    const Row rows[] = {
+        { "nextpattern", 0.99f },  { "notelength", 0.05f }, { "rootnote", 24.0f / 127.0f },
+        { "octave-offset", 0.3f }, { "1a1", 0.02f },        { "1a5", 0.01f },
+        { "1u3", 1.0f },           { "1v8", 1.0f },         { "2a16", 1.0f },
+        { "1x1", -1.0f / 127.0f }, { "scalenotes", 1.0f },  { "steplengthnoterepeat", 1.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        EXPECT_FLOAT_EQ (p.getStoredValue (PatternStore::defaultBlock, juce::Identifier (row.id)),
+                         row.stored);
+    }
+
+    for (int block = 0; block < PatternStore::numBlocks; ++block)
+    {
+        SCOPED_TRACE (block);
+        EXPECT_EQ (blockCells (block), blockCells (PatternStore::defaultBlock));
+    }
+
+    EXPECT_EQ (p.getFilledPatternCount(), 0);
+}
+
+TEST_F (PatternStoreTest, LoadingTheEditBlockKeepsOrSetsThePatternNumber)
+{
+    auto& p = makeReadyProcessor();
+    set ("1k1", 33);
+    p.storePattern (PatternStore::editBlock, false);
+    set ("1k1", 44);
+    p.config.patternNumber.set (7);
+
+    p.loadPattern (PatternStore::editBlock, false, false, 0);
+    EXPECT_EQ ((int)p.config.steps[1].velocity, 33);
+    EXPECT_EQ ((int)p.config.patternNumber, 7);
+
+    p.loadPattern (PatternStore::editBlock, false, false, 5);
+    EXPECT_EQ ((int)p.config.patternNumber, 5);
+}
+
+TEST_F (PatternStoreTest, LoadingStoresTheModifiedCurrentPatternFirst)
+{
+    auto& p = makeReadyProcessor();
+    p.loadPattern (2, false, false, 0);
+    p.storePattern (2, false);
+    p.storePattern (5, false);
+    set ("1k4", 21);
+    sent.clear();
+
+    p.loadPattern (5, false, true, 0);
+
+    EXPECT_FLOAT_EQ (p.getStoredValue (2, juce::Identifier ("1k4")), 21.0f / 127.0f);
+    EXPECT_EQ ((int)p.config.patternNumber, 5);
+    EXPECT_EQ (sent,
+               juce::StringArray ({ "pattern block 2 1059 cells patternno 0.02", "patterncontrol 2 5" }));
+}
+
+TEST_F (PatternStoreTest, LoadingTheCurrentPatternNeverStoresFirst)
+{
+    auto& p = makeReadyProcessor();
+    p.loadPattern (2, false, false, 0);
+    p.storePattern (2, false);
+    set ("1k4", 21);
+
+    p.loadPattern (2, false, true, 0);
+
+    EXPECT_NE (p.getStoredValue (2, juce::Identifier ("1k4")), 21.0f / 127.0f);
+    EXPECT_NE ((int)p.config.steps[4].velocity, 21);
+}
+
+TEST_F (PatternStoreTest, StoringWithSendToDeviceSendsThePatternAndDropsTheEditCopy)
+{
+    auto& p = makeReadyProcessor();
+    // A new database stores instant_pattern_save 1, which start-up has read.
+    getAppSettings().instantPatternSave.set (false);
+
+    p.storePattern (3, true);
+
+    EXPECT_EQ (p.getFilledPatternCount(), 1);
+    EXPECT_EQ (sent, juce::StringArray ({ "pattern block 3 1059 cells patternno 0.03", "patterncontrol 3",
+                                          "pattern delete 108" }));
+}
+
+struct NotReadyRow
+{
+    const char* name;
+    HostKind hostKind;
+    int deviceVersion, deviceId;
+};
+
+class WithoutAReadyDevice : public ProcessorTest, public ::testing::WithParamInterface<NotReadyRow>
+{
+};
+
+TEST_P (WithoutAReadyDevice, UserPatternsWaitButTheEditAndSnapshotBlocksAreWritten)
+{
+    const auto& row = GetParam();
+    auto& p = makeProcessor();
+    p.setHostKindForTesting (row.hostKind);
+    p.setLinkStateForTesting (true, row.deviceVersion, row.deviceId, true);
+    ASSERT_FALSE (p.isDeviceLinkReady());
+
+    set ("1k2", 55);
+    p.storePattern (3, true);
+    EXPECT_FALSE (p.isPatternFilled (3));
+    EXPECT_NE (p.getStoredValue (3, juce::Identifier ("1k2")), 55.0f / 127.0f);
+
+    p.storePattern (PatternStore::editBlock, false);
+    EXPECT_FLOAT_EQ (p.getStoredValue (PatternStore::editBlock, juce::Identifier ("1k2")), 55.0f / 127.0f);
+
+    // The modified test takes its snapshot regardless.
+    EXPECT_TRUE (p.isPatternModified (PatternStore::defaultBlock));
+    EXPECT_FLOAT_EQ (p.getStoredValue (PatternStore::snapshotBlock, juce::Identifier ("1k2")),
+                     55.0f / 127.0f);
+
+    // Not stored first, but the load happens.
+    p.loadPattern (1, false, false, 0);
+    set ("1k2", 66);
+    p.loadPattern (4, false, true, 0);
+    EXPECT_FALSE (p.isPatternFilled (1));
+    EXPECT_EQ ((int)p.config.patternNumber, 4);
+    EXPECT_TRUE (sent.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (PatternStoreTest, WithoutAReadyDevice,
+                          ::testing::Values (NotReadyRow { "max", HostKind::max, 61, 1 },
+                                             NotReadyRow { "otherHost", HostKind::other, 61, 1 },
+                                             NotReadyRow { "oldDevice", HostKind::live, 60, 1 },
+                                             NotReadyRow { "noDeviceId", HostKind::live, 61, 0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (PatternStoreTest, InvalidNumbersAreIgnored)
+{
+    auto& p = makeReadyProcessor();
+    const auto before = blockCells (PatternStore::defaultBlock);
+    const auto engineBefore = engineCells (p.config);
+
+    for (int bad : { -1, 19, 100, 1000 })
+    {
+        SCOPED_TRACE (bad);
+        p.storePattern (bad, true);
+        p.clearPattern (bad);
+        p.loadPattern (bad, false, true, 0);
+        EXPECT_FALSE (p.isPatternModified (bad));
+        EXPECT_FALSE (p.isPatternFilled (bad));
+        EXPECT_EQ (p.getStoredValue (bad, juce::Identifier ("rootnote")), 0.0f);
+        p.setStoredValue (bad, juce::Identifier ("rootnote"), 0.5f);
+    }
+
+    EXPECT_EQ (engineCells (p.config), engineBefore);
+    for (int block = 0; block < PatternStore::numBlocks; ++block)
+        EXPECT_EQ (blockCells (block), before);
+    EXPECT_TRUE (sent.isEmpty());
+}
+
+TEST_F (PatternStoreTest, StandaloneEditionStoresWithoutADevice)
+{
+    auto& p = makeProcessor (Edition::standalone);
+    p.setHostKindForTesting (HostKind::other);
+    set ("1k2", 55);
+
+    p.storePattern (3, true);
+
+    EXPECT_TRUE (p.isPatternFilled (3));
+    EXPECT_EQ (p.getFilledPatternCount(), 1);
+    EXPECT_TRUE (sent.isEmpty());
+}
+
+TEST_F (PatternStoreTest, RefreshWritesTheEngineIntoTheTreeWithoutTheListener)
+{
+    auto& p = makeReadyProcessor();
+    editRandomly (p, 5);
+    p.storePattern (8, false);
+    p.clearPattern (PatternStore::editBlock);
+    p.loadPattern (PatternStore::editBlock, false, false, 0); // engine back to the defaults, tree not yet
+    p.loadPattern (8, false, false, 0);
+
+    struct Listener : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override
+        {
+            if (id == juce::Identifier ("loadingpattern"))
+                loadingValues.add ((int)tree.getProperty (id));
+            if (id == juce::Identifier ("2b3") || id == juce::Identifier ("2c3"))
+                ++triggerChanges;
+        }
+        juce::Array<int> loadingValues;
+        int triggerChanges = 0;
+    } observer;
+
+    // The triggers only change from a refresh that finds them at 1.
+    p.refreshStateTree();
+    p.getStateTree().addListener (&observer);
+    const auto engineBefore = engineCells (p.config);
+    p.patternEditTracking = true;
+
+    p.refreshStateTree();
+
+    p.getStateTree().removeListener (&observer);
+
+    EXPECT_EQ (observer.loadingValues, juce::Array<int> ({ 1, 0 }));
+    EXPECT_EQ (observer.triggerChanges, 4); // "2b3" and "2c3", each to 0 and to 1
+    EXPECT_EQ (engineCells (p.config), engineBefore);
+    EXPECT_EQ (p.patternEditTime.load(), 0); // the processor did not hear the writes
+    EXPECT_EQ ((int)get ("patternno"), 8);
+
+    const auto& table = PatternSlotTable::get();
+    for (int c = 3; c < PatternBlock::numCells; ++c)
+    {
+        const auto& info = table.cell (c);
+        if (info.field == EngineField::none || info.field == EngineField::trackOption)
+            continue;
+
+        SCOPED_TRACE (cellName (c));
+        EXPECT_EQ (toStoredForm (info.storedForm, p.getStateTree().getProperty (info.identifier)),
+                   getCellValue (p.config, c));
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F (PatternStoreTest, LoadingTheDefaultPatternKeepsThePatternNumber)
+{
+    auto& p = makeReadyProcessor();
+    p.loadPattern (4, false, false, 0);
+    p.storePattern (4, false);
+    set ("1k9", 12);
+    set ("rootnote", 50);
+
+    p.loadDefaultPattern();
+
+    EXPECT_EQ ((int)p.config.patternNumber, 4);
+    EXPECT_EQ ((int)p.config.rootNote, 24);
+    for (int c = 3; c < PatternBlock::numCells; ++c)
+    {
+        const auto& info = PatternSlotTable::get().cell (c);
+        if (info.field == EngineField::none || info.field == EngineField::trackOption)
+            continue;
+
+        SCOPED_TRACE (cellName (c));
+        EXPECT_EQ (getCellValue (p.config, c), p.patternStore.get (PatternStore::defaultBlock, c));
+    }
+
+    // The modified pattern 4 was stored first.
+    EXPECT_FLOAT_EQ (p.getStoredValue (4, juce::Identifier ("1k9")), 12.0f / 127.0f);
+}
+
+TEST_F (PatternStoreTest, AValueForAllPatterns)
+{
+    auto& p = makeReadyProcessor();
+    const juce::Identifier id ("1x2");
+    p.storePattern (3, false);
+    p.storePattern (7, false);
+    sent.clear();
+
+    p.setStoredValueInAllPatterns (id, 0.5f, false, 0);
+    EXPECT_EQ (p.getStoredValue (1, id), 0.5f);
+    EXPECT_EQ (p.getStoredValue (16, id), 0.5f);
+    EXPECT_NE (p.getStoredValue (3, id), 0.5f);
+    EXPECT_NE (p.getStoredValue (7, id), 0.5f);
+    EXPECT_TRUE (sent.isEmpty());
+
+    p.setStoredValueInAllPatterns (id, 0.25f, true, 7);
+    EXPECT_EQ (p.getStoredValue (1, id), 0.25f);
+    EXPECT_EQ (p.getStoredValue (3, id), 0.25f);
+    EXPECT_NE (p.getStoredValue (7, id), 0.25f);
+    EXPECT_EQ (sent, juce::StringArray ({ "pattern block 3 skipstore 1059 cells patternno 0.03" }));
+}
+} // namespace

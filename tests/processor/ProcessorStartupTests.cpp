@@ -1,0 +1,455 @@
+// Start-up and shutdown of a plug-in instance: the data folder, the database step,
+// the process-wide settings, the MIDI settings in the engine, the cleared pattern
+// blocks, the crash handler and the destructor.
+
+#include "ProcessorTestSupport.h"
+#include "storage/ProductDatabaseTestSupport.h"
+
+#include "platform/CrashHandler.h"
+#include "platform/SpecialFolders.h"
+#include "processor/ApplicationCrashLog.h"
+#include "processor/state/AppSettings.h"
+#include "storage/VersionNumber.h"
+
+#include <csignal>
+#include <functional>
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace
+{
+// JUCE's crash handler replaces the signal handlers of the whole test program (and
+// ends it with SIGKILL), so it stays out of this program; the one test of it turns it
+// on in a child process of its own.
+const bool crashHandlerKeptOut = []
+{
+    platform::setCrashHandlerDisabled (true);
+    return true;
+}();
+
+/** A start-up key's value when the database holds nothing for it. */
+int builtInDefault (const char* key)
+{
+    return parseSettingText (DatabaseVarnix::defaultValue (key, {}));
+}
+
+/** Every value of an AppSettings, in key order, as "key=value". */
+juce::StringArray describe (AppSettings& settings)
+{
+    juce::StringArray texts;
+    for (const auto& entry : settings.entries())
+        texts.add (juce::String (entry.key) + "=" +
+                   juce::String (entry.number != nullptr ? entry.number->get() : (int)entry.flag->get()));
+    return texts;
+}
+
+juce::StringArray initialSettings()
+{
+    AppSettings initial;
+    return describe (initial);
+}
+
+class StartupTest : public ProcessorTest
+{
+protected:
+    StartupTest()
+    {
+        // Process-wide values another test's start-up may have left behind.
+        getAppSettings().resetToInitialValues();
+        announcedVersion.set ({});
+        resetLogForTesting();
+    }
+
+    ~StartupTest() override
+    {
+        platform::clearUserApplicationDataOverride();
+        resetLogForTesting();
+    }
+
+    juce::File baseFolder() const { return dataRoot.getChildFile ("Morvelquintas/Varnix"); }
+    juce::File dataFolder() const { return baseFolder().getChildFile ("data"); }
+    juce::File databaseFile() const { return dataFolder().getChildFile ("varnix.db"); }
+    juce::File backupFile (int n) const
+    {
+        return dataFolder().getChildFile ("backup/Varnix_" + juce::String (n) + ".bak");
+    }
+    juce::File logFile() const { return baseFolder().getChildFile ("log/varnix.log"); }
+
+    /** A previous run: one instance started and went, then the user's settings and a
+        mapping were stored. */
+    void makePreviousRun (const std::vector<std::pair<const char*, const char*>>& settings)
+    {
+        makeProcessor();
+        processor.reset();
+
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile().getFullPathName());
+        ASSERT_TRUE (db.isOpen());
+
+        for (const auto& [key, value] : settings)
+            ASSERT_TRUE (DatabaseVarnix::writeSetting (key, value, db)) << key;
+
+        storagetest::run (
+            db,
+            "insert into Mappings (FunctionId, Note, Controller, ControllerType) values (5, '60', '', 0);");
+    }
+
+    void expectEveryBlockCleared()
+    {
+        const auto defaults = blockCells (PatternStore::defaultBlock);
+
+        for (int block = 0; block < PatternStore::numBlocks; ++block)
+            EXPECT_EQ (blockCells (block), defaults) << "block " << block;
+
+        for (const char* id : { "1k1", "1i16", "notelength", "steplengthon", "1r8_16" })
+        {
+            SCOPED_TRACE (id);
+            const juce::Identifier identifier (id);
+            EXPECT_EQ (
+                processor->getStoredValue (PatternStore::defaultBlock, identifier),
+                VarnixAudioProcessor::toStoredValue (identifier, processor->getDefaultValue (identifier)));
+        }
+
+        EXPECT_EQ (processor->patternStore.get (PatternStore::defaultBlock, 0), 0.0f); // "patternno"
+        EXPECT_EQ (processor->getFilledPatternCount(), 0);
+    }
+
+    /** The instance runs: a block with the transport playing comes out with notes. */
+    void expectWorkingProcessor()
+    {
+        auto& p = *processor;
+        p.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> audio (2, 512);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            audio.setSample (0, i, (float)(i % 128) / 128.0f);
+            audio.setSample (1, i, 1.0f);
+        }
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+        p.processBlock (audio, midi);
+        p.processBlock (audio, midi);
+
+        int noteOns = 0;
+        for (const auto event : midi)
+            noteOns += event.getMessage().isNoteOn() ? 1 : 0;
+
+        EXPECT_GT (noteOns, 0);
+    }
+};
+} // namespace
+
+TEST_F (StartupTest, AFreshDataRootGetsTheDatabaseWithItsRowsAndABackup)
+{
+    auto& p = makeProcessor();
+
+    EXPECT_TRUE (databaseFile().existsAsFile());
+    EXPECT_TRUE (backupFile (1).existsAsFile());
+    EXPECT_EQ (dataFolder().getChildFile ("last_backup_no.val").loadFileAsString(), "1");
+
+    for (const char* folder : { "log", "asset", "theme", "help", "download", "data/backup" })
+        EXPECT_TRUE (baseFolder().getChildFile (folder).isDirectory()) << folder;
+
+    {
+        const juce::ScopedLock lock (databaseLock);
+        Database db (databaseFile().getFullPathName());
+
+        for (const auto* table :
+             { "Settings", "MidiTargetDevices", "MidiTargetParameters", "Mappings", "_health_check" })
+            EXPECT_TRUE (db.tableExists (table)) << table;
+
+        EXPECT_EQ (storagetest::settingsRows (db),
+                   juce::StringArray ({ "current_theme=Default", "db_version=3", "instant_pattern_save=1",
+                                        "last_window_bounds=0 0 1092 800", "last_window_scalefactor=1",
+                                        "max_backups=10" }));
+    }
+
+    // Every process-wide value is the key's built-in default, except the one row a new
+    // database stores.
+    for (const auto& entry : getAppSettings().entries())
+    {
+        SCOPED_TRACE (entry.key);
+        const int expected =
+            juce::String (entry.key) == "instant_pattern_save" ? 1 : builtInDefault (entry.key);
+
+        if (entry.number != nullptr)
+            EXPECT_EQ (entry.number->get(), expected);
+        else
+            EXPECT_EQ (entry.flag->get(), expected != 0);
+    }
+
+    EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption),
+               juce::var (builtInDefault ("automation_value_option")));
+    EXPECT_EQ ((int)p.config.automationCompensation, 0);
+    EXPECT_FALSE (announcedVersion.get().isVersion());
+    EXPECT_EQ (p.midiMapping.countMappedFunctions(), 0);
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (StartupTest, ThePreviousRunsSettingsAndMappingsAreRead)
+{
+    makePreviousRun ({ { "duration_default", "80" },
+                       { "velocity_default", "90" },
+                       { "automation_value_option", "3" },
+                       { "automation_compensation", "7" },
+                       { "update_version", "1.6.2" } });
+    getAppSettings().resetToInitialValues();
+
+    auto& p = makeProcessor();
+
+    EXPECT_EQ (getAppSettings().durationDefault.get(), 80);
+    EXPECT_EQ (getAppSettings().velocityDefault.get(), 90);
+
+    for (int step = 1; step <= 16; ++step)
+    {
+        const auto& duration = familyMember (Family::f1i, step);
+        EXPECT_EQ (p.getStateTree().getProperty (duration), juce::var (80)) << step;
+        EXPECT_EQ ((int)p.config.steps[step].duration, 80) << step;
+
+        for (int block = 0; block < PatternStore::numBlocks; ++block)
+            EXPECT_EQ (p.getStoredValue (block, duration), VarnixAudioProcessor::toStoredValue (duration, 80))
+                << "block " << block << " step " << step;
+    }
+
+    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1k, 3)), juce::var (90));
+    EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption), juce::var (3));
+    EXPECT_EQ ((int)p.config.automationCompensation, 7);
+    EXPECT_EQ (announcedVersion.get(), VersionNumber (1, 6, 2, 0, false));
+    EXPECT_EQ (p.midiMapping.getNoteFunction (60), 5);
+    EXPECT_TRUE (backupFile (2).existsAsFile());
+    // A state-tree write of start-up is not a pattern edit.
+    EXPECT_EQ (p.patternEditTime.load(), 0);
+}
+
+TEST_F (StartupTest, TheEngineTakesTheMidiPlayAndThruSettingsOfTheDatabase)
+{
+    makePreviousRun ({ { "quantization_mode", "2" },
+                       { "arp_transport", "2" },
+                       { "latch_mode", "2" },
+                       { "transport_mode", "2" },
+                       { "keyboard_mode", "3" },
+                       { "keyboard_scale_mode", "2" },
+                       { "transpose_mode", "2" },
+                       { "arp_mode", "4" },
+                       { "arp_range", "3" },
+                       { "octave_movement", "2" },
+                       { "pitchbend_mode", "2" },
+                       { "pitchbend_up_range", "7" },
+                       { "pitchbend_down_range", "-5" },
+                       { "midi_thru_channel_5", "0" },
+                       { "midi_thru_notes", "1" },
+                       { "midi_thru_consumed", "1" } });
+
+    auto& p = makeProcessor();
+
+    struct Row
+    {
+        const char* property;
+        std::function<int()> engine;
+        int expected;
+    };
+
+    const Row rows[] = {
+        { "quatisation-mode", [&] { return (int)p.config.quantisationMode; }, 2 },
+        { "arp-transport", [&] { return (int)p.config.arpTransport; }, 2 },
+        { "latch-mode", [&] { return p.keyboard.getLatchMode(); }, 2 },
+        { "transport-mode", [&] { return p.keyboard.getTransportMode(); }, 2 },
+        { "keyboard-mode", [&] { return p.keyboard.getKeyboardMode(); }, 3 },
+        { "keyboard-scale-mode", [&] { return p.keyboard.getKeyboardScaleMode(); }, 2 },
+        { "transpose-mode", [&] { return p.keyboard.getTransposeMode(); }, 2 },
+        { "arp-mode", [&] { return p.keyboard.getArpMode(); }, 4 },
+        { "arp-range", [&] { return p.keyboard.getArpRange(); }, 3 },
+        { "octave-random-mode", [&] { return p.keyboard.getOctaveRandomMode(); }, 2 },
+        { "pitchbend-mode", [&] { return p.keyboard.getPitchBendMode(); }, 2 },
+        { "pitchbend-up-range", [&] { return p.keyboard.getBendUpRange(); }, 7 },
+        { "pitchbend-down-range", [&] { return p.keyboard.getBendDownRange(); }, -5 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.property);
+        EXPECT_EQ (p.getStateTree().getProperty (juce::Identifier (row.property)), juce::var (row.expected));
+        EXPECT_EQ (row.engine(), row.expected);
+    }
+
+    for (int channel = 1; channel <= 16; ++channel)
+        EXPECT_EQ (p.getMidiThruChannelForTesting (channel), channel != 5) << "channel " << channel;
+
+    // notes, aftertouch, pitchbend, modwheel, cc, programchange, consumed
+    const bool kinds[7] = { true, false, false, false, false, false, true };
+    for (int kind = 0; kind < 7; ++kind)
+        EXPECT_EQ (p.getMidiThruKindForTesting (kind), kinds[kind]) << "kind " << kind;
+
+    // Start-up is not an edit of the MIDI settings either.
+    EXPECT_EQ (p.midiModeEditTime.load(), 0);
+    EXPECT_EQ (p.midiThruEditTime.load(), 0);
+}
+
+TEST_F (StartupTest, EveryBlockHoldsTheDefaultPatternAndNoneIsFilled)
+{
+    makeProcessor();
+    expectEveryBlockCleared();
+}
+
+TEST_F (StartupTest, AnUnusableDataFolderOrDatabaseLeavesAWorkingInstanceOnBuiltInValues)
+{
+    struct Row
+    {
+        const char* name;
+        bool previousRun;
+        std::function<void()> breakIt;
+        std::function<std::vector<juce::File>()> readOnly;
+        const char* logEntry; // nullptr: nowhere to log
+    };
+
+    const auto none = [] { return std::vector<juce::File>(); };
+
+    // The row that needs a read-only folder comes last: without a way to make a
+    // folder refuse this process's writes, the test stops there.
+    const std::vector<Row> rows {
+        { "database failing its integrity check", true,
+          [this]
+          {
+              const juce::ScopedLock lock (databaseLock);
+              Database db (databaseFile().getFullPathName());
+              storagetest::run (db, "update _health_check set _code = 'changed' where _selector = 1;");
+          },
+          none, "(Database.checkIntegrity)" },
+        { "missing data folder that cannot be made", false,
+          [this]
+          {
+              ASSERT_TRUE (baseFolder().createDirectory());
+              ASSERT_TRUE (dataFolder().replaceWithText ("a file where the data folder belongs"));
+          },
+          none, "couldn't be created. (Environment::checkFilesAndDirectories)" },
+        { "no application-data folder", false, [] { platform::setUserApplicationDataOverride ({}); }, none,
+          nullptr },
+        { "read-only data folder", true, [] {}, [this] { return std::vector<juce::File> { dataFolder() }; },
+          "Backup not written" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        processor.reset();
+        platform::clearUserApplicationDataOverride();
+        baseFolder().deleteRecursively();
+
+        if (row.previousRun)
+            makePreviousRun ({ { "duration_default", "80" }, { "keyboard_mode", "3" } });
+
+        row.breakIt();
+        resetLogForTesting();
+        logFile().deleteFile();
+        getAppSettings().resetToInitialValues();
+
+        {
+            const auto readOnly = row.readOnly();
+            storagetest::ScopedWriteProtection protection (readOnly);
+            if (!readOnly.empty() && !protection.isEffective())
+                GTEST_SKIP() << "this process writes into read-only folders";
+
+            makeProcessor();
+        }
+
+        auto& p = *processor;
+        EXPECT_EQ (describe (getAppSettings()), initialSettings());
+        EXPECT_FALSE (p.getStateTree().hasProperty (StateIds::automationValueOption));
+        EXPECT_EQ (p.midiMapping.countMappedFunctions(), 0);
+        EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1i, 1)), juce::var (100));
+        EXPECT_EQ (p.keyboard.getKeyboardMode(), 2);
+        expectEveryBlockCleared();
+        expectWorkingProcessor();
+
+        if (row.logEntry != nullptr)
+            EXPECT_TRUE (logFile().loadFileAsString().contains (row.logEntry))
+                << logFile().loadFileAsString();
+        else
+            EXPECT_FALSE (baseFolder().exists());
+    }
+}
+
+TEST_F (StartupTest, AnInstanceWithoutEditorRunsNoThreadSoItsDestructionWaitsForNone)
+{
+    // JUCE starts its shared timer thread with the first timer of the process.
+    makeProcessor();
+    processor.reset();
+
+    auto threadCount = []
+    { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
+
+    const int before = threadCount();
+    makeProcessor();
+    EXPECT_EQ (threadCount(), before);
+
+    processor.reset();
+    EXPECT_EQ (threadCount(), before);
+}
+
+TEST_F (StartupTest, TheCrashCallbackLogsWithoutAnyInstance)
+{
+    makeProcessor();
+    processor.reset();
+    ASSERT_FALSE (logFile().exists());
+
+    logApplicationCrash (nullptr);
+
+    // One entry whose text is JUCE's backtrace, a line per frame, each naming the
+    // module of the frame; the context follows the text.
+    const auto text = logFile().loadFileAsString().trim();
+    EXPECT_TRUE (text.endsWith ("(ApplicationCrashHandler)")) << text;
+    EXPECT_GT (juce::StringArray::fromLines (text).size(), 2) << text;
+    EXPECT_TRUE (text.contains ("varnix_processor_tests")) << text;
+}
+
+TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // The child process runs this test again from its start; it finds the data root
+    // the parent chose in the environment it inherits.
+    const char* rootVariable = "VARNIX_CRASH_TEST_ROOT";
+    if (std::getenv (rootVariable) == nullptr)
+        setenv (rootVariable, dataRoot.getChildFile ("crash").getFullPathName().toRawUTF8(), 1);
+
+    const juce::File crashRoot (std::getenv (rootVariable));
+
+    EXPECT_EXIT (
+        {
+            setenv ("VARNIX_DATA_ROOT", crashRoot.getFullPathName().toRawUTF8(), 1);
+            unsetenv (platform::noCrashHandlerVariable);
+            platform::setCrashHandlerDisabled (false);
+            makeProcessor();
+            processor.reset();
+            std::raise (SIGSEGV);
+        },
+        ::testing::KilledBySignal (SIGKILL), "");
+
+    unsetenv (rootVariable);
+    const auto log = crashRoot.getChildFile ("Morvelquintas/Varnix/log/varnix.log");
+    EXPECT_TRUE (log.loadFileAsString().contains ("(ApplicationCrashHandler)")) << log.loadFileAsString();
+}
+
+TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
+{
+    makePreviousRun ({ { "duration_default", "80" } });
+    getAppSettings().resetToInitialValues();
+
+    auto& p = makeProcessor (Edition::standalone);
+
+    const auto ownTree = dataRoot.getChildFile ("Morvelquintas/VarnixVST");
+    EXPECT_TRUE (ownTree.getChildFile ("data/varnix.db").existsAsFile());
+    EXPECT_TRUE (ownTree.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
+    // The other edition's stored setting is not its own.
+    EXPECT_EQ (getAppSettings().durationDefault.get(), builtInDefault ("duration_default"));
+    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1i, 1)),
+               juce::var (builtInDefault ("duration_default")));
+    processor.reset();
+
+    // The next Max for Live instance goes back to its own tree.
+    makeProcessor();
+    EXPECT_EQ (getAppSettings().durationDefault.get(), 80);
+}

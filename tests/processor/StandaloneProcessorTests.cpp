@@ -1,0 +1,566 @@
+// The stand-alone edition's processor: the block that follows the host's play head,
+// the routing of the host's MIDI with MIDI thru, the host chunk through
+// getStateInformation and setStateInformation (also off the message thread), the
+// host notice through "internal" and the automation-track reset.
+
+#include "AudioRig.h"
+#include "ProcessorTestSupport.h"
+
+#include "processor/state/AppSettings.h"
+#include "processor/state/PatternSlotTable.h"
+
+#include <thread>
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace
+{
+constexpr int note60 = 60;
+constexpr int sixteenth = 6000; // samples at 120 bpm, 48 kHz
+const std::string allNotesOff = "B0 7B 00";
+
+/** The host's transport: playing from position 0 at 120 bpm until a given sample,
+    then stopped. The rig moves it on before every block. */
+class HostTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        info.setPpqPosition ((double)sample / 24000.0);
+        info.setTimeInSamples (sample);
+        return info;
+    }
+
+    long long sample = 0;
+    bool playing = true;
+    long long stopAt = -1;
+};
+
+/** Drives the stand-alone block the way a VST3 host does: its play head, its MIDI. */
+class StandaloneRig : public AudioRig
+{
+public:
+    explicit StandaloneRig (VarnixAudioProcessor& p) : AudioRig (p)
+    {
+        processor.prepareStandalone (sampleRate, blockSize);
+        processor.setPlayHead (&transport);
+    }
+
+    ~StandaloneRig() { processor.setPlayHead (nullptr); }
+
+    HostTransport transport;
+
+protected:
+    void processBlock() override
+    {
+        transport.sample = position;
+        transport.playing = transport.stopAt < 0 || position < transport.stopAt;
+        processor.processBlockStandalone (audio, hostMidi);
+    }
+};
+
+class StandaloneProcessor : public ProcessorTest
+{
+protected:
+    VarnixAudioProcessor& makeStandalone() { return makeProcessor (Edition::standalone); }
+
+    static juce::MidiBuffer midiOf (std::initializer_list<std::vector<juce::uint8>> messages)
+    {
+        juce::MidiBuffer buffer;
+        int s = 0;
+        for (auto& bytes : messages)
+            buffer.addEvent (bytes.data(), (int)bytes.size(), s++);
+        return buffer;
+    }
+
+    static std::vector<std::string> hexOf (const juce::MidiBuffer& buffer)
+    {
+        std::vector<std::string> result;
+        for (const auto m : buffer)
+            result.push_back (hexBytes (m.data, m.numBytes));
+        return result;
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (StandaloneProcessor, PlaysTheDefaultPatternOnTheHostsPlayHeadAndStopsWithAllNotesOff)
+{
+    auto& p = makeStandalone();
+    StandaloneRig rig (p);
+    rig.transport.stopAt = 2 * 48000 + 512 * 3; // a bar, then a few blocks
+
+    rig.run (2 * 48000 + 512 * 6);
+
+    std::vector<long long> expected;
+    for (int k = 0; k < 16; ++k)
+        expected.push_back ((long long)k * sixteenth);
+
+    auto notes = rig.noteOnSamples (note60);
+    ASSERT_GE (notes.size(), 16u) << describe (rig.output);
+    notes.resize (16);
+    EXPECT_EQ (notes, expected) << describe (rig.output);
+
+    // The block in which the host stopped: the note-off of the sounding note, then
+    // all notes off, both at its first sample; nothing after.
+    const long long stopBlock = ((rig.transport.stopAt + 511) / 512) * 512;
+    const auto atStop = rig.eventsFrom (stopBlock);
+    ASSERT_EQ (atStop.size(), 2u) << describe (rig.output);
+    EXPECT_EQ (atStop[0], (OutEvent { stopBlock, "80 3C 00" }));
+    EXPECT_EQ (atStop[1], (OutEvent { stopBlock, allNotesOff }));
+    EXPECT_EQ (p.transportPlaying.get(), 0);
+}
+
+TEST_F (StandaloneProcessor, WithoutAPlayHeadNothingPlays)
+{
+    auto& p = makeStandalone();
+    StandaloneRig rig (p);
+    p.setPlayHead (nullptr);
+
+    rig.run (48000);
+    EXPECT_TRUE (rig.output.empty()) << describe (rig.output);
+}
+
+//==============================================================================
+// MIDI routing with MIDI thru
+
+TEST_F (StandaloneProcessor, RoutingTable)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<const char*> thruOn; // thru flags switched on
+        std::vector<juce::uint8> in;
+        bool passes;
+        int timesOut = 1;   // how often the message reaches the output when it passes
+        int channelOff = 0; // a thru channel switched off (1..16), 0 none
+    };
+
+    // Note 61 and controller 20 are mapped (to patterns 2 and 4).
+    const Row rows[] = {
+        { "controller 123 with every thru flag off", {}, { 0xb0, 123, 0 }, true },
+        { "controller 120 with every thru flag off", {}, { 0xb5, 120, 0 }, true },
+        { "controller 123 on a thru channel that is off", {}, { 0xb2, 123, 0 }, true, 1, 3 },
+        { "controller 123 also meets the controller rule: twice",
+          { "midi-thru-cc" },
+          { 0xb0, 123, 0 },
+          true,
+          2 },
+        { "controller 0 never passes", { "midi-thru-cc", "midi-thru-consumed" }, { 0xb0, 0, 5 }, false },
+        { "controller 7 with cc thru", { "midi-thru-cc" }, { 0xb0, 7, 64 }, true },
+        { "controller 7 without cc thru", { "midi-thru-notes" }, { 0xb0, 7, 64 }, false },
+        { "mod wheel with its own flag", { "midi-thru-modhweel" }, { 0xb0, 1, 64 }, true },
+        { "mod wheel is not a cc", { "midi-thru-cc" }, { 0xb0, 1, 64 }, false },
+        { "mapped controller is consumed", { "midi-thru-cc" }, { 0xb0, 20, 64 }, false },
+        { "mapped controller with consumed thru",
+          { "midi-thru-cc", "midi-thru-consumed" },
+          { 0xb0, 20, 64 },
+          true },
+        { "mapped controller value 0 is consumed", { "midi-thru-cc" }, { 0xb0, 20, 0 }, false },
+        { "unmapped note-on with notes thru", { "midi-thru-notes" }, { 0x90, 60, 100 }, true },
+        { "unmapped note-off with notes thru", { "midi-thru-notes" }, { 0x80, 60, 0 }, true },
+        { "note-on without notes thru", { "midi-thru-cc" }, { 0x90, 60, 100 }, false },
+        { "mapped note-on is consumed", { "midi-thru-notes" }, { 0x90, 61, 100 }, false },
+        { "mapped note-off is consumed", { "midi-thru-notes" }, { 0x80, 61, 0 }, false },
+        { "mapped note-on with consumed thru",
+          { "midi-thru-notes", "midi-thru-consumed" },
+          { 0x90, 61, 100 },
+          true },
+        { "poly aftertouch", { "midi-thru-aftertouch" }, { 0xa0, 60, 10 }, true },
+        { "channel pressure", { "midi-thru-aftertouch" }, { 0xd0, 10 }, true },
+        { "pitch bend", { "midi-thru-pitchbend" }, { 0xe0, 0, 70 }, true },
+        { "pitch bend without its flag", { "midi-thru-aftertouch" }, { 0xe0, 0, 70 }, false },
+        { "program change", { "midi-thru-programchange" }, { 0xc0, 5 }, true },
+        { "note on a thru channel that is off", { "midi-thru-notes" }, { 0x93, 60, 100 }, false, 1, 4 },
+        { "note on another channel than the one off", { "midi-thru-notes" }, { 0x93, 60, 100 }, true, 1, 5 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto& p = makeStandalone();
+        p.midiMapping.addMapping ({ 3, 61, -1 });
+        p.midiMapping.addMapping ({ 5, -1, 20 });
+        // Nothing to switch to: the routing is what is tested here.
+        set ("hold", true);
+
+        for (const char* kind :
+             { "midi-thru-notes", "midi-thru-aftertouch", "midi-thru-pitchbend", "midi-thru-modhweel",
+               "midi-thru-cc", "midi-thru-programchange", "midi-thru-consumed" })
+            set (kind, 0);
+        for (int channel = 1; channel <= 16; ++channel)
+            set (("midi-thru-channel" + juce::String (channel)).toRawUTF8(),
+                 channel == row.channelOff ? 0 : 1);
+        for (const char* kind : row.thruOn)
+            set (kind, 1);
+
+        juce::MidiBuffer in;
+        in.addEvent (row.in.data(), (int)row.in.size(), 7);
+        juce::MidiBuffer out;
+        p.processMidiInput (in, out);
+
+        int count = 0;
+        for (const auto m : out)
+        {
+            EXPECT_EQ (hexBytes (m.data, m.numBytes), hexBytes (row.in.data(), (int)row.in.size()));
+            EXPECT_EQ (m.samplePosition, 7);
+            ++count;
+        }
+        EXPECT_EQ (count, row.passes ? row.timesOut : 0);
+    }
+}
+
+TEST_F (StandaloneProcessor, MappedNoteSwitchesPatternUnlessHoldOrAHeldPatternSwitch)
+{
+    auto& p = makeStandalone();
+    p.storePattern (1, true);
+    p.storePattern (2, true);
+    p.loadPattern (1, false, false, 0);
+    p.midiMapping.addMapping ({ 3, 61, -1 }); // note 61: pattern 2
+
+    const auto noteOn61 = midiOf ({ { 0x90, 61, 100 } });
+    juce::MidiBuffer out;
+
+    // The pattern slots wait for "Save Changes?": the switch would load under them.
+    p.patternSwitchBusy = true;
+    p.processMidiInput (noteOn61, out);
+    EXPECT_EQ (p.config.patternNumber.get(), 1);
+    p.patternSwitchBusy = false;
+
+    set ("hold", true);
+    p.processMidiInput (noteOn61, out);
+    EXPECT_EQ (p.config.patternNumber.get(), 1);
+    set ("hold", false);
+
+    p.processMidiInput (noteOn61, out);
+    EXPECT_EQ (p.config.patternNumber.get(), 2);
+}
+
+TEST_F (StandaloneProcessor, NoteOffsOfTheBlockInWhichTheHostStartsAreDropped)
+{
+    auto& p = makeStandalone();
+    set ("midi-thru-notes", 1);
+    StandaloneRig rig (p);
+    rig.transport.playing = false;
+
+    // Stopped: a note-off passes through.
+    rig.transport.stopAt = 0;
+    rig.addInput (10, 0x80, 50, 0);
+    rig.runBlock();
+    EXPECT_EQ (rig.eventsFrom (0, 512), (std::vector<OutEvent> { { 10, "80 32 00" } }));
+
+    // The host starts in this block: its note-offs go nowhere, note-ons pass.
+    rig.transport.stopAt = -1;
+    rig.addInput (512 + 10, 0x80, 50, 0);
+    rig.addInput (512 + 11, 0x90, 50, 0);
+    rig.addInput (512 + 12, 0x90, 52, 90);
+    rig.runBlock();
+    const auto thru = rig.eventsFrom (512 + 10, 512 + 13);
+    EXPECT_EQ (thru, (std::vector<OutEvent> { { 512 + 12, "90 34 5A" } })) << describe (rig.output);
+}
+
+TEST_F (StandaloneProcessor, SystemMessagesNeverReachTheOutput)
+{
+    auto& p = makeStandalone();
+    for (const char* kind : { "midi-thru-notes", "midi-thru-cc", "midi-thru-consumed" })
+        set (kind, 1);
+
+    juce::MidiBuffer in;
+    const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x01, 0xf7 };
+    in.addEvent (sysex, 4, 0);
+    const juce::uint8 clock[] = { 0xf8 };
+    in.addEvent (clock, 1, 1);
+
+    juce::MidiBuffer out;
+    p.processMidiInput (in, out);
+    EXPECT_TRUE (out.isEmpty());
+}
+
+TEST_F (StandaloneProcessor, AFloodOfThruEventsIsCutAtTheReservedRoom)
+{
+    auto& p = makeStandalone();
+    set ("midi-thru-cc", 1);
+    StandaloneRig rig (p);
+
+    // Stop controllers, which pass whatever the thru flags say, count towards the room too.
+    for (int i = 0; i < 3000; ++i)
+        rig.addInput (i % 512, 0xb0, i % 3 == 0 ? 123 : 7, (juce::uint8) (i % 128));
+
+    rig.runBlock();
+
+    size_t passed = 0;
+    for (auto& event : rig.output)
+        if (event.bytes.rfind ("B0 07", 0) == 0 || event.bytes.rfind ("B0 7B", 0) == 0)
+            ++passed;
+
+    EXPECT_EQ (passed, 1024u);
+}
+
+//==============================================================================
+// Host chunk
+
+namespace
+{
+/** Fills pattern blocks with values that survive the chunk's text form exactly. */
+void fillPattern (VarnixAudioProcessor& p, int pattern, int seed)
+{
+    for (int c = 0; c < PatternBlock::numCells; ++c)
+        p.patternStore.set (pattern, c, (float)((c * 7 + seed) % 2048) / 2048.0f);
+
+    p.patternStore.set (pattern, 0, toStoredValue (StateIds::patternNo, pattern));
+}
+} // namespace
+
+TEST_F (StandaloneProcessor, StateRoundTripGivesBackPatternsMappingsAutomationAndCurrentPattern)
+{
+    auto& a = makeStandalone();
+    // Pattern 9, the current one, as the engine stores it; pattern 3 with cells no
+    // engine would write, which the chunk must carry as they are.
+    set ("rootnote", 65);
+    set ("swing", 30);
+    a.storePattern (9, true);
+    fillPattern (a, 3, 1);
+    a.countFilledPatterns();
+    a.loadPattern (9, false, false, 0);
+    a.midiMapping.clear();
+    a.midiMapping.addMapping ({ 3, -1, 20 });
+    a.midiMapping.addMapping ({ 21, 64, -1 });
+    set ("automation-midi-cc2", 33);
+    set ("automation-midi-info2", "Cutoff");
+    set ("automation-mode5", 0);
+    set ("midi-thru-notes", 1);
+    set ("latch-mode", 2);
+
+    const auto blockA3 = blockCells (3);
+    const auto blockA9 = blockCells (9);
+
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 9u);
+    EXPECT_EQ (juce::String ((const char*)chunk.getData(), 4), "VC2!");
+
+    auto& b = makeStandalone();
+    b.setStateInformation (chunk.getData(), (int)chunk.getSize());
+
+    EXPECT_EQ (blockCells (3), blockA3);
+    EXPECT_EQ (blockCells (9), blockA9);
+    EXPECT_EQ (b.getFilledPatternCount(), 2);
+    EXPECT_EQ (b.config.patternNumber.get(), 9);
+    EXPECT_EQ (b.midiMapping.countMappedFunctions(), 2);
+    EXPECT_EQ (b.midiMapping.getControllerFunction (20), 3);
+    EXPECT_EQ (b.midiMapping.getNoteFunction (64), 21);
+    EXPECT_EQ ((int)get ("automation-midi-cc2"), 33);
+    EXPECT_EQ (get ("automation-midi-info2").toString(), "Cutoff");
+    EXPECT_EQ ((int)get ("automation-mode5"), 0);
+    EXPECT_EQ ((int)get ("midi-thru-notes"), 1);
+    EXPECT_TRUE (b.getMidiThruKindForTesting (0));
+    EXPECT_EQ ((int)get ("latch-mode"), 2);
+
+    // Writing again gives the same chunk.
+    juce::MemoryBlock again;
+    b.getStateInformation (again);
+    EXPECT_EQ (again, chunk);
+}
+
+TEST_F (StandaloneProcessor, InstantSaveStoresTheEditedCurrentPatternIntoTheChunk)
+{
+    getAppSettings().instantPatternSave.set (true);
+    auto& p = makeStandalone();
+    p.storePattern (2, true);
+    p.loadPattern (2, false, false, 0);
+    set ("rootnote", 62);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    EXPECT_EQ (p.patternStore.get (2, slotOffsetFor (StateIds::rootNote)),
+               toStoredValue (StateIds::rootNote, 62));
+    EXPECT_FALSE (p.isPatternModified (2));
+    getAppSettings().resetToInitialValues();
+}
+
+TEST_F (StandaloneProcessor, ABadChunkLeavesAWorkingInstanceOnPatternOne)
+{
+    auto& p = makeStandalone();
+    fillPattern (p, 4, 3);
+    p.countFilledPatterns();
+    p.midiMapping.addMapping ({ 3, 61, -1 });
+    set ("midi-thru-notes", 1);
+    const auto block4 = blockCells (4);
+
+    const char* chunks[] = { "VC2!\xff\xff\xff\x7f<plugin-values", "VC2!", "XYZ!\x05\0\0\0<a/>\0", "\x01" };
+
+    for (const auto* bytes : chunks)
+    {
+        SCOPED_TRACE (juce::String (bytes).toStdString());
+        p.setStateInformation (bytes, (int)std::max<size_t> (1, std::strlen (bytes) + 1));
+
+        EXPECT_EQ (p.config.patternNumber.get(), 1);
+        EXPECT_EQ (blockCells (4), block4);
+        EXPECT_EQ (p.midiMapping.getNoteFunction (61), 3); // mappings stay
+        EXPECT_EQ ((int)get ("midi-thru-notes"), 0);       // settings take their fallbacks
+    }
+
+    // Size 0 changes nothing at all.
+    set ("midi-thru-notes", 1);
+    p.setStateInformation ("", 0);
+    EXPECT_EQ ((int)get ("midi-thru-notes"), 1);
+
+    // And the instance still plays.
+    StandaloneRig rig (p);
+    rig.run (12000);
+    EXPECT_EQ (rig.noteOnSamples (note60).front(), 0) << describe (rig.output);
+}
+
+TEST_F (StandaloneProcessor, ARestoreOffTheMessageThreadWaitsForTheMessageThread)
+{
+    auto& a = makeStandalone();
+    fillPattern (a, 6, 2);
+    a.countFilledPatterns();
+    a.loadPattern (6, false, false, 0);
+    set ("midi-thru-cc", 1);
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+
+    auto& b = makeStandalone();
+    std::thread host ([&] { b.setStateInformation (chunk.getData(), (int)chunk.getSize()); });
+    host.join();
+
+    // Nothing of the tree nor the store was touched from the host's thread ...
+    EXPECT_EQ ((int)get ("midi-thru-cc"), 0);
+    EXPECT_FALSE (b.isPatternFilled (6));
+
+    // ... and a host asking meanwhile gets the state it handed over.
+    juce::MemoryBlock meanwhile;
+    std::thread asker ([&] { b.getStateInformation (meanwhile); });
+    asker.join();
+    EXPECT_EQ (meanwhile, chunk);
+
+    b.applyPendingStateChunk();
+    EXPECT_EQ ((int)get ("midi-thru-cc"), 1);
+    EXPECT_TRUE (b.isPatternFilled (6));
+    EXPECT_EQ (b.config.patternNumber.get(), 6);
+}
+
+TEST_F (StandaloneProcessor, AChunkWrittenOffTheMessageThreadEqualsTheOneWrittenOnIt)
+{
+    auto& p = makeStandalone();
+    fillPattern (p, 2, 9);
+    p.countFilledPatterns();
+    set ("automation-midi-info3", "Resonance");
+    set ("midi-thru-channel7", 0);
+
+    juce::MemoryBlock onMessageThread, offMessageThread;
+    p.getStateInformation (onMessageThread);
+    std::thread host ([&] { p.getStateInformation (offMessageThread); });
+    host.join();
+
+    EXPECT_EQ (offMessageThread, onMessageThread);
+}
+
+//==============================================================================
+// Host notice, learn time, automation-track reset
+
+TEST_F (StandaloneProcessor, HostNoticeTouchesInternalInOneGesture)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    auto& p = makeStandalone();
+    auto* internal = p.parameters.getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    EXPECT_EQ (internal->getParameterIndex(), 0); // "internal" first, then "pattern"
+    EXPECT_EQ (p.parameters.getParameter ("pattern")->getParameterIndex(), 1);
+
+    Recorder recorder;
+    internal->addListener (&recorder);
+    p.notifyHostOfStateChange();
+    internal->removeListener (&recorder);
+
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
+    EXPECT_FALSE (p.hostNoticeBusy.load());
+    EXPECT_EQ (internal->getValue(), 0.0f);
+}
+
+TEST_F (StandaloneProcessor, StoringAPatternStampsTheHostNotice)
+{
+    auto& p = makeStandalone();
+    p.hostNoticeStamp = 0;
+    p.storePattern (PatternStore::snapshotBlock, false);
+    EXPECT_EQ (p.hostNoticeStamp.load(), 0);
+    p.storePattern (3, true);
+    EXPECT_GT (p.hostNoticeStamp.load(), 0);
+}
+
+TEST_F (StandaloneProcessor, LearnStartAndStopTellTheMidiPingListeners)
+{
+    struct Recorder : VarnixAudioProcessor::MidiPingListener
+    {
+        void midiPingChanged (int track) override { tracks.push_back (track); }
+        std::vector<int> tracks;
+    };
+
+    auto& p = makeStandalone();
+    Recorder recorder;
+    p.addMidiPingListener (&recorder);
+
+    EXPECT_EQ (p.getLearnElapsedMillis(), 0);
+
+    p.startAutomationLearn (2);
+    EXPECT_EQ (p.getLearnTrack(), 2);
+    EXPECT_GE (p.getLearnElapsedMillis(), 0);
+
+    p.stopAutomationLearn (5); // another track: nothing happens
+    EXPECT_EQ (p.getLearnTrack(), 2);
+
+    p.stopAutomationLearn (2);
+    EXPECT_EQ (p.getLearnTrack(), -1);
+    EXPECT_EQ (p.getLearnElapsedMillis(), 0);
+
+    p.midiPingListeners.remove (&recorder);
+    EXPECT_EQ (recorder.tracks, (std::vector<int> { 2, -1 }));
+}
+
+TEST_F (StandaloneProcessor, ResetAutomationTrackClearsTheLiveParameterTarget)
+{
+    auto& p = makeStandalone();
+    p.storePattern (1, true);
+    p.storePattern (2, true);
+    p.loadPattern (2, false, false, 0);
+
+    const auto& defaultId = familyMember (Family::f1x, 4);
+    const int cell = slotOffsetFor (defaultId);
+    for (int pattern = 1; pattern <= 16; ++pattern)
+        p.patternStore.set (pattern, cell, 0.5f);
+
+    auto& target = p.config.automationTargets[3];
+    target.parameterId.set (12);
+    target.parameterTexts[0] = "Device";
+    target.parameterMin.set (0.2f);
+    target.parameterMax.set (0.8f);
+    p.config.automationTracks[3].option.set (12);
+
+    p.resetAutomationTrack (4);
+
+    for (int pattern = 1; pattern <= 16; ++pattern)
+        EXPECT_EQ (p.patternStore.get (pattern, cell), pattern == 2 ? 0.5f : 0.0f) << pattern;
+
+    EXPECT_EQ (target.parameterId.get(), 0);
+    EXPECT_TRUE (target.parameterTexts[0].isEmpty());
+    EXPECT_EQ (target.parameterMin.get(), 0.0f);
+    EXPECT_EQ (target.parameterMax.get(), 1.0f);
+    EXPECT_EQ (p.config.automationTracks[3].option.get(), 0);
+    EXPECT_EQ ((double)get ("1x4"), 0.0);
+    EXPECT_EQ ((int)get ("1w4"), 0);
+
+    // Track numbers outside 1..8 are ignored.
+    p.resetAutomationTrack (0);
+    p.resetAutomationTrack (9);
+}
