@@ -8,5 +8,26 @@ varnix_install_packages "${VARNIX_PACKAGES[@]}"
 varnix_configure "$VARNIX_BUILD_DIR"
 varnix_build "$VARNIX_BUILD_DIR"
 
-cd "$VARNIX_BUILD_DIR"
-ctest --output-on-failure --parallel "$VARNIX_JOBS" --timeout 600
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --parallel "$VARNIX_JOBS" --timeout 600)
+
+# The real-time check: processBlock run inside [[clang::nonblocking]] under clang's
+# RealtimeSanitizer, which aborts on any allocation, lock or blocking call on the
+# audio path. A tree of its own, and only the one test program the check needs.
+VARNIX_RTSAN_DIR="${VARNIX_RTSAN_DIR:-$VARNIX_ROOT/build-rtsan}"
+varnix_configure "$VARNIX_RTSAN_DIR" -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+    -DVARNIX_WITH_REALTIME_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+varnix_build "$VARNIX_RTSAN_DIR" --target varnix_realtime_tests
+# A report names functions only with a symbolizer; any LLVM version's will do.
+symbolizer="$(ls /usr/bin/llvm-symbolizer-* 2>/dev/null | tail -n 1 || true)"
+RTSAN_OPTIONS="${RTSAN_OPTIONS:-${symbolizer:+external_symbolizer_path=$symbolizer}}" \
+    "$VARNIX_RTSAN_DIR/tests/varnix_realtime_tests"
+
+# The data-race check: everything, JUCE included, built with ThreadSanitizer, running
+# the processor's tests (among them edits of the state tree on the message thread while
+# another thread plays and loads patterns the way the audio thread does). The crash
+# handler test is left out: the sanitizer keeps the signal handlers for itself.
+VARNIX_TSAN_DIR="${VARNIX_TSAN_DIR:-$VARNIX_ROOT/build-tsan}"
+varnix_configure "$VARNIX_TSAN_DIR" -DVARNIX_WITH_THREAD_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
+    "$VARNIX_TSAN_DIR/tests/varnix_processor_tests" --gtest_filter='-StartupTest.StartUpInstallsTheCrashHandlerThatLogsACrash'
