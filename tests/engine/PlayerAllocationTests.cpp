@@ -2,33 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts the allocations made through operator new by a thread that has armed the count;
-// everything else passes straight through. The player must not allocate on the audio thread.
-namespace
-{
-thread_local bool countingAllocations = false;
-std::atomic<int> allocationCount { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include "support/AllocationCounter.h"
 
 using namespace varnix;
 using namespace varnix::test;
@@ -41,15 +15,6 @@ void onPatternEnd (void* context)
     config.patternNumber = config.patternNumber.get() % 16 + 1;
 }
 
-struct ArmedCount
-{
-    ArmedCount()
-    {
-        allocationCount = 0;
-        countingAllocations = true;
-    }
-    ~ArmedCount() { countingAllocations = false; }
-};
 } // namespace
 
 TEST (PlayerAllocation, TickAuditionAndStopAllocateNothing)
@@ -109,7 +74,7 @@ TEST (PlayerAllocation, TickAuditionAndStopAllocateNothing)
             rig.keyboard.handleMidiMessage (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
         {
-            ArmedCount armed;
+            AllocationCounter armed;
             rig.run (0, 2 * samplesPerBar);
             rig.player.startStepPreview (5, rig.midi);
             rig.run (2 * samplesPerBar, 2 * samplesPerBar + 10000);
@@ -118,7 +83,7 @@ TEST (PlayerAllocation, TickAuditionAndStopAllocateNothing)
             for (int i = 0; i < 1000; ++i)
                 rig.stop (3 * samplesPerBar + i);
             rig.run (4 * samplesPerBar, 5 * samplesPerBar);
-            EXPECT_EQ (allocationCount.load(), 0);
+            EXPECT_EQ (armed.count(), 0);
         }
         EXPECT_GT (rig.events().size(), 100u);
     }
@@ -126,8 +91,8 @@ TEST (PlayerAllocation, TickAuditionAndStopAllocateNothing)
 
 TEST (PlayerAllocation, TheCountSeesAnAllocation)
 {
-    ArmedCount armed;
+    AllocationCounter armed;
     auto* p = new int (3);
     delete p;
-    EXPECT_EQ (allocationCount.load(), 1);
+    EXPECT_EQ (armed.count(), 1);
 }

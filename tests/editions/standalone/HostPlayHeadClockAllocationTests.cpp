@@ -4,49 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts heap allocations while a test has the window open: the clock runs on the audio
-// thread and must not allocate.
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<int> allocationCount { 0 };
-
-struct AllocationWindow
-{
-    AllocationWindow()
-    {
-        allocationCount = 0;
-        countingAllocations = true;
-    }
-    ~AllocationWindow() { countingAllocations = false; }
-    int count() const { return allocationCount.load(); }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations.load())
-        ++allocationCount;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+#include "support/AllocationCounter.h"
 
 using namespace varnix;
 
@@ -71,7 +29,7 @@ TEST (HostPlayHeadClockRealtime, BlocksDoNotAllocate)
         info.setLoopPoints (juce::AudioPlayHead::LoopPoints { 4.0, 8.0 });
 
         int outputEvents = 0;
-        AllocationWindow window;
+        varnix::test::AllocationCounter window;
         double ppq = 3.5;
         for (int b = 0; b < 2000; ++b)
         {

@@ -2,49 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts heap allocations made while a test has the window open, so that the
-// pattern load and store path used on the audio thread can be shown not to allocate.
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<int> allocationCount { 0 };
-
-struct AllocationWindow
-{
-    AllocationWindow()
-    {
-        allocationCount = 0;
-        countingAllocations = true;
-    }
-    ~AllocationWindow() { countingAllocations = false; }
-    int count() const { return allocationCount.load(); }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations.load())
-        ++allocationCount;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+#include "support/AllocationCounter.h"
 
 using namespace varnix;
 
@@ -58,7 +16,7 @@ TEST (RealtimePath, CellCopiesAndLookupsDoNotAllocate)
 
     int cellsWritten = 0;
     int lookups = 0;
-    AllocationWindow window;
+    varnix::test::AllocationCounter window;
 
     for (int c = 0; c < PatternBlock::numCells; ++c)
         block[(size_t)c] = getCellValue (config, c);
@@ -77,7 +35,7 @@ TEST (RealtimePath, CellCopiesAndLookupsDoNotAllocate)
 TEST (RealtimePath, TheAllocationCounterSeesAllocations)
 {
     // A new-expression may be elided; a container that keeps its storage may not.
-    AllocationWindow window;
+    varnix::test::AllocationCounter window;
     std::vector<int> storage (64, 1);
     volatile int sink = storage[63];
     (void)sink;
