@@ -97,6 +97,7 @@ void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::
         blockRunsOnMessageThread = true;
 
     keyboard.applyPendingChanges();
+    applyKeyboardFromEngineIfAsked();
     prepareMidiOutput();
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays

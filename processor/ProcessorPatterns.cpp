@@ -91,7 +91,7 @@ void VarnixAudioProcessor::storePatternCells (int block) noexcept
     }
 }
 
-void VarnixAudioProcessor::applyBlockToEngine (int block, bool onAudioThread) noexcept
+void VarnixAudioProcessor::applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept
 {
     if (!PatternStore::isBlock (block))
         return;
@@ -111,19 +111,25 @@ void VarnixAudioProcessor::applyBlockToEngine (int block, bool onAudioThread) no
         // at once, from the message thread through its queue.
         if (field == EngineField::rootNote)
         {
-            if (onAudioThread)
+            if (keyboardHandOver == KeyboardHandOver::now)
                 keyboard.applySetting (KeyboardSetting::rootNote, config.rootNote.get());
-            else
+            else if (keyboardHandOver == KeyboardHandOver::queue)
                 keyboard.setRootNote (config.rootNote.get());
         }
         else if (field == EngineField::scaleNotes)
         {
-            if (onAudioThread)
+            if (keyboardHandOver == KeyboardHandOver::now)
                 keyboard.applySetting (KeyboardSetting::scaleMask, config.scaleNotes.get());
-            else
+            else if (keyboardHandOver == KeyboardHandOver::queue)
                 keyboard.setScaleMask (config.scaleNotes.get());
         }
     }
+
+    // A host's own thread may neither rebuild the audio thread's tables nor post to
+    // the queue, whose one producer is the message thread: the next block reads the
+    // engine's values instead.
+    if (keyboardHandOver == KeyboardHandOver::nextBlock)
+        keyboardFromEngineRequested.store (true);
 
     // After every step cell: the con steps depend on the on values and the on length.
     config.setConSteps();
@@ -223,7 +229,7 @@ bool VarnixAudioProcessor::loadPattern (int pattern, bool /*ignored*/, bool stor
         }
     }
 
-    applyBlockToEngine (pattern, false);
+    applyBlockToEngine (pattern, KeyboardHandOver::queue);
 
     // Loading the edit or default block changes the values, not the pattern number.
     if (PatternStore::isUserPattern (target))
@@ -402,6 +408,11 @@ void VarnixAudioProcessor::refreshStateTree()
 
 void VarnixAudioProcessor::loadPatternFromAudioThread (int pattern) noexcept
 {
+    loadPatternCells (pattern, KeyboardHandOver::now);
+}
+
+void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept
+{
     if (!PatternStore::isBlock (pattern))
         return;
 
@@ -422,7 +433,7 @@ void VarnixAudioProcessor::loadPatternFromAudioThread (int pattern) noexcept
         }
     }
 
-    applyBlockToEngine (pattern, true);
+    applyBlockToEngine (pattern, keyboardHandOver);
 
     if (PatternStore::isUserPattern (pattern))
     {
@@ -432,6 +443,15 @@ void VarnixAudioProcessor::loadPatternFromAudioThread (int pattern) noexcept
 
     stateRefreshRequested.exchange (true);
     stateRefreshFromLoad.exchange (true);
+}
+
+void VarnixAudioProcessor::applyKeyboardFromEngineIfAsked() noexcept
+{
+    if (!keyboardFromEngineRequested.exchange (false))
+        return;
+
+    keyboard.applySetting (KeyboardSetting::rootNote, config.rootNote.get());
+    keyboard.applySetting (KeyboardSetting::scaleMask, config.scaleNotes.get());
 }
 
 void VarnixAudioProcessor::advanceToNextPattern() noexcept

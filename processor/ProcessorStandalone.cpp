@@ -130,6 +130,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
         blockRunsOnMessageThread = true;
 
     keyboard.applyPendingChanges();
+    applyKeyboardFromEngineIfAsked();
     prepareMidiOutput();
 
     // Before the MIDI input: the routing drops the note-offs of the block in which the

@@ -45,8 +45,7 @@ void logApplicationCrash (void*)
 
 void VarnixAudioProcessor::initialiseApplication()
 {
-    // Host parameter callbacks compare against this thread to tell the message thread.
-    messageThreadId = juce::Thread::getCurrentThreadId();
+    constructionThreadId = juce::Thread::getCurrentThreadId();
     deviceLink = std::make_unique<DeviceLink>();
 
     setApplicationIdentity (AppIdentity::forEdition (edition));

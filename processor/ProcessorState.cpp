@@ -483,11 +483,15 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         if (!PatternStore::isUserPattern (pattern))
             return;
 
-        // Hosts may deliver parameter changes on the audio thread.
-        if (isOnMessageThread())
+        // Hosts may deliver parameter changes on the audio thread or on a thread of their
+        // own, which under the Linux VST3 wrapper is also the one that built the processor.
+        // Only JUCE's message thread, where the timers send to the device, loads directly.
+        // Elsewhere the cells are loaded and the keyboard, which only the audio thread
+        // and the message thread's queue may change, follows at the next block.
+        if (isOnMessageManagerThread())
             loadPattern (pattern, false, true, 0);
         else
-            loadPatternFromAudioThread (pattern);
+            loadPatternCells (pattern, KeyboardHandOver::nextBlock);
 
         return;
     }
@@ -502,7 +506,9 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
         // Binding sockets and starting the receiver must not run on the audio thread,
         // where some hosts deliver parameter changes: the link follow-up connects then.
-        if (isOnMessageThread())
+        // The thread that built the processor connects at once, as hosts set the id
+        // right after building it and may not keep it long enough for the follow-up.
+        if (isOnMessageManagerThread() || isOnConstructionThread())
             connectToDevice();
         else
             linkConnectRequested = true;

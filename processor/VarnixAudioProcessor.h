@@ -164,7 +164,8 @@ public:
     /** loadPattern (pattern, true, true, 0) as the audio thread may run it: cell copies
         and flags; the device sends and listener calls it implies are left to
         handlePendingAudioThreadEvents on the message thread. For the mapped MIDI
-        pattern switch and the host parameter "pattern" delivered on the audio thread. */
+        pattern switch and chaining; the host parameter "pattern" off the message
+        thread does the same cell work, but may be on a host's own thread. */
     void loadPatternFromAudioThread (int pattern) noexcept;
     int findFilledPattern (int k) const noexcept;
     int nextFilledPattern (int pattern) const noexcept;
@@ -666,8 +667,24 @@ private:
 
     /** The cell work of storePattern: no gate, no sends; safe on the audio thread. */
     void storePatternCells (int block) noexcept;
+    /** How a load gives the keyboard, which the audio thread owns, the loaded root note
+        and scale mask: through its queue (message thread), at once (audio thread), or
+        at the start of the next block (a host's own thread, which may touch neither). */
+    enum class KeyboardHandOver
+    {
+        queue,
+        now,
+        nextBlock
+    };
     /** Block to engine through the flat cell table; safe on the audio thread. */
-    void applyBlockToEngine (int block, bool onAudioThread) noexcept;
+    void applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept;
+    /** loadPatternFromAudioThread's work, with the keyboard handed over as asked. */
+    void loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept;
+    /** Audio thread, at the start of a block: the keyboard takes the engine's root note
+        and scale mask when a load on a host's thread asked for it. */
+    void applyKeyboardFromEngineIfAsked() noexcept;
+    /** Raised by a load on a host's own thread, taken by the next block. */
+    std::atomic<bool> keyboardFromEngineRequested { false };
     /** Snapshot into block 17, then compare cells 3..1058; safe on the audio thread. */
     bool isPatternModifiedCells (int block) noexcept;
     int drawRandomFilledPattern (int pattern) const noexcept;
@@ -675,11 +692,11 @@ private:
     int choosePatternAtEnd() const noexcept;
     static void patternEndTrampoline (void* processor);
 
-    /** Host parameter callbacks may come on the audio thread; only the thread that
-        built the processor (the message thread in supported hosts) loads patterns
-        the message-thread way. Compared without a lock. */
-    bool isOnMessageThread() const noexcept { return juce::Thread::getCurrentThreadId() == messageThreadId; }
-    juce::Thread::ThreadID messageThreadId = nullptr;
+    /** The thread that built the processor. Not JUCE's message thread under the Linux
+        VST3 wrapper, so it decides nothing about the tree, listeners or pattern loads;
+        only "deviceid" still connects on it (see parameterChanged). */
+    bool isOnConstructionThread() const noexcept { return juce::Thread::getCurrentThreadId() == constructionThreadId; }
+    juce::Thread::ThreadID constructionThreadId = nullptr;
 
     /** Sends of the Max device go through here; the default sends nothing. */
     std::unique_ptr<varnix::DeviceLink> deviceLink;
@@ -787,7 +804,7 @@ private:
     std::unique_ptr<varnix::BackgroundThread> backgroundThread; // message thread only
 
     // Requests to the message thread, raised without a lock or an allocation.
-    /** A "deviceid" change arrived off the message thread (audio thread). */
+    /** A "deviceid" change arrived off the message thread (audio or host thread). */
     std::atomic<bool> linkConnectRequested { false };
     /** Background thread: the engine moved to this pattern; 0 = nothing to announce. */
     std::atomic<int> patternToAnnounce { 0 };
