@@ -13,6 +13,12 @@ struct DevicePort
     {
         socket.setEnablePortReuse (false);
         bound = socket.bindToPort (port, "127.0.0.1");
+
+        // The plug-in receives on the port above: it must be free too, or the plug-in
+        // cannot connect and sends nothing.
+        juce::DatagramSocket receiveProbe (false);
+        receiveProbe.setEnablePortReuse (false);
+        bound = bound && receiveProbe.bindToPort (port + 1, "127.0.0.1");
     }
 
     /** The next datagram, or nothing after the timeout. */

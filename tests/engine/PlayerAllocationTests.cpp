@@ -92,7 +92,8 @@ TEST (PlayerAllocation, TickAuditionAndStopAllocateNothing)
 TEST (PlayerAllocation, TheCountSeesAnAllocation)
 {
     AllocationCounter armed;
-    auto* p = new int (3);
+    // Through a volatile pointer, so that the compiler cannot elide the new-expression.
+    int* volatile p = new int (3);
     delete p;
     EXPECT_EQ (armed.count(), 1);
 }

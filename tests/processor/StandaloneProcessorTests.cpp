@@ -6,6 +6,7 @@
 #include "AudioRig.h"
 #include "ProcessorTestSupport.h"
 
+#include "platform/Clock.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/PatternSlotTable.h"
 
@@ -513,9 +514,12 @@ TEST_F (StandaloneProcessor, LearnStartAndStopTellTheMidiPingListeners)
 
     EXPECT_EQ (p.getLearnElapsedMillis(), 0);
 
+    const platform::ScopedTimeOverride startedAt (1'700'000'000'000);
     p.startAutomationLearn (2);
     EXPECT_EQ (p.getLearnTrack(), 2);
-    EXPECT_GE (p.getLearnElapsedMillis(), 0);
+    EXPECT_EQ (p.getLearnElapsedMillis(), 0);
+    platform::setTimeOverrideMillis (1'700'000'001'234);
+    EXPECT_EQ (p.getLearnElapsedMillis(), 1234);
 
     p.stopAutomationLearn (5); // another track: nothing happens
     EXPECT_EQ (p.getLearnTrack(), 2);

@@ -169,14 +169,11 @@ TEST_F (DeviceSession, ThreeMidiThruEditsGiveOneStoreFiveSecondsAfterTheLast)
     EXPECT_EQ (thruStores(), 1);
     EXPECT_EQ (processor->midiThruEditTime.load(), 0);
 
+    // Notes on, cc off by the edits; the other kinds keep their default, off. In the
+    // order notes, aftertouch, pitchbend, modwheel, cc, programchange, consumed.
     const auto kinds = processor->getMidiThruValues();
-    juce::String values;
-
-    for (auto k : kinds)
-        values << " i:" << k;
-
-    EXPECT_EQ (kinds[0], 1);
-    EXPECT_EQ (kinds[4], 0);
+    EXPECT_EQ (kinds, (std::array<int, 7> { 1, 0, 0, 0, 0, 0, 0 }));
+    const juce::String values (" i:1 i:0 i:0 i:0 i:0 i:0 i:0");
 
     const auto received = receivedSince (alreadySeen);
     EXPECT_TRUE (received.contains ("bundle(immediately) [" + text ("s:pattern s:store s:midi-thru i:108") +
