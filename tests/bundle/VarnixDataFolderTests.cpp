@@ -1,0 +1,108 @@
+// What loading Varnix.vst3 in a host leaves in the user's data folder: the
+// folder tree, the product database with its first rows and a rotating backup,
+// read back the way a user (or the installer) would find them. A host may build
+// more than one instance while it loads a bundle (JUCE's hosting describes the
+// plug-in with one and plays with another); every instance's start-up makes a
+// backup, so the tests count instances rather than host runs.
+#include "HostRunner.h"
+
+#include <sqlite3.h>
+
+using namespace bundletest;
+
+namespace
+{
+std::vector<std::string> selectColumn (const juce::File& database, const char* sql, const char* parameter = nullptr)
+{
+    std::vector<std::string> values;
+    sqlite3* db = nullptr;
+
+    if (sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* statement = nullptr;
+
+        if (sqlite3_prepare_v2 (db, sql, -1, &statement, nullptr) == SQLITE_OK
+            && (parameter == nullptr || sqlite3_bind_text (statement, 1, parameter, -1, SQLITE_TRANSIENT) == SQLITE_OK))
+        {
+            while (sqlite3_step (statement) == SQLITE_ROW)
+            {
+                auto* text = sqlite3_column_text (statement, 0);
+                values.emplace_back (text != nullptr ? reinterpret_cast<const char*> (text) : "");
+            }
+        }
+
+        sqlite3_finalize (statement);
+    }
+
+    sqlite3_close (db);
+    return values;
+}
+
+std::string settingOf (const juce::File& database, const std::string& key)
+{
+    auto values = selectColumn (database, "SELECT Value FROM Settings WHERE Name = ?", key.c_str());
+    return values.size() == 1 ? values.front() : "<" + std::to_string (values.size()) + " rows>";
+}
+} // namespace
+
+TEST (VarnixDataFolder, FirstLoadCreatesTheDatabaseItsBackupAndTheLog)
+{
+    ScopedDataRoot dataRoot;
+    auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto base = dataRoot.getFolder().getChildFile ("Morvelquintas").getChildFile ("Varnix");
+    for (auto* folder : { "log", "asset", "data", "theme", "help", "data/backup", "download" })
+        EXPECT_TRUE (base.getChildFile (folder).isDirectory()) << folder;
+
+    const auto database = base.getChildFile ("data").getChildFile ("varnix.db");
+    ASSERT_TRUE (database.existsAsFile());
+
+    const auto tables = selectColumn (database, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    for (auto* table : { "Settings", "MidiTargetDevices", "MidiTargetParameters", "Mappings" })
+        EXPECT_NE (std::find (tables.begin(), tables.end(), table), tables.end()) << table;
+    EXPECT_EQ (tables.size(), 5u) << "the four product tables and the health-check table";
+
+    const std::pair<const char*, const char*> firstRows[] = {
+        { "db_version", "3" },          { "current_theme", "Default" },
+        { "last_window_bounds", "0 0 1092 800" }, { "last_window_scalefactor", "1" },
+        { "max_backups", "10" },        { "instant_pattern_save", "1" },
+    };
+    for (auto& [key, value] : firstRows)
+        EXPECT_EQ (settingOf (database, key), value) << key;
+
+    // The value file sits in the data folder and names the newest backup.
+    const auto newest = base.getChildFile ("data").getChildFile ("last_backup_no.val").loadFileAsString().trim();
+    EXPECT_TRUE (newest == "1" || newest == "2") << newest;
+    EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
+    EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_" + newest + ".bak").existsAsFile());
+
+    // A start-up that went well reports nothing, so there is no log yet.
+    EXPECT_FALSE (base.getChildFile ("log").getChildFile ("varnix.log").existsAsFile());
+}
+
+TEST (VarnixDataFolder, EveryStartUpMakesTheNextBackupAndTheNumbersWrapAfterTen)
+{
+    ScopedDataRoot dataRoot;
+    const auto data = dataRoot.getFolder().getChildFile ("Morvelquintas/Varnix/data");
+    const auto newestBackup = [&] { return data.getChildFile ("last_backup_no.val").loadFileAsString().trim().getIntValue(); };
+
+    ASSERT_EQ (runHost (VARNIX_BUNDLE_VARNIX, { "--info" }).exitCode, 0);
+    const int instancesPerRun = newestBackup();
+    ASSERT_GE (instancesPerRun, 1);
+
+    for (int run = 2; run <= 11; ++run)
+    {
+        ASSERT_EQ (runHost (VARNIX_BUNDLE_VARNIX, { "--info" }).exitCode, 0);
+
+        const int startUps = run * instancesPerRun;
+        const int expected = (startUps - 1) % 10 + 1;
+        EXPECT_EQ (newestBackup(), expected) << "run " << run;
+        EXPECT_TRUE (data.getChildFile ("backup/Varnix_" + juce::String (expected) + ".bak").existsAsFile())
+            << "run " << run;
+    }
+
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_TRUE (data.getChildFile ("backup/Varnix_" + juce::String (n) + ".bak").existsAsFile()) << n;
+    EXPECT_FALSE (data.getChildFile ("backup/Varnix_11.bak").exists());
+}
