@@ -64,9 +64,36 @@ namespace
         return (std::int64_t)std::round (juce::jlimit (-limit, limit, y));
     }
 
-    float divided (float v, float divisor) noexcept
+    // The number a form's cell is divided by; 0 for the forms without a plain divisor.
+    // Transpose and octave shift by an offset first (see below).
+    float divisorOf (StoredForm form) noexcept
     {
-        return v / divisor;
+        switch (form)
+        {
+        case StoredForm::thousandths:    return 1000.0f;
+        case StoredForm::hundredths:     return 100.0f;
+        case StoredForm::per127:         return 127.0f;
+        case StoredForm::sixteenths:     return 16.0f;
+        case StoredForm::per4095:        return 4095.0f;
+        case StoredForm::tenths:         return 10.0f;
+        case StoredForm::twelfths:       return 12.0f;
+        case StoredForm::chord:          return 200.0f;
+        case StoredForm::tenThousandths: return 10000.0f;
+        case StoredForm::transpose:      return 100.0f;
+        case StoredForm::octave:         return 10.0f;
+        case StoredForm::none:
+        case StoredForm::flag:
+            break;
+        }
+
+        return 0.0f;
+    }
+
+    // Offset added before dividing: transposes of -12..12 and octaves of -2..2
+    // are kept as non-negative numbers.
+    std::int64_t offsetOf (StoredForm form) noexcept
+    {
+        return form == StoredForm::transpose ? 12 : (form == StoredForm::octave ? 2 : 0);
     }
 } // namespace
 
@@ -90,73 +117,20 @@ float toStoredForm (StoredForm form, const juce::var& value) noexcept
         break;
     }
 
-    const auto v = (float)(double)value;
-
-    switch (form)
-    {
-    case StoredForm::thousandths:
-        return divided (v, 1000.0f);
-    case StoredForm::hundredths:
-        return divided (v, 100.0f);
-    case StoredForm::per127:
-        return divided (v, 127.0f);
-    case StoredForm::sixteenths:
-        return v * 0.0625f;
-    case StoredForm::per4095:
-        return divided (v, 4095.0f);
-    case StoredForm::tenths:
-        return divided (v, 10.0f);
-    case StoredForm::twelfths:
-        return divided (v, 12.0f);
-    case StoredForm::chord:
-        return divided (v, 200.0f);
-    case StoredForm::tenThousandths:
-        return divided (v, 10000.0f);
-    case StoredForm::none:
-    case StoredForm::flag:
-    case StoredForm::transpose:
-    case StoredForm::octave:
-        break;
-    }
-
-    return noStoredValue;
+    return (float)(double)value / divisorOf (form);
 }
 
 float toStoredForm (StoredForm form, std::int32_t value) noexcept
 {
-    const auto v = (float)value;
-
     switch (form)
     {
     case StoredForm::none:
         return noStoredValue;
     case StoredForm::flag:
         return value != 0 ? 1.0f : 0.0f;
-    case StoredForm::transpose:
-        return divided ((float)((std::int64_t)value + 12), 100.0f);
-    case StoredForm::octave:
-        return divided ((float)((std::int64_t)value + 2), 10.0f);
-    case StoredForm::thousandths:
-        return divided (v, 1000.0f);
-    case StoredForm::hundredths:
-        return divided (v, 100.0f);
-    case StoredForm::per127:
-        return divided (v, 127.0f);
-    case StoredForm::sixteenths:
-        return v * 0.0625f;
-    case StoredForm::per4095:
-        return divided (v, 4095.0f);
-    case StoredForm::tenths:
-        return divided (v, 10.0f);
-    case StoredForm::twelfths:
-        return divided (v, 12.0f);
-    case StoredForm::chord:
-        return divided (v, 200.0f);
-    case StoredForm::tenThousandths:
-        return divided (v, 10000.0f);
+    default:
+        return (float)((std::int64_t)value + offsetOf (form)) / divisorOf (form);
     }
-
-    return noStoredValue;
 }
 
 std::int64_t restoreInteger (StoredForm form, float x) noexcept
@@ -167,31 +141,11 @@ std::int64_t restoreInteger (StoredForm form, float x) noexcept
         return noRestoredValue;
     case StoredForm::flag:
         return x != 0.0f ? 1 : 0; // NaN != 0: true
-    case StoredForm::thousandths:
-        return nearestEven (x * 1000.0f);
-    case StoredForm::hundredths:
-        return nearestEven (x * 100.0f);
-    case StoredForm::per127:
-        return nearestEven (x * 127.0f);
-    case StoredForm::sixteenths:
-        return nearestEven (x * 16.0f);
-    case StoredForm::per4095:
-        return nearestEven (x * 4095.0f);
-    case StoredForm::transpose:
-        return clampToInt (nearestEven (x * 100.0f) - 12);
-    case StoredForm::octave:
-        return clampToInt (nearestEven (x * 10.0f) - 2);
-    case StoredForm::tenths:
-        return nearestEven (x * 10.0f);
-    case StoredForm::twelfths:
-        return nearestEven (x * 12.0f);
     case StoredForm::chord:
-        return nearestAwayFromZero (x * 200.0f);
-    case StoredForm::tenThousandths:
-        return nearestEven (x * 10000.0f);
+        return nearestAwayFromZero (x * divisorOf (form));
+    default:
+        return clampToInt (nearestEven (x * divisorOf (form)) - offsetOf (form));
     }
-
-    return noRestoredValue;
 }
 
 juce::var fromStoredForm (StoredForm form, float stored)
