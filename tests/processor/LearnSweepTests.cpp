@@ -7,20 +7,7 @@
 
 #include "platform/Clock.h"
 
-#if defined(__has_feature)
-#if __has_feature(realtime_sanitizer)
-#define VARNIX_REALTIME_CHECKED 1
-#endif
-#endif
-
-#if VARNIX_REALTIME_CHECKED
-#define VARNIX_NONBLOCKING [[clang::nonblocking]]
-#if __has_warning("-Wfunction-effects")
-#pragma clang diagnostic ignored "-Wfunction-effects"
-#endif
-#else
-#define VARNIX_NONBLOCKING
-#endif
+#include "support/Nonblocking.h"
 
 using namespace varnix;
 using namespace varnix::test;

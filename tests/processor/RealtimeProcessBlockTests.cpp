@@ -13,22 +13,7 @@
 
 #include <thread>
 
-#if defined(__has_feature)
-#if __has_feature(realtime_sanitizer)
-#define VARNIX_REALTIME_CHECKED 1
-#endif
-#endif
-
-#if VARNIX_REALTIME_CHECKED
-#define VARNIX_NONBLOCKING [[clang::nonblocking]]
-// The checks happen at run time; the compile-time analysis would only list every
-// call into code that is not annotated.
-#if __has_warning("-Wfunction-effects")
-#pragma clang diagnostic ignored "-Wfunction-effects"
-#endif
-#else
-#define VARNIX_NONBLOCKING
-#endif
+#include "support/Nonblocking.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -9,20 +9,7 @@
 
 #include "AudioRig.h"
 
-#if defined(__has_feature)
-#if __has_feature(realtime_sanitizer)
-#define VARNIX_STANDALONE_REALTIME_CHECKED 1
-#endif
-#endif
-
-#if VARNIX_STANDALONE_REALTIME_CHECKED
-#define VARNIX_STANDALONE_NONBLOCKING [[clang::nonblocking]]
-#if __has_warning("-Wfunction-effects")
-#pragma clang diagnostic ignored "-Wfunction-effects"
-#endif
-#else
-#define VARNIX_STANDALONE_NONBLOCKING
-#endif
+#include "support/Nonblocking.h"
 
 using namespace varnix;
 using namespace varnix::test;
@@ -30,7 +17,7 @@ using namespace varnix::test;
 namespace
 {
 void runStandaloneBlock (VarnixAudioProcessor& processor, juce::AudioBuffer<float>& audio,
-                         juce::MidiBuffer& midi) VARNIX_STANDALONE_NONBLOCKING
+                         juce::MidiBuffer& midi) VARNIX_NONBLOCKING
 {
     processor.processBlock (audio, midi);
 }
