@@ -1,7 +1,54 @@
 #include "platform/DurableFile.h"
 
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform
 {
+namespace
+{
+// Bytes still allowed before writes fail; negative: no failure set.
+std::atomic<std::int64_t> writeBudget { -1 };
+
+/** ::write, or the full disk the tests ask for. Takes from the budget with
+    one exchange loop, so threads writing at once share it exactly. */
+ssize_t writeSome (int descriptor, const void* data, std::size_t numBytes)
+{
+    auto budget = writeBudget.load();
+
+    for (;;)
+    {
+        if (budget < 0)
+            return ::write (descriptor, data, numBytes);
+
+        if (budget == 0)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+
+        const auto allowed = static_cast<std::int64_t> (juce::jmin<std::uint64_t> (numBytes, (std::uint64_t)budget));
+        if (writeBudget.compare_exchange_weak (budget, budget - allowed))
+            return ::write (descriptor, data, static_cast<std::size_t> (allowed));
+    }
+}
+
+/** fsync of the folder, so that the rename itself survives a power cut. */
+void syncFolder (const juce::File& folder)
+{
+    const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+
+    ::fsync (descriptor);
+    ::close (descriptor);
+}
+} // namespace
+
 bool flushToDisk (juce::FileOutputStream& stream)
 {
     if (stream.failedToOpen())
@@ -11,5 +58,172 @@ bool flushToDisk (juce::FileOutputStream& stream)
     // and fsync on POSIX; its status tells whether that worked.
     stream.flush();
     return stream.getStatus().wasOk();
+}
+
+//==============================================================================
+StagedFile::StagedFile (const juce::File& targetFile) : target (targetFile)
+{
+    const auto folder = target.getParentDirectory();
+
+    // A name no other writer uses; O_EXCL refuses one that exists all the same.
+    for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt)
+    {
+        staged = folder.getChildFile ("." + target.getFileName() + ".staged-" +
+                                      juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        descriptor = ::open (staged.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+
+    failed = descriptor < 0;
+}
+
+StagedFile::~StagedFile()
+{
+    if (!committed)
+        discard();
+}
+
+void StagedFile::discard()
+{
+    if (descriptor >= 0)
+    {
+        ::close (descriptor);
+        descriptor = -1;
+        ::unlink (staged.getFullPathName().toRawUTF8());
+    }
+
+    failed = true;
+}
+
+bool StagedFile::write (const void* data, std::size_t numBytes)
+{
+    if (failed || committed)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto written = writeSome (descriptor, bytes, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+        {
+            discard();
+            return false;
+        }
+
+        bytes += written;
+        numBytes -= static_cast<std::size_t> (written);
+    }
+
+    return true;
+}
+
+bool StagedFile::writeText (const juce::String& text)
+{
+    const auto utf8 = text.toUTF8();
+    return write (utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+bool StagedFile::writeContentOf (const juce::File& source)
+{
+    if (failed || committed)
+        return false;
+
+    juce::FileInputStream in (source);
+    if (in.failedToOpen())
+    {
+        discard();
+        return false;
+    }
+
+    juce::HeapBlock<char> buffer (65536);
+
+    for (;;)
+    {
+        const auto count = in.read (buffer, 65536);
+
+        if (count < 0)
+        {
+            discard();
+            return false;
+        }
+
+        if (count == 0)
+            break;
+
+        if (!write (buffer, static_cast<std::size_t> (count)))
+            return false;
+    }
+
+    // A source that changed size while it was read (or could not be read to
+    // its end) gives no faithful copy.
+    if (!in.isExhausted() || in.getPosition() != source.getSize())
+    {
+        discard();
+        return false;
+    }
+
+    return true;
+}
+
+bool StagedFile::commit()
+{
+    if (failed || committed)
+        return false;
+
+    // Data first on the disk, then the name: after a crash the target holds
+    // either its old content or the complete new one.
+    const bool synced = ::fsync (descriptor) == 0;
+    const bool closed = ::close (descriptor) == 0;
+
+    if (!synced || !closed)
+    {
+        descriptor = -1;
+        ::unlink (staged.getFullPathName().toRawUTF8());
+        failed = true;
+        return false;
+    }
+
+    descriptor = -1;
+
+    if (::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ::unlink (staged.getFullPathName().toRawUTF8());
+        failed = true;
+        return false;
+    }
+
+    committed = true;
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
+//==============================================================================
+bool replaceFileDurably (const juce::File& target, const juce::String& text)
+{
+    StagedFile file (target);
+    return file.writeText (text) && file.commit();
+}
+
+bool replaceFileWithCopyDurably (const juce::File& target, const juce::File& source)
+{
+    StagedFile file (target);
+    return file.writeContentOf (source) && file.commit();
+}
+
+void setWriteFailureAfterBytes (std::int64_t bytesBeforeFailure) noexcept
+{
+    writeBudget.store (juce::jmax<std::int64_t> (0, bytesBeforeFailure));
+}
+
+void clearWriteFailure() noexcept
+{
+    writeBudget.store (-1);
 }
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace platform
 {
 /** Writes out what the stream still buffers and asks the system to put the
@@ -9,4 +12,73 @@ namespace platform
     that a log line written just before a crash survives it.
     Returns false when the stream is not open or the flush failed. */
 bool flushToDisk (juce::FileOutputStream& stream);
+
+/** The new content of a file, written beside it and put in its place only
+    once it is complete and on the disk.
+
+    Readers of the target see its old content or the whole new one, never a
+    part: a full disk, a write error or a crash in between leaves the target
+    as it was. Unlike juce::FileOutputStream, which drops the error of the
+    last buffered write in its destructor (so a copy onto a full disk can
+    report success with a short file), every write's result is checked here.
+
+    The staged file is a hidden file in the target's folder (a rename only
+    replaces atomically within one file system); it is removed again unless
+    commit() succeeded. One thread at a time. */
+class StagedFile
+{
+public:
+    explicit StagedFile (const juce::File& targetFile);
+    ~StagedFile();
+
+    StagedFile (const StagedFile&) = delete;
+    StagedFile& operator= (const StagedFile&) = delete;
+
+    /** Appends bytes; false once any write failed (later writes do nothing). */
+    bool write (const void* data, std::size_t numBytes);
+
+    /** Appends the text's UTF-8 bytes, without terminator or line end. */
+    bool writeText (const juce::String& text);
+
+    /** Appends the whole content of another file. */
+    bool writeContentOf (const juce::File& source);
+
+    /** Flushes the staged file to the disk and renames it over the target.
+        False, with the target untouched, when anything failed on the way. */
+    bool commit();
+
+    const juce::File& getTargetFile() const noexcept { return target; }
+
+private:
+    void discard();
+
+    juce::File target;
+    juce::File staged;
+    int descriptor = -1;
+    bool failed = false;
+    bool committed = false;
+};
+
+/** Replaces the target's content durably (see StagedFile); false, with the
+    target as it was, on any failure. */
+bool replaceFileDurably (const juce::File& target, const juce::String& text);
+bool replaceFileWithCopyDurably (const juce::File& target, const juce::File& source);
+
+/** Makes the writes of StagedFile fail as a full disk does (ENOSPC) once
+    `bytesBeforeFailure` more bytes were written, in this process and on any
+    thread, until cleared. For tests only. */
+void setWriteFailureAfterBytes (std::int64_t bytesBeforeFailure) noexcept;
+void clearWriteFailure() noexcept;
+
+/** Sets the failure for the lifetime of the object (tests). */
+struct ScopedWriteFailure
+{
+    explicit ScopedWriteFailure (std::int64_t bytesBeforeFailure) noexcept
+    {
+        setWriteFailureAfterBytes (bytesBeforeFailure);
+    }
+    ~ScopedWriteFailure() { clearWriteFailure(); }
+    ScopedWriteFailure (const ScopedWriteFailure&) = delete;
+    ScopedWriteFailure& operator= (const ScopedWriteFailure&) = delete;
+};
 } // namespace platform

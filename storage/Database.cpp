@@ -1,11 +1,15 @@
 #include "storage/Database.h"
 
+#include "platform/Utf8Text.h"
 #include "storage/Log.h"
 #include "storage/TextNumbers.h"
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <exception>
+
+#include <unistd.h>
 
 namespace
 {
@@ -45,7 +49,9 @@ struct GuardedCallback
     Database::RowCallback callback;
     void* context;
     bool threw = false;
+    bool refusedText = false;
     juce::String exceptionText;
+    std::vector<char*> checkedTexts;
 
     static int call (void* guardedCallback, int columnCount, char** columnTexts, char** columnNames)
     {
@@ -53,11 +59,23 @@ struct GuardedCallback
 
         try
         {
-            return self.callback (self.context, columnCount, columnTexts, columnNames);
+            // The callbacks turn column texts into juce::Strings, which trust
+            // their input; a column that is no UTF-8 text reads as NULL.
+            self.checkedTexts.assign (columnTexts, columnTexts + juce::jmax (0, columnCount));
+            for (auto& text : self.checkedTexts)
+            {
+                if (text != nullptr && !platform::isValidUtf8 (text, std::strlen (text)))
+                {
+                    text = nullptr;
+                    self.refusedText = true;
+                }
+            }
+
+            return self.callback (self.context, columnCount, self.checkedTexts.data(), columnNames);
         }
         catch (const std::exception& e)
         {
-            self.exceptionText = juce::String::fromUTF8 (e.what());
+            self.exceptionText = platform::textFromOutsideUtf8 (e.what(), "exception");
         }
         catch (...)
         {
@@ -101,7 +119,13 @@ int bindValue (sqlite3_stmt* statement, int index, const SqlValue& value)
 
 juce::String fromSqliteText (const char* text)
 {
-    return text == nullptr ? juce::String() : juce::String::fromUTF8 (text);
+    return platform::textFromOutsideUtf8 (text);
+}
+
+void logRefusedText (const GuardedCallback& guarded, const juce::String& sql)
+{
+    if (guarded.refusedText)
+        writeLog ("A stored text is not valid UTF-8 and reads as empty", "Database.execute", { sql });
 }
 } // namespace
 
@@ -116,6 +140,8 @@ const juce::String& Database::getHealthCode()
 Database::Database (const juce::String& databasePath)
     : path (databasePath), healthTable (healthTableName), healthCode (getHealthCode())
 {
+    fileExistedBeforeOpen = path.isNotEmpty() && ::access (path.toRawUTF8(), F_OK) == 0;
+
     if (openConnection())
         initialize();
 }
@@ -190,6 +216,7 @@ bool Database::execute (const juce::String& sql, RowCallback callback, void* con
 
     const auto error = guarded.threw ? guarded.exceptionText : fromSqliteText (message);
     sqlite3_free (message);
+    logRefusedText (guarded, sql);
 
     if (result == SQLITE_OK)
         return true;
@@ -229,30 +256,48 @@ bool Database::execute (const juce::String& sql, const BoundValues& values, RowC
     std::vector<char*> texts (static_cast<size_t> (columnCount) + 1, nullptr);
     std::vector<char*> names (static_cast<size_t> (columnCount) + 1, nullptr);
 
-    for (;;)
+    const auto step = [&]
     {
-        const auto result = sqlite3_step (statement.get());
-
-        if (result == SQLITE_DONE)
-            return true;
-
-        if (result != SQLITE_ROW)
-            return fail (sql, fromSqliteText (sqlite3_errmsg (handle)));
-
-        if (callback == nullptr)
-            continue;
-
-        for (int i = 0; i < columnCount; ++i)
+        for (;;)
         {
-            // SQLite's own exec hands out the same pointers: valid until the next step.
-            texts[static_cast<size_t> (i)] =
-                const_cast<char*> (reinterpret_cast<const char*> (sqlite3_column_text (statement.get(), i)));
-            names[static_cast<size_t> (i)] = const_cast<char*> (sqlite3_column_name (statement.get(), i));
-        }
+            const auto result = sqlite3_step (statement.get());
 
-        if (GuardedCallback::call (&guarded, columnCount, texts.data(), names.data()) != 0)
-            return fail (sql, guarded.threw ? guarded.exceptionText : juce::String (sqlite3_errstr (SQLITE_ABORT)));
-    }
+            if (result == SQLITE_DONE)
+                return true;
+
+            if (result != SQLITE_ROW)
+                return fail (sql, fromSqliteText (sqlite3_errmsg (handle)));
+
+            if (callback == nullptr)
+                continue;
+
+            for (int i = 0; i < columnCount; ++i)
+            {
+                // SQLite's own exec hands out the same pointers: valid until the next step.
+                auto* text =
+                    const_cast<char*> (reinterpret_cast<const char*> (sqlite3_column_text (statement.get(), i)));
+
+                // A blob with a NUL inside would be cut short at it: not a text.
+                if (text != nullptr &&
+                    static_cast<size_t> (sqlite3_column_bytes (statement.get(), i)) != std::strlen (text))
+                {
+                    text = nullptr;
+                    guarded.refusedText = true;
+                }
+
+                texts[static_cast<size_t> (i)] = text;
+                names[static_cast<size_t> (i)] = const_cast<char*> (sqlite3_column_name (statement.get(), i));
+            }
+
+            if (GuardedCallback::call (&guarded, columnCount, texts.data(), names.data()) != 0)
+                return fail (sql,
+                             guarded.threw ? guarded.exceptionText : juce::String (sqlite3_errstr (SQLITE_ABORT)));
+        }
+    };
+
+    const bool ok = step();
+    logRefusedText (guarded, sql);
+    return ok;
 }
 
 //==============================================================================
@@ -315,8 +360,8 @@ bool Database::initialize()
         return false;
     }
 
-    const auto insert = "INSERT INTO " + healthTable + " (_selector, _code) VALUES (1, '" + healthCode + "');";
-    if (!execute (insert, nullptr, nullptr))
+    const auto insert = "INSERT INTO " + healthTable + " (_selector, _code) VALUES (1, ?);";
+    if (!execute (insert, { healthCode }, nullptr, nullptr))
     {
         writeLog (lastError, "Database.initialize", {insert});
         return false;

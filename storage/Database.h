@@ -73,8 +73,16 @@ public:
 
     bool isOpen() const noexcept { return opened; }
 
+    /** True when a file was at the path before this object opened it
+        (whatever it held): a database file seen for the first time is
+        created by the open. */
+    bool existedBeforeOpen() const noexcept { return fileExistedBeforeOpen; }
+
     /** Runs the SQL text (one or more statements) and calls the row callback
-        for every result row. */
+        for every result row. A column whose bytes are not well-formed UTF-8
+        (a blob, or text written by another program) reaches the callback as
+        NULL, and the statement is logged once: the callbacks may then turn
+        every text they get into a juce::String safely. */
     bool execute (const juce::String& sql, RowCallback callback, void* context);
 
     /** Runs one statement with its "?" placeholders bound to the values. */
@@ -141,6 +149,7 @@ protected:
     sqlite3* handle = nullptr;
     bool opened = false;
     bool inTransaction = false;
+    bool fileExistedBeforeOpen = false;
     juce::String healthTable;
     juce::String healthCode;
 

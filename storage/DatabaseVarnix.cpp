@@ -1,5 +1,6 @@
 #include "storage/DatabaseVarnix.h"
 
+#include "platform/DurableFile.h"
 #include "storage/AppIdentity.h"
 #include "storage/Environment.h"
 #include "storage/Log.h"
@@ -49,6 +50,31 @@ juce::String scaledBoundsText (float scale)
 
     return "0 0 " + juce::String (static_cast<int> (std::ceil (width))) + " " +
            juce::String (static_cast<int> (std::ceil (height)));
+}
+/** At most 40 characters of a stored text, control characters shown as
+    "?", so that a damaged value cannot break the log's lines. */
+juce::String printableExcerpt (const juce::String& text)
+{
+    auto excerpt = text.substring (0, 40);
+    for (int i = 0; i < excerpt.length(); ++i)
+        if (excerpt[i] < 0x20 || excerpt[i] == 0x7f)
+            excerpt = excerpt.replaceSection (i, 1, "?");
+
+    return text.length() > 40 ? excerpt + "..." : excerpt;
+}
+
+juce::String describeKind (const SettingsKeyInfo& info)
+{
+    if (info.kind == SettingKind::decimal)
+        return "a number above 0";
+
+    if (info.minimum == std::numeric_limits<int>::min() && info.maximum == std::numeric_limits<int>::max())
+        return "a whole number";
+
+    if (info.maximum == std::numeric_limits<int>::max())
+        return "a whole number from " + juce::String (info.minimum);
+
+    return "a whole number from " + juce::String (info.minimum) + " to " + juce::String (info.maximum);
 }
 } // namespace
 
@@ -152,6 +178,11 @@ bool DatabaseVarnix::checkDbUpdate()
     const auto stored = parseLeadingInteger (readSetting (SettingsKeys::dbVersion, *this));
     const auto version = juce::jmax (1, stored);
 
+    // A file of this version or a newer program's: nothing to do. Checked
+    // before the loop, whose first target would overflow past INT_MAX.
+    if (version >= currentSchemaVersion)
+        return true;
+
     for (int target = version + 1; target <= currentSchemaVersion; ++target)
     {
         const auto step = upgradeSteps.find (target);
@@ -171,7 +202,12 @@ bool DatabaseVarnix::updateToV2 (Database& database)
 {
     using namespace SettingsKeys;
 
-    const auto stored = static_cast<float> (readSetting (lastWindowScaleFactor, database).getDoubleValue());
+    // The stored text itself, not readSetting's: a factor that is no number
+    // is repaired below rather than only read as the default.
+    const auto storedText = database.selectValue ("Value", settingsTable, "Name = ?", {}, { lastWindowScaleFactor });
+    const auto stored = storedText == queryFailedMarker
+                            ? 1.0f
+                            : static_cast<float> (defaultValue (lastWindowScaleFactor, storedText).getDoubleValue());
     const auto scale = usableScaleFactor (stored);
 
     TransactionGuard transaction (database);
@@ -224,11 +260,6 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     }
 
     const auto maximum = parseLeadingInteger (readSetting (SettingsKeys::maxBackups, *this));
-    const auto last = parseLeadingInteger (readValueFile());
-
-    // Numbers beyond the rotation (a lowered max_backups, an edited value
-    // file) start it again instead of growing without end.
-    const auto number = (last >= maximum || last < 1) ? 1 : last + 1;
 
     const auto valueFilePath = getValueFilePath();
     if (!juce::File::isAbsolutePath (valueFilePath) || !juce::File::isAbsolutePath (backupFolder) ||
@@ -239,12 +270,35 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     }
 
     const juce::File valueFile (valueFilePath);
-    const auto target = juce::File (backupFolder).getChildFile (backupFileName (number));
+    const juce::File folder (backupFolder);
+    const auto last = lastBackupNumber (folder, maximum);
+    const auto number = last >= maximum || last < 1 ? 1 : last + 1;
+    const auto target = folder.getChildFile (backupFileName (number));
 
-    // The number goes first: a data folder that cannot take it cannot take
-    // the database's journal either, and no backup is touched.
-    juce::TemporaryFile stagedNumber (valueFile, juce::TemporaryFile::useHiddenFile);
-    if (!stagedNumber.getFile().appendText (valueOrZero (juce::String (number)), false, false, nullptr))
+    // A file without the Settings table holds nothing of the user's: it was
+    // created just now, or it was empty (0 bytes) or had lost its tables and
+    // start-up is about to set it up afresh with defaults. Its copy must not
+    // take the place of a backup that may be the only good one left.
+    if (!tableExists (settingsTable))
+    {
+        if (existedBeforeOpen())
+            writeLog ("The database file '" + path +
+                          "' was empty or had lost its tables; it is set up afresh with built-in defaults",
+                      context, {});
+
+        if (target.exists())
+        {
+            writeLog ("No backup of a database that holds no settings; '" + target.getFileName() +
+                          "' and the other backups are kept",
+                      context, {});
+            return true;
+        }
+    }
+
+    // The number is staged first: a data folder that cannot take it cannot
+    // take the database's journal either, and no backup is touched.
+    platform::StagedFile stagedNumber (valueFile);
+    if (!stagedNumber.writeText (valueOrZero (juce::String (number))))
     {
         writeLog ("Backup not written: cannot write '" + valueFile.getFullPathName() + "'", context, {});
         return false;
@@ -254,13 +308,11 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     if (wasOpened && handle != nullptr)
         closeConnection();
 
-    juce::TemporaryFile stagedBackup (target, juce::TemporaryFile::useHiddenFile);
-    const bool copied = juce::File (path).copyFileTo (stagedBackup.getFile()) &&
-                        stagedBackup.overwriteTargetFileWithTemporary();
-
-    bool numbered = false;
-    if (copied)
-        numbered = stagedNumber.overwriteTargetFileWithTemporary();
+    // Both files replace their old versions only once they are complete and
+    // on the disk: a full disk leaves the old backup and the old number.
+    platform::StagedFile stagedBackup (target);
+    const bool copied = stagedBackup.writeContentOf (juce::File (path)) && stagedBackup.commit();
+    const bool numbered = copied && stagedNumber.commit();
 
     // A close that failed left the connection as it was; otherwise open it
     // again on the same file (the health-check table is there already).
@@ -274,15 +326,54 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
         return false;
     }
 
+    // The backup is there; the next start finds its number from the backup
+    // folder instead (lastBackupNumber), so the rotation goes on.
     if (!numbered)
-    {
-        writeLog ("Backup written but its number not kept: cannot write '" + valueFile.getFullPathName() +
-                      "'",
+        writeLog ("Backup written but its number not kept: cannot write '" + valueFile.getFullPathName() + "'",
                   context, {});
-        return false;
-    }
 
     return true;
+}
+
+int DatabaseVarnix::lastBackupNumber (const juce::File& backupFolder, int maximum)
+{
+    const auto stored = readValueFile();
+
+    if (juce::CharacterFunctions::isDigit (stored.trimStart()[0]))
+    {
+        const auto number = parseLeadingInteger (stored);
+        if (number >= 1 && number <= maximum)
+            return number;
+    }
+
+    // No usable value file (missing, damaged, a folder in its place, or a
+    // number outside the rotation): the newest backup of the rotation tells
+    // where it stands, so that it goes on instead of overwriting backup 1 at
+    // every start.
+    int newest = 0;
+    juce::Time newestTime;
+    const auto prefix = backupFileName (0).upToFirstOccurrenceOf ("0", false, false);
+
+    for (const auto& entry : juce::RangedDirectoryIterator (backupFolder, false, prefix + "*.bak",
+                                                            juce::File::findFiles))
+    {
+        const auto digits = entry.getFile().getFileNameWithoutExtension().fromFirstOccurrenceOf (prefix, false, false);
+        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits[0] == '0' || digits.length() > 10)
+            continue;
+
+        const auto number = parseLeadingInteger (digits);
+        if (number < 1 || number > maximum)
+            continue;
+
+        const auto time = entry.getModificationTime();
+        if (newest == 0 || time > newestTime || (time == newestTime && number > newest))
+        {
+            newest = number;
+            newestTime = time;
+        }
+    }
+
+    return newest;
 }
 
 //==============================================================================
@@ -291,7 +382,22 @@ juce::String DatabaseVarnix::readSetting (const juce::String& key, Database& dat
     ValueQuery record (database);
     database.select (record, "Value", settingsTable, "Name = ?", {}, { key });
 
-    return defaultValue (key, record.ok ? record.value : juce::String());
+    auto stored = record.ok ? record.value : juce::String();
+
+    if (stored.isNotEmpty())
+    {
+        const auto* info = findSettingsKey (getEdition(), key);
+
+        if (info != nullptr && !isOfSettingKind (*info, stored))
+        {
+            writeLog ("Setting " + key + " holds '" + printableExcerpt (stored) + "', which is not " +
+                          describeKind (*info) + "; it reads as its built-in default",
+                      "DatabaseVarnix.readSetting", {});
+            stored.clear();
+        }
+    }
+
+    return defaultValue (key, stored);
 }
 
 bool DatabaseVarnix::writeSetting (const juce::String& key, const juce::String& value, Database& database)

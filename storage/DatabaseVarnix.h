@@ -67,18 +67,32 @@ public:
         max_backups; the value file "last_backup_no.val" remembers n. The
         connection is closed for the copy and opened again afterwards.
 
-        Nothing is changed unless both the backup and the new number can be
-        written: they are staged beside their targets and renamed into
-        place, so an unwritable data or backup folder leaves every file as
-        it was. Every failure is logged. */
+        True when the database may be used: it passed its check and was
+        backed up, or it holds no settings (new, emptied or stripped of its
+        tables) and so is never copied over an existing backup (logged when
+        the file was there before). False, logged, when the check failed or
+        no backup could be written.
+
+        The backup and the number are staged beside their targets and
+        renamed into place once complete and on the disk, so a full disk or
+        an unwritable folder leaves the old backup and the old number as
+        they were. A number that cannot be kept (a folder in place of the
+        value file) is logged; the next start then continues the rotation
+        from the newest backup in the folder. */
     bool createBackup (const juce::String& backupFolder);
+
+    /** The number of the newest backup: the value file's when it holds one
+        within 1..maximum, else that of the most recently written
+        "Varnix_<n>.bak" in the folder with n within 1..maximum, else 0. */
+    static int lastBackupNumber (const juce::File& backupFolder, int maximum);
 
     /** The upgrade steps, run only through upgradeSteps. */
     static bool updateToV2 (Database& database);
     static bool updateToV3 (Database& database);
 
     /** The stored value of a key, or its built-in default when the row is
-        missing, the value is empty or NULL, or the query fails. */
+        missing, the value is empty or NULL, the query fails, or the value is
+        not of the key's kind (see SettingsKeyInfo; logged). */
     static juce::String readSetting (const juce::String& key, Database& database);
 
     /** Stores the value under the key, inserting or updating its one row;

@@ -1,6 +1,7 @@
 #include "storage/Environment.h"
 
 #include "platform/SpecialFolders.h"
+#include "platform/Utf8Text.h"
 #include "storage/AppIdentity.h"
 
 #include <mutex>
@@ -187,8 +188,17 @@ juce::String readValueFile()
     const auto path = getValueFilePath();
     juce::String content;
 
-    if (path.isNotEmpty() && juce::File (path).existsAsFile())
-        content = juce::File (path).loadFileAsString();
+    // The file holds a short number. Anything longer, or bytes that are no
+    // UTF-8 text, is damage: it reads as no number, without loading a file
+    // of any size or handing bad bytes to juce::String.
+    constexpr juce::int64 longestContent = 64;
+
+    if (path.isNotEmpty() && juce::File (path).existsAsFile() && juce::File (path).getSize() <= longestContent)
+    {
+        juce::MemoryBlock bytes;
+        if (juce::File (path).loadFileAsData (bytes))
+            content = platform::textFromOutsideUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
 
     return valueOrZero (content);
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <vector>
 
 /** The keys of the global settings, the rows of the table Settings of the
@@ -80,14 +81,37 @@ inline constexpr const char* sampleRate = "sample_rate";
 juce::String midiThruChannel (int channel);
 } // namespace SettingsKeys
 
+/** What a stored value has to be for a key, so that the readers use it. */
+enum class SettingKind
+{
+    text,    // anything
+    integer, // begins with a whole number within [minimum, maximum]
+    decimal  // begins with a finite number above 0
+};
+
 /** A settings key and its built-in default; `defaultText` is nullptr for a
     key without one (it then reads as the empty text, which is 0 where a
-    number is expected). */
+    number is expected). A stored value that is not of the key's kind reads
+    as the default too: a damaged or hand-edited file must not turn into
+    velocity-0 notes or a backup rotation stuck at 1. */
 struct SettingsKeyInfo
 {
     juce::String key;
     const char* defaultText = nullptr;
+    SettingKind kind = SettingKind::integer;
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
 };
+
+/** The key's entry in the edition's table; nullptr for an unknown key. */
+const SettingsKeyInfo* findSettingsKey (varnix::Edition edition, const juce::String& key);
+
+/** True when the stored text is of the key's kind. Numbers are read as the
+    settings readers read them (leading blanks, an optional sign, then the
+    digits up to the first other character), so "5" and "5 " are fine; a
+    text without a leading number, or with one outside the 32-bit range or
+    the key's range, is not. */
+bool isOfSettingKind (const SettingsKeyInfo& info, const juce::String& storedValue);
 
 /** Every key of an edition with its built-in default, the sixteen MIDI thru
     channel keys spelled out. The stand-alone edition adds its three keys. */

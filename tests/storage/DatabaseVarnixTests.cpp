@@ -1,5 +1,8 @@
 #include "ProductDatabaseTestSupport.h"
 
+#include "platform/DurableFile.h"
+
+#include <optional>
 #include <vector>
 
 using storagetest::ProductDatabaseTest;
@@ -176,11 +179,20 @@ TEST_F (ProductDatabaseTest, UpgradeRunsTheStepsAboveTheStoredVersion)
         { "1", true, true, "3" },   { "2", false, true, "3" },  { "3", false, false, "3" },
         { "7", false, false, "7" }, { "", true, true, "3" },    { "0", true, true, "3" },
         { "-4", true, true, "3" },  { "abc", true, true, "3" }, { "2.9", false, true, "3" },
+        // The largest version there is: nothing above it to step to.
+        { "2147483647", false, false, "2147483647" },
+        // Beyond 32 bits no version was ever written: damage, read as the
+        // default 1 (logged), and the steps bring the file to the current version.
+        { "99999999999", true, true, "3" },
+        { "-99999999999", true, true, "3" },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (juce::String ("db_version '") + row.version + "'");
+        const juce::String version (row.version);
+        const bool damaged = version == "abc" || version.contains ("99999999999");
+        logFile().deleteFile();
         databaseFile.deleteFile();
         const juce::ScopedLock lock (databaseLock);
         DatabaseVarnix db (databaseFile.getFullPathName());
@@ -193,9 +205,16 @@ TEST_F (ProductDatabaseTest, UpgradeRunsTheStepsAboveTheStoredVersion)
                    row.rescaled ? "0 0 2184 1600" : "0 0 1092 800");
         EXPECT_EQ (db.tableExists ("Mappings"), row.mapped);
         EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), row.versionAfter);
-    }
 
-    EXPECT_FALSE (logFile().exists());
+        // Only a version that is no 32-bit number is reported, and only as
+        // one that reads as its default: no step failed.
+        const auto entries = logEntries();
+        EXPECT_EQ (entries.isEmpty(), !damaged) << entries.joinIntoString ("\n");
+        for (const auto& entry : entries)
+            EXPECT_TRUE (entry.startsWith ("++|Setting db_version holds '" + version + "'") &&
+                         entry.endsWith ("reads as its built-in default (DatabaseVarnix.readSetting)"))
+                << entry;
+    }
 }
 
 TEST_F (ProductDatabaseTest, AFailingStepStopsTheUpgrade)
@@ -260,7 +279,9 @@ TEST_F (ProductDatabaseTest, BackupNumbersRotateThroughMaxBackups)
         { "after the last", nullptr, "10", 1 },
         { "max_backups lowered below the last", "4", "7", 1 },
         { "max_backups 3 after 2", "3", "2", 3 },
-        { "max_backups 0", "0", "1", 1 },
+        // Below 1 every start would overwrite backup 1: read as the default 10.
+        { "max_backups 0", "0", "1", 2 },
+        { "max_backups not a number", "many", "4", 5 },
         { "negative number", nullptr, "-3", 1 },
         { "not a number", nullptr, "abc", 1 },
         { "number with a line end", nullptr, "5\r\n", 6 },
@@ -324,24 +345,26 @@ TEST_F (ProductDatabaseTest, TheBackupHoldsTheFileAsItWasAndTheConnectionGoesOn)
 
 TEST_F (ProductDatabaseTest, ABackupThatCannotBeWrittenChangesNothing)
 {
+    // The rotation stands at 10 of 10, so the backup goes to slot 1, which
+    // holds a good older backup that must survive every failure.
     struct Row
     {
         const char* name;
         std::function<void()> breakIt;
+        std::int64_t bytesBeforeFullDisk; // -1: the disk has room; lastByte: all but the copy's last byte
         const char* logMessage;
     };
 
+    constexpr std::int64_t lastByte = -2;
+
     const std::vector<Row> rows {
-        { "backup folder missing", [this] { backupFolder().deleteRecursively(); },
+        { "backup folder missing", [this] { backupFolder().deleteRecursively(); }, -1,
           "Backup not written: cannot copy" },
-        { "folder in place of the value file",
-          [this]
-          {
-              valueFile().deleteFile();
-              valueFile().createDirectory();
-              valueFile().getChildFile ("keep").create();
-          },
-          "Backup written but its number not kept" },
+        { "disk full before the number", [] {}, 0, "Backup not written: cannot write" },
+        // The number "1" is one byte; the copy then runs out of room.
+        { "disk full at the first byte of the copy", [] {}, 1, "Backup not written: cannot copy" },
+        { "disk full inside the copy", [] {}, 1 + 5000, "Backup not written: cannot copy" },
+        { "disk full at the last byte of the copy", [] {}, lastByte, "Backup not written: cannot copy" },
     };
 
     for (const auto& row : rows)
@@ -350,15 +373,28 @@ TEST_F (ProductDatabaseTest, ABackupThatCannotBeWrittenChangesNothing)
         databaseFile.deleteFile();
         valueFile().deleteRecursively();
         logFile().deleteFile();
+        backupFolder().deleteRecursively();
         backupFolder().createDirectory();
         makeCurrentDatabase();
+        ASSERT_TRUE (storagetest::writeBytes (valueFile(), "10"));
+        ASSERT_TRUE (storagetest::writeBytes (backupFile (1), "an older, good backup"));
+        ASSERT_GT (databaseFile.getSize(), 5001);
         row.breakIt();
 
         const auto before = storagetest::snapshotFiles (dataFolder());
         const juce::ScopedLock lock (databaseLock);
         DatabaseVarnix db (databaseFile.getFullPathName());
 
-        EXPECT_FALSE (db.createBackup (backupFolder().getFullPathName()));
+        {
+            std::optional<platform::ScopedWriteFailure> fullDisk;
+            if (row.bytesBeforeFullDisk == lastByte)
+                fullDisk.emplace (1 + databaseFile.getSize() - 1);
+            else if (row.bytesBeforeFullDisk >= 0)
+                fullDisk.emplace (row.bytesBeforeFullDisk);
+
+            EXPECT_FALSE (db.createBackup (backupFolder().getFullPathName()));
+        }
+
         EXPECT_TRUE (db.isOpen());
         EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
 
@@ -367,11 +403,16 @@ TEST_F (ProductDatabaseTest, ABackupThatCannotBeWrittenChangesNothing)
         EXPECT_TRUE (entries[0].startsWith (juce::String ("++|") + row.logMessage)) << entries[0];
         EXPECT_TRUE (entries[0].endsWith ("(DatabaseVarnix.createBackup)")) << entries[0];
 
-        if (juce::String (row.name) == "backup folder missing")
-        {
-            EXPECT_EQ (storagetest::snapshotFiles (dataFolder()), before);
-        }
+        // Old backup, old number, and no half-written file left behind.
+        EXPECT_EQ (storagetest::snapshotFiles (dataFolder()), before);
     }
+
+    // With room again the same connection writes the backup.
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    EXPECT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+    EXPECT_TRUE (backupFile (1).hasIdenticalContentTo (databaseFile));
+    EXPECT_EQ (valueFile().loadFileAsString(), "1");
 }
 
 TEST_F (ProductDatabaseTest, DeviceCountAndMaximum)

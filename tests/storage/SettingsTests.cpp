@@ -146,7 +146,7 @@ TEST_F (ProductDatabaseTest, ReadSettingGivesTheStoredValueOrTheDefault)
         { "stored value", "insert into Settings values ('max_backups', '3');", "max_backups", "3" },
         { "stored 0 is kept", "insert into Settings values ('check_for_update', '0');", "check_for_update",
           "0" },
-        { "stored text is kept", "insert into Settings values ('max_backups', 'many');", "max_backups",
+        { "stored text is kept", "insert into Settings values ('current_theme', 'many');", "current_theme",
           "many" },
         { "no default, missing", nullptr, "update_version", "" },
         { "no default, stored", "insert into Settings values ('update_version', '1.6.0');", "update_version",
