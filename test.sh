@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
-varnix_install_packages "${VARNIX_PACKAGES[@]}"
+varnix_install_packages "${VARNIX_PACKAGES[@]}" "${VARNIX_SANITIZER_PACKAGES[@]}"
 varnix_configure "$VARNIX_BUILD_DIR"
 varnix_build "$VARNIX_BUILD_DIR"
 

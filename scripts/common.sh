@@ -10,6 +10,10 @@ VARNIX_PACKAGES=(
     juce-modules-source libcurl4-openssl-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+# Only test.sh's sanitizer trees build with clang; build.sh never needs it.
+VARNIX_SANITIZER_PACKAGES=(
     clang-22 libclang-rt-22-dev
 )
 

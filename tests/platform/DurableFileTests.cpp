@@ -22,3 +22,92 @@ TEST (DurableFile, FlushWritesTheBufferedBytes)
     juce::FileOutputStream unopened (juce::File ("/nonexistent-folder/varnix/x.txt"));
     EXPECT_FALSE (platform::flushToDisk (unopened));
 }
+
+namespace
+{
+/** A fresh folder for one test, removed afterwards with its content. */
+struct ScratchFolder
+{
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("varnix-staged-" + juce::String (::getpid()), "", false))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    int numberOfFiles() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"); }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST (DurableFile, AReplacementTakesThePlaceOfTheOldContentOnlyWhenComplete)
+{
+    ScratchFolder scratch;
+    const auto target = scratch.folder.getChildFile ("last_backup_no.val");
+    const auto source = scratch.folder.getChildFile ("source.db");
+    ASSERT_TRUE (target.replaceWithText ("7"));
+
+    juce::MemoryBlock sourceBytes;
+    for (int i = 0; i < 200000; ++i)
+        sourceBytes.append (&i, 1);
+    ASSERT_TRUE (source.replaceWithData (sourceBytes.getData(), sourceBytes.getSize()));
+
+    // Text and copies, with the disk full at every interesting point: the
+    // target keeps its old content and nothing else is left in the folder.
+    for (const std::int64_t budget : { 0, 1, 4095, 65536, 199999 })
+    {
+        SCOPED_TRACE ("room for " + juce::String (budget) + " bytes");
+        {
+            platform::ScopedWriteFailure fullDisk (budget);
+            EXPECT_FALSE (platform::replaceFileWithCopyDurably (target, source));
+            if (budget < 2)
+                EXPECT_FALSE (platform::replaceFileDurably (target, "12"));
+        }
+        EXPECT_EQ (target.loadFileAsString(), "7");
+        EXPECT_EQ (scratch.numberOfFiles(), 2);
+    }
+
+    // With room, both replace the content.
+    EXPECT_TRUE (platform::replaceFileDurably (target, "12"));
+    EXPECT_EQ (target.loadFileAsString(), "12");
+    EXPECT_TRUE (platform::replaceFileWithCopyDurably (target, source));
+    juce::MemoryBlock copied;
+    target.loadFileAsData (copied);
+    EXPECT_EQ (copied, sourceBytes);
+    EXPECT_EQ (scratch.numberOfFiles(), 2);
+}
+
+TEST (DurableFile, AStagedFileThatCannotTakeItsPlaceLeavesNothingBehind)
+{
+    ScratchFolder scratch;
+
+    // A folder where the file belongs: the rename is refused.
+    const auto folderInTheWay = scratch.folder.getChildFile ("value.val");
+    ASSERT_TRUE (folderInTheWay.createDirectory());
+    EXPECT_FALSE (platform::replaceFileDurably (folderInTheWay, "1"));
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+
+    // A missing source or a missing folder.
+    EXPECT_FALSE (platform::replaceFileWithCopyDurably (scratch.folder.getChildFile ("a"),
+                                                         scratch.folder.getChildFile ("missing")));
+    EXPECT_FALSE (platform::replaceFileDurably (scratch.folder.getChildFile ("no/such/folder"), "1"));
+    EXPECT_EQ (scratch.numberOfFiles(), 1);
+
+    // Nothing is written after a failure, and an uncommitted file is dropped.
+    {
+        platform::StagedFile staged (scratch.folder.getChildFile ("b"));
+        {
+            platform::ScopedWriteFailure fullDisk (3);
+            EXPECT_FALSE (staged.writeText ("1234"));
+        }
+        EXPECT_FALSE (staged.writeText ("1"));
+        EXPECT_FALSE (staged.commit());
+    }
+    {
+        platform::StagedFile staged (scratch.folder.getChildFile ("c"));
+        EXPECT_TRUE (staged.writeText ("never committed"));
+    }
+    EXPECT_EQ (scratch.numberOfFiles(), 1);
+}

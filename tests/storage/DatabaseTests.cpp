@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using storagetest::DatabaseTest;
@@ -393,4 +395,38 @@ TEST_F (DatabaseTest, AFailedOpenReleasesItsConnection)
         EXPECT_FALSE (bad.isOpen());
     }
     EXPECT_EQ (sqlite3_memory_used(), before);
+}
+
+TEST_F (DatabaseTest, TheHealthCheckRowIsWrittenWithABoundValue)
+{
+    // Gives the test the connection, to watch the statements SQLite runs.
+    struct WatchedDatabase : public Database
+    {
+        using Database::Database;
+        sqlite3* connection() const noexcept { return handle; }
+    };
+
+    WatchedDatabase db (databaseFile.getFullPathName());
+    ASSERT_TRUE (run (db, "drop table _health_check;"));
+
+    std::vector<std::string> statements;
+    sqlite3_trace_v2 (
+        db.connection(), SQLITE_TRACE_STMT,
+        [] (unsigned, void* context, void* statement, void*) -> int
+        {
+            // sqlite3_sql gives the text as prepared, before values are bound.
+            static_cast<std::vector<std::string>*> (context)->push_back (
+                sqlite3_sql (static_cast<sqlite3_stmt*> (statement)));
+            return 0;
+        },
+        &statements);
+
+    ASSERT_TRUE (db.initialize());
+    sqlite3_trace_v2 (db.connection(), 0, nullptr, nullptr);
+
+    const auto insert = std::find_if (statements.begin(), statements.end(),
+                                      [] (const std::string& sql) { return sql.rfind ("INSERT", 0) == 0; });
+    ASSERT_NE (insert, statements.end());
+    EXPECT_EQ (*insert, "INSERT INTO _health_check (_selector, _code) VALUES (1, ?);");
+    EXPECT_TRUE (db.checkIntegrity());
 }
