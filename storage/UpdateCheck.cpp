@@ -1,5 +1,6 @@
 #include "storage/UpdateCheck.h"
 
+#include "platform/Utf8Text.h"
 #include "storage/AppIdentity.h"
 #include "storage/Environment.h"
 
@@ -47,7 +48,7 @@ juce::String getUpdateAddress()
     }
 
     if (const char* address = std::getenv (updateAddressVariable); address != nullptr && *address != 0)
-        return juce::String::fromUTF8 (address);
+        return platform::textFromOutsideUtf8 (address);
 
     return getEdition() == varnix::Edition::standalone ? standaloneUpdateAddress : maxForLiveUpdateAddress;
 }
@@ -148,9 +149,24 @@ VersionNumber readUpdateVersion()
         if (path.isEmpty() || !juce::File (path).existsAsFile())
             return {};
 
-        const auto content = juce::File (path).loadFileAsString();
-        const auto lineEnd = content.indexOfAnyOf ("\r\n");
-        return VersionNumber (lineEnd < 0 ? content : content.substring (0, lineEnd));
+        // The file comes from the web: only its first line counts, and one
+        // longer than any version text, or bytes that are no UTF-8 text, give
+        // no version (without loading a file of any size).
+        constexpr int longestLine = 256;
+        char bytes[longestLine + 1] = {};
+        juce::FileInputStream in ((juce::File (path)));
+        if (in.failedToOpen())
+            return {};
+
+        const auto count = juce::jmax (0, in.read (bytes, longestLine + 1));
+        const auto* end = bytes;
+        while (end < bytes + count && *end != '\r' && *end != '\n')
+            ++end;
+
+        if (end - bytes > longestLine)
+            return {};
+
+        return VersionNumber (platform::textFromOutsideUtf8 (bytes, static_cast<std::size_t> (end - bytes)));
     }
     catch (const std::exception&)
     {

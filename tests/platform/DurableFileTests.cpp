@@ -63,7 +63,9 @@ TEST (DurableFile, AReplacementTakesThePlaceOfTheOldContentOnlyWhenComplete)
             platform::ScopedWriteFailure fullDisk (budget);
             EXPECT_FALSE (platform::replaceFileWithCopyDurably (target, source));
             if (budget < 2)
+            {
                 EXPECT_FALSE (platform::replaceFileDurably (target, "12"));
+            }
         }
         EXPECT_EQ (target.loadFileAsString(), "7");
         EXPECT_EQ (scratch.numberOfFiles(), 2);

@@ -98,9 +98,11 @@ TEST_F (ProductDatabaseTest, ADatabaseWithoutItsTablesIsNeverCopiedOverAGoodBack
         const auto entries = logEntries();
         ASSERT_EQ (entries.size(), row.logsTheDamage ? 2 : 1) << entries.joinIntoString ("\n");
         if (row.logsTheDamage)
+        {
             EXPECT_TRUE (entries[0].startsWith ("++|The database file '" + databaseFile.getFullPathName() +
                                                 "' was empty or had lost its tables"))
                 << entries[0];
+        }
         EXPECT_EQ (entries[entries.size() - 1],
                    "++|No backup of a database that holds no settings; 'Varnix_5.bak' and the other backups "
                    "are kept (DatabaseVarnix.createBackup)");
@@ -284,10 +286,12 @@ TEST_F (ProductDatabaseTest, ASettingThatIsNotOfItsKindReadsAsItsDefault)
         const auto entries = logEntries();
         EXPECT_EQ (entries.size(), replaced ? 1 : 0) << entries.joinIntoString ("\n");
         if (replaced && entries.size() == 1)
+        {
             EXPECT_TRUE (entries[0].startsWith ("++|Setting " + juce::String (row.key) + " holds '" + row.stored +
                                                 "', which is not ") &&
                          entries[0].endsWith ("; it reads as its built-in default (DatabaseVarnix.readSetting)"))
                 << entries[0];
+        }
     }
 }
 
@@ -364,7 +368,9 @@ TEST_F (ProductDatabaseTest, AValueFileThatGivesNoNumberContinuesTheRotationFrom
             backupFile (start).setLastModificationTime (juce::Time (2020, 0, 1, 0, start));
 
             if (row.numberKept)
+            {
                 EXPECT_EQ (valueFile().loadFileAsString(), juce::String (start));
+            }
         }
 
         const auto entries = logEntries();

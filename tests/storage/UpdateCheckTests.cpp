@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "StorageTestSupport.h"
 
+#include <string>
 #include <vector>
 
 using storagetest::LocalHttpServer;
@@ -193,4 +194,36 @@ TEST_F (UpdateCheckTest, UpdateAddressCanBeRedirected)
     setUpdateAddress ({});
     EXPECT_NE (getUpdateAddress(), builtIn);
     EXPECT_TRUE (getUpdateAddress().startsWith ("https://"));
+}
+
+TEST_F (UpdateCheckTest, ADownloadedFileThatIsNoVersionTextGivesNoVersion)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        VersionNumber expected;
+    };
+
+    const std::string longLine (300, '1');
+    const std::vector<Row> rows {
+        { "version and notes", "1.6.2\r\nFixes and more\r\n", VersionNumber (1, 6, 2, 0, false) },
+        { "version without a line end", "1.6.2", VersionNumber (1, 6, 2, 0, false) },
+        { "version before megabytes of other bytes", "1.6.2\n" + std::string (4 << 20, '\xff'),
+          VersionNumber (1, 6, 2, 0, false) },
+        { "overlong form in the line", "1.6.2\xc0\x80\n", VersionNumber() },
+        { "bytes that are no UTF-8 before the version", "\xff\xfe" "1.6.2\n", VersionNumber() },
+        { "sequence cut short at the end", "1.6.2\xe2\x98", VersionNumber() },
+        { "a line longer than any version", longLine + "\n", VersionNumber() },
+        { "empty", "", VersionNumber() },
+    };
+
+    ASSERT_TRUE (startUp());
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (versionFile().replaceWithData (row.bytes.data(), row.bytes.size()) || row.bytes.empty());
+        EXPECT_EQ (readUpdateVersion(), row.expected);
+    }
 }
