@@ -11,42 +11,44 @@ namespace platform
 {
 namespace
 {
-// Bytes still allowed before writes fail; negative: no failure set.
-std::atomic<std::int64_t> writeBudget { -1 };
+    // Bytes still allowed before writes fail; negative: no failure set.
+    std::atomic<std::int64_t> writeBudget { -1 };
 
-/** ::write, or the full disk the tests ask for. Takes from the budget with
-    one exchange loop, so threads writing at once share it exactly. */
-ssize_t writeSome (int descriptor, const void* data, std::size_t numBytes)
-{
-    auto budget = writeBudget.load();
-
-    for (;;)
+    /** ::write, or the full disk the tests ask for. Takes from the budget with
+        one exchange loop, so threads writing at once share it exactly. */
+    ssize_t writeSome (int descriptor, const void* data, std::size_t numBytes)
     {
-        if (budget < 0)
-            return ::write (descriptor, data, numBytes);
+        auto budget = writeBudget.load();
 
-        if (budget == 0)
+        for (;;)
         {
-            errno = ENOSPC;
-            return -1;
+            if (budget < 0)
+                return ::write (descriptor, data, numBytes);
+
+            if (budget == 0)
+            {
+                errno = ENOSPC;
+                return -1;
+            }
+
+            const auto allowed =
+                static_cast<std::int64_t> (juce::jmin<std::uint64_t> (numBytes, (std::uint64_t)budget));
+            if (writeBudget.compare_exchange_weak (budget, budget - allowed))
+                return ::write (descriptor, data, static_cast<std::size_t> (allowed));
         }
-
-        const auto allowed = static_cast<std::int64_t> (juce::jmin<std::uint64_t> (numBytes, (std::uint64_t)budget));
-        if (writeBudget.compare_exchange_weak (budget, budget - allowed))
-            return ::write (descriptor, data, static_cast<std::size_t> (allowed));
     }
-}
 
-/** fsync of the folder, so that the rename itself survives a power cut. */
-void syncFolder (const juce::File& folder)
-{
-    const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
+    /** fsync of the folder, so that the rename itself survives a power cut. */
+    void syncFolder (const juce::File& folder)
+    {
+        const auto descriptor =
+            ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
 
-    ::fsync (descriptor);
-    ::close (descriptor);
-}
+        ::fsync (descriptor);
+        ::close (descriptor);
+    }
 } // namespace
 
 bool flushToDisk (juce::FileOutputStream& stream)
@@ -68,9 +70,11 @@ StagedFile::StagedFile (const juce::File& targetFile) : target (targetFile)
     // A name no other writer uses; O_EXCL refuses one that exists all the same.
     for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt)
     {
-        staged = folder.getChildFile ("." + target.getFileName() + ".staged-" +
-                                      juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        descriptor = ::open (staged.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        staged =
+            folder.getChildFile ("." + target.getFileName() + ".staged-" +
+                                 juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        descriptor =
+            ::open (staged.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
         if (descriptor < 0 && errno != EEXIST)
             break;

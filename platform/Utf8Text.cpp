@@ -74,7 +74,8 @@ juce::String textFromOutsideUtf8 (const char* data, std::size_t numBytes, const 
         return {};
 
     // juce::String takes an int length.
-    if (numBytes > static_cast<std::size_t> (std::numeric_limits<int>::max()) || !isValidUtf8 (data, numBytes))
+    if (numBytes > static_cast<std::size_t> (std::numeric_limits<int>::max()) ||
+        !isValidUtf8 (data, numBytes))
         return fallback;
 
     return juce::String::fromUTF8 (data, static_cast<int> (numBytes));

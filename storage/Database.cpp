@@ -274,8 +274,8 @@ bool Database::execute (const juce::String& sql, const BoundValues& values, RowC
             for (int i = 0; i < columnCount; ++i)
             {
                 // SQLite's own exec hands out the same pointers: valid until the next step.
-                auto* text =
-                    const_cast<char*> (reinterpret_cast<const char*> (sqlite3_column_text (statement.get(), i)));
+                auto* text = const_cast<char*> (
+                    reinterpret_cast<const char*> (sqlite3_column_text (statement.get(), i)));
 
                 // A blob with a NUL inside would be cut short at it: not a text.
                 if (text != nullptr &&
@@ -290,8 +290,8 @@ bool Database::execute (const juce::String& sql, const BoundValues& values, RowC
             }
 
             if (GuardedCallback::call (&guarded, columnCount, texts.data(), names.data()) != 0)
-                return fail (sql,
-                             guarded.threw ? guarded.exceptionText : juce::String (sqlite3_errstr (SQLITE_ABORT)));
+                return fail (sql, guarded.threw ? guarded.exceptionText
+                                                : juce::String (sqlite3_errstr (SQLITE_ABORT)));
         }
     };
 

@@ -14,6 +14,8 @@ juce::CriticalSection databaseLock;
 
 namespace
 {
+constexpr const char* backupPrefix = "Varnix_";
+
 constexpr const char* insertSetting = "insert into Settings (Name, Value) VALUES (?, ?);";
 
 // One statement, so a write either stores the value or fails: there is no
@@ -51,6 +53,7 @@ juce::String scaledBoundsText (float scale)
     return "0 0 " + juce::String (static_cast<int> (std::ceil (width))) + " " +
            juce::String (static_cast<int> (std::ceil (height)));
 }
+
 /** At most 40 characters of a stored text, control characters shown as
     "?", so that a damaged value cannot break the log's lines. */
 juce::String printableExcerpt (const juce::String& text)
@@ -97,7 +100,7 @@ juce::String DatabaseVarnix::createTableStatement (const char* table, const char
 
 juce::String DatabaseVarnix::backupFileName (int number)
 {
-    return "Varnix_" + juce::String (number) + ".bak";
+    return backupPrefix + juce::String (number) + ".bak";
 }
 
 //==============================================================================
@@ -204,10 +207,12 @@ bool DatabaseVarnix::updateToV2 (Database& database)
 
     // The stored text itself, not readSetting's: a factor that is no number
     // is repaired below rather than only read as the default.
-    const auto storedText = database.selectValue ("Value", settingsTable, "Name = ?", {}, { lastWindowScaleFactor });
-    const auto stored = storedText == queryFailedMarker
-                            ? 1.0f
-                            : static_cast<float> (defaultValue (lastWindowScaleFactor, storedText).getDoubleValue());
+    const auto storedText =
+        database.selectValue ("Value", settingsTable, "Name = ?", {}, { lastWindowScaleFactor });
+    const auto stored =
+        storedText == queryFailedMarker
+            ? 1.0f
+            : static_cast<float> (defaultValue (lastWindowScaleFactor, storedText).getDoubleValue());
     const auto scale = usableScaleFactor (stored);
 
     TransactionGuard transaction (database);
@@ -329,7 +334,8 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     // The backup is there; the next start finds its number from the backup
     // folder instead (lastBackupNumber), so the rotation goes on.
     if (!numbered)
-        writeLog ("Backup written but its number not kept: cannot write '" + valueFile.getFullPathName() + "'",
+        writeLog ("Backup written but its number not kept: cannot write '" + valueFile.getFullPathName() +
+                      "'",
                   context, {});
 
     return true;
@@ -352,13 +358,15 @@ int DatabaseVarnix::lastBackupNumber (const juce::File& backupFolder, int maximu
     // every start.
     int newest = 0;
     juce::Time newestTime;
-    const auto prefix = backupFileName (0).upToFirstOccurrenceOf ("0", false, false);
+    const juce::String prefix (backupPrefix);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (backupFolder, false, prefix + "*.bak",
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (backupFolder, false, prefix + "*.bak", juce::File::findFiles))
     {
-        const auto digits = entry.getFile().getFileNameWithoutExtension().fromFirstOccurrenceOf (prefix, false, false);
-        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits[0] == '0' || digits.length() > 10)
+        const auto digits =
+            entry.getFile().getFileNameWithoutExtension().fromFirstOccurrenceOf (prefix, false, false);
+        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits[0] == '0' ||
+            digits.length() > 10)
             continue;
 
         const auto number = parseLeadingInteger (digits);

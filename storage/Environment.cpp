@@ -193,11 +193,13 @@ juce::String readValueFile()
     // of any size or handing bad bytes to juce::String.
     constexpr juce::int64 longestContent = 64;
 
-    if (path.isNotEmpty() && juce::File (path).existsAsFile() && juce::File (path).getSize() <= longestContent)
+    if (path.isNotEmpty() && juce::File (path).existsAsFile() &&
+        juce::File (path).getSize() <= longestContent)
     {
         juce::MemoryBlock bytes;
         if (juce::File (path).loadFileAsData (bytes))
-            content = platform::textFromOutsideUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize());
+            content =
+                platform::textFromOutsideUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     return valueOrZero (content);

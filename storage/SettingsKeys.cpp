@@ -148,27 +148,27 @@ bool isOfSettingKind (const SettingsKeyInfo& info, const juce::String& storedVal
 {
     switch (info.kind)
     {
-        case SettingKind::text:
-            return true;
+    case SettingKind::text:
+        return true;
 
-        case SettingKind::integer:
-        {
-            std::int64_t value = 0;
-            return readLeadingInteger (storedValue, value) && value >= info.minimum && value <= info.maximum;
-        }
+    case SettingKind::integer:
+    {
+        std::int64_t value = 0;
+        return readLeadingInteger (storedValue, value) && value >= info.minimum && value <= info.maximum;
+    }
 
-        case SettingKind::decimal:
-        {
-            // The readers take the leading number (getDoubleValue); a text
-            // that does not begin with one would read as 0.
-            const auto trimmed = storedValue.trimStart();
-            const auto start = trimmed.trimCharactersAtStart ("+-.");
-            if (!juce::CharacterFunctions::isDigit (start[0]))
-                return false;
+    case SettingKind::decimal:
+    {
+        // The readers take the leading number (getDoubleValue); a text
+        // that does not begin with one would read as 0.
+        const auto trimmed = storedValue.trimStart();
+        const auto start = trimmed.trimCharactersAtStart ("+-.");
+        if (!juce::CharacterFunctions::isDigit (start[0]))
+            return false;
 
-            const auto value = trimmed.getDoubleValue();
-            return std::isfinite (value) && value > 0.0;
-        }
+        const auto value = trimmed.getDoubleValue();
+        return std::isfinite (value) && value > 0.0;
+    }
     }
 
     return false;

@@ -36,7 +36,10 @@ struct ScratchFolder
     }
     ~ScratchFolder() { folder.deleteRecursively(); }
 
-    int numberOfFiles() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"); }
+    int numberOfFiles() const
+    {
+        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+    }
 
     juce::File folder;
 };
@@ -93,7 +96,7 @@ TEST (DurableFile, AStagedFileThatCannotTakeItsPlaceLeavesNothingBehind)
 
     // A missing source or a missing folder.
     EXPECT_FALSE (platform::replaceFileWithCopyDurably (scratch.folder.getChildFile ("a"),
-                                                         scratch.folder.getChildFile ("missing")));
+                                                        scratch.folder.getChildFile ("missing")));
     EXPECT_FALSE (platform::replaceFileDurably (scratch.folder.getChildFile ("no/such/folder"), "1"));
     EXPECT_EQ (scratch.numberOfFiles(), 1);
 

@@ -39,7 +39,10 @@ const std::vector<Utf8Case> cases {
     { "stray continuation byte", "a\x80z", false },
     { "cut short at the end", "ok\xe2\x98", false },
     { "four-byte form cut short", "\xf0\x9f\x98", false },
-    { "continuation missing inside", "\xc3" "A", false },
+    { "continuation missing inside",
+      "\xc3"
+      "A",
+      false },
     { "NUL inside", std::string ("ab\0cd", 5), false },
 };
 } // namespace
@@ -66,7 +69,8 @@ TEST (Utf8Text, WellFormedTextIsTakenAndEverythingElseRefused)
 
 TEST (Utf8Text, NulTerminatedAndMissingTexts)
 {
-    EXPECT_EQ (platform::textFromOutsideUtf8 ("Gr\xc3\xbcn"), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbcn")));
+    EXPECT_EQ (platform::textFromOutsideUtf8 ("Gr\xc3\xbcn"),
+               juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbcn")));
     EXPECT_EQ (platform::textFromOutsideUtf8 ("64\xc0\x80"), "");
     EXPECT_EQ (platform::textFromOutsideUtf8 (nullptr, "fallback"), "");
     EXPECT_EQ (platform::textFromOutsideUtf8 (nullptr, 0, "fallback"), "");

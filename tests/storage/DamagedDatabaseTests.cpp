@@ -19,8 +19,9 @@ namespace
 void makeGoodBackups (const juce::File& backupFolder, const juce::File& valueFile, int last)
 {
     for (int n = 1; n <= 10; ++n)
-        ASSERT_TRUE (storagetest::writeBytes (backupFolder.getChildFile ("Varnix_" + juce::String (n) + ".bak"),
-                                              "good backup " + juce::String (n)));
+        ASSERT_TRUE (
+            storagetest::writeBytes (backupFolder.getChildFile ("Varnix_" + juce::String (n) + ".bak"),
+                                     "good backup " + juce::String (n)));
 
     ASSERT_TRUE (storagetest::writeBytes (valueFile, juce::String (last)));
 }
@@ -60,7 +61,8 @@ TEST_F (ProductDatabaseTest, ADatabaseWithoutItsTablesIsNeverCopiedOverAGoodBack
           {
               const juce::ScopedLock lock (databaseLock);
               Database db (file.getFullPathName());
-              for (const auto* table : { "Settings", "MidiTargetDevices", "MidiTargetParameters", "Mappings" })
+              for (const auto* table :
+                   { "Settings", "MidiTargetDevices", "MidiTargetParameters", "Mappings" })
                   run (db, "drop table " + juce::String (table) + ";");
           },
           true },
@@ -167,8 +169,8 @@ TEST_F (ProductDatabaseTest, StoredBytesThatAreNoUtf8TextReadAsEmpty)
         for (const auto& row : rows)
         {
             const juce::String bytes = juce::String ("X'3634") + row.hex + "'";
-            run (db, "insert into Mappings values (" + juce::String (function++) + ", " + bytes + ", " + bytes +
-                         ", null, 0);");
+            run (db, "insert into Mappings values (" + juce::String (function++) + ", " + bytes + ", " +
+                         bytes + ", null, 0);");
         }
 
         // A good row beside them still maps.
@@ -188,9 +190,10 @@ TEST_F (ProductDatabaseTest, StoredBytesThatAreNoUtf8TextReadAsEmpty)
                 if (!loadMappingsFromDatabase (db, mappings))
                     problems.add ("the mappings were not read");
 
-                Database::RowsQuery query ("select FunctionId, Note, Controller from Mappings where FunctionId "
-                                           "< 21 order by FunctionId;",
-                                           db);
+                Database::RowsQuery query (
+                    "select FunctionId, Note, Controller from Mappings where FunctionId "
+                    "< 21 order by FunctionId;",
+                    db);
                 for (const auto& row : query.rows)
                     if (row.column1.isNotEmpty() || row.column2.isNotEmpty())
                         problems.add ("function " + row.column0 + " reads '" + row.column1 + "'");
@@ -198,7 +201,8 @@ TEST_F (ProductDatabaseTest, StoredBytesThatAreNoUtf8TextReadAsEmpty)
                 if (DatabaseVarnix::readSetting ("current_theme", db) != "Default")
                     problems.add ("current_theme reads " + DatabaseVarnix::readSetting ("current_theme", db));
                 if (DatabaseVarnix::readSetting ("velocity_default", db) != "100")
-                    problems.add ("velocity_default reads " + DatabaseVarnix::readSetting ("velocity_default", db));
+                    problems.add ("velocity_default reads " +
+                                  DatabaseVarnix::readSetting ("velocity_default", db));
             }
 
             if (mappings.getNoteFunction (64) != varnix::MappingFunction::none ||
@@ -206,7 +210,8 @@ TEST_F (ProductDatabaseTest, StoredBytesThatAreNoUtf8TextReadAsEmpty)
                 problems.add ("bytes that are no text were mapped as 64");
             if (mappings.getNoteFunction (70) != 21 || mappings.getControllerFunction (71) != 21)
                 problems.add ("the good row was not mapped");
-            if (!logEntries().contains ("++|A stored text is not valid UTF-8 and reads as empty (Database.execute)"))
+            if (!logEntries().contains (
+                    "++|A stored text is not valid UTF-8 and reads as empty (Database.execute)"))
                 problems.add ("nothing was logged");
 
             std::fputs (problems.joinIntoString ("\n").toRawUTF8(), stderr);
@@ -282,14 +287,16 @@ TEST_F (ProductDatabaseTest, ASettingThatIsNotOfItsKindReadsAsItsDefault)
 
         EXPECT_EQ (DatabaseVarnix::readSetting (row.key, db), juce::String (row.expected));
 
-        const bool replaced = juce::String (row.stored).isNotEmpty() && juce::String (row.stored) != row.expected;
+        const bool replaced =
+            juce::String (row.stored).isNotEmpty() && juce::String (row.stored) != row.expected;
         const auto entries = logEntries();
         EXPECT_EQ (entries.size(), replaced ? 1 : 0) << entries.joinIntoString ("\n");
         if (replaced && entries.size() == 1)
         {
-            EXPECT_TRUE (entries[0].startsWith ("++|Setting " + juce::String (row.key) + " holds '" + row.stored +
-                                                "', which is not ") &&
-                         entries[0].endsWith ("; it reads as its built-in default (DatabaseVarnix.readSetting)"))
+            EXPECT_TRUE (
+                entries[0].startsWith ("++|Setting " + juce::String (row.key) + " holds '" + row.stored +
+                                       "', which is not ") &&
+                entries[0].endsWith ("; it reads as its built-in default (DatabaseVarnix.readSetting)"))
                 << entries[0];
         }
     }
@@ -334,13 +341,12 @@ TEST_F (ProductDatabaseTest, AValueFileThatGivesNoNumberContinuesTheRotationFrom
           false },
         { "value file deleted", [] (const juce::File& file) { file.deleteFile(); }, true },
         { "not a number", [] (const juce::File& file) { storagetest::writeBytes (file, "abc"); }, true },
-        { "no UTF-8 text",
-          [] (const juce::File& file) { file.replaceWithData ("\xc0\x80\x37", 3); },
-          true },
+        { "no UTF-8 text", [] (const juce::File& file) { file.replaceWithData ("\xc0\x80\x37", 3); }, true },
         { "a number past max_backups", [] (const juce::File& file) { storagetest::writeBytes (file, "99"); },
           true },
         { "a large file",
-          [] (const juce::File& file) { storagetest::writeBytes (file, juce::String::repeatedString ("7", 100000)); },
+          [] (const juce::File& file)
+          { storagetest::writeBytes (file, juce::String::repeatedString ("7", 100000)); },
           true },
     };
 

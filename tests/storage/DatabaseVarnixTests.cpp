@@ -176,9 +176,15 @@ TEST_F (ProductDatabaseTest, UpgradeRunsTheStepsAboveTheStoredVersion)
     };
 
     const std::vector<Row> rows {
-        { "1", true, true, "3" },   { "2", false, true, "3" },  { "3", false, false, "3" },
-        { "7", false, false, "7" }, { "", true, true, "3" },    { "0", true, true, "3" },
-        { "-4", true, true, "3" },  { "abc", true, true, "3" }, { "2.9", false, true, "3" },
+        { "1", true, true, "3" },
+        { "2", false, true, "3" },
+        { "3", false, false, "3" },
+        { "7", false, false, "7" },
+        { "", true, true, "3" },
+        { "0", true, true, "3" },
+        { "-4", true, true, "3" },
+        { "abc", true, true, "3" },
+        { "2.9", false, true, "3" },
         // The largest version there is: nothing above it to step to.
         { "2147483647", false, false, "2147483647" },
         // Beyond 32 bits no version was ever written: damage, read as the

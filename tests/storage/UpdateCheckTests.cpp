@@ -212,7 +212,10 @@ TEST_F (UpdateCheckTest, ADownloadedFileThatIsNoVersionTextGivesNoVersion)
         { "version before megabytes of other bytes", "1.6.2\n" + std::string (4 << 20, '\xff'),
           VersionNumber (1, 6, 2, 0, false) },
         { "overlong form in the line", "1.6.2\xc0\x80\n", VersionNumber() },
-        { "bytes that are no UTF-8 before the version", "\xff\xfe" "1.6.2\n", VersionNumber() },
+        { "bytes that are no UTF-8 before the version",
+          "\xff\xfe"
+          "1.6.2\n",
+          VersionNumber() },
         { "sequence cut short at the end", "1.6.2\xe2\x98", VersionNumber() },
         { "a line longer than any version", longLine + "\n", VersionNumber() },
         { "empty", "", VersionNumber() },
