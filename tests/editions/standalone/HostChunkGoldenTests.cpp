@@ -43,8 +43,8 @@ juce::File goldenFile (const char* name)
     return juce::File (VARNIX_STANDALONE_TEST_DATA).getChildFile (name);
 }
 
-juce::MemoryBlock writeChunk (const juce::ValueTree& tree, const GoldenCells& cells, MidiMappingTable& mappings,
-                              int currentPattern)
+juce::MemoryBlock writeChunk (const juce::ValueTree& tree, const GoldenCells& cells,
+                              MidiMappingTable& mappings, int currentPattern)
 {
     juce::MemoryBlock chunk;
     HostChunk::write ({ tree, cells, mappings, currentPattern }, chunk);
@@ -113,7 +113,8 @@ juce::ValueTree fullStateTree()
         tree.setProperty ("automation-mode" + t, track % 3, nullptr);
         tree.setProperty ("automation-midi-cc" + t, track * 17 - 1, nullptr);
         tree.setProperty ("automation-midi-info" + t, juce::String::fromUTF8 (texts[track - 1]), nullptr);
-        tree.setProperty ("automation-device-id" + t, juce::String::fromUTF8 (texts[(track + 3) % 8]), nullptr);
+        tree.setProperty ("automation-device-id" + t, juce::String::fromUTF8 (texts[(track + 3) % 8]),
+                          nullptr);
         tree.setProperty ("automation-device-info" + t, "Device " + t, nullptr);
     }
     // A value the tree can only hold as bytes is written base64-encoded under a prefixed name.
@@ -224,7 +225,8 @@ TEST (HostChunkGolden, FreshInstance)
         const juce::String t (track);
         tree.setProperty ("automation-mode" + t, 1, nullptr);
         tree.setProperty ("automation-midi-cc" + t, 0, nullptr);
-        for (const auto* family : { "automation-midi-info", "automation-device-id", "automation-device-info" })
+        for (const auto* family :
+             { "automation-midi-info", "automation-device-id", "automation-device-info" })
             tree.setProperty (family + t, juce::String(), nullptr);
     }
 
