@@ -3,6 +3,7 @@
 // thread, often for every instance of a project at once. Target: below 50 ms each, in a
 // new instance as well as in one that has been restored and saved before.
 
+#include "editions/standalone/HostChunk.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
@@ -13,6 +14,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -148,9 +151,86 @@ void HostChunkSaveFromUsedInstance (benchmark::State& state)
         benchmark::DoNotOptimize (saved.getData());
     }
 }
+
+//==============================================================================
+// Damaged or hostile chunks: the reader's work grows with the text's length only, and a
+// text longer than any chunk of ours is refused before it is read.
+
+class FlatCells final : public varnix::PatternCellAccess
+{
+public:
+    float getCell (int, int) const noexcept override { return 0.0f; }
+    void setCell (int block, int cell, float value) noexcept override
+    {
+        if (block >= 0 && block < 19 && cell >= 0 && cell < 1059)
+            cells[(size_t)(block * 1059 + cell)] = value;
+    }
+
+private:
+    std::vector<float> cells = std::vector<float> (19 * 1059);
+};
+
+juce::MemoryBlock framed (const std::string& text)
+{
+    juce::MemoryBlock chunk;
+    juce::MemoryOutputStream out (chunk, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return chunk;
+}
+
+std::string hostileText (int kind)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plugin-values patternno=\"3\"";
+    const size_t target = varnix::HostChunk::maxTextBytes - 64;
+    switch (kind)
+    {
+    case 0: // one attribute as long as a chunk may be
+        text += " automation-midi-info1=\"" + std::string (target - text.size(), 'x') + "\"";
+        break;
+    case 1: // 100000 attributes no writer writes
+        for (int i = 0; i < 100000; ++i)
+            text += " extra" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+        break;
+    case 2: // a pattern list of many tokens, each naming a pattern in another way
+    {
+        text += " patterns=\"";
+        for (int i = 0; text.size() < target; ++i)
+            text += std::to_string (i % 16 + 1) + "_" + std::to_string (i) + ",";
+        text += "\"";
+        break;
+    }
+    default: // past the limit
+        text += " automation-midi-info1=\"" + std::string (target + 128, 'x') + "\"";
+        break;
+    }
+    return text + "/>";
+}
+
+void HostChunkReadHostile (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto chunk = framed (hostileText ((int)state.range (0)));
+    juce::ValueTree tree ("vt");
+    FlatCells cells;
+    varnix::MidiMappingTable mappings;
+
+    for (auto _ : state)
+    {
+        const auto result = varnix::HostChunk::read (chunk.getData(), (int)chunk.getSize(),
+                                                     { tree, nullptr, cells, mappings, nullptr });
+        benchmark::DoNotOptimize (result.patternToLoad);
+    }
+    state.counters["chunk_bytes"] = (double)chunk.getSize();
+}
 } // namespace
 
 BENCHMARK (HostChunkRestoreIntoNewInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkRestoreIntoUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromNewInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
+// 0: one 8 MB attribute, 1: 100000 extra attributes, 2: an 8 MB pattern list, 3: past the limit.
+BENCHMARK (HostChunkReadHostile)->Unit (benchmark::kMillisecond)->DenseRange (0, 3)->Iterations (5);

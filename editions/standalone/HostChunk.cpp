@@ -485,10 +485,10 @@ namespace HostChunk
                         return false;
                     while (!startsWith ("?>"))
                     {
-                        const auto c = peek();
-                        if (c < ' ' && !isXmlSpace (c))
+                        const auto c = (std::uint8_t)peek();
+                        if (c < ' ' && !isXmlSpace ((char)c))
                             return false; // the end of the text included
-                        if (c == '<' || c == '>' || c == '&' || (std::uint8_t)c >= 0x80)
+                        if (c == '<' || c == '>' || c == '&' || c >= 0x80)
                             return false;
                         ++p;
                     }
@@ -569,7 +569,7 @@ namespace HostChunk
                         if (!readReference())
                             return false;
                     }
-                    else if (c == '<' || (c >= 0 && c < ' ' && !isXmlSpace (c)))
+                    else if (c == '<' || ((std::uint8_t)c < ' ' && !isXmlSpace (c)))
                     {
                         return false;
                     }
