@@ -11,6 +11,8 @@ VARNIX_PACKAGES=(
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-22 libclang-rt-22-dev
+    # The theme's "Arial" is drawn with this metric-compatible face on Linux.
+    fonts-liberation
 )
 
 varnix_install_packages()
