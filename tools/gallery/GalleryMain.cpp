@@ -50,11 +50,13 @@ void drawLabel (juce::Graphics& g, Theme& theme, const juce::String& text, juce:
 }
 
 /** Every skin entry at one UI scale, on the editor's background, with its name. */
-juce::Image skinSheet (Theme& theme, SkinDrawables& skin, float scale)
+juce::Image skinSheet (Theme& theme, SkinDrawables& skin, float scale, size_t first = 0, size_t count = 1000)
 {
     skin.setScale (scale);
-    const auto entries = allEntries();
-    const int columns = 8;
+    const auto all = allEntries();
+    const std::vector<Entry> entries (all.begin() + (std::ptrdiff_t)juce::jmin (first, all.size()),
+                                      all.begin() + (std::ptrdiff_t)juce::jmin (first + count, all.size()));
+    const int columns = scale > 2.0f ? 6 : 8;
     const int cellWidth = juce::jmax (170, (int)(125 * scale) + 10);
     const int cellHeight = (int)(48 * scale) + labelHeight + 12;
     const int rows = ((int)entries.size() + columns - 1) / columns;
@@ -164,7 +166,6 @@ juce::Image paletteSheet (Theme& theme)
     {
         const int x = margin + (int)(i / (size_t)rows) * columnWidth;
         const int y = margin + (int)(i % (size_t)rows) * rowHeight;
-        g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.fillCheckerBoard (juce::Rectangle<float> ((float)x, (float)y + 2, 40, 18), 6, 6, juce::Colour (0xff555555),
                             juce::Colour (0xff888888));
         g.setColour (swatches[i].colour);
@@ -202,17 +203,23 @@ int main (int argc, char** argv)
     std::unique_ptr<SkinDrawables> skin;
     buildSkinImages (skin, theme);
 
-    const struct
+    struct Sheet
     {
-        const char* file;
+        juce::String file;
         juce::Image image;
-    } sheets[] = {
+    };
+    std::vector<Sheet> sheets = {
         { "skin_scale_1.0.png", skinSheet (theme, *skin, 1.0f) },
         { "skin_scale_1.5.png", skinSheet (theme, *skin, 1.5f) },
-        { "skin_scale_3.0.png", skinSheet (theme, *skin, 3.0f) },
         { "slider_thumbs.png", thumbSheet() },
         { "palette.png", paletteSheet (theme) },
     };
+
+    // Close-ups at scale 3.0, a few entries a page, for judging the drawings.
+    const size_t perPage = 36;
+    for (size_t first = 0, page = 1; first < allEntries().size(); first += perPage, ++page)
+        sheets.push_back ({ "skin_scale_3.0_page" + juce::String ((int)page) + ".png",
+                            skinSheet (theme, *skin, 3.0f, first, perPage) });
 
     for (const auto& sheet : sheets)
     {
