@@ -10,6 +10,7 @@ VARNIX_PACKAGES=(
     juce-modules-source libcurl4-openssl-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth libx11-dev
     clang-22 libclang-rt-22-dev
 )
 
