@@ -81,9 +81,18 @@ juce::File savePngIfRequested (const juce::Image& image, const juce::String& nam
     const auto file = directory.getChildFile (juce::File::createLegalFileName (name) + ".png");
     file.deleteFile();
 
+    // Over an opaque dark ground: a control that paints no background of its own would
+    // otherwise show as light strokes on nothing in most viewers.
+    juce::Image picture (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colour (0xff303030));
+        g.drawImageAt (image, 0, 0);
+    }
+
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (stream.failedToOpen() || ! png.writeImageToStream (picture, stream))
         return {};
     return file;
 }

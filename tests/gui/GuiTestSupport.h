@@ -34,8 +34,9 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
 /** The component drawn into an image of its size × scale (no window needed). */
 juce::Image renderComponent (juce::Component& component, float scale = 1.0f);
 
-/** Writes the image as <VARNIX_TEST_PNG_DIR>/<name>.png when that variable names a folder, so
-    that a person can look at what a test drew; returns the file written, or a null file. */
+/** Writes the image as <VARNIX_TEST_PNG_DIR>/<name>.png, over an opaque dark ground, when that
+    variable names a folder, so that a person can look at what a test drew; returns the file
+    written, or a null file. */
 juce::File savePngIfRequested (const juce::Image& image, const juce::String& name);
 
 /** Renders and saves in one go, named after the running test unless a name is given. */

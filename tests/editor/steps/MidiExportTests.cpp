@@ -584,3 +584,30 @@ TEST_F (MidiExportTest, ABusyPatternIsWrittenWhereTheLivePlayerPlaysIt)
     EXPECT_EQ (describe (notesOf (events, 2 * 3840)), describe (live));
     EXPECT_EQ (describeControllers (events), describe (liveControllers));
 }
+
+TEST (CopyPatternRecordTest, CopiesEveryCellAndSharesTheTexts)
+{
+    SequencerConfig source (Edition::standalone);
+    source.steps[4].chord[3] = 105;
+    source.steps[16].velocity = 77;
+    source.onProbability[2] = 3;
+    source.conSteps[0] = 7;
+    source.automationTracks[6].values[9] = 99;
+    source.automationTargets[5].midiInfo = "Cutoff";
+    source.arpTransport = 0;
+
+    SequencerConfig destination;
+    auto& result = copyPatternRecord (destination, source);
+
+    EXPECT_EQ (&result, &destination);
+    EXPECT_EQ (destination.getEdition(), Edition::standalone);
+    EXPECT_EQ (destination.steps[4].chord[3].get(), 105);
+    EXPECT_EQ (destination.steps[16].velocity.get(), 77);
+    EXPECT_EQ (destination.onProbability[2].get(), 3);
+    EXPECT_EQ (destination.conSteps[0].get(), 7);
+    EXPECT_EQ (destination.automationTracks[6].values[9].get(), 99);
+    EXPECT_EQ (destination.arpTransport.get(), 0);
+    // Reference-counted: the copy shares the text rather than duplicating it.
+    EXPECT_EQ (destination.automationTargets[5].midiInfo.getCharPointer().getAddress(),
+               source.automationTargets[5].midiInfo.getCharPointer().getAddress());
+}
