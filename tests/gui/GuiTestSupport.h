@@ -70,8 +70,8 @@ bool pressKey (juce::Component& component, const juce::KeyPress& key);
 bool hasDisplay();
 
 /** Skips a test that needs a window peer, focus or modal state when there is no display. */
-#define VARNIX_REQUIRE_DISPLAY()                                                               \
-    if (! ::varnix::test::hasDisplay())                                                          \
+#define VARNIX_REQUIRE_DISPLAY()                                                                             \
+    if (!::varnix::test::hasDisplay())                                                                       \
     GTEST_SKIP() << "needs a display: run under xvfb-run -a -s \"-noreset\" (ctest does)"
 
 /** Puts a component on the desktop in a window of its own for the object's lifetime, and
@@ -92,7 +92,8 @@ public:
     void mouseDrag (juce::Point<float> position,
                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void mouseUp (juce::Point<float> position);
-    void click (juce::Point<float> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void click (juce::Point<float> position,
+                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     /** Delivers a key press to the component that has the keyboard focus. */
     bool keyPress (const juce::KeyPress& key);
 
