@@ -10,6 +10,7 @@ VARNIX_PACKAGES=(
     juce-modules-source libcurl4-openssl-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth libx11-dev
     # The theme's "Arial" is drawn with this metric-compatible face on Linux.
     fonts-liberation
 )
