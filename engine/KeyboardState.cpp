@@ -570,8 +570,9 @@ void KeyboardState::buildArpNotes() noexcept
         const int range = arpRange.get();
         const bool copiesBelow = mode == arpDown || mode == arpDownUp || mode == arpPendulumDown;
 
-        NoteTable inPlayOrder;
-        noteorder::sortedCopy (heldNotes, inPlayOrder, noteorder::byOrderKey);
+        // The held notes in play order, as indices: the entries themselves are only read.
+        std::array<std::uint8_t, noteTableSize> inPlayOrder;
+        noteorder::stableOrder (heldNotes, noteorder::byOrderKey, inPlayOrder);
 
         auto fill = [&] (int index, const HeldNote& from, int order, int group)
         {
@@ -594,8 +595,9 @@ void KeyboardState::buildArpNotes() noexcept
         // "ignore off-scale" an earlier rejected note would otherwise push a later held note
         // out of the arpeggio.
         int o = 0;
-        for (const auto& e : inPlayOrder)
+        for (const auto index : inPlayOrder)
         {
+            const auto& e = heldNotes[index];
             if (! e.isOccupied())
                 continue;
             if (keyboardScaleMode.get() == 2 && e.filteredNote < 0)

@@ -2,6 +2,7 @@
 
 #include "engine/KeyboardState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -12,9 +13,8 @@
     thousands of note events in one block. An insertion sort costs up to 128 x 127 / 2
     entry moves when the table is full (latch keeps released notes held), so the cost of
     one event grew with the number of notes held. These sorts cost the same for any table:
-    one key read and one copy per entry, plus either one counting pass over the keys'
-    span (note keys span at most 129 values) or seven merging passes over 128 indices
-    (order keys). No allocation, no recursion: they run on the audio thread.
+    one key read and one move per entry, plus a counting pass over 128 indices per byte
+    of the keys' span. No allocation, no recursion: they run on the audio thread.
 
     Every sort here is stable, so the result equals that of any other stable sort with
     the same order (the insertion sort included): entries with equal keys keep their
@@ -22,76 +22,67 @@
 */
 namespace varnix::noteorder
 {
-/** Keys spanning at most this many values are sorted by counting. */
-constexpr std::int64_t maxCountingSpan = 256;
-
 /** The permutation that orders `table` by ascending key(entry), stably: position i of the
-    ordered table takes entry order[i]. */
+    ordered table takes entry order[i].
+
+    The entries with the largest key (in the keyboard's tables: the empty ones) go last in
+    table order; the others are ordered by a least-significant-digit radix sort on their
+    distance from the smallest key, one byte per pass: one pass for note keys (they span
+    at most 128 values), one to three for play-order keys. */
 template <typename Key>
 void stableOrder (const NoteTable& table, Key&& key, std::array<std::uint8_t, noteTableSize>& order) noexcept
 {
     constexpr int size = noteTableSize;
-    std::array<std::int64_t, size> keys;
-    auto lo = std::numeric_limits<std::int64_t>::max();
+    std::array<std::uint64_t, size> keys;
     auto hi = std::numeric_limits<std::int64_t>::min();
 
     for (int i = 0; i < size; ++i)
     {
         const auto k = static_cast<std::int64_t> (key (table[static_cast<size_t> (i)]));
-        keys[static_cast<size_t> (i)] = k;
-        lo = k < lo ? k : lo;
+        keys[static_cast<size_t> (i)] = static_cast<std::uint64_t> (k);
         hi = k > hi ? k : hi;
     }
 
-    if (hi - lo < maxCountingSpan)
-    {
-        // Counting: the start of each key's run, then every entry to the end of its run.
-        std::array<std::uint16_t, static_cast<size_t> (maxCountingSpan) + 1> start {};
+    // The others, in table order, and the range of their keys.
+    std::array<std::uint8_t, size> other;
+    int count = 0;
+    auto lo = hi;
+    auto top = std::numeric_limits<std::int64_t>::min();
 
-        for (const auto k : keys)
-            ++start[static_cast<size_t> (k - lo + 1)];
+    for (int i = 0; i < size; ++i)
+    {
+        const auto k = static_cast<std::int64_t> (keys[static_cast<size_t> (i)]);
+        if (k == hi)
+            continue;
+        order[static_cast<size_t> (count++)] = static_cast<std::uint8_t> (i);
+        lo = k < lo ? k : lo;
+        top = k > top ? k : top;
+    }
+
+    // Distances from the smallest key; two's complement arithmetic makes this exact for
+    // any two 64-bit keys.
+    const auto span = count > 0 ? static_cast<std::uint64_t> (top) - static_cast<std::uint64_t> (lo) : 0;
+    auto* from = &order;
+    auto* to = &other;
+
+    for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 8)
+    {
+        // Counting by one byte of the distance keeps the order of the previous passes
+        // among equal bytes: that is what makes the whole sort stable.
+        std::array<std::uint16_t, 257> start {};
+        const auto digit = [&] (std::uint8_t index)
+        { return static_cast<size_t> (((keys[index] - static_cast<std::uint64_t> (lo)) >> shift) & 0xff); };
+
+        for (int i = 0; i < count; ++i)
+            ++start[digit ((*from)[static_cast<size_t> (i)]) + 1];
 
         for (size_t b = 1; b < start.size(); ++b)
             start[b] = static_cast<std::uint16_t> (start[b] + start[b - 1]);
 
-        for (int i = 0; i < size; ++i)
-            order[start[static_cast<size_t> (keys[static_cast<size_t> (i)] - lo)]++] = static_cast<std::uint8_t> (i);
-
-        return;
-    }
-
-    // Bottom-up merge of runs of 1, 2, 4 ... indices; the left run wins ties.
-    std::array<std::uint8_t, size> other;
-    auto* from = &order;
-    auto* to = &other;
-
-    for (int i = 0; i < size; ++i)
-        order[static_cast<size_t> (i)] = static_cast<std::uint8_t> (i);
-
-    for (int width = 1; width < size; width *= 2)
-    {
-        for (int left = 0; left < size; left += 2 * width)
+        for (int i = 0; i < count; ++i)
         {
-            const int mid = left + width < size ? left + width : size;
-            const int end = left + 2 * width < size ? left + 2 * width : size;
-            int a = left, b = mid, out = left;
-
-            // Without branches: which side wins is as good as random in a flood, and a
-            // mispredicted branch per step would cost more than the step.
-            while (a < mid && b < end)
-            {
-                const auto ia = (*from)[static_cast<size_t> (a)];
-                const auto ib = (*from)[static_cast<size_t> (b)];
-                const bool takeRight = keys[ib] < keys[ia];
-                (*to)[static_cast<size_t> (out++)] = takeRight ? ib : ia;
-                b += takeRight ? 1 : 0;
-                a += takeRight ? 0 : 1;
-            }
-
-            while (a < mid)
-                (*to)[static_cast<size_t> (out++)] = (*from)[static_cast<size_t> (a++)];
-            while (b < end)
-                (*to)[static_cast<size_t> (out++)] = (*from)[static_cast<size_t> (b++)];
+            const auto index = (*from)[static_cast<size_t> (i)];
+            (*to)[start[digit (index)]++] = index;
         }
 
         auto* swap = from;
@@ -100,7 +91,11 @@ void stableOrder (const NoteTable& table, Key&& key, std::array<std::uint8_t, no
     }
 
     if (from != &order)
-        order = *from;
+        std::copy (from->begin(), from->begin() + count, order.begin());
+
+    for (int i = 0; i < size; ++i)
+        if (static_cast<std::int64_t> (keys[static_cast<size_t> (i)]) == hi)
+            order[static_cast<size_t> (count++)] = static_cast<std::uint8_t> (i);
 }
 
 /** Writes `source` into `dest` ordered by ascending key(entry), stably. `source` and
