@@ -33,9 +33,10 @@ std::vector<Event> makeFlood (int numDistinctNotes, int offsPerHundred)
     {
         const int note = random.nextInt (numDistinctNotes) * (128 / numDistinctNotes);
         const bool off = random.nextInt (100) < offsPerHundred;
-        events.push_back ({ off ? juce::MidiMessage::noteOff (1, note)
-                                : juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))),
-                            i % 512 });
+        events.push_back (
+            { off ? juce::MidiMessage::noteOff (1, note)
+                  : juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))),
+              i % 512 });
     }
 
     return events;
@@ -47,7 +48,7 @@ std::vector<Event> makeFlood (int numDistinctNotes, int offsPerHundred)
 void KeyboardFlood (benchmark::State& state)
 {
     KeyboardState keyboard;
-    keyboard.setKeyboardMode ((int) state.range (0));
+    keyboard.setKeyboardMode ((int)state.range (0));
     keyboard.setArpMode (2);  // "up"
     keyboard.setArpRange (3); // octave copies, as a full arpeggio table has them
     keyboard.setOctaveRandomMode (2);
@@ -56,7 +57,7 @@ void KeyboardFlood (benchmark::State& state)
     keyboard.applyPendingChanges();
     keyboard.setTransportActive (true);
 
-    const auto flood = makeFlood ((int) state.range (1), (int) state.range (2));
+    const auto flood = makeFlood ((int)state.range (1), (int)state.range (2));
 
     for (auto _ : state)
     {
@@ -66,11 +67,11 @@ void KeyboardFlood (benchmark::State& state)
         benchmark::DoNotOptimize (keyboard.getHeldCount());
     }
 
-    const auto events = (double) eventsPerBlock * (double) state.iterations();
-    state.SetItemsProcessed ((int64_t) events);
+    const auto events = (double)eventsPerBlock * (double)state.iterations();
+    state.SetItemsProcessed ((int64_t)events);
     // Seconds per event, printed with its unit prefix (n = nanoseconds).
-    state.counters["per_event"] = benchmark::Counter (events, benchmark::Counter::kIsRate
-                                                                  | benchmark::Counter::kInvert);
+    state.counters["per_event"] =
+        benchmark::Counter (events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["held"] = keyboard.getHeldCount();
 }
 } // namespace

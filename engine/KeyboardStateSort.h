@@ -100,8 +100,7 @@ void stableOrder (const NoteTable& table, Key&& key, std::array<std::uint8_t, no
 
 /** Writes `source` into `dest` ordered by ascending key(entry), stably. `source` and
     `dest` must be different tables. */
-template <typename Key>
-void sortedCopy (const NoteTable& source, NoteTable& dest, Key&& key) noexcept
+template <typename Key> void sortedCopy (const NoteTable& source, NoteTable& dest, Key&& key) noexcept
 {
     std::array<std::uint8_t, noteTableSize> order;
     stableOrder (source, key, order);
@@ -112,8 +111,7 @@ void sortedCopy (const NoteTable& source, NoteTable& dest, Key&& key) noexcept
 
 /** Orders `table` by ascending key(entry), stably, in place: each entry is moved once
     along the cycles of the permutation, with one entry held aside per cycle. */
-template <typename Key>
-void sortInPlace (NoteTable& table, Key&& key) noexcept
+template <typename Key> void sortInPlace (NoteTable& table, Key&& key) noexcept
 {
     std::array<std::uint8_t, noteTableSize> order;
     stableOrder (table, key, order);
@@ -147,8 +145,20 @@ void sortInPlace (NoteTable& table, Key&& key) noexcept
 
 // The orders the tables are kept in, as keys of an ascending sort. Negated in 64 bits, so
 // no value of a corrupt entry can overflow.
-inline std::int64_t byNoteKey (const HeldNote& e) noexcept { return e.noteKey; }
-inline std::int64_t byDescendingNote (const HeldNote& e) noexcept { return -static_cast<std::int64_t> (e.note); }
-inline std::int64_t byMostRecent (const HeldNote& e) noexcept { return -static_cast<std::int64_t> (e.order); }
-inline std::int64_t byOrderKey (const HeldNote& e) noexcept { return e.orderKey; }
+inline std::int64_t byNoteKey (const HeldNote& e) noexcept
+{
+    return e.noteKey;
+}
+inline std::int64_t byDescendingNote (const HeldNote& e) noexcept
+{
+    return -static_cast<std::int64_t> (e.note);
+}
+inline std::int64_t byMostRecent (const HeldNote& e) noexcept
+{
+    return -static_cast<std::int64_t> (e.order);
+}
+inline std::int64_t byOrderKey (const HeldNote& e) noexcept
+{
+    return e.orderKey;
+}
 } // namespace varnix::noteorder

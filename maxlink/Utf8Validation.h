@@ -53,17 +53,17 @@ inline bool isValidUtf8 (const void* data, size_t size) noexcept
         else
             return false; // NUL, a continuation byte, c0, c1, f5..ff
 
-        if (size - i - 1 < (size_t) extra)
+        if (size - i - 1 < (size_t)extra)
             return false;
 
         if (bytes[i + 1] < low || bytes[i + 1] > high)
             return false;
 
         for (int k = 2; k <= extra; ++k)
-            if ((bytes[i + (size_t) k] & 0xc0) != 0x80)
+            if ((bytes[i + (size_t)k] & 0xc0) != 0x80)
                 return false;
 
-        i += (size_t) extra + 1;
+        i += (size_t)extra + 1;
     }
 
     return true;

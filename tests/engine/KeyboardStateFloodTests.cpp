@@ -21,18 +21,18 @@ struct Digest
 
     void add (std::int64_t v) noexcept
     {
-        value ^= (std::uint64_t) v;
+        value ^= (std::uint64_t)v;
         value *= 1099511628211ull;
         value ^= value >> 29;
     }
 
     void add (const HeldNote& e) noexcept
     {
-        for (std::int64_t v : { (std::int64_t) e.note, (std::int64_t) e.velocity, (std::int64_t) e.channel,
-                                (std::int64_t) e.samplePosition, (std::int64_t) e.order,
-                                (std::int64_t) e.octaveGroup, (std::int64_t) e.noteKey, (std::int64_t) e.orderKey,
-                                (std::int64_t) e.usedInCycle, (std::int64_t) e.filteredNote,
-                                (std::int64_t) e.latched })
+        for (std::int64_t v :
+             { (std::int64_t)e.note, (std::int64_t)e.velocity, (std::int64_t)e.channel,
+               (std::int64_t)e.samplePosition, (std::int64_t)e.order, (std::int64_t)e.octaveGroup,
+               (std::int64_t)e.noteKey, (std::int64_t)e.orderKey, (std::int64_t)e.usedInCycle,
+               (std::int64_t)e.filteredNote, (std::int64_t)e.latched })
             add (v);
     }
 
@@ -106,36 +106,62 @@ std::uint64_t playFlood (const FloodRow& row, int events)
             const int setting = random.nextInt (12);
             switch (setting)
             {
-                case 0: k.applySetting (KeyboardSetting::keyboardMode, 1 + random.nextInt (4)); break;
-                case 1: k.applySetting (KeyboardSetting::transposeMode, 1 + random.nextInt (2)); break;
-                case 2: k.applySetting (KeyboardSetting::arpMode, 1 + random.nextInt (11)); break;
-                case 3: k.applySetting (KeyboardSetting::arpRange, 1 + random.nextInt (4)); break;
-                case 4: k.applySetting (KeyboardSetting::octaveRandomMode, 1 + random.nextInt (3)); break;
-                case 5: k.applySetting (KeyboardSetting::keyboardScaleMode, 1 + random.nextInt (3)); break;
-                case 6: k.applySetting (KeyboardSetting::rootNote, 55 + random.nextInt (12)); break;
-                case 7: k.applySetting (KeyboardSetting::latchMode, 1 + random.nextInt (2)); break;
-                case 8: k.applySetting (KeyboardSetting::transportMode, 1 + random.nextInt (2)); break;
-                case 9: k.applySetting (KeyboardSetting::pitchBendMode, 1 + random.nextInt (4)); break;
-                case 10: k.setTransportActive (random.nextBool()); break;
-                default: k.releaseHeldNotes(); break;
+            case 0:
+                k.applySetting (KeyboardSetting::keyboardMode, 1 + random.nextInt (4));
+                break;
+            case 1:
+                k.applySetting (KeyboardSetting::transposeMode, 1 + random.nextInt (2));
+                break;
+            case 2:
+                k.applySetting (KeyboardSetting::arpMode, 1 + random.nextInt (11));
+                break;
+            case 3:
+                k.applySetting (KeyboardSetting::arpRange, 1 + random.nextInt (4));
+                break;
+            case 4:
+                k.applySetting (KeyboardSetting::octaveRandomMode, 1 + random.nextInt (3));
+                break;
+            case 5:
+                k.applySetting (KeyboardSetting::keyboardScaleMode, 1 + random.nextInt (3));
+                break;
+            case 6:
+                k.applySetting (KeyboardSetting::rootNote, 55 + random.nextInt (12));
+                break;
+            case 7:
+                k.applySetting (KeyboardSetting::latchMode, 1 + random.nextInt (2));
+                break;
+            case 8:
+                k.applySetting (KeyboardSetting::transportMode, 1 + random.nextInt (2));
+                break;
+            case 9:
+                k.applySetting (KeyboardSetting::pitchBendMode, 1 + random.nextInt (4));
+                break;
+            case 10:
+                k.setTransportActive (random.nextBool());
+                break;
+            default:
+                k.releaseHeldNotes();
+                break;
             }
-        }
-        else if (what < 40)
-        {
-            k.handleMidiMessage (juce::MidiMessage::pitchWheel (1 + random.nextInt (16), random.nextInt (16384)), 0);
-        }
-        else if (what < 40 + row.offsPerHundred * 9)
-        {
-            k.handleMidiMessage (juce::MidiMessage::noteOff (1 + random.nextInt (16), note), random.nextInt (512));
         }
         else
         {
-            k.handleMidiMessage (
-                juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) (1 + random.nextInt (127))),
-                random.nextInt (512));
+            // Drawn one by one: the order in which a call's arguments are evaluated is the
+            // compiler's choice, and the digest must not depend on it.
+            const int channel = 1 + random.nextInt (16);
+            const int value = random.nextInt (16384);
+            const int sample = random.nextInt (512);
+
+            if (what < 40)
+                k.handleMidiMessage (juce::MidiMessage::pitchWheel (channel, value), 0);
+            else if (what < 40 + row.offsPerHundred * 9)
+                k.handleMidiMessage (juce::MidiMessage::noteOff (channel, note), sample);
+            else
+                k.handleMidiMessage (
+                    juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + value % 127)), sample);
         }
 
-        if (random.nextInt (4) == 0 && ! randomArpMode (k.getArpMode()))
+        if (random.nextInt (4) == 0 && !randomArpMode (k.getArpMode()))
             digest.add (k.nextArpNote());
 
         digest.add (k);
@@ -150,20 +176,20 @@ TEST (KeyboardStateFlood, EveryTableAfterEveryEventIsWhatTheInsertionSortBuilt)
     // clang-format off
     const FloodRow rows[] = {
         // name                                  kbd tr arp rng oct scl lat trn pb notes offs change expected
-        { "off",                                  1, 1,  1,  1,  1,  1,  2,  1,  3,  128,  0, false, 0xb684a2205d7072e1ull },
-        { "transpose by highest, latch",          2, 1,  1,  1,  1,  1,  2,  1,  3,  128, 30, false, 0xf1a410d504e950b0ull },
-        { "transpose by latest, latch",           2, 2,  1,  1,  1,  1,  2,  2,  3,  128, 30, false, 0x2a64875ebd3c4c16ull },
-        { "transpose, ignore off-scale",          2, 2,  1,  1,  1,  2,  1,  1,  3,   32, 40, false, 0x8ae00a842e3a1c3bull },
-        { "arpeggio up, latch",                   3, 1,  2,  1,  1,  1,  2,  1,  3,  128, 30, false, 0x701051f737649ecfull },
-        { "arpeggio down, 4 octaves spiral",      3, 1,  3,  4,  2,  1,  2,  1,  3,   32, 30, false, 0x2185a7393e1f629aull },
-        { "arpeggio up-down, 3 octaves",          3, 1,  4,  3,  3,  3,  2,  1,  3,   32, 30, false, 0x1317fd1a9d533d08ull },
-        { "arpeggio pendulum down, snap",         3, 1,  7,  2,  2,  3,  1,  1,  3,   16, 45, false, 0xd578761e49e2b695ull },
-        { "arpeggio random each, off-scale",      3, 1, 10,  4,  2,  2,  2,  2,  3,  128, 30, false, 0xa9376c16b109c144ull },
-        { "arpeggio play order, chord bend",      3, 1, 11,  3,  3,  1,  2,  1,  4,  128, 20, false, 0xfd8e8498bc21d1d3ull },
-        { "chord play, chord bend",               4, 1,  2,  1,  1,  3,  2,  1,  4,  128, 30, false, 0x7973bbc94b6f728cull },
-        { "chord play, few notes",                4, 2,  1,  1,  1,  1,  1,  1,  4,    8, 45, false, 0x3b9ea87c02c4f054ull },
-        { "everything changing",                  3, 1,  2,  2,  2,  1,  2,  1,  4,  128, 30, true,  0xcf7750b14f776252ull },
-        { "everything changing, few notes",       2, 1,  5,  4,  3,  2,  2,  2,  4,   16, 45, true,  0xf8da80cc30b48dabull },
+        { "off",                                  1, 1,  1,  1,  1,  1,  2,  1,  3,  128,  0, false, 0x139f596bb74e0e74ull },
+        { "transpose by highest, latch",          2, 1,  1,  1,  1,  1,  2,  1,  3,  128, 30, false, 0x487726449677b818ull },
+        { "transpose by latest, latch",           2, 2,  1,  1,  1,  1,  2,  2,  3,  128, 30, false, 0xd12df9aad6acf824ull },
+        { "transpose, ignore off-scale",          2, 2,  1,  1,  1,  2,  1,  1,  3,   32, 40, false, 0x86e7b50e41a841afull },
+        { "arpeggio up, latch",                   3, 1,  2,  1,  1,  1,  2,  1,  3,  128, 30, false, 0x774309ab17dc2180ull },
+        { "arpeggio down, 4 octaves spiral",      3, 1,  3,  4,  2,  1,  2,  1,  3,   32, 30, false, 0xa4523dfb2a0dc99ull },
+        { "arpeggio up-down, 3 octaves",          3, 1,  4,  3,  3,  3,  2,  1,  3,   32, 30, false, 0xcc492ebe842cd73dull },
+        { "arpeggio pendulum down, snap",         3, 1,  7,  2,  2,  3,  1,  1,  3,   16, 45, false, 0x63d5b55c82462a3ull },
+        { "arpeggio random each, off-scale",      3, 1, 10,  4,  2,  2,  2,  2,  3,  128, 30, false, 0xe53e72a331e48ac3ull },
+        { "arpeggio play order, chord bend",      3, 1, 11,  3,  3,  1,  2,  1,  4,  128, 20, false, 0xc0cc2d0deaeba069ull },
+        { "chord play, chord bend",               4, 1,  2,  1,  1,  3,  2,  1,  4,  128, 30, false, 0x1b66c26e0658d6f0ull },
+        { "chord play, few notes",                4, 2,  1,  1,  1,  1,  1,  1,  4,    8, 45, false, 0xf4f827cb3d840a6ull },
+        { "everything changing",                  3, 1,  2,  2,  2,  1,  2,  1,  4,  128, 30, true,  0xac8fcfaddda70e9aull },
+        { "everything changing, few notes",       2, 1,  5,  4,  3,  2,  2,  2,  4,   16, 45, true,  0xb41f816be506ff47ull },
     };
     // clang-format on
 

@@ -10,8 +10,7 @@ using namespace varnix;
 namespace
 {
 // The ordering the tables were built with before: stable, up to 128 x 127 / 2 moves.
-template <typename Less>
-NoteTable insertionSorted (NoteTable table, Less less)
+template <typename Less> NoteTable insertionSorted (NoteTable table, Less less)
 {
     for (size_t i = 1; i < table.size(); ++i)
     {
@@ -33,10 +32,10 @@ bool sameEntries (const NoteTable& a, const NoteTable& b)
     {
         const auto& x = a[i];
         const auto& y = b[i];
-        if (x.note != y.note || x.velocity != y.velocity || x.channel != y.channel
-            || x.samplePosition != y.samplePosition || x.order != y.order || x.octaveGroup != y.octaveGroup
-            || x.noteKey != y.noteKey || x.orderKey != y.orderKey || x.usedInCycle != y.usedInCycle
-            || x.filteredNote != y.filteredNote || x.latched != y.latched)
+        if (x.note != y.note || x.velocity != y.velocity || x.channel != y.channel ||
+            x.samplePosition != y.samplePosition || x.order != y.order || x.octaveGroup != y.octaveGroup ||
+            x.noteKey != y.noteKey || x.orderKey != y.orderKey || x.usedInCycle != y.usedInCycle ||
+            x.filteredNote != y.filteredNote || x.latched != y.latched)
             return false;
     }
     return true;

@@ -58,7 +58,10 @@ TEST (LinkDecoderRanges, IntegersAtTheEndsOfTheirTypeAreCheckedWithoutOverflow)
     };
 
     const auto parameterInfo = [] (int track)
-    { return deviceMessage ({ s ("parameterinfo"), i (track), i (5), s ("a"), s ("b"), s ("c"), f (0), f (1), f (1), i (1) }); };
+    {
+        return deviceMessage (
+            { s ("parameterinfo"), i (track), i (5), s ("a"), s ("b"), s ("c"), f (0), f (1), f (1), i (1) });
+    };
 
     const Row rows[] = {
         { "parameterinfo, smallest int", parameterInfo (intMin), {} },
@@ -75,7 +78,9 @@ TEST (LinkDecoderRanges, IntegersAtTheEndsOfTheirTypeAreCheckedWithoutOverflow)
           deviceMessage ({ s ("midi-cc"), i (0), i (intMin) }),
           { "midiCc 0 " + juce::String (intMin) } },
         { "automation-mode, smallest int", deviceMessage ({ s ("automation-mode"), i (intMin), i (1) }), {} },
-        { "param-init-value, largest int", deviceMessage ({ s ("param-init-value"), i (intMax), f (1) }), {} },
+        { "param-init-value, largest int",
+          deviceMessage ({ s ("param-init-value"), i (intMax), f (1) }),
+          {} },
         { "automation-device-id, smallest int",
           deviceMessage ({ s ("automation-device-id"), i (intMin), i (1) }),
           {} },
@@ -109,7 +114,7 @@ TEST (LinkDecoderRanges, ParamsCarryTheCellsThatAreGivenAndNothingPastTheBlock)
     struct Row
     {
         const char* name;
-        int arguments; // after the selector
+        int arguments;     // after the selector
         int expectedCells; // -1: the message is ignored
     };
 

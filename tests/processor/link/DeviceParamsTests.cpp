@@ -58,8 +58,10 @@ TEST_F (DeviceParams, AParamsListWritesTheCellsItCarriesAndNoOthers)
                 expected = toStoredValue (StateIds::octaveOffset, 2); // a list that ends before it
 
             ASSERT_EQ (p.patternStore.get (pattern, c), expected) << row.name << ", cell " << c;
-            ASSERT_EQ (p.patternStore.get (pattern - 1, c), untouched) << row.name << ", block before, cell " << c;
-            ASSERT_EQ (p.patternStore.get (pattern + 1, c), untouched) << row.name << ", block after, cell " << c;
+            ASSERT_EQ (p.patternStore.get (pattern - 1, c), untouched)
+                << row.name << ", block before, cell " << c;
+            ASSERT_EQ (p.patternStore.get (pattern + 1, c), untouched)
+                << row.name << ", block after, cell " << c;
         }
     }
 }
