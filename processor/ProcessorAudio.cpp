@@ -94,7 +94,7 @@ void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::
     const bool onMessageThread = isOnMessageManagerThread();
 
     if (onMessageThread)
-        blockRunsOnMessageThread = true;
+        events.blockRunsOnMessageThread = true;
 
     keyboard.applyPendingChanges();
     applyKeyboardFromEngineIfAsked();
@@ -118,7 +118,7 @@ void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::
     midi.swapWith (midiOutput);
 
     if (onMessageThread)
-        blockRunsOnMessageThread = false;
+        events.blockRunsOnMessageThread = false;
 }
 
 //==============================================================================

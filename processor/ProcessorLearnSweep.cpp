@@ -5,7 +5,7 @@
 //
 // sendMidiPing runs on the audio thread: no allocation (the event goes into the
 // reserved output buffer), no lock, no listener call. The end of a sweep raises
-// learnSweepEnded; the message thread tells the listeners.
+// Request::learnSweepEnded; the message thread tells the listeners.
 
 #include "processor/VarnixAudioProcessor.h"
 
@@ -57,7 +57,7 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
         if (learnTrack.compare_exchange_strong (expected, -1))
             learnStartTime.store (0);
 
-        learnSweepEnded.store (true);
+        events.requests.raise (Request::learnSweepEnded);
         return;
     }
 
@@ -104,10 +104,4 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
     }
 
     pingSampleCount += blockSize;
-}
-
-void VarnixAudioProcessor::deliverLearnSweepEnd()
-{
-    if (learnSweepEnded.exchange (false))
-        callMidiPingListeners (-1);
 }

@@ -48,13 +48,13 @@ void VarnixAudioProcessor::paramsReceived (const PatternParamsMessage& message)
     const int numCells = juce::jmin ((int)message.cells.size(), PatternStore::numCells);
 
     for (int c = 0; c < numCells; ++c)
-        patternStore.set (target, c, message.cells[(size_t)c]);
+        bank.store().set (target, c, message.cells[(size_t)c]);
 
     // An edit copy of a pattern that was never stored is all there is of it: it becomes
     // the current state at once. Otherwise "setpattern" loads it later.
     if (target == editBlock && !isPatternFilled (pattern))
     {
-        loadPattern (editBlock, true, false, 0);
+        loadPattern (editBlock);
         setValueFor (StateIds::patternNo, toStoredValue (StateIds::patternNo, pattern), -1, -1);
     }
 
@@ -354,13 +354,13 @@ void VarnixAudioProcessor::setPatternReceived (int requestedPattern)
 
     if (const int editedPattern = getEditCopyPattern(); editedPattern > 0)
     {
-        loadPattern (editBlock, true, false, editedPattern);
+        loadPattern (editBlock, false, editedPattern);
         return;
     }
 
     // A number beyond the store names no pattern and loads nothing.
     if (const int pattern = patternForSetPattern (requestedPattern); pattern > 0)
-        loadPattern (pattern, true, false, 0);
+        loadPattern (pattern);
 }
 
 void VarnixAudioProcessor::maxVersionReceived (int version)

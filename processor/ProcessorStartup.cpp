@@ -106,5 +106,4 @@ void VarnixAudioProcessor::initialiseApplication()
 
     // From here on a state-tree change counts as a pattern edit.
     startupComplete = true;
-    audioThreadFollowUp.start();
 }

@@ -477,7 +477,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         const int pattern = (int)newValue;
 
         // While the host is being told about a stored pattern, its echo of "pattern" is ignored.
-        if (patternSwitchBusy.load() || hostNoticeBusy.load() || pattern <= 0 || pattern == config.patternNumber.get())
+        if (events.stamps.patternSwitchBusy.load() || hostNoticeBusy.load() || pattern <= 0 || pattern == config.patternNumber.get())
             return;
 
         if (!PatternStore::isUserPattern (pattern))
@@ -489,7 +489,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         // Elsewhere the cells are loaded and the keyboard, which only the audio thread
         // and the message thread's queue may change, follows at the next block.
         if (isOnMessageManagerThread())
-            loadPattern (pattern, false, true, 0);
+            loadPattern (pattern, true);
         else
             loadPatternCells (pattern, KeyboardHandOver::nextBlock);
 
@@ -511,7 +511,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         if (isOnMessageManagerThread() || isOnConstructionThread())
             connectToDevice();
         else
-            linkConnectRequested = true;
+            events.requests.raise (Request::connectLink);
     }
 }
 
@@ -561,66 +561,28 @@ bool VarnixAudioProcessor::isLoadingPattern() const
     return (int)getStateProperty (StateIds::loadingPattern) == 1;
 }
 
-float VarnixAudioProcessor::getStoredValue (int block, const juce::Identifier& id) const noexcept
-{
-    const int cell = slotOffsetFor (id);
-    return cell >= 0 ? patternStore.get (block, cell) : 0.0f;
-}
-
-void VarnixAudioProcessor::setStoredValue (int block, const juce::Identifier& id, float value) noexcept
-{
-    const int cell = slotOffsetFor (id);
-
-    if (cell >= 0)
-        patternStore.set (block, cell, value);
-}
-
-bool VarnixAudioProcessor::isPatternFilled (int pattern) const noexcept
-{
-    return patternStore.isFilled (pattern);
-}
-
-void VarnixAudioProcessor::countFilledPatterns() noexcept
-{
-    filledPatternCount = patternStore.countFilled();
-}
-
 void VarnixAudioProcessor::setStoredValueInAllPatterns (const juce::Identifier& id, float value,
                                                         bool alsoFilled, int exceptPattern)
 {
-    const int cell = slotOffsetFor (id);
-
-    if (cell < 0)
-        return;
-
-    for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
-    {
-        if (!patternStore.isFilled (p))
-            patternStore.set (p, cell, value);
-
-        if (alsoFilled && patternStore.isFilled (p) && p != exceptPattern)
-        {
-            patternStore.set (p, cell, value);
-            storePatternInDevice (p, true, 0);
-        }
-    }
+    bank.setStoredValueInAllPatterns (id, value, alsoFilled, exceptPattern,
+                                      [this] (int p) { storePatternInDevice (p, true, 0); });
 }
 
 //==============================================================================
 void VarnixAudioProcessor::markPatternEdited() noexcept
 {
-    if (patternEditTracking.load())
-        patternEditTime = platform::currentTimeMillis();
+    if (events.stamps.patternEditTracking.load())
+        events.stamps.patternEditTime = platform::currentTimeMillis();
 }
 
 void VarnixAudioProcessor::markMidiModeEdited() noexcept
 {
-    midiModeEditTime = platform::currentTimeMillis();
+    events.stamps.midiModeEditTime = platform::currentTimeMillis();
 }
 
 void VarnixAudioProcessor::markMidiThruEdited() noexcept
 {
-    midiThruEditTime = platform::currentTimeMillis();
+    events.stamps.midiThruEditTime = platform::currentTimeMillis();
 }
 
 bool VarnixAudioProcessor::getMidiThruKindForTesting (int kind) const noexcept

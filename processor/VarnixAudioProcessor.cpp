@@ -8,8 +8,8 @@ constexpr int reservedMidiEvents = 100;
 }
 
 VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
-    : juce::AudioProcessor(), parameters (*this, nullptr, "vts", createParameterLayout (editionToUse)),
-      config (editionToUse), edition (editionToUse)
+    : juce::AudioProcessor(), edition (editionToUse),
+      parameters (*this, nullptr, "vts", createParameterLayout (editionToUse)), config (editionToUse)
 {
     // Filling and clearing leaves the storage allocated, so the audio thread can
     // add the first events of a block without allocating.
@@ -23,12 +23,13 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
     if (edition == Edition::standalone)
         initialiseStandalone();
 
-    listenerCallDelivery.start();
-    linkFollowUp.start();
+    events.start();
 }
 
 VarnixAudioProcessor::~VarnixAudioProcessor()
 {
+    // Nothing is drained any more: what the loop reaches is about to go.
+    events.stop();
     shutdownLink();
     shutdownEngineState();
 }
@@ -128,4 +129,18 @@ void VarnixAudioProcessor::setStateInformation (const void* data, int sizeInByte
 {
     if (edition == Edition::standalone)
         readStateChunk (data, sizeInBytes);
+}
+
+//==============================================================================
+int VarnixAudioProcessor::getPatternParameter (const juce::String& parameterId) const
+{
+    auto* parameter = parameters.getParameter (parameterId);
+
+    if (parameter == nullptr)
+        return 0;
+
+    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (parameter))
+        return integer->get();
+
+    return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
 }
