@@ -46,7 +46,7 @@ bool BackgroundThread::runOnce()
         events.requests.raise (Request::deliverLearnedNumbers);
 
     // The stand-alone edition has no device to store settings in.
-    if (processor.getEdition() == Edition::maxForLive)
+    if (processor.edition->talksToDevice())
     {
         if (!takeExpiredStamp (events.stamps.midiModeEditTime, Request::storeMidiMode))
             return false;

@@ -14,7 +14,7 @@ constexpr int firstReadyDeviceVersion = 60;
 
 bool VarnixAudioProcessor::isLinkConnected() const noexcept
 {
-    if (edition != Edition::maxForLive)
+    if (!edition->talksToDevice())
         return false;
 
     const auto kind = getHostKind();
@@ -23,7 +23,7 @@ bool VarnixAudioProcessor::isLinkConnected() const noexcept
 
 bool VarnixAudioProcessor::isDeviceLinkReady() const noexcept
 {
-    return edition == Edition::maxForLive && deviceVersion.load() > firstReadyDeviceVersion &&
+    return edition->talksToDevice() && deviceVersion.load() > firstReadyDeviceVersion &&
            getHostKind() == HostKind::live && deviceId.load() > 0;
 }
 

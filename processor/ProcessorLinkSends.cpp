@@ -27,7 +27,7 @@ void VarnixAudioProcessor::setDeviceLink (std::unique_ptr<DeviceLink> link)
 
 bool VarnixAudioProcessor::connectOscLink()
 {
-    if (edition != Edition::maxForLive)
+    if (!edition->talksToDevice())
         return false;
 
     if (oscConnected.load())
@@ -212,7 +212,7 @@ void VarnixAudioProcessor::handleRequest (Request request)
         if (const int pattern = events.patternToAnnounce.exchange (0); pattern > 0)
         {
             // The device already knows a pattern it selected through the host parameter.
-            if (edition == Edition::maxForLive && getPatternParameter ("pattern") != pattern)
+            if (edition->talksToDevice() && getPatternParameter ("pattern") != pattern)
                 sendLinkMessage (LinkMessage::Category::values, LinkMessage::Command::setPattern, pattern);
 
             callPatternChangedListeners (pattern, false);

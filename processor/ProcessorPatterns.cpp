@@ -19,9 +19,6 @@ using namespace varnix;
 
 namespace
 {
-// The device slot of the edit copy.
-constexpr int editCopySlot = 108;
-
 // The block format version every stored pattern carries.
 constexpr int blockFormatVersion = 1;
 
@@ -113,38 +110,21 @@ void VarnixAudioProcessor::storePattern (int pattern, bool sendToDevice)
     if (!PatternStore::isBlock (pattern))
         return;
 
-    const bool isMaxForLive = edition == Edition::maxForLive;
     const bool isInternalBlock = pattern == PatternStore::editBlock || pattern == PatternStore::snapshotBlock;
 
     // The edit and snapshot blocks are always written, or a copy action or the
-    // modified test without a ready device would lose the user's edits; what the
-    // device keeps (the user patterns) waits for a ready device.
-    if (isMaxForLive && !isInternalBlock && !isDeviceLinkReady())
+    // modified test without a ready device would lose the user's edits.
+    if (!isInternalBlock && !edition->mayStoreUserPattern())
         return;
 
     storePatternCells (pattern);
 
-    if (!PatternStore::isUserPattern (pattern) || !sendToDevice)
-    {
-        if (!isMaxForLive && pattern != PatternStore::snapshotBlock)
-            lastPatternStoreTime = platform::currentTimeMillis();
-        return;
-    }
+    const bool announced = PatternStore::isUserPattern (pattern) && sendToDevice;
 
-    countFilledPatterns();
+    if (announced)
+        countFilledPatterns();
 
-    if (isMaxForLive)
-    {
-        storePatternInDevice (pattern, false, 0);
-        sendPatternControl();
-
-        if (!getAppSettings().instantPatternSave.get())
-            deletePatternInDevice (editCopySlot);
-    }
-    else
-    {
-        lastPatternStoreTime = platform::currentTimeMillis();
-    }
+    edition->patternStored (pattern, announced);
 }
 
 bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, int patternNumber)
@@ -152,30 +132,16 @@ bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, in
     if (!PatternStore::isBlock (pattern))
         return events.requests.isRaised (Request::stateRefresh);
 
-    const bool isMaxForLive = edition == Edition::maxForLive;
-    const int target = (isMaxForLive && patternNumber != 0) ? patternNumber : pattern;
+    const int target = edition->loadTarget (pattern, patternNumber);
     const int current = config.patternNumber.get();
 
-    if (storeModifiedFirst && target != current && PatternStore::isUserPattern (current))
+    if (storeModifiedFirst && target != current && PatternStore::isUserPattern (current)
+        && edition->storesBeforeLoad (pattern, current))
     {
-        if (isMaxForLive)
-        {
-            // In this order: the modified test takes the snapshot either way.
-            if (isPatternModified (current) && isDeviceLinkReady())
-            {
-                storePattern (current, false);
-                countFilledPatterns();
-                storePatternInDevice (current, false, 0);
-                sendPatternControl();
-                callPatternChangedListeners (0, true);
-            }
-        }
-        else if (pattern > 0 && isPatternModified (current))
-        {
-            storePattern (current, false);
-            countFilledPatterns();
-            callPatternChangedListeners (0, true);
-        }
+        storePattern (current, false);
+        countFilledPatterns();
+        edition->storedBeforeLoad (current);
+        callPatternChangedListeners (0, true);
     }
 
     applyBlockToEngine (pattern, KeyboardHandOver::queue);
@@ -341,11 +307,7 @@ void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keybo
 
     if (pattern != current && PatternStore::isUserPattern (current))
     {
-        const bool storeFirst = edition == Edition::maxForLive
-                                    ? bank.isModified (current) && isDeviceLinkReady()
-                                    : pattern > 0 && bank.isModified (current);
-
-        if (storeFirst)
+        if (edition->storesBeforeLoad (pattern, current))
         {
             storePatternCells (current);
             countFilledPatterns();
@@ -406,18 +368,6 @@ void VarnixAudioProcessor::finishPatternStores()
     if (stored == 0)
         return;
 
-    if (edition == Edition::maxForLive)
-    {
-        for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
-            if ((stored & (1u << p)) != 0)
-                storePatternInDevice (p, false, 0);
-
-        sendPatternControl();
-    }
-    else
-    {
-        lastPatternStoreTime = platform::currentTimeMillis();
-    }
-
+    edition->storedOffMessageThread (stored);
     callPatternChangedListeners (0, true);
 }

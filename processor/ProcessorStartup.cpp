@@ -48,7 +48,7 @@ void VarnixAudioProcessor::initialiseApplication()
     constructionThreadId = juce::Thread::getCurrentThreadId();
     deviceLink = std::make_unique<DeviceLink>();
 
-    setApplicationIdentity (AppIdentity::forEdition (edition));
+    setApplicationIdentity (AppIdentity::forEdition (getEdition()));
     // Taken here, on the message thread: the first call reads the executable's name.
     hostKind = (int)cachedHostKind();
 

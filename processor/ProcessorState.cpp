@@ -42,7 +42,7 @@ void VarnixAudioProcessor::shutdownEngineState()
 {
     stateTree.removeListener (this);
 
-    if (edition == Edition::maxForLive)
+    if (edition->talksToDevice())
         parameters.removeParameterListener ("deviceid", this);
 
     parameters.removeParameterListener ("pattern", this);
@@ -119,7 +119,7 @@ void VarnixAudioProcessor::buildSlotTable()
     }
 
     // Both adds ignore a listener that is already registered.
-    if (edition == Edition::maxForLive)
+    if (edition->talksToDevice())
         parameters.addParameterListener ("deviceid", this);
 
     parameters.addParameterListener ("pattern", this);
@@ -144,7 +144,7 @@ void VarnixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
 
 void VarnixAudioProcessor::handleNamedProperty (const IdentifierInfo& info, const juce::var& value)
 {
-    const bool maxForLive = edition == Edition::maxForLive;
+    const bool maxForLive = edition->talksToDevice();
     const int number = (int)value;
     const int flag = flagOf (value);
 
@@ -319,7 +319,7 @@ void VarnixAudioProcessor::propagateMasterStepLength (int previousLength, const 
 
 void VarnixAudioProcessor::handlePartialMute (bool notes, const juce::var& value)
 {
-    const bool maxForLive = edition == Edition::maxForLive;
+    const bool maxForLive = edition->talksToDevice();
     const int flag = flagOf (value);
 
     (notes ? config.muteNotes : config.muteAutomation).set ((std::uint8_t)flag);
@@ -342,7 +342,7 @@ void VarnixAudioProcessor::handlePartialMute (bool notes, const juce::var& value
 
 void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, const juce::var& value)
 {
-    const bool maxForLive = edition == Edition::maxForLive;
+    const bool maxForLive = edition->talksToDevice();
     const int number = (int)value;
     const int track = info.index - 1; // for the per-track families
 
@@ -496,7 +496,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         return;
     }
 
-    if (parameterID == "deviceid" && edition == Edition::maxForLive)
+    if (parameterID == "deviceid" && edition->talksToDevice())
     {
         // Limited to the parameter's range first, so the port conversion is defined.
         const auto ports = linkPortsForDeviceId (newValue);

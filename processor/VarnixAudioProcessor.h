@@ -9,6 +9,7 @@
 #include "processor/DeviceLink.h"
 #include "processor/MidiLearnCapture.h"
 #include "processor/PatternBank.h"
+#include "processor/ProcessorEdition.h"
 #include "processor/ProcessorEvents.h"
 #include "processor/TrackInfo.h"
 #include "storage/HostKind.h"
@@ -25,6 +26,8 @@
 namespace varnix
 {
 class BackgroundThread;
+class MaxForLiveEdition;
+class StandaloneEdition;
 }
 
 /** The plug-in object a VST3 host creates: one instance is one sequencer.
@@ -43,7 +46,7 @@ public:
     explicit VarnixAudioProcessor (Edition editionToUse);
     ~VarnixAudioProcessor() override;
 
-    Edition getEdition() const noexcept { return edition; }
+    Edition getEdition() const noexcept { return edition->getEdition(); }
 
     //==============================================================================
     const juce::String getName() const override;
@@ -387,9 +390,10 @@ public:
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition);
-
-    const Edition edition;
+    /** What differs between the editions; chosen at construction, never replaced. */
+    const std::unique_ptr<varnix::ProcessorEdition> edition;
+    friend class varnix::MaxForLiveEdition;
+    friend class varnix::StandaloneEdition;
 
     /** The host parameters. */
     juce::AudioProcessorValueTreeState parameters;
@@ -481,6 +485,8 @@ private:
         thread never allocates for it. */
     juce::MidiBuffer midiOutput;
 
+    /** Audio thread: the block of the Max for Live edition, whose transport comes in as audio. */
+    void processBlockMaxForLive (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     /** Sizes both output buffers for the worst case of one block of this size. */
     void reserveMidiOutput (int maximumBlockSize);
     /** Audio thread: clears midiOutput and makes sure it is one of the reserved buffers. */
@@ -655,7 +661,7 @@ private:
     void shutdownLink();
     /** Writes a state property for the device without running this processor's handler. */
     void setStateFromDevice (const juce::Identifier& id, const juce::var& value);
-    bool acceptsDeviceMessages() const noexcept { return edition == Edition::maxForLive; }
+    bool acceptsDeviceMessages() const noexcept { return edition->talksToDevice(); }
 
     std::unique_ptr<varnix::BackgroundThread> backgroundThread; // message thread only
 
