@@ -78,7 +78,7 @@ void appendSectionIdentifiers (std::vector<juce::Identifier>& ids, int section)
 
             if (withChords)
                 for (int slot = 1; slot <= chordCellCount; ++slot)
-                    ids.push_back (familyMember (Family::f1f, step, slot));
+                    ids.push_back (familyMember (Family::stepChordSlot, step, slot));
         }
     };
 
@@ -87,36 +87,36 @@ void appendSectionIdentifiers (std::vector<juce::Identifier>& ids, int section)
     case 1:
         add ({ &StateIds::stepLengthOn, &StateIds::playModeOn, &StateIds::resetModeOn,
                &StateIds::stepOnProbMode });
-        addPerStep ({ Family::f1b, Family::f1c, Family::f2m, Family::f2i }, false);
+        addPerStep ({ Family::stepOnMode, Family::stepOnRandom, Family::stepOnLock, Family::stepOnProbability }, false);
         break;
     case 2:
         add ({ &StateIds::stepLengthPitch, &StateIds::playModePitch, &StateIds::resetModePitch });
-        addPerStep ({ Family::f1d, Family::f1e, Family::f2n }, true);
+        addPerStep ({ Family::stepPitch, Family::stepPitchRandom, Family::stepPitchLock }, true);
         break;
     case 3:
         add ({ &StateIds::stepLengthOctave, &StateIds::playModeOctave, &StateIds::resetModeOctave });
-        addPerStep ({ Family::f1g, Family::f1h, Family::f2o }, false);
+        addPerStep ({ Family::stepOctave, Family::stepOctaveRandom, Family::stepOctaveLock }, false);
         break;
     case 4:
         add ({ &StateIds::stepLengthDuration, &StateIds::playModeDuration, &StateIds::resetModeDuration });
-        addPerStep ({ Family::f1i, Family::f1j, Family::f2p }, false);
+        addPerStep ({ Family::stepDuration, Family::stepDurationRandom, Family::stepDurationLock }, false);
         break;
     case 5:
         add ({ &StateIds::stepLengthVelocity, &StateIds::playModeVelocity, &StateIds::resetModeVelocity });
-        addPerStep ({ Family::f1k, Family::f1l, Family::f2q }, false);
+        addPerStep ({ Family::stepVelocity, Family::stepVelocityRandom, Family::stepVelocityLock }, false);
         break;
     case 6:
         add ({ &StateIds::stepLengthSwing, &StateIds::playModeSwing, &StateIds::resetModeSwing });
-        addPerStep ({ Family::f1m, Family::f1n, Family::f2r }, false);
+        addPerStep ({ Family::stepSwing, Family::stepSwingRandom, Family::stepSwingLock }, false);
         break;
     case 7:
         add ({ &StateIds::stepLengthDivider, &StateIds::playModeDivider, &StateIds::resetModeDivider });
-        addPerStep ({ Family::f1o, Family::f1p, Family::f2s }, false);
+        addPerStep ({ Family::stepDivider, Family::stepDividerRandom, Family::stepDividerLock }, false);
         break;
     case 8:
         add ({ &StateIds::stepLengthNoteRepeat, &StateIds::playModeNoteRepeat, &StateIds::resetModeNoteRepeat,
                &StateIds::noteRepeatMode });
-        addPerStep ({ Family::f2g, Family::f2h, Family::f2t, Family::f2j, Family::f2l, Family::f2k }, false);
+        addPerStep ({ Family::stepNoteRepeat, Family::stepNoteRepeatRandom, Family::stepNoteRepeatLock, Family::stepRepeatTransposeMode, Family::stepRepeatTransposeOffset, Family::stepRepeatTransposeStart }, false);
         break;
     default:
         break;
@@ -266,9 +266,9 @@ void PatternBank::copyStep (int pattern, int fromStep, int toStep)
 
     // The lock flags ("2m" … "2t") stay with the target step.
     static const Family families[] = {
-        Family::f1b, Family::f1c, Family::f2i, Family::f1d, Family::f1e, Family::f2a, Family::f1g,
-        Family::f1h, Family::f1i, Family::f1j, Family::f1k, Family::f1l, Family::f1m, Family::f1n,
-        Family::f1o, Family::f1p, Family::f2g, Family::f2h, Family::f2j, Family::f2k, Family::f2l,
+        Family::stepOnMode, Family::stepOnRandom, Family::stepOnProbability, Family::stepPitch, Family::stepPitchRandom, Family::stepScaleBound, Family::stepOctave,
+        Family::stepOctaveRandom, Family::stepDuration, Family::stepDurationRandom, Family::stepVelocity, Family::stepVelocityRandom, Family::stepSwing, Family::stepSwingRandom,
+        Family::stepDivider, Family::stepDividerRandom, Family::stepNoteRepeat, Family::stepNoteRepeatRandom, Family::stepRepeatTransposeMode, Family::stepRepeatTransposeStart, Family::stepRepeatTransposeOffset,
     };
 
     for (const auto family : families)
@@ -276,8 +276,8 @@ void PatternBank::copyStep (int pattern, int fromStep, int toStep)
                   familyMember (family, toStep + 1), pattern);
 
     for (int slot = 1; slot <= chordCellCount; ++slot)
-        copyCell (cells, familyMember (Family::f1f, fromStep + 1, slot), pattern,
-                  familyMember (Family::f1f, toStep + 1, slot), pattern);
+        copyCell (cells, familyMember (Family::stepChordSlot, fromStep + 1, slot), pattern,
+                  familyMember (Family::stepChordSlot, toStep + 1, slot), pattern);
 }
 
 void PatternBank::copyAutomationTrack (int fromPattern, int fromTrack, int toPattern, int toTrack)
@@ -288,8 +288,8 @@ void PatternBank::copyAutomationTrack (int fromPattern, int fromTrack, int toPat
 
     // The target settings ("automation-…", "2f") have no cell: they stay with the track.
     static const Family families[] = {
-        Family::f1q, Family::f1t, Family::f1u, Family::f1v, Family::f1w,
-        Family::f1x, Family::f1y, Family::f1z, Family::f2d, Family::f2e,
+        Family::trackOn, Family::trackMinimum, Family::trackMaximum, Family::trackStepLength, Family::trackParameterId,
+        Family::trackDefaultValue, Family::trackNoteLength, Family::trackResetMode, Family::trackNoteLengthNumerator, Family::trackNoteLengthDenominator,
     };
 
     for (const auto family : families)
@@ -298,10 +298,10 @@ void PatternBank::copyAutomationTrack (int fromPattern, int fromTrack, int toPat
 
     for (int step = 1; step <= stepCount; ++step)
     {
-        copyCell (cells, familyMember (Family::f1r, fromTrack + 1, step), fromPattern,
-                  familyMember (Family::f1r, toTrack + 1, step), toPattern);
-        copyCell (cells, familyMember (Family::f1s, fromTrack + 1, step), fromPattern,
-                  familyMember (Family::f1s, toTrack + 1, step), toPattern);
+        copyCell (cells, familyMember (Family::trackStepValue, fromTrack + 1, step), fromPattern,
+                  familyMember (Family::trackStepValue, toTrack + 1, step), toPattern);
+        copyCell (cells, familyMember (Family::trackStepMode, fromTrack + 1, step), fromPattern,
+                  familyMember (Family::trackStepMode, toTrack + 1, step), toPattern);
     }
 
     // A user pattern that receives a track is filled from now on.
@@ -340,14 +340,14 @@ bool PatternBank::isAutomationTrackEmpty (int track, int pattern) const
     };
 
     for (int step = 1; step <= stepCount; ++step)
-        if (!equalsDefault (familyMember (Family::f1r, track + 1, step)) ||
-            !equalsDefault (familyMember (Family::f1s, track + 1, step)))
+        if (!equalsDefault (familyMember (Family::trackStepValue, track + 1, step)) ||
+            !equalsDefault (familyMember (Family::trackStepMode, track + 1, step)))
             return false;
 
     // "1w" is not compared.
     static const Family families[] = {
-        Family::f1q, Family::f1z, Family::f1y, Family::f2d, Family::f2e,
-        Family::f1v, Family::f1t, Family::f1u, Family::f1x,
+        Family::trackOn, Family::trackResetMode, Family::trackNoteLength, Family::trackNoteLengthNumerator, Family::trackNoteLengthDenominator,
+        Family::trackStepLength, Family::trackMinimum, Family::trackMaximum, Family::trackDefaultValue,
     };
 
     for (const auto family : families)

@@ -230,7 +230,7 @@ void VarnixAudioProcessor::paramInitValueReceived (int track0, float storedValue
     if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
         return;
 
-    const auto& id = familyMember (Family::f1x, track0 + 1);
+    const auto& id = familyMember (Family::trackDefaultValue, track0 + 1);
     config.automationTargets[track0].parameterValue.set ((float)(int)fromStoredValue (id, storedValue));
     // Only the patterns nobody filled take the device's default value.
     setStoredValueInAllPatterns (id, storedValue, false, -1);
@@ -287,7 +287,7 @@ void VarnixAudioProcessor::parameterInfoReceived (const ParameterInfoMessage& me
 
     const int i = track - 1;
     auto& target = config.automationTargets[i];
-    const auto& defaultValueId = familyMember (Family::f1x, track);
+    const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
     const int id = message.parameterId;
     float stored = 0.0f;
 
@@ -316,7 +316,7 @@ void VarnixAudioProcessor::parameterInfoReceived (const ParameterInfoMessage& me
     config.automationTracks[i].option.set (id);
     // Forces the next automation send, so the new target hears its value.
     config.automationTracks[i].lastSentValue.set (-1);
-    setStateFromDevice (familyMember (Family::f1w, track), id);
+    setStateFromDevice (familyMember (Family::trackParameterId, track), id);
     callMappingInfoChangedListeners (track);
 }
 

@@ -127,7 +127,7 @@ void VarnixAudioProcessor::deleteMapping (int track)
 
     const int i = track - 1;
     auto& target = config.automationTargets[i];
-    const auto& defaultValueId = familyMember (Family::f1x, track);
+    const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
 
     if (target.parameterId.get() > 0)
     {
@@ -145,7 +145,7 @@ void VarnixAudioProcessor::deleteMapping (int track)
 
     target.parameterMin.set (0.0f);
     target.parameterMax.set (1.0f);
-    setStateFromDevice (familyMember (Family::f1w, track), 0);
+    setStateFromDevice (familyMember (Family::trackParameterId, track), 0);
     callMappingInfoChangedListeners (track);
 }
 

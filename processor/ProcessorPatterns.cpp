@@ -180,8 +180,8 @@ void VarnixAudioProcessor::refreshStateTree()
 
     for (int step = 1; step <= stepCount; ++step)
     {
-        set (familyMember (Family::f2b, step), 0);
-        set (familyMember (Family::f2b, step), 1);
+        set (familyMember (Family::stepChordClearPulse, step), 0);
+        set (familyMember (Family::stepChordClearPulse, step), 1);
     }
 
     set (StateIds::version, blockFormatVersion);
@@ -248,14 +248,14 @@ void VarnixAudioProcessor::refreshStateTree()
         setFromEngine (*id);
 
     for (int section = 1; section <= sectionCount; ++section)
-        setFromEngine (familyMember (Family::f1a, section));
+        setFromEngine (familyMember (Family::sectionReserved, section));
 
     static const Family stepFamilies[] = {
-        Family::f1b, Family::f2i, Family::f1c, Family::f2m, Family::f2a, Family::f1d,
-        Family::f1e, Family::f2n, Family::f1g, Family::f1h, Family::f2o, Family::f1i,
-        Family::f1j, Family::f2p, Family::f1k, Family::f1l, Family::f2q, Family::f1m,
-        Family::f1n, Family::f2r, Family::f1o, Family::f1p, Family::f2s, Family::f2g,
-        Family::f2h, Family::f2t, Family::f2j, Family::f2k, Family::f2l,
+        Family::stepOnMode, Family::stepOnProbability, Family::stepOnRandom, Family::stepOnLock, Family::stepScaleBound, Family::stepPitch,
+        Family::stepPitchRandom, Family::stepPitchLock, Family::stepOctave, Family::stepOctaveRandom, Family::stepOctaveLock, Family::stepDuration,
+        Family::stepDurationRandom, Family::stepDurationLock, Family::stepVelocity, Family::stepVelocityRandom, Family::stepVelocityLock, Family::stepSwing,
+        Family::stepSwingRandom, Family::stepSwingLock, Family::stepDivider, Family::stepDividerRandom, Family::stepDividerLock, Family::stepNoteRepeat,
+        Family::stepNoteRepeatRandom, Family::stepNoteRepeatLock, Family::stepRepeatTransposeMode, Family::stepRepeatTransposeStart, Family::stepRepeatTransposeOffset,
     };
 
     for (int step = 1; step <= stepCount; ++step)
@@ -264,15 +264,15 @@ void VarnixAudioProcessor::refreshStateTree()
             setFromEngine (familyMember (family, step));
 
         for (int slot = 1; slot <= chordCellCount; ++slot)
-            setFromEngine (familyMember (Family::f1f, step, slot));
+            setFromEngine (familyMember (Family::stepChordSlot, step, slot));
 
-        set (familyMember (Family::f2c, step), 0);
-        set (familyMember (Family::f2c, step), 1);
+        set (familyMember (Family::stepChordReloadPulse, step), 0);
+        set (familyMember (Family::stepChordReloadPulse, step), 1);
     }
 
     static const Family trackFamilies[] = {
-        Family::f1q, Family::f1t, Family::f1u, Family::f1x, Family::f1v,
-        Family::f1y, Family::f2d, Family::f2e, Family::f1z,
+        Family::trackOn, Family::trackMinimum, Family::trackMaximum, Family::trackDefaultValue, Family::trackStepLength,
+        Family::trackNoteLength, Family::trackNoteLengthNumerator, Family::trackNoteLengthDenominator, Family::trackResetMode,
     };
 
     for (int track = 1; track <= automationTrackCount; ++track)
@@ -282,8 +282,8 @@ void VarnixAudioProcessor::refreshStateTree()
 
         for (int step = 1; step <= stepCount; ++step)
         {
-            setFromEngine (familyMember (Family::f1r, track, step));
-            setFromEngine (familyMember (Family::f1s, track, step));
+            setFromEngine (familyMember (Family::trackStepValue, track, step));
+            setFromEngine (familyMember (Family::trackStepMode, track, step));
         }
     }
 

@@ -570,7 +570,7 @@ void VarnixAudioProcessor::resetAutomationTrack (int track)
 
     if (target.parameterId.get() >= 1)
     {
-        const auto& defaultValueId = familyMember (Family::f1x, track);
+        const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
         const int cell = slotOffsetFor (defaultValueId);
         const int current = config.patternNumber.get();
 
@@ -590,7 +590,7 @@ void VarnixAudioProcessor::resetAutomationTrack (int track)
     target.parameterMin.set (0.0f);
     target.parameterMax.set (1.0f);
 
-    setQuietly (familyMember (Family::f1w, track), 0);
+    setQuietly (familyMember (Family::trackParameterId, track), 0);
 
     // The listeners take 0-based tracks, as everywhere in the processor.
     callMappingInfoChangedListeners (track - 1);

@@ -108,8 +108,8 @@ void VarnixAudioProcessor::buildSlotTable()
 
     for (int step = 1; step <= stepCount; ++step)
     {
-        setQuietly (familyMember (Family::f2b, step), 0);
-        setQuietly (familyMember (Family::f2c, step), 0);
+        setQuietly (familyMember (Family::stepChordClearPulse, step), 0);
+        setQuietly (familyMember (Family::stepChordReloadPulse, step), 0);
     }
 
     for (int track = 1; track <= automationTrackCount; ++track)
@@ -348,13 +348,13 @@ void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, con
 
     switch (info.family)
     {
-    case Family::f1b:
+    case Family::stepOnMode:
         writeCell (engineCellFor (config, info), value);
         config.setConSteps();
         return;
 
-    case Family::f1q:
-    case Family::f1x:
+    case Family::trackOn:
+    case Family::trackDefaultValue:
     {
         if (track < 0 || track >= automationTrackCount)
             return;
@@ -365,8 +365,8 @@ void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, con
         return;
     }
 
-    case Family::f1r:
-    case Family::f1s:
+    case Family::trackStepValue:
+    case Family::trackStepMode:
     {
         if (track < 0 || track >= automationTrackCount)
             return;
@@ -381,7 +381,7 @@ void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, con
         return;
     }
 
-    case Family::f1w:
+    case Family::trackParameterId:
         if (track < 0 || track >= automationTrackCount)
             return;
 

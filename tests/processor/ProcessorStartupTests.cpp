@@ -205,7 +205,7 @@ TEST_F (StartupTest, ThePreviousRunsSettingsAndMappingsAreRead)
 
     for (int step = 1; step <= 16; ++step)
     {
-        const auto& duration = familyMember (Family::f1i, step);
+        const auto& duration = familyMember (Family::stepDuration, step);
         EXPECT_EQ (p.getStateTree().getProperty (duration), juce::var (80)) << step;
         EXPECT_EQ ((int)p.getSequencerConfig().steps[step].duration, 80) << step;
 
@@ -214,7 +214,7 @@ TEST_F (StartupTest, ThePreviousRunsSettingsAndMappingsAreRead)
                 << "block " << block << " step " << step;
     }
 
-    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1k, 3)), juce::var (90));
+    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepVelocity, 3)), juce::var (90));
     EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption), juce::var (3));
     EXPECT_EQ ((int)p.getSequencerConfig().automationCompensation, 7);
     EXPECT_EQ (announcedVersion.get(), VersionNumber (1, 6, 2, 0, false));
@@ -359,7 +359,7 @@ TEST_F (StartupTest, AnUnusableDataFolderOrDatabaseLeavesAWorkingInstanceOnBuilt
         EXPECT_EQ (describe (getAppSettings()), initialSettings());
         EXPECT_FALSE (p.getStateTree().hasProperty (StateIds::automationValueOption));
         EXPECT_EQ (p.getMidiMappingTable().countMappedFunctions(), 0);
-        EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1i, 1)), juce::var (100));
+        EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepDuration, 1)), juce::var (100));
         EXPECT_EQ (p.getKeyboardState().getKeyboardMode(), 2);
         expectEveryBlockCleared();
         expectWorkingProcessor();
@@ -445,7 +445,7 @@ TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
     EXPECT_TRUE (ownTree.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
     // The other edition's stored setting is not its own.
     EXPECT_EQ (getAppSettings().durationDefault.get(), builtInDefault ("duration_default"));
-    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1i, 1)),
+    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepDuration, 1)),
                juce::var (builtInDefault ("duration_default")));
     processor.reset();
 

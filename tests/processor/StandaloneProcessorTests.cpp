@@ -539,7 +539,7 @@ TEST_F (StandaloneProcessor, ResetAutomationTrackClearsTheLiveParameterTarget)
     p.storePattern (2, true);
     p.loadPattern (2);
 
-    const auto& defaultId = familyMember (Family::f1x, 4);
+    const auto& defaultId = familyMember (Family::trackDefaultValue, 4);
     const int cell = slotOffsetFor (defaultId);
     for (int pattern = 1; pattern <= 16; ++pattern)
         p.getPatternStore().set (pattern, cell, 0.5f);

@@ -68,12 +68,12 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
 
     for (int i = 0; i < 400; ++i)
     {
-        set (familyMember (Family::f1k, i % stepCount + 1), i % 128);
+        set (familyMember (Family::stepVelocity, i % stepCount + 1), i % 128);
         set ("steplength", i % stepCount + 1);
         set ("mute", i % 2 == 0);
         set ("keyboard-mode", 2 + i % 2);
         set ("rootnote", 40 + i % 24);
-        set (familyMember (Family::f1f, i % stepCount + 1, 1), 100 + i % 12);
+        set (familyMember (Family::stepChordSlot, i % stepCount + 1, 1), 100 + i % 12);
 
         if (i % 20 == 0)
         {

@@ -152,7 +152,7 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
               const auto& target = p.getSequencerConfig().automationTargets[2];
               return target.parameterId.get() == 12 && target.parameterTexts[0] == "Dev" &&
                      target.parameterValue.get() == 0.0f && p.getSequencerConfig().automationTracks[2].option.get() == 12 &&
-                     (int)state (member (Family::f1w, 3)) == 12;
+                     (int)state (member (Family::trackParameterId, 3)) == 12;
           },
           { text ("s:parameter s:storepreset s:param-init-value i:2 f:0 i:100") } },
     };
@@ -278,8 +278,8 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
                                               s ("Hz"), f (0.0f), f (1.0f), f (0.5f), i (0) })));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("mappingInfoChanged 4"); }));
     EXPECT_EQ (p.getSequencerConfig().automationTargets[3].parameterValue.get(), 63.0f);
-    const auto stored = p.toStoredValue (familyMember (Family::f1x, 4), 63.0);
-    EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::f1x, 4))), stored)
+    const auto stored = p.toStoredValue (familyMember (Family::trackDefaultValue, 4), 63.0);
+    EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::trackDefaultValue, 4))), stored)
         << "unfilled patterns take the default value";
     ASSERT_TRUE (receive (alreadySeen + 2));
     EXPECT_EQ (receivedSince (alreadySeen + 1),
@@ -297,7 +297,7 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
     EXPECT_EQ (p.getSequencerConfig().automationTracks[3].option.get(), 0);
     EXPECT_TRUE (p.getSequencerConfig().automationTargets[3].parameterTexts[1].isEmpty());
     EXPECT_EQ (p.getSequencerConfig().automationTargets[3].parameterMax.get(), 1.0f);
-    EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::f1x, 4))), 0.0f);
+    EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::trackDefaultValue, 4))), 0.0f);
 
     p.removeMappingInfoChangedListener (&listeners);
 }

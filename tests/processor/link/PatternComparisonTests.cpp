@@ -31,7 +31,7 @@ TEST_F (PatternComparison, ClearingUnusedPatternsAlsoRefreshesTheDefaultPattern)
     auto& p = *processor;
     auto& settings = getAppSettings();
     const int previousVelocity = settings.velocityDefault.get();
-    const int velocityCell = slotOffsetFor (familyMember (Family::f1k, 1));
+    const int velocityCell = slotOffsetFor (familyMember (Family::stepVelocity, 1));
     ASSERT_GE (velocityCell, 0);
 
     // Pattern 3 is filled but still holds the defaults; pattern 5 was edited.
