@@ -30,7 +30,7 @@ enum class Request : std::uint32_t
     storeMidiThru,
     storeMidiMapping,
     /** Audio thread or a host's thread: a load stored the patterns in
-        patternsStoredOnAudioThread first. Taken by the drain loop: device stores, the
+        patternsStoredOffMessageThread first. Taken by the drain loop: device stores, the
         filled list and the pattern-changed listeners follow. */
     finishPatternStores,
     /** Audio thread: the automation learn sweep ended by itself. Taken by the drain

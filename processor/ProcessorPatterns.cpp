@@ -6,7 +6,7 @@
 // run whole: gates, device sends and listener calls included. On the audio
 // thread (pattern end, mapped pattern switch, host parameter) only the cell copies
 // run, through the precomputed cell table, and atomic flags hand the rest to
-// handlePendingAudioThreadEvents on the message thread.
+// the drain loop of the processor's events on the message thread.
 
 #include "processor/VarnixAudioProcessor.h"
 
