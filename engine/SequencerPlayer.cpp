@@ -12,11 +12,12 @@ namespace varnix
 {
 SequencerPlayer::SequencerPlayer (SequencerConfig& configToPlay, KeyboardState* keyboardToUse,
                                   PatternEndCallback patternEndToCall) noexcept
-    : config (configToPlay), keyboard (keyboardToUse), patternEnd (patternEndToCall)
+    : config (configToPlay), policy (configToPlay.getPolicy()), keyboard (keyboardToUse),
+      patternEnd (patternEndToCall)
 {
-    noteClock.edition = config.getEdition();
+    noteClock.ignoresSmallBackwardSteps = policy.ignoresSmallBackwardSteps;
     for (auto& clock : automationClocks)
-        clock.edition = config.getEdition();
+        clock.ignoresSmallBackwardSteps = policy.ignoresSmallBackwardSteps;
 
     // Nothing released yet: a consumed event asks for nothing.
     pendingNoteOff.consumed = 1;
@@ -571,8 +572,7 @@ bool SequencerPlayer::isStopped (float phase) const noexcept
 {
     if (phase <= -1.0f)
         return true;
-    // The stand-alone edition follows the host's play head and has no running flag.
-    return config.getEdition() != Edition::standalone && running.get() == 0;
+    return policy.followsRunningFlag && running.get() == 0;
 }
 
 void SequencerPlayer::tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
@@ -623,9 +623,9 @@ void SequencerPlayer::tick (float phase, juce::MidiBuffer& midi, int sampleOffse
 
     if (offsetMeasured == 0)
     {
-        // The stand-alone edition takes the offset on the first playing tick: always 0.
+        // Without latency compensation the offset is taken on the first playing tick: always 0.
         ++tickCount;
-        if (config.getEdition() == Edition::standalone || tickCount >= config.automationCompensation.get())
+        if (! policy.compensatesAutomationLatency || tickCount >= config.automationCompensation.get())
         {
             automationOffset = phase - startPhase;
             for (auto& clock : automationClocks)
@@ -974,7 +974,7 @@ void SequencerPlayer::stopPreview (juce::MidiBuffer& midi) noexcept
         }
 
         preview.reset();
-        if (config.getEdition() != Edition::standalone && inRepeat == 0 && repeatBase.active != 0)
+        if (policy.auditionEndResetsRepeatNote && inRepeat == 0 && repeatBase.active != 0)
             repeatBase.reset();
     }
 
@@ -1146,7 +1146,7 @@ void SequencerPlayer::sendAutomationValue (juce::MidiBuffer& midi, int sampleOff
     }
     else if (mode == 1 && automationLearnActive == 0)
     {
-        if (config.getEdition() == Edition::standalone)
+        if (policy.sendsPlainControllerChanges)
         {
             addMessage (midi, 0xb0, number & 0x7f, intValue & 0x7f, sampleOffset);
         }
@@ -1202,9 +1202,7 @@ bool SequencerPlayer::automationTrackSends (int track, bool restarted, bool patt
     {
         if (restarted)
             return true;
-        // The stand-alone edition does not send for a pattern change alone.
-        return config.getEdition() != Edition::standalone && patternChanged
-               && config.automationCompensation.get() > 0;
+        return policy.sendsAutomationOnPatternChange && patternChanged && config.automationCompensation.get() > 0;
     }
 
     // Automation tracks only move forward.
@@ -1247,7 +1245,7 @@ void SequencerPlayer::sendAutomationStep (int track, juce::MidiBuffer& midi, int
     if (stepValue.kind == automationNothing || stepValue.value < 0.0f)
         return;
 
-    if (config.getEdition() != Edition::standalone && getSentAutomationValue (mode, number) == stepValue.value)
+    if (policy.skipsRepeatedAutomationValues && getSentAutomationValue (mode, number) == stepValue.value)
         return;
 
     if (isTargetActive (track, mode, number))

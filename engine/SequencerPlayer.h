@@ -253,6 +253,7 @@ private:
     void loadRepeatState() noexcept;
 
     SequencerConfig& config;
+    const EnginePolicy policy;
     KeyboardState* keyboard = nullptr;
     PatternEndCallback patternEnd;
 };
