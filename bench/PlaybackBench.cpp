@@ -10,6 +10,7 @@
 // VARNIX_BENCH_BLOCKS=n runs exactly n blocks per benchmark, so that an instruction count
 // divides into a figure per block.
 
+#include "engine/BeatPhase.h"
 #include "engine/KeyboardState.h"
 #include "engine/SequencerPlayer.h"
 #include "platform/CrashHandler.h"
@@ -48,9 +49,16 @@ benchmark::internal::Benchmark* blockCount (benchmark::internal::Benchmark* b)
 [[gnu::noinline]] void measuredBlock (varnix::SequencerPlayer& player, double& phase, double beatsPerSample,
                                       int blockSize, juce::MidiBuffer& midi)
 {
-    // The stand-alone clock's free-running phase: the beat fraction of each sample.
-    for (int s = 0; s < blockSize; ++s)
-        player.tick ((float) std::fmod (phase + s * beatsPerSample, 1.0), midi, s);
+    // As the stand-alone plug-in's free-running clock does: the block offered whole when
+    // it stays inside one beat, else one tick per sample at the beat fraction of each.
+    const double from = phase;
+    const double to = phase + (blockSize - 1) * beatsPerSample;
+    const bool skipped = (long long) from == (long long) to
+                         && player.skipTicks ((float) varnix::fractionOfBeat (from),
+                                              (float) varnix::fractionOfBeat (to));
+    if (! skipped)
+        for (int s = 0; s < blockSize; ++s)
+            player.tick ((float) varnix::fractionOfBeat (phase + s * beatsPerSample), midi, s);
     phase += blockSize * beatsPerSample;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace varnix
 {
@@ -80,6 +81,7 @@ const IntCell* SequencerPlayer::exclusionsFor (int s) const noexcept
 
 void SequencerPlayer::resetPositions() noexcept
 {
+    forgetSkipHorizon();
     for (int record = 0; record < positionCount; ++record)
     {
         auto& pos = positions[(size_t) record];
@@ -105,6 +107,7 @@ void SequencerPlayer::resetPositions() noexcept
 
 void SequencerPlayer::startPlayback() noexcept
 {
+    forgetSkipHorizon();
     stepPosition = {};
 
     auto& bar = master();
@@ -194,6 +197,7 @@ void SequencerPlayer::chooseNext (int record, bool restart) noexcept
 
 bool SequencerPlayer::advanceSections (int) noexcept
 {
+    forgetSkipHorizon();
     bool chosen = false;
     for (int record = masterRecord; record < firstAutomationRecord; ++record)
     {
@@ -212,6 +216,7 @@ bool SequencerPlayer::advanceSections (int) noexcept
 
 bool SequencerPlayer::applySectionLengthChanges() noexcept
 {
+    forgetSkipHorizon();
     bool chosen = false;
     const bool restartAll = config.patternChangeMode.get() == 2;
 
@@ -270,6 +275,7 @@ void SequencerPlayer::loadRepeatState() noexcept
 
 void SequencerPlayer::moveToNextSteps() noexcept
 {
+    forgetSkipHorizon();
     constexpr int repeatSections[] = { sectionPitch, sectionOctave, sectionNoteRepeat };
 
     if (repeatRemaining == 0)
@@ -302,6 +308,7 @@ void SequencerPlayer::moveToNextSteps() noexcept
 
 void SequencerPlayer::restartSections (int avoidOn, bool wrapped) noexcept
 {
+    forgetSkipHorizon();
     for (int s = 0; s < sectionCount; ++s)
     {
         const int resetMode = config.sectionResetMode[s];
@@ -355,6 +362,7 @@ void SequencerPlayer::holdRepeatSteps() noexcept
 
 void SequencerPlayer::resetAutomationTrack (int track) noexcept
 {
+    forgetSkipHorizon();
     if (track < 0 || track >= automationTrackCount)
         return;
 
@@ -399,6 +407,7 @@ int SequencerPlayer::computeStepNote (int pitchStep, int octaveStep) const noexc
 
 void SequencerPlayer::prepareNoteStep() noexcept
 {
+    forgetSkipHorizon();
     const int onStep = section (sectionOn).current;
     const int pitchStep = section (sectionPitch).current;
     const auto* pitchRecord = config.findStep (pitchStep);
@@ -575,7 +584,97 @@ bool SequencerPlayer::isStopped (float phase) const noexcept
     return policy.followsRunningFlag && running.get() == 0;
 }
 
-void SequencerPlayer::tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+void SequencerPlayer::referenceTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    forgetSkipHorizon();
+    playTick (phase, midi, sampleOffset);
+}
+
+void SequencerPlayer::tickWithWork (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    catchUpClocks();
+    playTick (phase, midi, sampleOffset);
+    prepareSkipHorizon();
+}
+
+void SequencerPlayer::forgetSkipHorizon() noexcept
+{
+    catchUpClocks();
+    skipReady = 0;
+}
+
+void SequencerPlayer::catchUpClocks() noexcept
+{
+    if (clocksBehind == 0)
+        return;
+    clocksBehind = 0;
+
+    // What advance (phase, true) leaves behind when the phase has not wrapped and nothing
+    // was released or due: the same sums as advance, in the same order.
+    auto catchUp = [phase = clockPhase] (TrackClock& clock)
+    {
+        clock.due = 0;
+        clock.noteOnReleased = 0;
+        clock.noteOffReleased = 0;
+        clock.position = clock.beats + phase + clock.latencyOffset;
+        clock.lastPhase = phase;
+    };
+
+    catchUp (noteClock);
+    for (auto& clock : automationClocks)
+        catchUp (clock);
+}
+
+void SequencerPlayer::prepareSkipHorizon() noexcept
+{
+    skipReady = 0;
+
+    // Ticks that do work whatever the phase: stopped, still measuring the automation offset.
+    if (playing == 0 || offsetMeasured == 0 || noteClock.latencyOffset != 0.0f)
+        return;
+
+    // A next step still to be chosen is chosen on the next tick.
+    for (int record = masterRecord; record < firstAutomationRecord; ++record)
+    {
+        const auto& pos = positions[(size_t) record];
+        if (pos.next == -1 || pos.next < pos.first || pos.next > pos.length)
+            return;
+    }
+
+    // The earliest time at which a clock has something to do: its next step, or the event
+    // at the head of its queue when that one is pending (a NaN anywhere keeps every tick
+    // doing its work).
+    auto earliest = [] (const TrackClock& clock, float time)
+    {
+        if (! (clock.nextStepTime >= time))
+            time = clock.nextStepTime;
+        if (clock.queueCount > 0)
+        {
+            const auto& head = clock.queue[(size_t) clock.queueRead];
+            if (head.pending != 0 && ! (head.time >= time))
+                time = head.time;
+        }
+        return time;
+    };
+
+    constexpr float never = std::numeric_limits<float>::infinity();
+    clockBeats = noteClock.beats;
+    clockPhase = noteClock.lastPhase;
+    automationLatency = automationClocks[0].latencyOffset;
+    noteHorizon = earliest (noteClock, never);
+    automationHorizon = never;
+
+    for (const auto& clock : automationClocks)
+    {
+        if (clock.beats != clockBeats || clock.lastPhase != clockPhase || clock.latencyOffset != automationLatency)
+            return;
+        automationHorizon = earliest (clock, automationHorizon);
+    }
+
+    skipReady = 1;
+}
+
+void SequencerPlayer::playTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
 {
     if (isStopped (phase))
     {
