@@ -623,6 +623,10 @@ void SequencerPlayer::catchUpClocks() noexcept
     catchUp (noteClock);
     for (auto& clock : automationClocks)
         catchUp (clock);
+
+    // Every playing tick starts by freeing the automation targets; the skipped ones sent nothing.
+    for (auto& slot : outputSlots)
+        slot.active = 0;
 }
 
 void SequencerPlayer::prepareSkipHorizon() noexcept
