@@ -14,6 +14,7 @@
 #include "storage/Log.h"
 #include "storage/SettingsKeys.h"
 #include "storage/VersionNumber.h"
+#include "theme/SkinImageBuilder.h"
 
 using namespace varnix;
 
@@ -100,9 +101,11 @@ void VarnixAudioProcessor::initialiseApplication()
 
     countFilledPatterns();
 
-    // The theme, the skin images and the six shared look-and-feel objects are created
-    // here once the theme and widget libraries exist; nothing before this point needs
-    // them.
+    theme = std::make_unique<Theme>();
+    theme->loadDefaultTheme();
+    buildSkinImages (skinDrawables, *theme);
+    // The six shared look-and-feel objects are created here once the widget library
+    // exists.
 
     // From here on a state-tree change counts as a pattern edit.
     startupComplete = true;

@@ -11,6 +11,8 @@
 #include "processor/PatternStore.h"
 #include "processor/ListenerCallQueue.h"
 #include "processor/TrackInfo.h"
+#include "theme/SkinDrawables.h"
+#include "theme/Theme.h"
 #include "storage/HostKind.h"
 
 // Header-only: the typed events of the Max device, without the link library.
@@ -327,6 +329,11 @@ public:
     /** The host track's name and colour from the Max device. Message thread only. */
     varnix::TrackInfo& getTrackInfo() noexcept { return *trackInfo; }
 
+    /** The theme and the skin images that start-up built; every editor and widget of
+        this instance shares them. Message thread only. */
+    varnix::Theme& getTheme() noexcept { return *theme; }
+    varnix::SkinDrawables& getSkinDrawables() noexcept { return *skinDrawables; }
+
     /** The current value of an integer host parameter ("pattern", "deviceid"); 0 when
         there is no parameter with that ID. */
     int getPatternParameter (const juce::String& parameterId) const;
@@ -636,6 +643,9 @@ private:
     bool blockRunsOnMessageThread = false;
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
+    // Built by start-up; the skin images go before the theme they were drawn from.
+    std::unique_ptr<varnix::Theme> theme;
+    std::unique_ptr<varnix::SkinDrawables> skinDrawables;
     /** Written by any thread, read by the message thread. */
     varnix::ListenerCallQueue pendingListenerCalls;
 

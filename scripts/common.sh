@@ -15,6 +15,8 @@ VARNIX_PACKAGES=(
 # Only test.sh's sanitizer trees build with clang; build.sh never needs it.
 VARNIX_SANITIZER_PACKAGES=(
     clang-22 libclang-rt-22-dev
+    # The theme's "Arial" is drawn with this metric-compatible face on Linux.
+    fonts-liberation
 )
 
 varnix_install_packages()
