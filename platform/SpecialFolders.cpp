@@ -9,6 +9,7 @@ namespace
 {
     std::mutex overrideLock;
     std::optional<juce::String> dataFolderOverride; // guarded by overrideLock
+    std::optional<juce::String> tempFolderOverride; // guarded by overrideLock
 } // namespace
 
 juce::String getUserApplicationDataFolder()
@@ -35,5 +36,28 @@ void clearUserApplicationDataOverride()
 {
     const std::lock_guard<std::mutex> lock (overrideLock);
     dataFolderOverride.reset();
+}
+
+juce::String getTemporaryFolder()
+{
+    {
+        const std::lock_guard<std::mutex> lock (overrideLock);
+        if (tempFolderOverride.has_value())
+            return *tempFolderOverride;
+    }
+
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+}
+
+void setTemporaryFolderOverride (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    tempFolderOverride = path;
+}
+
+void clearTemporaryFolderOverride()
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    tempFolderOverride.reset();
 }
 } // namespace platform

@@ -24,6 +24,15 @@ juce::String getUserApplicationDataFolder();
 void setUserApplicationDataOverride (const juce::String& path);
 void clearUserApplicationDataOverride();
 
+/** The user's temporary folder (GetTempPathW on Windows, JUCE's tempDirectory
+    elsewhere), where the MIDI file export leaves its files. A test override set
+    with setTemporaryFolderOverride() wins. Full path; safe from any thread. */
+juce::String getTemporaryFolder();
+
+/** Makes getTemporaryFolder() return the given path until cleared. For tests only. */
+void setTemporaryFolderOverride (const juce::String& path);
+void clearTemporaryFolderOverride();
+
 /** The environment variable that redirects the application-data folder. */
 inline constexpr const char* dataRootVariable = "VARNIX_DATA_ROOT";
 } // namespace platform

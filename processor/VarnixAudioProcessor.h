@@ -76,6 +76,12 @@ public:
     juce::ValueTree& getStateTree() noexcept { return stateTree; }
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
 
+    /** Copies of the current pattern and of the keyboard input for offline work on them
+        (the MIDI file export). Message thread; taken cell by cell without a lock while the
+        audio thread keeps playing the originals. */
+    varnix::SequencerConfig copyCurrentPattern() const { return config; }
+    varnix::KeyboardState copyKeyboardState() const { return keyboard; }
+
     //==============================================================================
     // Request flags and edit stamps. They connect the message thread, the link
     // and the editor's timer without a lock, so every access is atomic.

@@ -10,13 +10,14 @@ VARNIX_PACKAGES=(
     juce-modules-source libcurl4-openssl-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth libx11-dev
+    # The theme's "Arial" is drawn with this metric-compatible face on Linux.
+    fonts-liberation
 )
 
 # Only test.sh's sanitizer trees build with clang; build.sh never needs it.
 VARNIX_SANITIZER_PACKAGES=(
     clang-22 libclang-rt-22-dev
-    # The theme's "Arial" is drawn with this metric-compatible face on Linux.
-    fonts-liberation
 )
 
 varnix_install_packages()

@@ -60,3 +60,17 @@ TEST_F (DataRootTest, EnvironmentVariableRedirectsAndOverrideWins)
     platform::clearUserApplicationDataOverride();
     EXPECT_EQ (platform::getUserApplicationDataFolder(), "/tmp/varnix-root");
 }
+
+TEST (TemporaryFolderTest, IsTheSystemTemporaryFolderUnlessOverridden)
+{
+    platform::clearTemporaryFolderOverride();
+    EXPECT_EQ (platform::getTemporaryFolder(),
+               juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
+
+    platform::setTemporaryFolderOverride ("/some/where/else");
+    EXPECT_EQ (platform::getTemporaryFolder(), "/some/where/else");
+
+    platform::clearTemporaryFolderOverride();
+    EXPECT_EQ (platform::getTemporaryFolder(),
+               juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
+}

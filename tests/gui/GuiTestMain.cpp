@@ -1,0 +1,63 @@
+// The main of the user-interface test programs: JUCE initialised for GUI work on this thread,
+// which is then the message thread of every test.
+//
+// A bare X server without a window manager (Xvfb) lacks the window-manager atoms, and JUCE
+// only looks them up if they exist: its windows then fail with BadAtom. They are interned
+// here before JUCE opens its own connection; the server runs with -noreset, so they stay.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+namespace varnix::test
+{
+bool displayAvailable = false;
+}
+
+namespace
+{
+bool internWindowManagerAtoms()
+{
+    const char* name = std::getenv ("DISPLAY");
+    if (name == nullptr || *name == 0)
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const char* atoms[] = { "WM_PROTOCOLS",
+                            "WM_TAKE_FOCUS",
+                            "WM_DELETE_WINDOW",
+                            "WM_CHANGE_STATE",
+                            "WM_STATE",
+                            "_NET_WM_PING",
+                            "_NET_WM_STATE",
+                            "_NET_WM_STATE_HIDDEN",
+                            "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_WM_WINDOW_TYPE",
+                            "_NET_WM_WINDOW_TYPE_NORMAL",
+                            "_NET_WM_WINDOW_TYPE_COMBO",
+                            "_NET_WM_ALLOWED_ACTIONS",
+                            "_NET_FRAME_EXTENTS",
+                            "_MOTIF_WM_HINTS" };
+    for (const char* atom : atoms)
+        XInternAtom (display, atom, False);
+
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    varnix::test::displayAvailable = internWindowManagerAtoms();
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,239 @@
+#include "gui/GuiTestSupport.h"
+
+#include "platform/HostExecutable.h"
+
+#include <cstdlib>
+
+namespace juce
+{
+// JUCE's own step of its message loop; runDispatchLoopUntil needs modal loops, which the
+// plug-in build leaves off.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace varnix::test
+{
+// Set by the test main once it has opened the display and interned the window-manager atoms.
+extern bool displayAvailable;
+
+namespace
+{
+    // The processors of the GUI tests run as if Live had loaded them (the Max for Live
+    // edition covers itself in other hosts). Taken before any test asks for the host kind.
+    const bool runsInLive = []
+    {
+        platform::setHostExecutableOverride ("C:/ProgramData/Ableton/Live 11 Suite/Program/Ableton Live 11 Suite.exe");
+        return true;
+    }();
+
+    juce::String currentTestName()
+    {
+        if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            return juce::String (info->test_suite_name()) + "." + info->name();
+        return "image";
+    }
+} // namespace
+
+//==============================================================================
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+            if (done())
+                return true;
+
+        if (done())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+}
+
+bool pumpMessages()
+{
+    // Messages are delivered in the order posted: once the marker has run, so has
+    // everything that was queued before it.
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return *delivered; }, 10000);
+}
+
+//==============================================================================
+juce::Image renderComponent (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+juce::File savePngIfRequested (const juce::Image& image, const juce::String& name)
+{
+    const char* folder = std::getenv ("VARNIX_TEST_PNG_DIR");
+    if (folder == nullptr || *folder == 0 || ! image.isValid())
+        return {};
+
+    const juce::File directory (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+    directory.createDirectory();
+    const auto file = directory.getChildFile (juce::File::createLegalFileName (name) + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+        return {};
+    return file;
+}
+
+juce::Image renderAndSave (juce::Component& component, float scale, const juce::String& name)
+{
+    auto image = renderComponent (component, scale);
+    savePngIfRequested (image, name.isNotEmpty() ? name : currentTestName());
+    return image;
+}
+
+//==============================================================================
+juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
+                                 juce::ModifierKeys modifiers, juce::Point<float> mouseDownPosition,
+                                 int numberOfClicks, bool wasDragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
+                             mouseDownPosition, now, numberOfClicks, wasDragged);
+}
+
+void sendMouseDown (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    component.mouseDown (makeMouseEvent (component, position, modifiers, position));
+}
+
+void sendMouseDrag (juce::Component& component, juce::Point<float> from, juce::Point<float> to,
+                    juce::ModifierKeys modifiers)
+{
+    component.mouseDrag (makeMouseEvent (component, to, modifiers, from, 1, true));
+}
+
+void sendMouseUp (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition,
+                  juce::ModifierKeys modifiers)
+{
+    // A mouse-up event still names the button that was released.
+    component.mouseUp (makeMouseEvent (component, position, modifiers, downPosition, 1, position != downPosition));
+}
+
+void typeText (juce::Component& component, const juce::String& text)
+{
+    for (auto character : text)
+        component.keyPressed (juce::KeyPress ((int) character, juce::ModifierKeys(), character));
+}
+
+bool pressKey (juce::Component& component, const juce::KeyPress& key)
+{
+    return component.keyPressed (key);
+}
+
+//==============================================================================
+bool hasDisplay()
+{
+    return displayAvailable;
+}
+
+DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> topLeft) : content (contentToShow)
+{
+    content.setTopLeftPosition (topLeft);
+    content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    content.setVisible (true);
+    // The server maps the window asynchronously; focus and hit tests wait for it.
+    pumpMessagesUntil ([this] { return content.isShowing() && getPeer() != nullptr; }, 5000);
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    if (content.isOnDesktop())
+        content.removeFromDesktop();
+    pumpMessages();
+}
+
+juce::ComponentPeer* DesktopWindow::getPeer() const
+{
+    return content.getPeer();
+}
+
+void DesktopWindow::send (juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    if (auto* peer = getPeer())
+    {
+        // Each event a little later than the one before, as the mouse source expects.
+        eventTime = juce::jmax (eventTime + 10, (juce::int64) juce::Time::getMillisecondCounter());
+        juce::ModifierKeys::currentModifiers = modifiers;
+        // Hover and click tests ask the pointer's real position: move it there first.
+        juce::Desktop::setMousePosition (peer->localToGlobal (position).roundToInt());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, eventTime);
+    }
+}
+
+void DesktopWindow::mouseMove (juce::Point<float> position)
+{
+    send (position, {});
+}
+
+void DesktopWindow::mouseDown (juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    send (position, {});
+    send (position, buttons);
+}
+
+void DesktopWindow::mouseDrag (juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    send (position, buttons);
+}
+
+void DesktopWindow::mouseUp (juce::Point<float> position)
+{
+    send (position, {});
+}
+
+void DesktopWindow::click (juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    mouseDown (position, buttons);
+    mouseUp (position);
+}
+
+bool DesktopWindow::keyPress (const juce::KeyPress& key)
+{
+    if (auto* peer = getPeer())
+        return peer->handleKeyPress (key);
+    return false;
+}
+
+//==============================================================================
+GuiProcessorTest::GuiProcessorTest()
+    : dataRoot (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("varnix-gui-test-" + juce::Uuid().toString()))
+{
+    dataRoot.createDirectory();
+    setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+}
+
+GuiProcessorTest::~GuiProcessorTest()
+{
+    processor.reset();
+    pumpMessages();
+    unsetenv ("VARNIX_DATA_ROOT");
+    dataRoot.deleteRecursively();
+}
+
+VarnixAudioProcessor& GuiProcessorTest::makeProcessor (Edition edition)
+{
+    processor = std::make_unique<VarnixAudioProcessor> (edition);
+    processor->refreshStateTree();
+    return *processor;
+}
+} // namespace varnix::test
