@@ -116,8 +116,9 @@ bool isNoneValue (int section, std::int32_t overrideValue) noexcept
 
 // ---- SequencerConfig -------------------------------------------------------------------
 
-SequencerConfig::SequencerConfig (Edition edition) noexcept : SequencerConfig (EnginePolicy::forEdition (edition))
+SequencerConfig::SequencerConfig (Edition editionToPlay) noexcept : SequencerConfig (EnginePolicy::forEdition (editionToPlay))
 {
+    edition = editionToPlay;
 }
 
 SequencerConfig::SequencerConfig (const EnginePolicy& policyToFollow) noexcept

@@ -159,6 +159,9 @@ public:
 
     /** How the players of this configuration behave where the two plug-ins differ. */
     const EnginePolicy& getPolicy() const noexcept { return policy; }
+    /** The plug-in this configuration was made for; names what is written for it (the
+        MIDI export file), never changes how it plays. */
+    Edition getEdition() const noexcept { return edition; }
 
     // ---- pattern settings --------------------------------------------------------------
     ByteCell hold;           // 1 = never chain to another pattern at the end
@@ -271,6 +274,7 @@ private:
     int drawOnValue (int avoidOn) const noexcept;
 
     EnginePolicy policy;
+    Edition edition = Edition::maxForLive;
 };
 
 /** Whether a step number names one of the steps 1..16. */
