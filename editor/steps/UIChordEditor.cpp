@@ -12,6 +12,24 @@ const juce::Identifier scaleNotesId { "scalenotes" };
 const juce::Identifier stepLengthId { "steplength" };
 const juce::Identifier highContrastId { "highcontrastmode" };
 
+/** The chord slot identifiers "1f<step>_<slot>" of steps 1..16, made once per process:
+    every editor looks them up on every change of the tree. */
+const juce::Identifier& chordSlotId (int step, int slot)
+{
+    static const auto table = []
+    {
+        std::array<std::array<juce::Identifier, chordCellCount>, stepCount + 1> ids;
+
+        for (int t = 1; t <= stepCount; ++t)
+            for (int i = 1; i <= chordCellCount; ++i)
+                ids[(size_t) t][(size_t) i - 1] = juce::Identifier ("1f" + juce::String (t) + "_" + juce::String (i));
+
+        return ids;
+    }();
+
+    return table[(size_t) step][(size_t) slot - 1];
+}
+
 /** The step number inside a chord slot name "1f<step>_<slot>", or 0 for any other name. */
 int chordSlotStep (const juce::Identifier& property)
 {
@@ -53,8 +71,15 @@ UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& pr
       theme (&themeToUse),
       skin (&skinToUse),
       statusBarHandler (handler),
-      step (juce::jlimit (1, stepCount, stepNumber))
+      step (juce::jlimit (1, stepCount, stepNumber)),
+      restrictId (stepId ("2a")),
+      reloadBeginId (stepId ("2b")),
+      reloadEndId (stepId ("2c")),
+      pitchId (stepId ("1d"))
 {
+    for (int i = 0; i < chordCellCount; ++i)
+        ownSlotIds[(size_t) i] = slotId (step, i + 1);
+
     foundationColour = theme->getColour ("backcolor-foundation");
     fontEnabledColour = theme->getColour ("fontcolor-main-enabled");
     fontDisabledColour = theme->getColour ("fontcolor-main-disabled");
@@ -107,11 +132,11 @@ UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& pr
     copyToButton->onClick = [this] { openCopyToPopup(); };
     copyFromButton->onClick = [this] { openCopyFromPopup(); };
 
-    restrictAttachment = std::make_unique<ButtonAttachment> (state, *restrictButton, stepId ("2a"),
+    restrictAttachment = std::make_unique<ButtonAttachment> (state, *restrictButton, restrictId,
                                                              processor.getUndoManager());
 
     rootNote = (int) state.getProperty (rootNoteId, 24);
-    pitch = (int) state.getProperty (stepId ("1d"), 0);
+    pitch = (int) state.getProperty (pitchId, 0);
     highContrast = (bool) state.getProperty (highContrastId, false);
 
     updateRestriction();
@@ -146,7 +171,7 @@ UIChordEditor::~UIChordEditor()
 
 juce::Identifier UIChordEditor::slotId (int stepNumber, int slot) const
 {
-    return juce::Identifier ("1f" + juce::String (stepNumber) + "_" + juce::String (slot));
+    return chordSlotId (stepNumber, slot);
 }
 
 juce::Identifier UIChordEditor::stepId (const char* family) const
@@ -162,7 +187,7 @@ void UIChordEditor::writeChord()
     for (int i = 0; i < chordCellCount; ++i)
     {
         const int value = i < (int) counts.size() ? 100 + counts[(size_t) i] : 0;
-        state.setPropertyExcludingListener (this, slotId (step, i + 1), value, processor.getUndoManager());
+        state.setPropertyExcludingListener (this, ownSlotIds[(size_t) i], value, processor.getUndoManager());
     }
 }
 
@@ -172,7 +197,7 @@ void UIChordEditor::loadChord (bool clearFirst)
 
     for (int i = 0; i < chordCellCount; ++i)
     {
-        const int value = (int) state.getProperty (slotId (step, i + 1), 0);
+        const int value = (int) state.getProperty (ownSlotIds[(size_t) i], 0);
 
         if (value > 0)
             counts.push_back (value - 100);
@@ -213,7 +238,7 @@ void UIChordEditor::updateRootKey()
 void UIChordEditor::updateRestriction()
 {
     const auto counts = chordKeys->getSelectedSteps();
-    const bool restricted = (bool) state.getProperty (stepId ("2a"), false);
+    const bool restricted = (bool) state.getProperty (restrictId, false);
     const int wanted = restricted ? ((int) state.getProperty (scaleNotesId, 4095) & 4095) : 4095;
 
     if (chordKeys->availableMask != wanted)
@@ -236,10 +261,18 @@ bool UIChordEditor::stepHasChord (int stepNumber) const
 
 void UIChordEditor::updateCopyAvailability()
 {
+    for (int other = 1; other <= stepCount; ++other)
+        stepChords[(size_t) other] = stepHasChord (other);
+
+    applyCopyAvailability();
+}
+
+void UIChordEditor::applyCopyAvailability()
+{
     bool otherChord = false;
 
-    for (int other = 1; other <= stepCount && !otherChord; ++other)
-        otherChord = other != step && stepHasChord (other);
+    for (int other = 1; other <= stepCount; ++other)
+        otherChord = otherChord || (other != step && stepChords[(size_t) other]);
 
     copyFromButton->setEnabled (otherChord);
     nextChordButton->setEnabled (otherChord);
@@ -252,23 +285,23 @@ void UIChordEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
     const auto value = tree.getProperty (property);
 
-    if (property == stepId ("2b"))
+    if (property == reloadBeginId)
     {
         if ((int) value == 1)
             chordKeys->clearSilently();
     }
-    else if (property == stepId ("2c"))
+    else if (property == reloadEndId)
     {
         if ((int) value == 1)
             loadChord (false);
 
         updateCopyAvailability();
     }
-    else if (property == stepId ("2a") || property == scaleNotesId)
+    else if (property == restrictId || property == scaleNotesId)
     {
         updateRestriction();
     }
-    else if (property == stepId ("1d"))
+    else if (property == pitchId)
     {
         pitch = (int) value;
         updateRootKey();
@@ -287,8 +320,13 @@ void UIChordEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     {
         const int slotStep = chordSlotStep (property);
 
-        if (slotStep != 0 && slotStep != step)
-            updateCopyAvailability();
+        // One slot of another step changed: only that step is read again, because a
+        // refresh of the tree changes every slot of every step, each heard by 16 editors.
+        if (slotStep >= 1 && slotStep <= stepCount && slotStep != step)
+        {
+            stepChords[(size_t) slotStep] = stepHasChord (slotStep);
+            applyCopyAvailability();
+        }
     }
 }
 
@@ -362,11 +400,11 @@ void UIChordEditor::selectNextChord()
         if (slot > chordCellCount)
             break;
 
-        state.setProperty (slotId (step, slot++), token.getIntValue(), processor.getUndoManager());
+        state.setProperty (ownSlotIds[(size_t) (slot++ - 1)], token.getIntValue(), processor.getUndoManager());
     }
 
-    state.setProperty (stepId ("2c"), 0, processor.getUndoManager());
-    state.setProperty (stepId ("2c"), 1, processor.getUndoManager());
+    state.setProperty (reloadEndId, 0, processor.getUndoManager());
+    state.setProperty (reloadEndId, 1, processor.getUndoManager());
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
     void updateRestriction();
     void updateRootKey();
     void updateCopyAvailability();
+    void applyCopyAvailability();
     void layoutChildren();
     void resetChord();
     void copyChordTo (const std::vector<int>& targetSteps);
@@ -89,6 +91,9 @@ private:
     SkinDrawables* skin;
     StatusBarHandler* statusBarHandler;
     const int step;
+    // The step's own identifiers, made once: the editor hears every change of the tree.
+    const juce::Identifier restrictId, reloadBeginId, reloadEndId, pitchId;
+    std::array<juce::Identifier, chordCellCount> ownSlotIds;
     int pitch = 0;
     int rootNote = 24;
     int rootKey = 24;
@@ -100,6 +105,8 @@ private:
         backDisabledColour;
 
     std::vector<PopupListRow> copyRows;
+    /** Which steps (1..16) have a chord in the tree, for the copy-from and next-chord buttons. */
+    std::array<bool, stepCount + 1> stepChords {};
 
     std::unique_ptr<UIStepChordKeys> chordKeys;
     std::unique_ptr<UIImageButton> resetButton;
