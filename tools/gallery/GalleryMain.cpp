@@ -3,6 +3,7 @@
 
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
+#include "KeyboardSheet.h"
 #include "WidgetSheet.h"
 #include "WidgetSheets.h"
 
@@ -222,6 +223,7 @@ int main (int argc, char** argv)
         { "popups_scale_1.0.png", gallery::popupSheet (theme, *skin, 1.0f) },
         { "popups_scale_1.5.png", gallery::popupSheet (theme, *skin, 1.5f) },
         { "message_boxes.png", gallery::messageBoxSheet (theme, *skin, 1.0f) },
+        { "keyboards_and_chord_editor.png", keyboardSheet() },
     };
 
     // Close-ups at scale 3.0, a few entries a page, for judging the drawings.
