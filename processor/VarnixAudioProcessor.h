@@ -16,6 +16,8 @@
 #include "storage/HostKind.h"
 #include "widgets/UIFader.h"
 #include "widgets/UIPoti.h"
+#include "widgets/LookAndFeelUIChordButton.h"
+#include "widgets/UIEditLabel.h"
 
 // Header-only: the typed events of the Max device, without the link library.
 #include "maxlink/LinkMessageHandler.h"
@@ -360,6 +362,8 @@ public:
     varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return *lookAndFeelFader; }
     varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
     varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
+    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return *lookAndFeelEditLabel; }
+    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return *lookAndFeelChordButton; }
 
     /** The current value of an integer host parameter ("pattern", "deviceid"); 0 when
         there is no parameter with that ID. */
@@ -681,6 +685,8 @@ private:
     std::unique_ptr<varnix::LookAndFeelUIFader> lookAndFeelFader;
     std::unique_ptr<varnix::LookAndFeelUIPoti> lookAndFeelPoti;
     std::unique_ptr<varnix::LookAndFeelUIPotiPure> lookAndFeelPotiPure;
+    std::unique_ptr<varnix::LookAndFeelUIEditLabel> lookAndFeelEditLabel;
+    std::unique_ptr<varnix::LookAndFeelUIChordButton> lookAndFeelChordButton;
     /** Written by any thread, read by the message thread. */
     varnix::ListenerCallQueue pendingListenerCalls;
 
