@@ -3,6 +3,7 @@
 
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
+#include "KeyboardSheet.h"
 #include "WidgetSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -216,6 +217,7 @@ int main (int argc, char** argv)
         { "palette.png", paletteSheet (theme) },
         { "widgets_scale_1.0.png", widgetSheet (theme, *skin, 1.0f) },
         { "widgets_scale_1.5.png", widgetSheet (theme, *skin, 1.5f) },
+        { "keyboards_and_chord_editor.png", keyboardSheet() },
     };
 
     // Close-ups at scale 3.0, a few entries a page, for judging the drawings.
