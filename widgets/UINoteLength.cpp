@@ -65,9 +65,11 @@ UINoteLength::UINoteLength (const juce::String& componentName, Theme& themeToUse
 
     attachment = std::make_unique<ComboBoxAttachment> (state, *comboBox, lengthProperty, undoManager);
 
+    // Listening before the custom fields are checked: a 1 written there for an empty field
+    // then shows in the field at once.
+    state.addListener (this);
     updateCustomFields();
     resized();
-    state.addListener (this);
 }
 
 UINoteLength::~UINoteLength()
