@@ -27,9 +27,21 @@ int getCurrentPattern (VarnixAudioProcessor& processor) noexcept
     return processor.copyCurrentPattern().patternNumber.get();
 }
 
-void reloadPattern (VarnixAudioProcessor& processor, int pattern)
+void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor, const std::vector<std::pair<int, int>>& fromTo)
 {
-    processor.loadPattern (pattern, false, false, 0);
+    const auto pattern = getCurrentPattern (processor);
+    processor.storePattern (pattern, true);
+
+    const auto stored = !processor.isPatternModified (pattern);
+    const auto block = stored ? pattern : (int)varnix::PatternStore::editBlock;
+    if (!stored)
+        processor.storePattern (block, false);
+
+    for (const auto& [from, to] : fromTo)
+        if (from >= 1 && from <= 16 && to >= 1 && to <= 16)
+            processor.copyStep (block, from - 1, to - 1);
+
+    processor.loadPattern (block, false, false, stored ? 0 : pattern);
 }
 
 void requestEditorRefresh (VarnixAudioProcessor& processor) noexcept

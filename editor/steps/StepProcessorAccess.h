@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class VarnixAudioProcessor;
 
@@ -25,8 +27,13 @@ PlayPositions readPlayPositions (VarnixAudioProcessor&) noexcept;
 /** The number of the loaded pattern. */
 int getCurrentPattern (VarnixAudioProcessor&) noexcept;
 
-/** Loads a pattern again from its slot, as the pattern slots do, without storing first. */
-void reloadPattern (VarnixAudioProcessor&, int pattern);
+/** Copies steps (numbers 1..16, as (from, to) pairs) of the current pattern, which is
+    first stored into its slot, and loads the result, so that the engine and then the
+    editor show it. When the slot cannot take the store (the Max for Live edition keeps
+    user patterns only while its device is ready), the copy is made in the edit block and
+    loaded under the pattern's number: the user's unsaved edits are never replaced by the
+    slot's older content. */
+void copyStepsOfCurrentPattern (VarnixAudioProcessor&, const std::vector<std::pair<int, int>>& fromTo);
 
 /** Asks the editor's timer to rewrite the state tree from the engine, as a pattern load
     does (so the refresh counts as no edit). */
