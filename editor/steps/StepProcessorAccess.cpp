@@ -6,12 +6,12 @@ namespace varnix::stepaccess
 {
 bool isPlayerRunning (VarnixAudioProcessor& processor) noexcept
 {
-    return processor.player.running.get() != 0;
+    return processor.getPlayer().running.get() != 0;
 }
 
 PlayPositions readPlayPositions (VarnixAudioProcessor& processor) noexcept
 {
-    auto& player = processor.player;
+    auto& player = processor.getPlayer();
     PlayPositions p;
     p.master = player.master().current.get();
     for (int s = 0; s < 8; ++s)
@@ -24,7 +24,7 @@ PlayPositions readPlayPositions (VarnixAudioProcessor& processor) noexcept
 
 int getCurrentPattern (VarnixAudioProcessor& processor) noexcept
 {
-    return processor.copyCurrentPattern().patternNumber.get();
+    return processor.getCurrentPattern();
 }
 
 void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor, const std::vector<std::pair<int, int>>& fromTo)
@@ -41,12 +41,12 @@ void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor, const std::vect
         if (from >= 1 && from <= 16 && to >= 1 && to <= 16)
             processor.copyStep (block, from - 1, to - 1);
 
-    processor.loadPattern (block, false, false, stored ? 0 : pattern);
+    processor.loadPattern (block, false, stored ? 0 : pattern);
 }
 
 void requestEditorRefresh (VarnixAudioProcessor& processor) noexcept
 {
-    processor.stateRefreshRequested.store (true);
-    processor.stateRefreshFromLoad.store (true);
+    processor.raiseRequest (VarnixAudioProcessor::Request::stateRefresh);
+    processor.raiseRequest (VarnixAudioProcessor::Request::stateRefreshFromLoad);
 }
 } // namespace varnix::stepaccess
