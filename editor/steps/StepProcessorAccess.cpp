@@ -27,7 +27,8 @@ int getCurrentPattern (VarnixAudioProcessor& processor) noexcept
     return processor.getCurrentPattern();
 }
 
-void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor, const std::vector<std::pair<int, int>>& fromTo)
+void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor,
+                                const std::vector<std::pair<int, int>>& fromTo)
 {
     const auto pattern = getCurrentPattern (processor);
     processor.storePattern (pattern, true);

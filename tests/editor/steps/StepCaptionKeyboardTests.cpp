@@ -63,8 +63,8 @@ TEST_F (CaptionKeyboardTest, OneNoteSitsAloneAtTheTopAndNoNotesDrawNothing)
     ASSERT_EQ (keys.size(), 1u);
     EXPECT_FLOAT_EQ (keys.at (7).getY(), 0.0f);
     const auto image = renderComponent (*keyboard); // a division by zero would draw nothing sensible
-    EXPECT_TRUE (near (image.getPixelAt (24, 2), colour ("step-scale-white-backcolor-enabled"))
-                 || near (image.getPixelAt (24, 2), colour ("step-scale-black-backcolor-enabled")));
+    EXPECT_TRUE (near (image.getPixelAt (24, 2), colour ("step-scale-white-backcolor-enabled")) ||
+                 near (image.getPixelAt (24, 2), colour ("step-scale-black-backcolor-enabled")));
     EXPECT_EQ (image.getPixelAt (24, 100).getAlpha(), 0);
 
     keyboard->setScaleNotes (0);
@@ -196,9 +196,12 @@ TEST_F (CaptionKeyboardTest, PitchCellNamesAndColours)
         int mask, root, transpose, degree, pitchClass;
     };
     const Case cases[] = {
-        { 4095, 24, 0, 0, 0 },           { 4095, 24, 0, 4, 4 },
-        { 0b101010110101, 24, 0, 6, 11 }, { 0b101010110101, 24, 0, 20, 11 }, // beyond the scale: its highest note
-        { 4095, 0, -30, 0, 6 },          { 4095, 24, 1, 0, 1 },
+        { 4095, 24, 0, 0, 0 },
+        { 4095, 24, 0, 4, 4 },
+        { 0b101010110101, 24, 0, 6, 11 },
+        { 0b101010110101, 24, 0, 20, 11 }, // beyond the scale: its highest note
+        { 4095, 0, -30, 0, 6 },
+        { 4095, 24, 1, 0, 1 },
     };
     for (const auto& c : cases)
     {
@@ -226,9 +229,10 @@ TEST_F (CaptionKeyboardTest, PitchCellNamesAndColours)
 TEST_F (CaptionKeyboardTest, RulerDrawsTicksAtTheRightEdgeAndKeepsItsImageWhenEmpty)
 {
     UIStepScale ruler ("uiScaleDuration", theme);
-    ruler.setColourKeys ("FONTCOLOR_STEP_SCALE_ENABLED", "FONTCOLOR_STEP_SCALE_DISABLED", "FONTCOLOR_STEP_SCALE_CONTRAST");
-    for (auto [p, t] : std::vector<std::pair<int, const char*>> { { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" },
-                                                                 { 100, "100" } })
+    ruler.setColourKeys ("FONTCOLOR_STEP_SCALE_ENABLED", "FONTCOLOR_STEP_SCALE_DISABLED",
+                         "FONTCOLOR_STEP_SCALE_CONTRAST");
+    for (auto [p, t] : std::vector<std::pair<int, const char*>> {
+             { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" }, { 100, "100" } })
         ruler.setLabel (p, t);
     ruler.setSize (19, 130);
 
