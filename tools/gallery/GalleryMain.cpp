@@ -219,12 +219,12 @@ int main (int argc, char** argv)
         { "palette.png", paletteSheet (theme) },
         { "widgets_scale_1.0.png", widgetSheet (theme, *skin, 1.0f) },
         { "widgets_scale_1.5.png", widgetSheet (theme, *skin, 1.5f) },
-        { "keyboards_and_chord_editor.png", keyboardSheet() },
         { "edit_controls_scale_1.0.png", gallery::widgetSheet (theme, *skin, 1.0f) },
         { "edit_controls_scale_1.5.png", gallery::widgetSheet (theme, *skin, 1.5f) },
         { "popups_scale_1.0.png", gallery::popupSheet (theme, *skin, 1.0f) },
         { "popups_scale_1.5.png", gallery::popupSheet (theme, *skin, 1.5f) },
         { "message_boxes.png", gallery::messageBoxSheet (theme, *skin, 1.0f) },
+        { "keyboards_and_chord_editor.png", keyboardSheet() },
     };
 
     for (auto& [file, image] : stepColumnsSheets())
