@@ -202,6 +202,11 @@ int UIStepScalePitch::findKeyAtScreenPosition (juce::Point<int> position) const
 
 void UIStepScalePitch::updateHoveredKey()
 {
+    // A parent that hides (another tab of the editor) takes the mouse-up away from the held
+    // button: the timer then ends the audition.
+    if (previewHeld && !isShowing())
+        stopHeldPreview();
+
     int key = -1;
 
     if (isMouseOver (true))

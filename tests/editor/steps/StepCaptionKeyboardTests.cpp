@@ -136,6 +136,29 @@ TEST_F (CaptionKeyboardTest, EveryAuditionEndsExactlyOnce)
     EXPECT_EQ (events.joinIntoString (","), "start 0,stop");
 }
 
+TEST_F (CaptionKeyboardTest, HidingAParentEndsAHeldAuditionAtTheNextTick)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    // The editor hides the sequencer page when another tab is chosen: the mouse-up then
+    // never reaches the held button.
+    TestDialogHolder holder;
+    juce::Component page;
+    page.setBounds (0, 0, 200, 300);
+    holder.addAndMakeVisible (page);
+    page.addAndMakeVisible (*keyboard);
+    DesktopWindow window (holder);
+    renderComponent (*keyboard);
+
+    press (4);
+    keyboard->updateHoveredKey();
+    EXPECT_EQ (events.joinIntoString (","), "start 4");
+    page.setVisible (false);
+    keyboard->updateHoveredKey();
+    release (4);
+    EXPECT_EQ (events.joinIntoString (","), "start 4,stop");
+    page.removeChildComponent (keyboard.get());
+}
+
 TEST_F (CaptionKeyboardTest, PreviewWritesThePitchPropertyThroughTheCaptionBarsCallbacks)
 {
     // Wired as the caption bar wires it: the key's semitone while held, -1 on release.
