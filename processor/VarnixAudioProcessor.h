@@ -426,12 +426,13 @@ public:
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
+    /** Set by the user interface after direct engine writes (chord copies); see markEngineChanged. */
+    std::atomic<std::uint8_t> engineChanged { 0 };
+
     /** What differs between the editions; chosen at construction, never replaced. */
     const std::unique_ptr<varnix::ProcessorEdition> edition;
     friend class varnix::MaxForLiveEdition;
     friend class varnix::StandaloneEdition;
-    /** Set by the user interface after direct engine writes (chord copies); see markEngineChanged. */
-    std::atomic<std::uint8_t> engineChanged { 0 };
 
     /** The host parameters. */
     juce::AudioProcessorValueTreeState parameters;

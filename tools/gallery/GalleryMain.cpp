@@ -4,6 +4,7 @@
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
 #include "KeyboardSheet.h"
+#include "StepColumnsSheet.h"
 #include "WidgetSheet.h"
 #include "WidgetSheets.h"
 
@@ -225,6 +226,9 @@ int main (int argc, char** argv)
         { "message_boxes.png", gallery::messageBoxSheet (theme, *skin, 1.0f) },
         { "keyboards_and_chord_editor.png", keyboardSheet() },
     };
+
+    for (auto& [file, image] : stepColumnsSheets())
+        sheets.push_back ({ file, image });
 
     // Close-ups at scale 3.0, a few entries a page, for judging the drawings.
     const size_t perPage = 36;
