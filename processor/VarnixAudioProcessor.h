@@ -96,6 +96,19 @@ public:
         audio thread keeps playing the originals. */
     varnix::SequencerConfig copyCurrentPattern() const { return config; }
     varnix::KeyboardState copyKeyboardState() const { return keyboard; }
+
+    /** The twelve chord cells of a step (1..16) as the engine holds them; all 0 for any
+        other step number. Message thread. */
+    std::array<std::int32_t, varnix::chordCellCount> getChordCells (int step) const noexcept;
+    /** Writes the twelve chord cells of a step (1..16) behind the state tree's back, one
+        atomic exchange per cell, as the chord editor's copy and next-chord actions do;
+        other step numbers are ignored. Message thread; follow it with markEngineChanged. */
+    void exchangeChordCells (int step, const std::array<std::int32_t, varnix::chordCellCount>& cells) noexcept;
+    /** Raised by user-interface code after it wrote engine cells directly. The editor's UI
+        timer takes it, rewrites the state tree from the engine and marks the pattern edited. */
+    void markEngineChanged() noexcept { engineChanged.store (1); }
+    /** Clears the engine-changed byte; true when it was set. */
+    bool takeEngineChanged() noexcept { return engineChanged.exchange (0) != 0; }
     /** Turns one state-tree change into engine writes and their side effects. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
@@ -413,6 +426,9 @@ public:
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
+    /** Set by the user interface after direct engine writes (chord copies); see markEngineChanged. */
+    std::atomic<std::uint8_t> engineChanged { 0 };
+
     /** What differs between the editions; chosen at construction, never replaced. */
     const std::unique_ptr<varnix::ProcessorEdition> edition;
     friend class varnix::MaxForLiveEdition;
