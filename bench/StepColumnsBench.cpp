@@ -15,7 +15,8 @@ namespace
 /** A processor of its own in a temporary data root, for the benchmark's lifetime. */
 struct BenchProcessor
 {
-    explicit BenchProcessor (VarnixAudioProcessor::Edition edition = VarnixAudioProcessor::Edition::maxForLive)
+    explicit BenchProcessor (
+        VarnixAudioProcessor::Edition edition = VarnixAudioProcessor::Edition::maxForLive)
     {
         dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                        .getChildFile ("varnix-bench-" + juce::Uuid().toString());
@@ -42,9 +43,9 @@ struct SixteenColumns
     {
         for (int n = 1; n <= 16; ++n)
         {
-            columns.push_back (std::make_unique<varnix::UIStep> ("uiStep" + juce::String (n), n, p, p.getTheme(),
-                                                                 p.getSkinDrawables(), p.getLookAndFeelFader(),
-                                                                 p.getLookAndFeelPoti(), nullptr));
+            columns.push_back (std::make_unique<varnix::UIStep> (
+                "uiStep" + juce::String (n), n, p, p.getTheme(), p.getSkinDrawables(),
+                p.getLookAndFeelFader(), p.getLookAndFeelPoti(), nullptr));
             tab.addAndMakeVisible (*columns.back());
             columns.back()->setTopLeftPosition ((n - 1) * 55, 0);
         }

@@ -17,32 +17,32 @@ bool isBlackPitchClass (int pc) noexcept
 
 namespace
 {
-int wrapPitchClass (int value) noexcept
-{
-    return ((value % 12) + 12) % 12;
-}
-
-bool isParentChainEnabled (const juce::Component& c)
-{
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-        if (!p->isEnabled())
-            return false;
-    return true;
-}
-
-void drawKeyName (juce::Graphics& g, Theme& theme, int pitchClass, juce::Rectangle<float> area, juce::Colour colour,
-                  float sharpOffset)
-{
-    g.setColour (colour);
-    g.setFont (theme.getFont ("THEME_FONT_SCALEKEY"));
-    g.drawText (stepNoteNames()[pitchClass], area, juce::Justification::centred, true);
-
-    if (isBlackPitchClass (pitchClass))
+    int wrapPitchClass (int value) noexcept
     {
-        g.setFont (theme.getFont ("THEME_FONT_SCALEKEY_SHARP"));
-        g.drawText ("#", area.translated (sharpOffset, -sharpOffset), juce::Justification::centred, true);
+        return ((value % 12) + 12) % 12;
     }
-}
+
+    bool isParentChainEnabled (const juce::Component& c)
+    {
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+            if (!p->isEnabled())
+                return false;
+        return true;
+    }
+
+    void drawKeyName (juce::Graphics& g, Theme& theme, int pitchClass, juce::Rectangle<float> area,
+                      juce::Colour colour, float sharpOffset)
+    {
+        g.setColour (colour);
+        g.setFont (theme.getFont ("THEME_FONT_SCALEKEY"));
+        g.drawText (stepNoteNames()[pitchClass], area, juce::Justification::centred, true);
+
+        if (isBlackPitchClass (pitchClass))
+        {
+            g.setFont (theme.getFont ("THEME_FONT_SCALEKEY_SHARP"));
+            g.drawText ("#", area.translated (sharpOffset, -sharpOffset), juce::Justification::centred, true);
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -51,12 +51,12 @@ UIStepScalePitch::UIStepScalePitch (const juce::String& name, Theme& themeToUse,
 {
     for (int bit = 0; bit < 12; ++bit)
     {
-        auto* button = playButtons.add (new UIImageButton (juce::String (bit), themeToUse, skinToUse, { 0, 0, 16, 16 },
-                                                           false,
-                                                           juce::RectanglePlacement::xLeft
-                                                               | juce::RectanglePlacement::yMid
-                                                               | juce::RectanglePlacement::doNotResize));
-        button->setImages ("BUTTON_PLAY_OFF_BG", "BUTTON_PLAY_OFF_BG", "BUTTON_PLAY_ON_BG", "BUTTON_PLAY_ON_BG");
+        auto* button = playButtons.add (
+            new UIImageButton (juce::String (bit), themeToUse, skinToUse, { 0, 0, 16, 16 }, false,
+                               juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid |
+                                   juce::RectanglePlacement::doNotResize));
+        button->setImages ("BUTTON_PLAY_OFF_BG", "BUTTON_PLAY_OFF_BG", "BUTTON_PLAY_ON_BG",
+                           "BUTTON_PLAY_ON_BG");
         button->setTag (0);
         addChildComponent (button);
         button->addMouseListener (this, false);
@@ -202,6 +202,11 @@ int UIStepScalePitch::findKeyAtScreenPosition (juce::Point<int> position) const
 
 void UIStepScalePitch::updateHoveredKey()
 {
+    // A parent that hides (another tab of the editor) takes the mouse-up away from the held
+    // button: the timer then ends the audition.
+    if (previewHeld && !isShowing())
+        stopHeldPreview();
+
     int key = -1;
 
     if (isMouseOver (true))
@@ -335,7 +340,8 @@ void UIStepPitchValue::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-UIStepScale::UIStepScale (const juce::String& name, Theme& themeToUse) : juce::Component (name), theme (&themeToUse)
+UIStepScale::UIStepScale (const juce::String& name, Theme& themeToUse)
+    : juce::Component (name), theme (&themeToUse)
 {
     setInterceptsMouseClicks (false, false);
 }

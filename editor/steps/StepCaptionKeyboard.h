@@ -110,8 +110,8 @@ private:
     int scaleNotes = 4095;
     Theme* theme;
     bool highContrast = false;
-    juce::Colour whiteBack, blackBack, whiteBackDisabled, blackBackDisabled, whiteText, blackText, whiteTextDisabled,
-        blackTextDisabled, contrastColour;
+    juce::Colour whiteBack, blackBack, whiteBackDisabled, blackBackDisabled, whiteText, blackText,
+        whiteTextDisabled, blackTextDisabled, contrastColour;
 };
 
 /** A vertical ruler of value labels and tick marks beside a lane ("-" a minor tick, "--" a

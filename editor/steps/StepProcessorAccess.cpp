@@ -27,7 +27,8 @@ int getCurrentPattern (VarnixAudioProcessor& processor) noexcept
     return processor.getCurrentPattern();
 }
 
-void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor, const std::vector<std::pair<int, int>>& fromTo)
+void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor,
+                                const std::vector<std::pair<int, int>>& fromTo)
 {
     // Before the first pattern slot was selected nothing is being edited.
     const auto pattern = getCurrentPattern (processor);

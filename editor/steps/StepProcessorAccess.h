@@ -14,9 +14,9 @@ namespace varnix::stepaccess
 
 struct PlayPositions
 {
-    int master = -1;                    // the bar counter's step, -1 none
-    std::array<int, 8> section {};      // each section's current step, -1 none
-    std::array<int, 8> held {};         // pitch, octave, note repeat: step still held, 0 none
+    int master = -1;               // the bar counter's step, -1 none
+    std::array<int, 8> section {}; // each section's current step, -1 none
+    std::array<int, 8> held {};    // pitch, octave, note repeat: step still held, 0 none
 };
 
 /** True while the step player runs (the transport plays). */

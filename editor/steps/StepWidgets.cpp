@@ -6,65 +6,61 @@ namespace varnix
 {
 namespace
 {
-bool isParentChainEnabled (const juce::Component& c)
-{
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-        if (!p->isEnabled())
-            return false;
-    return true;
-}
-
-/** The skin image at its own pixel size, centred in the button, not resized. */
-void drawCentredImage (juce::Graphics& g, juce::Component& button, SkinDrawables& skin, const juce::String& name,
-                       juce::Rectangle<int> imageArea)
-{
-    if (g.isClipEmpty())
-        return;
-
-    const auto& image = skin.getImage (name, { 0, 0, imageArea.getWidth(), imageArea.getHeight() });
-    if (!image.isValid())
-        return;
-
-    const juce::RectanglePlacement placement (juce::RectanglePlacement::centred
-                                              | juce::RectanglePlacement::doNotResize);
-    g.drawImageTransformed (image, placement.getTransformToFit (image.getBounds().toFloat(),
-                                                                button.getLocalBounds().toFloat()));
-}
-
-/** A box button: fill, an outline where the border differs from the fill, centred text. */
-void drawBox (juce::Graphics& g, juce::Component& button, Theme& theme, const juce::String& fontKey, juce::Colour fill,
-              juce::Colour border, bool outlined, juce::Colour textColour, const juce::String& text)
-{
-    const auto bounds = button.getLocalBounds().toFloat();
-    g.setFont (theme.getFont (fontKey));
-    g.setColour (fill);
-    g.fillRoundedRectangle (bounds, 0.0f);
-
-    if (outlined)
+    bool isParentChainEnabled (const juce::Component& c)
     {
-        g.setColour (border);
-        g.drawRect (bounds, theme.getScale());
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+            if (!p->isEnabled())
+                return false;
+        return true;
     }
 
-    g.setColour (textColour);
-    g.drawText (text, button.getLocalBounds(), juce::Justification::centred, false);
-}
+    /** The skin image at its own pixel size, centred in the button, not resized. */
+    void drawCentredImage (juce::Graphics& g, juce::Component& button, SkinDrawables& skin,
+                           const juce::String& name, juce::Rectangle<int> imageArea)
+    {
+        if (g.isClipEmpty())
+            return;
+
+        const auto& image = skin.getImage (name, { 0, 0, imageArea.getWidth(), imageArea.getHeight() });
+        if (!image.isValid())
+            return;
+
+        const juce::RectanglePlacement placement (juce::RectanglePlacement::centred |
+                                                  juce::RectanglePlacement::doNotResize);
+        g.drawImageTransformed (image, placement.getTransformToFit (image.getBounds().toFloat(),
+                                                                    button.getLocalBounds().toFloat()));
+    }
+
+    /** A box button: fill, an outline where the border differs from the fill, centred text. */
+    void drawBox (juce::Graphics& g, juce::Component& button, Theme& theme, const juce::String& fontKey,
+                  juce::Colour fill, juce::Colour border, bool outlined, juce::Colour textColour,
+                  const juce::String& text)
+    {
+        const auto bounds = button.getLocalBounds().toFloat();
+        g.setFont (theme.getFont (fontKey));
+        g.setColour (fill);
+        g.fillRoundedRectangle (bounds, 0.0f);
+
+        if (outlined)
+        {
+            g.setColour (border);
+            g.drawRect (bounds, theme.getScale());
+        }
+
+        g.setColour (textColour);
+        g.drawText (text, button.getLocalBounds(), juce::Justification::centred, false);
+    }
 } // namespace
 
 //==============================================================================
-UIStepIndicator::UIStepIndicator (const juce::String& name, const juce::Colour& lit_, const juce::Colour& off_,
-                                  const juce::Colour& disabled_, const juce::Colour& litGradient_,
-                                  const juce::Colour& second_, const juce::Colour& secondPosition_,
-                                  const juce::Colour& mutedOff_, const juce::Colour& mutedLit_)
-    : juce::Component (name),
-      litColour (lit_),
-      litGradientColour (litGradient_),
-      offColour (off_),
-      disabledColour (disabled_),
-      secondColour (second_),
-      secondPositionColour (secondPosition_),
-      mutedOffColour (mutedOff_),
-      mutedLitColour (mutedLit_)
+UIStepIndicator::UIStepIndicator (const juce::String& name, const juce::Colour& lit_,
+                                  const juce::Colour& off_, const juce::Colour& disabled_,
+                                  const juce::Colour& litGradient_, const juce::Colour& second_,
+                                  const juce::Colour& secondPosition_, const juce::Colour& mutedOff_,
+                                  const juce::Colour& mutedLit_)
+    : juce::Component (name), litColour (lit_), litGradientColour (litGradient_), offColour (off_),
+      disabledColour (disabled_), secondColour (second_), secondPositionColour (secondPosition_),
+      mutedOffColour (mutedOff_), mutedLitColour (mutedLit_)
 {
     drawsGradient = litGradientColour != litColour;
     drawsSecondColour = secondColour.getARGB() != 0;
@@ -108,8 +104,8 @@ void UIStepIndicator::paint (juce::Graphics& g)
 
     if (drawsGradient)
     {
-        g.setGradientFill (juce::ColourGradient (litColour, 0.0f, 0.0f, litGradientColour, 0.0f, bounds.getHeight(),
-                                                 false));
+        g.setGradientFill (
+            juce::ColourGradient (litColour, 0.0f, 0.0f, litGradientColour, 0.0f, bounds.getHeight(), false));
         g.fillRect (bounds);
     }
     else
@@ -145,9 +141,12 @@ juce::String UIResetMode::getImageName() const
     const auto active = isUIStateActive();
     switch (value)
     {
-        case 1: return active ? "BUTTON_RETRIGGER_SEQ_ENABLED" : "BUTTON_RETRIGGER_SEQ_DISABLED";
-        case 2: return active ? "BUTTON_RETRIGGER_PTR_ENABLED" : "BUTTON_RETRIGGER_PTR_DISABLED";
-        default: return active ? "BUTTON_RETRIGGER_OFF_ENABLED" : "BUTTON_RETRIGGER_OFF_DISABLED";
+    case 1:
+        return active ? "BUTTON_RETRIGGER_SEQ_ENABLED" : "BUTTON_RETRIGGER_SEQ_DISABLED";
+    case 2:
+        return active ? "BUTTON_RETRIGGER_PTR_ENABLED" : "BUTTON_RETRIGGER_PTR_DISABLED";
+    default:
+        return active ? "BUTTON_RETRIGGER_OFF_ENABLED" : "BUTTON_RETRIGGER_OFF_DISABLED";
     }
 }
 
@@ -166,7 +165,8 @@ UIStepMode::UIStepMode (const juce::String& name, Theme& themeToUse, SkinDrawabl
                                 { "THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT" } };
     const char* borders[3][2] = { { "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED" },
                                   { "ACCENTCOLOR_2_ENABLED", "ACCENTCOLOR_2_DISABLED" },
-                                  { "THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED" } };
+                                  { "THEME_CONTROL_BORDERCOLOR_ENABLED",
+                                    "THEME_CONTROL_BORDERCOLOR_DISABLED" } };
     const char* texts[3][2] = { { "fontcolor-main-inverted-enabled", "fontcolor-main-inverted-disabled" },
                                 { "fontcolor-main-inverted-enabled", "fontcolor-main-inverted-disabled" },
                                 { "TEXTCOLOR_ENABLED", "TEXTCOLOR_DISABLED" } };
@@ -181,10 +181,10 @@ UIStepMode::UIStepMode (const juce::String& name, Theme& themeToUse, SkinDrawabl
 
 namespace
 {
-int stepModeRow (int value) noexcept
-{
-    return value == 1 ? 0 : value == 2 ? 1 : 2;
-}
+    int stepModeRow (int value) noexcept
+    {
+        return value == 1 ? 0 : value == 2 ? 1 : 2;
+    }
 } // namespace
 
 juce::String UIStepMode::textFor (int value)
@@ -273,9 +273,12 @@ juce::String UITransposeMode::getImageName() const
     const auto active = isUIStateActive();
     switch (value)
     {
-        case 2: return active ? "BUTTON_TRANSPOSE_UP_ENABLED" : "BUTTON_TRANSPOSE_UP_DISABLED";
-        case 3: return active ? "BUTTON_TRANSPOSE_DOWN_ENABLED" : "BUTTON_TRANSPOSE_DOWN_DISABLED";
-        default: return active ? "BUTTON_TRANSPOSE_OFF_ENABLED" : "BUTTON_TRANSPOSE_OFF_DISABLED";
+    case 2:
+        return active ? "BUTTON_TRANSPOSE_UP_ENABLED" : "BUTTON_TRANSPOSE_UP_DISABLED";
+    case 3:
+        return active ? "BUTTON_TRANSPOSE_DOWN_ENABLED" : "BUTTON_TRANSPOSE_DOWN_DISABLED";
+    default:
+        return active ? "BUTTON_TRANSPOSE_OFF_ENABLED" : "BUTTON_TRANSPOSE_OFF_DISABLED";
     }
 }
 

@@ -33,8 +33,8 @@ public:
     bool atSecondPosition = false;
     bool muted = false;
 
-    const juce::Colour litColour, litGradientColour, offColour, disabledColour, secondColour, secondPositionColour,
-        mutedOffColour, mutedLitColour;
+    const juce::Colour litColour, litGradientColour, offColour, disabledColour, secondColour,
+        secondPositionColour, mutedOffColour, mutedLitColour;
 
     /** The colour the lamp's body is filled with now (before the second-position cover);
         transparent when it paints nothing. */
@@ -131,7 +131,8 @@ public:
         virtual void transposeModeChanged (int value) = 0;
     };
 
-    UITransposeMode (const juce::String& name, Theme& theme, SkinDrawables& skin, juce::Rectangle<int> imageArea);
+    UITransposeMode (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                     juce::Rectangle<int> imageArea);
 
     std::function<void()> onValueChange;
 

@@ -8,28 +8,30 @@ namespace varnix
 {
 namespace
 {
-const char* const lockHelpText =
-    "en-/disable lock for this value. if enabled, this value is prevented from beeing diced and keeps its value.";
+    const char* const lockHelpText = "en-/disable lock for this value. if enabled, this value is prevented "
+                                     "from beeing diced and keeps its value.";
 
-constexpr int placementNotResized = juce::RectanglePlacement::doNotResize; // 768: centred, not resized
+    constexpr int placementNotResized = juce::RectanglePlacement::doNotResize; // 768: centred, not resized
 
-juce::Rectangle<int> scaleBy (juce::Rectangle<int> r, float factor)
-{
-    // The smallest integer rectangle holding the scaled one: x and y down, right and bottom up.
-    const auto x = std::floor ((float)r.getX() * factor);
-    const auto y = std::floor ((float)r.getY() * factor);
-    const auto right = std::ceil ((float)r.getRight() * factor);
-    const auto bottom = std::ceil ((float)r.getBottom() * factor);
-    return { (int)x, (int)y, (int)(right - x), (int)(bottom - y) };
-}
+    juce::Rectangle<int> scaleBy (juce::Rectangle<int> r, float factor)
+    {
+        // The smallest integer rectangle holding the scaled one: x and y down, right and bottom up.
+        const auto x = std::floor ((float)r.getX() * factor);
+        const auto y = std::floor ((float)r.getY() * factor);
+        const auto right = std::ceil ((float)r.getRight() * factor);
+        const auto bottom = std::ceil ((float)r.getBottom() * factor);
+        return { (int)x, (int)y, (int)(right - x), (int)(bottom - y) };
+    }
 } // namespace
 
 juce::String UIStep::transposeModeHelpText (bool standalone)
 {
     if (standalone)
-        return "set the note-repeat transpose mode. [off = no transpose, up = each repeated note will be transposed up "
+        return "set the note-repeat transpose mode. [off = no transpose, up = each repeated note will be "
+               "transposed up "
                "a semi-tones respecting the current scale, down = same as up but transposing down]";
-    return "set the note-repeat transpose mode. [off = no transpose, up = each repeated note will be transposed up a "
+    return "set the note-repeat transpose mode. [off = no transpose, up = each repeated note will be "
+           "transposed up a "
            "half-note regarding current scale, down = same as up but transposing down]";
 }
 
@@ -41,17 +43,12 @@ juce::String UIStep::transposeOffsetHelpText (bool standalone)
 }
 
 //==============================================================================
-UIStep::UIStep (const juce::String& name, int stepIndexToUse, VarnixAudioProcessor& processorToUse, Theme& themeToUse,
-                SkinDrawables& skinToUse, LookAndFeelUIFader& faderLookAndFeelToUse,
+UIStep::UIStep (const juce::String& name, int stepIndexToUse, VarnixAudioProcessor& processorToUse,
+                Theme& themeToUse, SkinDrawables& skinToUse, LookAndFeelUIFader& faderLookAndFeelToUse,
                 LookAndFeelUIPoti& potLookAndFeelToUse, StatusBarHandler* statusBarHandlerToUse)
-    : juce::Component (name),
-      processor (processorToUse),
-      state (processorToUse.getStateTree()),
-      theme (&themeToUse),
-      skin (&skinToUse),
-      faderLookAndFeel (&faderLookAndFeelToUse),
-      potLookAndFeel (&potLookAndFeelToUse),
-      statusBarHandler (statusBarHandlerToUse),
+    : juce::Component (name), processor (processorToUse), state (processorToUse.getStateTree()),
+      theme (&themeToUse), skin (&skinToUse), faderLookAndFeel (&faderLookAndFeelToUse),
+      potLookAndFeel (&potLookAndFeelToUse), statusBarHandler (statusBarHandlerToUse),
       stepIndex (stepIndexToUse)
 {
     registrationScale = appliedScale = theme->getScale();
@@ -95,7 +92,8 @@ UIStep::UIStep (const juce::String& name, int stepIndexToUse, VarnixAudioProcess
     processor.addHostTransportListener (this);
 
     // The editor gives the column its bounds; until then it has its design size.
-    setSize (theme->scaleRectangle ({ 0, 0, 55, 674 }).getWidth(), theme->scaleRectangle ({ 0, 0, 55, 674 }).getHeight());
+    setSize (theme->scaleRectangle ({ 0, 0, 55, 674 }).getWidth(),
+             theme->scaleRectangle ({ 0, 0, 55, 674 }).getHeight());
 }
 
 UIStep::~UIStep()
@@ -213,8 +211,8 @@ juce::Rectangle<int> UIStep::scaled (const juce::String& key) const
 }
 
 //==============================================================================
-std::unique_ptr<UIStepIndicator> UIStep::makeLaneLamp (const juce::String& name, const juce::String& accentKey,
-                                                       bool secondPosition)
+std::unique_ptr<UIStepIndicator> UIStep::makeLaneLamp (const juce::String& name,
+                                                       const juce::String& accentKey, bool secondPosition)
 {
     const auto lit = theme->getColour ("AUTOMATION_INDICATOR_COLOR_ON");
     const auto off = theme->getColour ("AUTOMATION_INDICATOR_COLOR_OFF");
@@ -223,29 +221,31 @@ std::unique_ptr<UIStepIndicator> UIStep::makeLaneLamp (const juce::String& name,
     const auto second = theme->getColour (accentKey).withAlpha (0.7f);
     const auto secondPos = secondPosition ? off.withAlpha (0.5f) : juce::Colour();
     const juce::Colour transparent;
-    return std::make_unique<UIStepIndicator> (name, lit, off, disabled, gradient, second, secondPos, transparent,
-                                              transparent);
+    return std::make_unique<UIStepIndicator> (name, lit, off, disabled, gradient, second, secondPos,
+                                              transparent, transparent);
 }
 
 std::unique_ptr<UIValueLabel> UIStep::makeValueLabel (const juce::String& name, int formatMode,
                                                       const juce::String& layoutKey)
 {
     auto label = std::make_unique<UIValueLabel> (name, theme, skin, formatMode, "THEME_FONT_SMALL");
-    label->setColours ("VALUE_ALT_BACKCOLOR_ENABLED", "VALUE_ALT_BACKCOLOR_DISABLED", "VALUE_ALT_FONTCOLOR_ENABLED",
-                       "VALUE_ALT_FONTCOLOR_DISABLED", "VALUE_ALT_FONTCOLOR_CONTRAST");
+    label->setColours ("VALUE_ALT_BACKCOLOR_ENABLED", "VALUE_ALT_BACKCOLOR_DISABLED",
+                       "VALUE_ALT_FONTCOLOR_ENABLED", "VALUE_ALT_FONTCOLOR_DISABLED",
+                       "VALUE_ALT_FONTCOLOR_CONTRAST");
     label->setLayoutBounds (getLayoutRectangle (layoutKey));
     label->setBounds (scaled (layoutKey));
     return label;
 }
 
 std::unique_ptr<UIFader> UIStep::makeFader (const juce::String& name, const juce::String& thumbKey,
-                                            UIValueLabel* label, const juce::String& layoutKey, double minimum,
-                                            double maximum, int tag)
+                                            UIValueLabel* label, const juce::String& layoutKey,
+                                            double minimum, double maximum, int tag)
 {
     auto fader = std::make_unique<UIFader> (name, thumbKey + "_enabled", thumbKey + "_disabled",
                                             juce::Rectangle<int> (0, 0, 24, 16), 24, 0, label);
     fader->setLookAndFeel (faderLookAndFeel);
-    fader->setTrackColours (theme->getColour ("fader-trackcolor-enabled"), theme->getColour ("fader-trackcolor-disabled"),
+    fader->setTrackColours (theme->getColour ("fader-trackcolor-enabled"),
+                            theme->getColour ("fader-trackcolor-disabled"),
                             theme->getColour ("THEME_FADER_TRACKCOLOR_GRADIENT_ENABLED"),
                             theme->getColour ("THEME_FADER_TRACKCOLOR_GRADIENT_DISABLED"));
     fader->setLayoutBounds (getLayoutRectangle (layoutKey));
@@ -259,8 +259,8 @@ std::unique_ptr<UIFader> UIStep::makeFader (const juce::String& name, const juce
     return fader;
 }
 
-std::unique_ptr<UIImageButton> UIStep::makeRandomButton (const juce::String& name, const juce::String& layoutKey,
-                                                         int tag)
+std::unique_ptr<UIImageButton> UIStep::makeRandomButton (const juce::String& name,
+                                                         const juce::String& layoutKey, int tag)
 {
     auto button = std::make_unique<UIImageButton> (name, *theme, *skin, getLayoutRectangle (layoutKey), true,
                                                    placementNotResized);
@@ -274,12 +274,14 @@ std::unique_ptr<UIImageButton> UIStep::makeRandomButton (const juce::String& nam
     return button;
 }
 
-std::unique_ptr<UIImageButton> UIStep::makeLockButton (const juce::String& name, const juce::String& layoutKey, int tag)
+std::unique_ptr<UIImageButton> UIStep::makeLockButton (const juce::String& name,
+                                                       const juce::String& layoutKey, int tag)
 {
-    auto button = std::make_unique<UIImageButton> (name, *theme, *skin, juce::Rectangle<int> (0, 0, buttonImageSize,
-                                                                                               buttonImageSize),
-                                                   true, placementNotResized);
-    button->setImages ("BUTTON_LOCK_OFF", "BUTTON_LOCK_OFF_DISABLED", "BUTTON_LOCK_ON", "BUTTON_LOCK_ON_DISABLED");
+    auto button = std::make_unique<UIImageButton> (
+        name, *theme, *skin, juce::Rectangle<int> (0, 0, buttonImageSize, buttonImageSize), true,
+        placementNotResized);
+    button->setImages ("BUTTON_LOCK_OFF", "BUTTON_LOCK_OFF_DISABLED", "BUTTON_LOCK_ON",
+                       "BUTTON_LOCK_ON_DISABLED");
     button->setBounds (scaled (layoutKey));
     button->setTriggeredOnMouseDown (true);
     button->setTag (tag);
@@ -289,10 +291,11 @@ std::unique_ptr<UIImageButton> UIStep::makeLockButton (const juce::String& name,
 
 std::unique_ptr<UIPoti> UIStep::makePot (const juce::String& name, const juce::String& fill,
                                          const juce::String& fillDisabled, const juce::String& gradient,
-                                         const juce::String& gradientDisabled, const juce::String& layoutKey, int tag)
+                                         const juce::String& gradientDisabled, const juce::String& layoutKey,
+                                         int tag)
 {
-    auto pot = std::make_unique<UIPoti> (name, theme, juce::String(), juce::String(), fill, fillDisabled, gradient,
-                                         gradientDisabled, 2, 0, 0, true, "THEME_FONT_PROB_POTI");
+    auto pot = std::make_unique<UIPoti> (name, theme, juce::String(), juce::String(), fill, fillDisabled,
+                                         gradient, gradientDisabled, 2, 0, 0, true, "THEME_FONT_PROB_POTI");
     pot->setLookAndFeel (potLookAndFeel);
     pot->setLayoutSize (18, 18);
     pot->setBounds (scaled (layoutKey));
@@ -305,23 +308,22 @@ void UIStep::createWidgets()
     const auto accent1 = theme->getColour ("ACCENTCOLOR_1_ENABLED").withAlpha (0.2f);
     const auto mute = theme->getColour ("THEME_MUTE_ACCENTCOLOR_ENABLED");
     const juce::Colour transparent;
-    numberIndicator = std::make_unique<UIStepIndicator> ("uiNumberIndicator", accent1, transparent, transparent, accent1,
-                                                         transparent, transparent, mute.withAlpha (0.2f),
-                                                         mute.withAlpha (0.4f));
+    numberIndicator = std::make_unique<UIStepIndicator> ("uiNumberIndicator", accent1, transparent,
+                                                         transparent, accent1, transparent, transparent,
+                                                         mute.withAlpha (0.2f), mute.withAlpha (0.4f));
     numberIndicator->setBounds (scaled ("BOUNDS_NUMBER_INDICATOR"));
     addAndMakeVisible (*numberIndicator);
 
-    numberCaption = std::make_unique<UICaption> ("uiNumber", *theme, juce::String (stepIndex),
-                                                 juce::Justification::centred, "THEME_FONT_HEADER",
-                                                 "THEME_ROOTNOTE_BACKCOLOR_WHITE", "TEXTCOLOR_ENABLED",
-                                                 "TEXTCOLOR_CONTRAST");
+    numberCaption = std::make_unique<UICaption> (
+        "uiNumber", *theme, juce::String (stepIndex), juce::Justification::centred, "THEME_FONT_HEADER",
+        "THEME_ROOTNOTE_BACKCOLOR_WHITE", "TEXTCOLOR_ENABLED", "TEXTCOLOR_CONTRAST");
     numberCaption->setUIState (false);
     numberCaption->setBounds (scaled ("BOUNDS_NUMBER"));
     numberCaption->addMouseListener (this, false);
     addAndMakeVisible (*numberCaption);
 
-    playButton = std::make_unique<UIImageButton> ("uiPlay", *theme, *skin, juce::Rectangle<int> (0, 0, 12, 12), false,
-                                                  placementNotResized);
+    playButton = std::make_unique<UIImageButton> (
+        "uiPlay", *theme, *skin, juce::Rectangle<int> (0, 0, 12, 12), false, placementNotResized);
     playButton->setImages ("BUTTON_PLAY_OFF", "BUTTON_PLAY_OFF", "BUTTON_PLAY_ON", "BUTTON_PLAY_ON");
     playButton->setBounds (scaled ("PLAY"));
     playButton->addMouseListener (this, false);
@@ -376,7 +378,8 @@ void UIStep::createWidgets()
     pitchIndicator = makeLaneLamp ("uiPitchIndicator", "accentcolor-pitch-enabled", true);
     pitchIndicator->setBounds (scaled ("BOUNDS_PITCH_INDICATOR"));
     addAndMakeVisible (*pitchIndicator);
-    pitchFader = makeFader ("uiPitchFader", "slider_thumb_pitch", nullptr, "BOUNDS_PITCH", 0.0, 11.0, stepValuePitch);
+    pitchFader =
+        makeFader ("uiPitchFader", "slider_thumb_pitch", nullptr, "BOUNDS_PITCH", 0.0, 11.0, stepValuePitch);
     addAndMakeVisible (*pitchFader);
     pitchRnd = makeRandomButton ("uiPitchRnd", "BOUNDS_PITCH_RND", stepValuePitchRandom);
     addAndMakeVisible (*pitchRnd);
@@ -386,10 +389,12 @@ void UIStep::createWidgets()
     pitchValue->setBounds (scaled ("BOUNDS_PITCH_VAL"));
     addAndMakeVisible (*pitchValue);
 
-    chordSelector = std::make_unique<UIBorderButton> ("uiChordEditorSelector", *theme, *skin, "THEME_FONT_DEFAULT", true);
+    chordSelector =
+        std::make_unique<UIBorderButton> ("uiChordEditorSelector", *theme, *skin, "THEME_FONT_DEFAULT", true);
     chordSelector->setBorderWidth (1.0f);
-    chordSelector->setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",
-                                        "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED");
+    chordSelector->setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED",
+                                        "THEME_CONTROL_BORDERCOLOR_DISABLED", "ACCENTCOLOR_1_ENABLED",
+                                        "ACCENTCOLOR_1_DISABLED");
     chordSelector->setBackgroundColourKeys ("THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT",
                                             "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED_COLORED");
     chordSelector->setTexts ("chord", juce::String());
@@ -401,14 +406,14 @@ void UIStep::createWidgets()
     octaveIndicator = makeLaneLamp ("uiOctaveIndicator", "accentcolor-octave-enabled", true);
     octaveIndicator->setBounds (scaled ("BOUNDS_OCTAVE_INDICATOR"));
     addAndMakeVisible (*octaveIndicator);
-    chordEditor = std::make_unique<UIChordEditor> ("uiChordEditor", processor, *theme, *skin, statusBarHandler,
-                                                   stepIndex);
+    chordEditor = std::make_unique<UIChordEditor> ("uiChordEditor", processor, *theme, *skin,
+                                                   statusBarHandler, stepIndex);
     octaveValue = makeValueLabel ("uiOctaveValue", 1, "BOUNDS_OCTAVE_VAL");
     octaveValue->enablePlusSign();
     octaveValue->setText ("0");
     addAndMakeVisible (*octaveValue);
-    octaveFader = makeFader ("uiOctaveFader", "slider_thumb_octave", octaveValue.get(), "BOUNDS_OCTAVE", -2.0, 2.0,
-                             stepValueOctave);
+    octaveFader = makeFader ("uiOctaveFader", "slider_thumb_octave", octaveValue.get(), "BOUNDS_OCTAVE", -2.0,
+                             2.0, stepValueOctave);
     addAndMakeVisible (*octaveFader);
     octaveRnd = makeRandomButton ("uiOctaveRnd", "BOUNDS_OCTAVE_RND", stepValueOctaveRandom);
     addAndMakeVisible (*octaveRnd);
@@ -417,7 +422,8 @@ void UIStep::createWidgets()
 
     for (int tab = 0; tab < 5; ++tab)
     {
-        tabContainers[(size_t)tab] = std::make_unique<juce::Component> ("uiTabContainer" + juce::String (tab));
+        tabContainers[(size_t)tab] =
+            std::make_unique<juce::Component> ("uiTabContainer" + juce::String (tab));
         tabContainers[(size_t)tab]->setBounds (scaled ("BOUNDS_TAB_CONTAINER"));
         addAndMakeVisible (*tabContainers[(size_t)tab]);
     }
@@ -438,7 +444,8 @@ void UIStep::createWidgets()
           stepValueDuration },
         { "Velocity", "VELOCITY", "accentcolor-velocity-enabled", "slider_thumb_velocity", "_VAL", 1, 0, 127,
           stepValueVelocity },
-        { "Swing", "SWING", "accentcolor-swing-enabled", "slider_thumb_swing", "_VAL", 4, 0, 75, stepValueSwing },
+        { "Swing", "SWING", "accentcolor-swing-enabled", "slider_thumb_swing", "_VAL", 4, 0, 75,
+          stepValueSwing },
         { "Divider", "DIVIDER", "accentcolor-divider-enabled", "slider_thumb_divider", "_VALUE", 1, 1, 4,
           stepValueDivider },
         { "NoteRepeat", "NOTEREPEAT", "accentcolor-pitch-enabled", "slider_thumb_pitch", "_VALUE", 1, 0, 7,
@@ -490,9 +497,10 @@ void UIStep::createWidgets()
     transposeStart->setBounds (scaled ("BOUNDS_NOTEREPEAT_TRANSPOSE_START"));
     noteRepeatTab.addAndMakeVisible (*transposeStart);
 
-    transposeOffset = makePot ("uiNoteRepeatTransposeOffset", "ACCENTCOLOR_8_ENABLED", "ACCENTCOLOR_8_DISABLED",
-                               "ACCENTCOLOR_8_ENABLED_GRADIENT", "ACCENTCOLOR_8_DISABLED_GRADIENT",
-                               "BOUNDS_NOTEREPEAT_TRANSPOSE_OFFSET", stepValueNone);
+    transposeOffset =
+        makePot ("uiNoteRepeatTransposeOffset", "ACCENTCOLOR_8_ENABLED", "ACCENTCOLOR_8_DISABLED",
+                 "ACCENTCOLOR_8_ENABLED_GRADIENT", "ACCENTCOLOR_8_DISABLED_GRADIENT",
+                 "BOUNDS_NOTEREPEAT_TRANSPOSE_OFFSET", stepValueNone);
     transposeOffset->setRange (1.0, 5.0, 1.0);
     transposeOffset->setValue (1.0, juce::sendNotificationAsync);
     transposeOffset->setDoubleClickReturnEnabled (true);
@@ -501,15 +509,16 @@ void UIStep::createWidgets()
 
     // The lanes in section order, for the code that treats them alike.
     lanes[onSection] = { onIndicator.get(), nullptr, onRnd.get(), onLock.get(), nullptr, stepId ("2m") };
-    lanes[pitchSection] = { pitchIndicator.get(), pitchFader.get(), pitchRnd.get(), pitchLock.get(), nullptr,
-                            stepId ("2n") };
-    lanes[octaveSection] = { octaveIndicator.get(), octaveFader.get(), octaveRnd.get(), octaveLock.get(),
-                             octaveValue.get(), stepId ("2o") };
+    lanes[pitchSection] = { pitchIndicator.get(), pitchFader.get(), pitchRnd.get(),
+                            pitchLock.get(),      nullptr,          stepId ("2n") };
+    lanes[octaveSection] = { octaveIndicator.get(), octaveFader.get(), octaveRnd.get(),
+                             octaveLock.get(),      octaveValue.get(), stepId ("2o") };
     const char* tabLockFamilies[] = { "2p", "2q", "2r", "2s", "2t" };
     for (int i = 0; i < 5; ++i)
-        lanes[(size_t)(durationSection + i)] = { tabIndicators[(size_t)i].get(), tabFaders[(size_t)i].get(),
-                                                 tabRnds[(size_t)i].get(), tabLocks[(size_t)i].get(),
-                                                 tabValues[(size_t)i].get(), stepId (tabLockFamilies[i]) };
+        lanes[(size_t)(durationSection + i)] = {
+            tabIndicators[(size_t)i].get(), tabFaders[(size_t)i].get(), tabRnds[(size_t)i].get(),
+            tabLocks[(size_t)i].get(),      tabValues[(size_t)i].get(), stepId (tabLockFamilies[i])
+        };
 }
 
 void UIStep::readStateAtConstruction()
@@ -542,15 +551,21 @@ void UIStep::createAttachments()
         juce::Button* lock;
         const char* lockFamily;
     } buttons[] = {
-        { onRnd.get(), "1c", onLock.get(), "2m" },           { pitchRnd.get(), "1e", pitchLock.get(), "2n" },
-        { octaveRnd.get(), "1h", octaveLock.get(), "2o" },   { tabRnds[0].get(), "1j", tabLocks[0].get(), "2p" },
-        { tabRnds[1].get(), "1l", tabLocks[1].get(), "2q" }, { tabRnds[2].get(), "1n", tabLocks[2].get(), "2r" },
-        { tabRnds[3].get(), "1p", tabLocks[3].get(), "2s" }, { tabRnds[4].get(), "2h", tabLocks[4].get(), "2t" },
+        { onRnd.get(), "1c", onLock.get(), "2m" },
+        { pitchRnd.get(), "1e", pitchLock.get(), "2n" },
+        { octaveRnd.get(), "1h", octaveLock.get(), "2o" },
+        { tabRnds[0].get(), "1j", tabLocks[0].get(), "2p" },
+        { tabRnds[1].get(), "1l", tabLocks[1].get(), "2q" },
+        { tabRnds[2].get(), "1n", tabLocks[2].get(), "2r" },
+        { tabRnds[3].get(), "1p", tabLocks[3].get(), "2s" },
+        { tabRnds[4].get(), "2h", tabLocks[4].get(), "2t" },
     };
     for (const auto& b : buttons)
     {
-        attachments.push_back (std::make_unique<ButtonAttachment> (state, *b.random, stepId (b.randomFamily), undo));
-        attachments.push_back (std::make_unique<ButtonAttachment> (state, *b.lock, stepId (b.lockFamily), undo));
+        attachments.push_back (
+            std::make_unique<ButtonAttachment> (state, *b.random, stepId (b.randomFamily), undo));
+        attachments.push_back (
+            std::make_unique<ButtonAttachment> (state, *b.lock, stepId (b.lockFamily), undo));
     }
 
     attachments.push_back (std::make_unique<SliderAttachment> (state, *onProb, stepId ("2i"), undo));
@@ -559,15 +574,17 @@ void UIStep::createAttachments()
     {
         juce::Slider* fader;
         const char* family;
-    } faders[] = { { pitchFader.get(), "1d" },   { octaveFader.get(), "1g" }, { tabFaders[0].get(), "1i" },
+    } faders[] = { { pitchFader.get(), "1d" },   { octaveFader.get(), "1g" },  { tabFaders[0].get(), "1i" },
                    { tabFaders[1].get(), "1k" }, { tabFaders[2].get(), "1m" }, { tabFaders[3].get(), "1o" },
                    { tabFaders[4].get(), "2g" } };
     for (const auto& f : faders)
         attachments.push_back (std::make_unique<SliderAttachment> (state, *f.fader, stepId (f.family), undo));
 
     attachments.push_back (std::make_unique<SliderAttachment> (state, *transposeOffset, stepId ("2l"), undo));
-    attachments.push_back (std::make_unique<TransposeModeAttachment> (state, *transposeMode, stepId ("2j"), undo));
-    attachments.push_back (std::make_unique<TransposeStartAttachment> (state, *transposeStart, stepId ("2k"), undo));
+    attachments.push_back (
+        std::make_unique<TransposeModeAttachment> (state, *transposeMode, stepId ("2j"), undo));
+    attachments.push_back (
+        std::make_unique<TransposeStartAttachment> (state, *transposeStart, stepId ("2k"), undo));
 }
 
 void UIStep::registerChildBounds()
@@ -614,39 +631,47 @@ void UIStep::setHelpTexts()
 
     playButton->setStatusBarInfo ("play / preview this step.", h);
     allLockButton->setStatusBarInfo ("lock / unlock all values of this step.", h);
-    onMode->setStatusBarInfo ("step mode [on=step is played, con=connects this step to its previous one, off=step is "
-                              "played without note output].",
-                              h);
+    onMode->setStatusBarInfo (
+        "step mode [on=step is played, con=connects this step to its previous one, off=step is "
+        "played without note output].",
+        h);
     onRnd->setStatusBarInfo ("randomizes between the available step modes [on/connect/off].", h);
-    pitchFader->setStatusBarInfo ("set the pitch for this step (use right mouse button to set all pitch values. press "
-                                  "+ hold shift to activate on the fly selection mode).",
-                                  h);
+    pitchFader->setStatusBarInfo (
+        "set the pitch for this step (use right mouse button to set all pitch values. press "
+        "+ hold shift to activate on the fly selection mode).",
+        h);
     pitchRnd->setStatusBarInfo ("activates pitch randomization for this step.", h);
-    octaveFader->setStatusBarInfo ("set the octave for this step  (use right mouse button to set all octave values. "
-                                   "press + hold shift to activate on the fly selection mode).",
-                                   h);
+    octaveFader->setStatusBarInfo (
+        "set the octave for this step  (use right mouse button to set all octave values. "
+        "press + hold shift to activate on the fly selection mode).",
+        h);
     octaveRnd->setStatusBarInfo ("activates octave randomization for this step.", h);
-    tabFaders[0]->setStatusBarInfo ("set the duration for this step (use right mouse button to set all duration "
-                                    "values. press + hold shift to activate on the fly selection mode).",
-                                    h);
+    tabFaders[0]->setStatusBarInfo (
+        "set the duration for this step (use right mouse button to set all duration "
+        "values. press + hold shift to activate on the fly selection mode).",
+        h);
     tabRnds[0]->setStatusBarInfo ("activates duration randomization for this step.", h);
-    tabFaders[1]->setStatusBarInfo ("set the velocity for this step (use right mouse button to set all velocity "
-                                    "values. press + hold shift to activate on the fly selection mode).",
-                                    h);
+    tabFaders[1]->setStatusBarInfo (
+        "set the velocity for this step (use right mouse button to set all velocity "
+        "values. press + hold shift to activate on the fly selection mode).",
+        h);
     tabRnds[1]->setStatusBarInfo ("activates velocity randomization for this step.", h);
-    tabFaders[2]->setStatusBarInfo ("set the individual swing (note offset) for this step (use right mouse button to "
-                                    "set all step swing values. press + hold shift to activate on the fly selection "
-                                    "mode).",
-                                    h);
+    tabFaders[2]->setStatusBarInfo (
+        "set the individual swing (note offset) for this step (use right mouse button to "
+        "set all step swing values. press + hold shift to activate on the fly selection "
+        "mode).",
+        h);
     tabRnds[2]->setStatusBarInfo ("activates step swing randomization for this step.", h);
-    tabFaders[3]->setStatusBarInfo ("values greater 1 divides the note of this step into n parts (use right mouse "
-                                    "button to set all divider values. press + hold shift to activate on the fly "
-                                    "selection mode).",
-                                    h);
+    tabFaders[3]->setStatusBarInfo (
+        "values greater 1 divides the note of this step into n parts (use right mouse "
+        "button to set all divider values. press + hold shift to activate on the fly "
+        "selection mode).",
+        h);
     tabRnds[3]->setStatusBarInfo ("activates divider randomization for this step.", h);
-    tabFaders[4]->setStatusBarInfo ("values greater 0 repeat the current note (use right mouse button to set all "
-                                    "note-repeat values. press + hold shift to activate on the fly selection mode).",
-                                    h);
+    tabFaders[4]->setStatusBarInfo (
+        "values greater 0 repeat the current note (use right mouse button to set all "
+        "note-repeat values. press + hold shift to activate on the fly selection mode).",
+        h);
     tabRnds[4]->setStatusBarInfo ("activates value randomization for this step.", h);
     transposeMode->setStatusBarInfo (transposeModeHelpText (standalone), h);
     transposeStart->setStatusBarInfo ("set the step count, after transpose kicks in.", h);
@@ -676,10 +701,14 @@ juce::Component& UIStep::getLaneContainer (int section) const noexcept
 {
     switch (section)
     {
-        case onSection: return *onContainer;
-        case pitchSection: return *pitchContainer;
-        case octaveSection: return *octaveContainer;
-        default: return *tabContainers[(size_t)juce::jlimit (0, 4, section - durationSection)];
+    case onSection:
+        return *onContainer;
+    case pitchSection:
+        return *pitchContainer;
+    case octaveSection:
+        return *octaveContainer;
+    default:
+        return *tabContainers[(size_t)juce::jlimit (0, 4, section - durationSection)];
     }
 }
 
@@ -687,25 +716,36 @@ juce::Component* UIStep::getControlForType (int type) const
 {
     switch (type)
     {
-        case stepValueMode: return onMode.get();
-        case stepValueOnRandom: return onRnd.get();
-        case stepValuePitch: return pitchFader.get();
-        case stepValuePitchRandom: return pitchRnd.get();
-        case stepValueOctave: return octaveFader.get();
-        case stepValueOctaveRandom: return octaveRnd.get();
-        case stepValueDuration:
-        case stepValueVelocity:
-        case stepValueSwing:
-        case stepValueDivider:
-        case stepValueNoteRepeat: return tabFaders[(size_t)((type - stepValueDuration) / 2)].get();
-        case stepValueDurationRandom:
-        case stepValueVelocityRandom:
-        case stepValueSwingRandom:
-        case stepValueDividerRandom:
-        case stepValueNoteRepeatRandom: return tabRnds[(size_t)((type - stepValueDurationRandom) / 2)].get();
-        case stepValueTransposeMode: return transposeMode.get();
-        case stepValueOnProbability: return onProb.get();
-        default: break;
+    case stepValueMode:
+        return onMode.get();
+    case stepValueOnRandom:
+        return onRnd.get();
+    case stepValuePitch:
+        return pitchFader.get();
+    case stepValuePitchRandom:
+        return pitchRnd.get();
+    case stepValueOctave:
+        return octaveFader.get();
+    case stepValueOctaveRandom:
+        return octaveRnd.get();
+    case stepValueDuration:
+    case stepValueVelocity:
+    case stepValueSwing:
+    case stepValueDivider:
+    case stepValueNoteRepeat:
+        return tabFaders[(size_t)((type - stepValueDuration) / 2)].get();
+    case stepValueDurationRandom:
+    case stepValueVelocityRandom:
+    case stepValueSwingRandom:
+    case stepValueDividerRandom:
+    case stepValueNoteRepeatRandom:
+        return tabRnds[(size_t)((type - stepValueDurationRandom) / 2)].get();
+    case stepValueTransposeMode:
+        return transposeMode.get();
+    case stepValueOnProbability:
+        return onProb.get();
+    default:
+        break;
     }
 
     if (type >= stepValueOnLock && type <= stepValueNoteRepeatLock)
@@ -718,11 +758,16 @@ bool UIStep::getHoverFlag (int which) const noexcept
 {
     switch (which)
     {
-        case 0: return hoverHeader;
-        case 1: return hoverOnLane;
-        case 2: return hoverPitchLane;
-        case 3: return hoverOctaveLane;
-        default: return hoverTabLane;
+    case 0:
+        return hoverHeader;
+    case 1:
+        return hoverOnLane;
+    case 2:
+        return hoverPitchLane;
+    case 3:
+        return hoverOctaveLane;
+    default:
+        return hoverTabLane;
     }
 }
 } // namespace varnix

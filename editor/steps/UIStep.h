@@ -198,15 +198,19 @@ private:
     // Construction helpers.
     std::unique_ptr<UIStepIndicator> makeLaneLamp (const juce::String& name, const juce::String& accentKey,
                                                    bool secondPosition);
-    std::unique_ptr<UIFader> makeFader (const juce::String& name, const juce::String& thumbKey, UIValueLabel* label,
-                                        const juce::String& layoutKey, double minimum, double maximum, int tag);
+    std::unique_ptr<UIFader> makeFader (const juce::String& name, const juce::String& thumbKey,
+                                        UIValueLabel* label, const juce::String& layoutKey, double minimum,
+                                        double maximum, int tag);
     std::unique_ptr<UIValueLabel> makeValueLabel (const juce::String& name, int formatMode,
                                                   const juce::String& layoutKey);
-    std::unique_ptr<UIImageButton> makeRandomButton (const juce::String& name, const juce::String& layoutKey, int tag);
-    std::unique_ptr<UIImageButton> makeLockButton (const juce::String& name, const juce::String& layoutKey, int tag);
-    std::unique_ptr<UIPoti> makePot (const juce::String& name, const juce::String& fill, const juce::String& fillDisabled,
-                                     const juce::String& gradient, const juce::String& gradientDisabled,
-                                     const juce::String& layoutKey, int tag);
+    std::unique_ptr<UIImageButton> makeRandomButton (const juce::String& name, const juce::String& layoutKey,
+                                                     int tag);
+    std::unique_ptr<UIImageButton> makeLockButton (const juce::String& name, const juce::String& layoutKey,
+                                                   int tag);
+    std::unique_ptr<UIPoti> makePot (const juce::String& name, const juce::String& fill,
+                                     const juce::String& fillDisabled, const juce::String& gradient,
+                                     const juce::String& gradientDisabled, const juce::String& layoutKey,
+                                     int tag);
     void createWidgets();
     void readStateAtConstruction();
     void createAttachments();

@@ -7,29 +7,29 @@ namespace varnix
 {
 namespace
 {
-bool isParentChainEnabled (const juce::Component& c)
-{
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-        if (!p->isEnabled())
-            return false;
-    return true;
-}
+    bool isParentChainEnabled (const juce::Component& c)
+    {
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+            if (!p->isEnabled())
+                return false;
+        return true;
+    }
 
-/** The step number a family member's identifier names: the text after the family code up
-    to "_" ("1f12_3" gives 12); -1 when the identifier is not of the family. */
-int stepNumberOf (const juce::Identifier& id, const char* family)
-{
-    const auto text = id.toString();
-    if (!text.startsWith (family))
-        return -1;
-    const auto rest = text.substring ((int)std::strlen (family));
-    const auto number = rest.upToFirstOccurrenceOf ("_", false, false);
-    if (number.isEmpty() || !number.containsOnly ("0123456789"))
-        return -1;
-    return number.getIntValue();
-}
+    /** The step number a family member's identifier names: the text after the family code up
+        to "_" ("1f12_3" gives 12); -1 when the identifier is not of the family. */
+    int stepNumberOf (const juce::Identifier& id, const char* family)
+    {
+        const auto text = id.toString();
+        if (!text.startsWith (family))
+            return -1;
+        const auto rest = text.substring ((int)std::strlen (family));
+        const auto number = rest.upToFirstOccurrenceOf ("_", false, false);
+        if (number.isEmpty() || !number.containsOnly ("0123456789"))
+            return -1;
+        return number.getIntValue();
+    }
 
-const char* const sectionLockFamilies[] = { "2m", "2n", "2o", "2p", "2q", "2r", "2s", "2t" };
+    const char* const sectionLockFamilies[] = { "2m", "2n", "2o", "2p", "2q", "2r", "2s", "2t" };
 } // namespace
 
 //==============================================================================
@@ -112,22 +112,26 @@ void UIStep::updateLane (int s)
 
     switch (s)
     {
-        case onSection:
-            onRnd->setUIState (a);
-            onIndicator->setUIState (a);
-            onProb->setUIState (a);
-            break;
-        case pitchSection:
-            pitchValue->setEnabled (a);
-            chordSelector->setUIState (a);
-            chordEditor->setUIState (a);
-            break;
-        case dividerSection: lane.lock->setUIState (a); break;
-        case noteRepeatSection:
-            lane.lock->setVisible (a);
-            transposeMode->setUIState (a);
-            break;
-        default: lane.lock->setVisible (a); break;
+    case onSection:
+        onRnd->setUIState (a);
+        onIndicator->setUIState (a);
+        onProb->setUIState (a);
+        break;
+    case pitchSection:
+        pitchValue->setEnabled (a);
+        chordSelector->setUIState (a);
+        chordEditor->setUIState (a);
+        break;
+    case dividerSection:
+        lane.lock->setUIState (a);
+        break;
+    case noteRepeatSection:
+        lane.lock->setVisible (a);
+        transposeMode->setUIState (a);
+        break;
+    default:
+        lane.lock->setVisible (a);
+        break;
     }
 
     if (sectionsMayExceedMaster)
@@ -135,28 +139,28 @@ void UIStep::updateLane (int s)
         const auto v = visibilityLength (s) >= stepIndex;
         switch (s)
         {
-            case onSection:
-                onMode->setVisible (v);
-                onRnd->setVisible (v);
-                onIndicator->setVisible (v);
-                break;
-            case pitchSection:
-                pitchFader->setVisible (v);
-                pitchRnd->setVisible (v);
-                pitchValue->setVisible (v);
-                pitchIndicator->setVisible (v);
-                chordSelector->setVisible (v);
-                break;
-            default:
-                lane.fader->setVisible (v);
-                lane.random->setVisible (v);
-                lane.lamp->setVisible (v);
-                lane.value->setVisible (v);
-                if (s == dividerSection)
-                    lane.lock->setVisible (v);
-                if (s == noteRepeatSection)
-                    transposeMode->setVisible (v);
-                break;
+        case onSection:
+            onMode->setVisible (v);
+            onRnd->setVisible (v);
+            onIndicator->setVisible (v);
+            break;
+        case pitchSection:
+            pitchFader->setVisible (v);
+            pitchRnd->setVisible (v);
+            pitchValue->setVisible (v);
+            pitchIndicator->setVisible (v);
+            chordSelector->setVisible (v);
+            break;
+        default:
+            lane.fader->setVisible (v);
+            lane.random->setVisible (v);
+            lane.lamp->setVisible (v);
+            lane.value->setVisible (v);
+            if (s == dividerSection)
+                lane.lock->setVisible (v);
+            if (s == noteRepeatSection)
+                transposeMode->setVisible (v);
+            break;
         }
     }
 
@@ -181,10 +185,18 @@ void UIStep::updateLockVisibility (int s)
     bool hovered = false;
     switch (s)
     {
-        case onSection: hovered = hoverOnLane; break;
-        case pitchSection: hovered = hoverPitchLane; break;
-        case octaveSection: hovered = hoverOctaveLane; break;
-        default: hovered = hoverTabLane && selectedTab == s - durationSection; break;
+    case onSection:
+        hovered = hoverOnLane;
+        break;
+    case pitchSection:
+        hovered = hoverPitchLane;
+        break;
+    case octaveSection:
+        hovered = hoverOctaveLane;
+        break;
+    default:
+        hovered = hoverTabLane && selectedTab == s - durationSection;
+        break;
     }
 
     auto& lock = *lanes[(size_t)s].lock;
@@ -199,8 +211,8 @@ void UIStep::updateStepModeControls()
     const auto counting = probabilityMode == 2 || probabilityMode == 3;
     const auto mode = onMode->getValue();
 
-    onMode->setUIState (isUIStateActive() && lanes[onSection].length >= stepIndex
-                        && !(onRnd->getToggleState() && !counting));
+    onMode->setUIState (isUIStateActive() && lanes[onSection].length >= stepIndex &&
+                        !(onRnd->getToggleState() && !counting));
 
     if (!visible || counting)
     {
@@ -215,17 +227,19 @@ void UIStep::updateStepModeControls()
 
     if (mode == 2)
     {
-        onProb->setStatusBarText ("set the probability (%) for this step. when the step is set to 'on', the specified "
-                                  "value determines the probability of 'off' being triggered - and vice versa if the "
-                                  "step is set to 'off'.");
+        onProb->setStatusBarText (
+            "set the probability (%) for this step. when the step is set to 'on', the specified "
+            "value determines the probability of 'off' being triggered - and vice versa if the "
+            "step is set to 'off'.");
         onProb->setFillColours ("accentcolor-pitch-enabled", "accentcolor-pitch-disabled",
                                 "ACCENTCOLOR_PITCH_GRADIENT_ENABLED", "ACCENTCOLOR_PITCH_GRADIENT_DISABLED");
     }
     else if (mode == 3)
     {
-        onProb->setStatusBarText ("set after how many cycles on/off for this step will be triggered. if the step is "
-                                  "set to 'on', the specified value determines after how many cycles 'off' will be "
-                                  "triggered - and vice versa if the step is set to 'off'.");
+        onProb->setStatusBarText (
+            "set after how many cycles on/off for this step will be triggered. if the step is "
+            "set to 'on', the specified value determines after how many cycles 'off' will be "
+            "triggered - and vice versa if the step is set to 'off'.");
         onProb->setFillColours ("accentcolor-swing-enabled", "accentcolor-swing-disabled",
                                 "ACCENTCOLOR_SWING_GRADIENT_ENABLED", "ACCENTCOLOR_SWING_GRADIENT_DISABLED");
     }
@@ -343,7 +357,8 @@ void UIStep::showTab (int tab)
 bool UIStep::hasChord() const
 {
     for (int slot = 1; slot <= 12; ++slot)
-        if ((int)stateValue (juce::Identifier ("1f" + juce::String (stepIndex) + "_" + juce::String (slot))) > 0)
+        if ((int)stateValue (juce::Identifier ("1f" + juce::String (stepIndex) + "_" + juce::String (slot))) >
+            0)
             return true;
     return false;
 }
@@ -352,9 +367,11 @@ void UIStep::updateChordSelectorLook()
 {
     if (hasChord())
         chordSelector->setTextColourKeys ("ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED_COLORED",
-                                          "fontcolor-main-inverted-enabled", "fontcolor-main-inverted-enabled");
+                                          "fontcolor-main-inverted-enabled",
+                                          "fontcolor-main-inverted-enabled");
     else
-        chordSelector->setTextColourKeys ("TEXTCOLOR_ENABLED", "TEXTCOLOR_DISABLED", "fontcolor-main-inverted-enabled",
+        chordSelector->setTextColourKeys ("TEXTCOLOR_ENABLED", "TEXTCOLOR_DISABLED",
+                                          "fontcolor-main-inverted-enabled",
                                           "fontcolor-main-inverted-enabled");
     chordSelector->repaint();
 }
@@ -523,7 +540,8 @@ void UIStep::mouseUp (const juce::MouseEvent& e)
 void UIStep::updateMouseHover()
 {
     bool flags[5] = {};
-    juce::Component* areas[5] = { numberCaption.get(), onContainer.get(), pitchContainer.get(), octaveContainer.get(),
+    juce::Component* areas[5] = { numberCaption.get(), onContainer.get(), pitchContainer.get(),
+                                  octaveContainer.get(),
                                   tabContainers[(size_t)juce::jlimit (0, 4, selectedTab)].get() };
 
     auto& desktop = juce::Desktop::getInstance();

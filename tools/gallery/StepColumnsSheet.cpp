@@ -21,7 +21,8 @@ constexpr int captionWidth = 40;
 struct CaptionStrip : juce::Component
 {
     CaptionStrip (Theme& theme, SkinDrawables& skin, juce::ValueTree& state)
-        : keyboard ("uiScalePitch", theme, skin), octave ("uiScaleOctave", theme), lane ("uiScaleVelocity", theme)
+        : keyboard ("uiScalePitch", theme, skin), octave ("uiScaleOctave", theme),
+          lane ("uiScaleVelocity", theme)
     {
         keyboard.setRootNote ((int)state["rootnote"]);
         keyboard.setTranspose ((int)state["transpose"]);
@@ -29,14 +30,26 @@ struct CaptionStrip : juce::Component
         for (auto* ruler : { &octave, &lane })
             ruler->setColourKeys ("FONTCOLOR_STEP_SCALE_ENABLED", "FONTCOLOR_STEP_SCALE_DISABLED",
                                   "FONTCOLOR_STEP_SCALE_CONTRAST");
-        for (auto [p, t] : { std::pair<int, const char*> { 0, "-2" }, { 25, "-" }, { 50, "0" }, { 75, "-" }, { 100, "+2" } })
+        for (auto [p, t] : { std::pair<int, const char*> { 0, "-2" },
+                             { 25, "-" },
+                             { 50, "0" },
+                             { 75, "-" },
+                             { 100, "+2" } })
             octave.setLabel (p, t);
         const auto tab = (int)state["tabstep"];
         if (tab == 1)
-            for (auto [p, t] : { std::pair<int, const char*> { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" }, { 100, "127" } })
+            for (auto [p, t] : { std::pair<int, const char*> { 0, "0" },
+                                 { 25, "-" },
+                                 { 50, "--" },
+                                 { 75, "-" },
+                                 { 100, "127" } })
                 lane.setLabel (p, t);
         else
-            for (auto [p, t] : { std::pair<int, const char*> { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" }, { 100, "100" } })
+            for (auto [p, t] : { std::pair<int, const char*> { 0, "0" },
+                                 { 25, "-" },
+                                 { 50, "--" },
+                                 { 75, "-" },
+                                 { 100, "100" } })
                 lane.setLabel (p, t);
         addAndMakeVisible (keyboard);
         addAndMakeVisible (octave);
@@ -59,7 +72,8 @@ struct CaptionStrip : juce::Component
 void setBusyPattern (VarnixAudioProcessor& processor)
 {
     auto& state = processor.getStateTree();
-    auto set = [&state] (const juce::String& id, const juce::var& v) { state.setProperty (juce::Identifier (id), v, nullptr); };
+    auto set = [&state] (const juce::String& id, const juce::var& v)
+    { state.setProperty (juce::Identifier (id), v, nullptr); };
 
     set ("scalenotes", 0b010110101101); // natural minor
     set ("rootnote", 21);
@@ -101,6 +115,9 @@ juce::Image drawGrid (VarnixAudioProcessor& processor, bool busy, float scale)
 
     processor.loadDefaultPattern();
     processor.refreshStateTree();
+    // Editor state is no pattern value: a fresh editor shows the first sub-tab and step 1's chord.
+    state.setProperty ("tabstep", 0, nullptr);
+    state.setProperty ("chordstep", 1, nullptr);
     if (busy)
         setBusyPattern (processor);
 
@@ -109,15 +126,15 @@ juce::Image drawGrid (VarnixAudioProcessor& processor, bool busy, float scale)
     for (int n = 1; n <= 16; ++n)
     {
         columns.push_back (std::make_unique<UIStep> ("uiStep" + juce::String (n), n, processor, theme, skin,
-                                                     processor.getLookAndFeelFader(), processor.getLookAndFeelPoti(),
-                                                     nullptr));
+                                                     processor.getLookAndFeelFader(),
+                                                     processor.getLookAndFeelPoti(), nullptr));
         tab.addAndMakeVisible (*columns.back());
     }
 
     // The columns are built at 1.0 and rescale themselves, as in an editor whose scale changes.
     applyUIScale (scale, skin,
-                  { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(), &processor.getLookAndFeelPoti(),
-                    &processor.getLookAndFeelPotiPure() },
+                  { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(),
+                    &processor.getLookAndFeelPoti(), &processor.getLookAndFeelPotiPure() },
                   theme, nullptr);
     CaptionStrip caption (theme, skin, state);
     tab.addAndMakeVisible (caption);
@@ -154,8 +171,8 @@ juce::Image drawGrid (VarnixAudioProcessor& processor, bool busy, float scale)
     }
     processor.getPlayer().master().current.set (-1);
     applyUIScale (1.0f, skin,
-                  { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(), &processor.getLookAndFeelPoti(),
-                    &processor.getLookAndFeelPotiPure() },
+                  { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(),
+                    &processor.getLookAndFeelPoti(), &processor.getLookAndFeelPotiPure() },
                   theme, nullptr);
     return image;
 }
@@ -174,8 +191,8 @@ std::vector<std::pair<juce::String, juce::Image>> stepColumnsSheets()
         processor.refreshStateTree();
         for (const float scale : { 1.0f, 1.5f })
             for (const bool busy : { false, true })
-                sheets.emplace_back (juce::String ("step_columns_") + (busy ? "busy" : "default") + "_scale_"
-                                         + juce::String (scale, 1) + ".png",
+                sheets.emplace_back (juce::String ("step_columns_") + (busy ? "busy" : "default") +
+                                         "_scale_" + juce::String (scale, 1) + ".png",
                                      drawGrid (processor, busy, scale));
     }
 

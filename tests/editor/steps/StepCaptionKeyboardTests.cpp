@@ -63,8 +63,8 @@ TEST_F (CaptionKeyboardTest, OneNoteSitsAloneAtTheTopAndNoNotesDrawNothing)
     ASSERT_EQ (keys.size(), 1u);
     EXPECT_FLOAT_EQ (keys.at (7).getY(), 0.0f);
     const auto image = renderComponent (*keyboard); // a division by zero would draw nothing sensible
-    EXPECT_TRUE (near (image.getPixelAt (24, 2), colour ("step-scale-white-backcolor-enabled"))
-                 || near (image.getPixelAt (24, 2), colour ("step-scale-black-backcolor-enabled")));
+    EXPECT_TRUE (near (image.getPixelAt (24, 2), colour ("step-scale-white-backcolor-enabled")) ||
+                 near (image.getPixelAt (24, 2), colour ("step-scale-black-backcolor-enabled")));
     EXPECT_EQ (image.getPixelAt (24, 100).getAlpha(), 0);
 
     keyboard->setScaleNotes (0);
@@ -136,6 +136,29 @@ TEST_F (CaptionKeyboardTest, EveryAuditionEndsExactlyOnce)
     EXPECT_EQ (events.joinIntoString (","), "start 0,stop");
 }
 
+TEST_F (CaptionKeyboardTest, HidingAParentEndsAHeldAuditionAtTheNextTick)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    // The editor hides the sequencer page when another tab is chosen: the mouse-up then
+    // never reaches the held button.
+    TestDialogHolder holder;
+    juce::Component page;
+    page.setBounds (0, 0, 200, 300);
+    holder.addAndMakeVisible (page);
+    page.addAndMakeVisible (*keyboard);
+    DesktopWindow window (holder);
+    renderComponent (*keyboard);
+
+    press (4);
+    keyboard->updateHoveredKey();
+    EXPECT_EQ (events.joinIntoString (","), "start 4");
+    page.setVisible (false);
+    keyboard->updateHoveredKey();
+    release (4);
+    EXPECT_EQ (events.joinIntoString (","), "start 4,stop");
+    page.removeChildComponent (keyboard.get());
+}
+
 TEST_F (CaptionKeyboardTest, PreviewWritesThePitchPropertyThroughTheCaptionBarsCallbacks)
 {
     // Wired as the caption bar wires it: the key's semitone while held, -1 on release.
@@ -196,9 +219,12 @@ TEST_F (CaptionKeyboardTest, PitchCellNamesAndColours)
         int mask, root, transpose, degree, pitchClass;
     };
     const Case cases[] = {
-        { 4095, 24, 0, 0, 0 },           { 4095, 24, 0, 4, 4 },
-        { 0b101010110101, 24, 0, 6, 11 }, { 0b101010110101, 24, 0, 20, 11 }, // beyond the scale: its highest note
-        { 4095, 0, -30, 0, 6 },          { 4095, 24, 1, 0, 1 },
+        { 4095, 24, 0, 0, 0 },
+        { 4095, 24, 0, 4, 4 },
+        { 0b101010110101, 24, 0, 6, 11 },
+        { 0b101010110101, 24, 0, 20, 11 }, // beyond the scale: its highest note
+        { 4095, 0, -30, 0, 6 },
+        { 4095, 24, 1, 0, 1 },
     };
     for (const auto& c : cases)
     {
@@ -226,9 +252,10 @@ TEST_F (CaptionKeyboardTest, PitchCellNamesAndColours)
 TEST_F (CaptionKeyboardTest, RulerDrawsTicksAtTheRightEdgeAndKeepsItsImageWhenEmpty)
 {
     UIStepScale ruler ("uiScaleDuration", theme);
-    ruler.setColourKeys ("FONTCOLOR_STEP_SCALE_ENABLED", "FONTCOLOR_STEP_SCALE_DISABLED", "FONTCOLOR_STEP_SCALE_CONTRAST");
-    for (auto [p, t] : std::vector<std::pair<int, const char*>> { { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" },
-                                                                 { 100, "100" } })
+    ruler.setColourKeys ("FONTCOLOR_STEP_SCALE_ENABLED", "FONTCOLOR_STEP_SCALE_DISABLED",
+                         "FONTCOLOR_STEP_SCALE_CONTRAST");
+    for (auto [p, t] : std::vector<std::pair<int, const char*>> {
+             { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" }, { 100, "100" } })
         ruler.setLabel (p, t);
     ruler.setSize (19, 130);
 

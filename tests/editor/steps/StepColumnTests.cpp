@@ -33,7 +33,10 @@ protected:
         return *tab;
     }
 
-    void set (const juce::Identifier& id, const juce::var& value) { state().setProperty (id, value, nullptr); }
+    void set (const juce::Identifier& id, const juce::var& value)
+    {
+        state().setProperty (id, value, nullptr);
+    }
     void set (const char* id, const juce::var& value) { set (juce::Identifier (id), value); }
     void set (const juce::String& id, const juce::var& value) { set (juce::Identifier (id), value); }
     juce::var get (const juce::String& id) { return state().getProperty (juce::Identifier (id)); }
@@ -54,10 +57,10 @@ protected:
 };
 
 /** A child with the given name and class below the column (direct or in a sub-tab). */
-template <typename T>
-T* findWidget (UIStep& column, const juce::String& name, int parent)
+template <typename T> T* findWidget (UIStep& column, const juce::String& name, int parent)
 {
-    juce::Component& container = parent < 0 ? static_cast<juce::Component&> (column) : column.getTabContainer (parent);
+    juce::Component& container =
+        parent < 0 ? static_cast<juce::Component&> (column) : column.getTabContainer (parent);
     for (auto* child : container.getChildren())
         if (child->getName() == name)
             if (auto* typed = dynamic_cast<T*> (child))
@@ -160,18 +163,30 @@ juce::Component* findRow (UIStep& column, const Row& row)
 {
     switch (row.kind)
     {
-        case Kind::lamp: return findWidget<UIStepIndicator> (column, row.name, row.parent);
-        case Kind::caption: return findWidget<UICaption> (column, row.name, row.parent);
-        case Kind::imageButton: return findWidget<UIImageButton> (column, row.name, row.parent);
-        case Kind::stepMode: return findWidget<UIStepMode> (column, row.name, row.parent);
-        case Kind::pot: return findWidget<UIPoti> (column, row.name, row.parent);
-        case Kind::fader: return findWidget<UIFader> (column, row.name, row.parent);
-        case Kind::pitchCell: return findWidget<UIStepPitchValue> (column, row.name, row.parent);
-        case Kind::borderButton: return findWidget<UIBorderButton> (column, row.name, row.parent);
-        case Kind::valueLabel: return findWidget<UIValueLabel> (column, row.name, row.parent);
-        case Kind::transposeMode: return findWidget<UITransposeMode> (column, row.name, row.parent);
-        case Kind::transposeStart: return findWidget<UITransposeStart> (column, row.name, row.parent);
-        case Kind::container: return findWidget<juce::Component> (column, row.name, row.parent);
+    case Kind::lamp:
+        return findWidget<UIStepIndicator> (column, row.name, row.parent);
+    case Kind::caption:
+        return findWidget<UICaption> (column, row.name, row.parent);
+    case Kind::imageButton:
+        return findWidget<UIImageButton> (column, row.name, row.parent);
+    case Kind::stepMode:
+        return findWidget<UIStepMode> (column, row.name, row.parent);
+    case Kind::pot:
+        return findWidget<UIPoti> (column, row.name, row.parent);
+    case Kind::fader:
+        return findWidget<UIFader> (column, row.name, row.parent);
+    case Kind::pitchCell:
+        return findWidget<UIStepPitchValue> (column, row.name, row.parent);
+    case Kind::borderButton:
+        return findWidget<UIBorderButton> (column, row.name, row.parent);
+    case Kind::valueLabel:
+        return findWidget<UIValueLabel> (column, row.name, row.parent);
+    case Kind::transposeMode:
+        return findWidget<UITransposeMode> (column, row.name, row.parent);
+    case Kind::transposeStart:
+        return findWidget<UITransposeStart> (column, row.name, row.parent);
+    case Kind::container:
+        return findWidget<juce::Component> (column, row.name, row.parent);
     }
     return nullptr;
 }
@@ -199,12 +214,13 @@ TEST_F (StepColumnTest, WidgetTableOfTheFirstAndLastColumn)
             auto* widget = findRow (column, row);
             ASSERT_NE (widget, nullptr);
             EXPECT_EQ (widget->getBounds(), row.bounds);
-            if (row.kind != Kind::container && row.kind != Kind::lamp && row.kind != Kind::caption
-                && row.kind != Kind::pitchCell && row.kind != Kind::valueLabel && row.kind != Kind::borderButton)
+            if (row.kind != Kind::container && row.kind != Kind::lamp && row.kind != Kind::caption &&
+                row.kind != Kind::pitchCell && row.kind != Kind::valueLabel && row.kind != Kind::borderButton)
                 EXPECT_EQ (tagOf (widget), row.tag < 0 ? 0 : row.tag);
             EXPECT_EQ (widget->isVisible(), row.visibleAtStart);
 
-            if (auto* slider = dynamic_cast<juce::Slider*> (widget); slider != nullptr && row.maximum > row.minimum)
+            if (auto* slider = dynamic_cast<juce::Slider*> (widget);
+                slider != nullptr && row.maximum > row.minimum)
             {
                 EXPECT_EQ (slider->getMinimum(), row.minimum);
                 EXPECT_EQ (slider->getMaximum(), row.maximum);
@@ -220,42 +236,45 @@ TEST_F (StepColumnTest, WidgetTableOfTheFirstAndLastColumn)
             ASSERT_TRUE (state().hasProperty (id));
             switch (row.kind)
             {
-                case Kind::fader:
-                case Kind::pot:
-                {
-                    auto* slider = dynamic_cast<juce::Slider*> (widget);
-                    const auto target = row.maximum > row.minimum ? row.maximum : 5.0;
-                    set (id, target);
-                    EXPECT_EQ (slider->getValue(), target);
-                    slider->setValue (row.maximum > row.minimum ? row.minimum + 1 : 3.0, juce::sendNotificationSync);
-                    EXPECT_EQ ((double)get (id), slider->getValue());
-                    break;
-                }
-                case Kind::imageButton:
-                {
-                    auto* button = dynamic_cast<juce::Button*> (widget);
-                    set (id, true);
-                    EXPECT_TRUE (button->getToggleState());
-                    button->setToggleState (false, juce::sendNotificationSync);
-                    EXPECT_FALSE ((bool)get (id));
-                    break;
-                }
-                case Kind::stepMode:
-                    set (id, 2);
-                    EXPECT_EQ (dynamic_cast<UIStepMode*> (widget)->getValue(), 2);
-                    dynamic_cast<UIStepMode*> (widget)->setValue (1);
-                    EXPECT_EQ ((int)get (id), 1);
-                    break;
-                case Kind::transposeMode:
-                    set (id, 3);
-                    EXPECT_EQ (dynamic_cast<UITransposeMode*> (widget)->getValue(), 3);
-                    set (id, 1);
-                    break;
-                case Kind::transposeStart:
-                    set (id, 2);
-                    EXPECT_EQ (dynamic_cast<UITransposeStart*> (widget)->getValue(), 2);
-                    break;
-                default: FAIL() << "unexpected bound kind"; break;
+            case Kind::fader:
+            case Kind::pot:
+            {
+                auto* slider = dynamic_cast<juce::Slider*> (widget);
+                const auto target = row.maximum > row.minimum ? row.maximum : 5.0;
+                set (id, target);
+                EXPECT_EQ (slider->getValue(), target);
+                slider->setValue (row.maximum > row.minimum ? row.minimum + 1 : 3.0,
+                                  juce::sendNotificationSync);
+                EXPECT_EQ ((double)get (id), slider->getValue());
+                break;
+            }
+            case Kind::imageButton:
+            {
+                auto* button = dynamic_cast<juce::Button*> (widget);
+                set (id, true);
+                EXPECT_TRUE (button->getToggleState());
+                button->setToggleState (false, juce::sendNotificationSync);
+                EXPECT_FALSE ((bool)get (id));
+                break;
+            }
+            case Kind::stepMode:
+                set (id, 2);
+                EXPECT_EQ (dynamic_cast<UIStepMode*> (widget)->getValue(), 2);
+                dynamic_cast<UIStepMode*> (widget)->setValue (1);
+                EXPECT_EQ ((int)get (id), 1);
+                break;
+            case Kind::transposeMode:
+                set (id, 3);
+                EXPECT_EQ (dynamic_cast<UITransposeMode*> (widget)->getValue(), 3);
+                set (id, 1);
+                break;
+            case Kind::transposeStart:
+                set (id, 2);
+                EXPECT_EQ (dynamic_cast<UITransposeStart*> (widget)->getValue(), 2);
+                break;
+            default:
+                FAIL() << "unexpected bound kind";
+                break;
             }
         }
 
@@ -279,22 +298,23 @@ TEST_F (StepColumnTest, LayoutAtAnotherScale)
     auto& t = build();
     auto& theme = processor->getTheme();
     applyUIScale (1.5f, processor->getSkinDrawables(),
-                  { &processor->getLookAndFeelBase(), &processor->getLookAndFeelFader(), &processor->getLookAndFeelPoti(),
-                    &processor->getLookAndFeelPotiPure() },
+                  { &processor->getLookAndFeelBase(), &processor->getLookAndFeelFader(),
+                    &processor->getLookAndFeelPoti(), &processor->getLookAndFeelPotiPure() },
                   theme, nullptr);
     t.layOut (1.5f);
 
     auto& column = t.column (16);
     EXPECT_EQ (column.getFader (UIStep::pitchSection)->getBounds(), juce::Rectangle<int> (7, 135, 37, 321));
-    EXPECT_EQ (column.getLockButton (UIStep::octaveSection).getBounds(), juce::Rectangle<int> (49, 630, 28, 27));
+    EXPECT_EQ (column.getLockButton (UIStep::octaveSection).getBounds(),
+               juce::Rectangle<int> (49, 630, 28, 27));
     EXPECT_EQ (column.getTabContainer (0).getBounds(), juce::Rectangle<int> (0, 766, 83, 245));
     // Children of a sub-tab are placed in the container's coordinates.
     EXPECT_EQ (column.getFader (UIStep::velocitySection)->getBounds(), juce::Rectangle<int> (7, 24, 37, 207));
 
     // And back: the rectangles of scale 1.0 again.
     applyUIScale (1.0f, processor->getSkinDrawables(),
-                  { &processor->getLookAndFeelBase(), &processor->getLookAndFeelFader(), &processor->getLookAndFeelPoti(),
-                    &processor->getLookAndFeelPotiPure() },
+                  { &processor->getLookAndFeelBase(), &processor->getLookAndFeelFader(),
+                    &processor->getLookAndFeelPoti(), &processor->getLookAndFeelPotiPure() },
                   theme, nullptr);
     t.layOut (1.0f);
     EXPECT_EQ (column.getFader (UIStep::pitchSection)->getBounds(), juce::Rectangle<int> (5, 90, 24, 214));
@@ -312,24 +332,31 @@ TEST_F (StepColumnTest, HelpTextsOfBothEditions)
         const std::vector<std::pair<juce::Component*, juce::String>> texts = {
             { &column.getPreviewButton(), "play / preview this step." },
             { &column.getAllLockButton(), "lock / unlock all values of this step." },
-            { &column.getStepModeButton(),
-              "step mode [on=step is played, con=connects this step to its previous one, off=step is played without "
-              "note output]." },
+            { &column.getStepModeButton(), "step mode [on=step is played, con=connects this step to its "
+                                           "previous one, off=step is played without "
+                                           "note output]." },
             { &column.getRandomButton (UIStep::onSection),
               "randomizes between the available step modes [on/connect/off]." },
             { column.getFader (UIStep::octaveSection),
-              "set the octave for this step  (use right mouse button to set all octave values. press + hold shift to "
+              "set the octave for this step  (use right mouse button to set all octave values. press + hold "
+              "shift to "
               "activate on the fly selection mode)." },
             { column.getFader (UIStep::swingSection),
-              "set the individual swing (note offset) for this step (use right mouse button to set all step swing "
+              "set the individual swing (note offset) for this step (use right mouse button to set all step "
+              "swing "
               "values. press + hold shift to activate on the fly selection mode)." },
-            { &column.getRandomButton (UIStep::noteRepeatSection), "activates value randomization for this step." },
-            { &column.getTransposeModeButton(),
-              standalone ? "set the note-repeat transpose mode. [off = no transpose, up = each repeated note will be "
-                           "transposed up a semi-tones respecting the current scale, down = same as up but transposing "
-                           "down]"
-                         : "set the note-repeat transpose mode. [off = no transpose, up = each repeated note will be "
-                           "transposed up a half-note regarding current scale, down = same as up but transposing down]" },
+            { &column.getRandomButton (UIStep::noteRepeatSection),
+              "activates value randomization for this step." },
+            { &column.getTransposeModeButton(), standalone
+                                                    ? "set the note-repeat transpose mode. [off = no "
+                                                      "transpose, up = each repeated note will be "
+                                                      "transposed up a semi-tones respecting the current "
+                                                      "scale, down = same as up but transposing "
+                                                      "down]"
+                                                    : "set the note-repeat transpose mode. [off = no "
+                                                      "transpose, up = each repeated note will be "
+                                                      "transposed up a half-note regarding current scale, "
+                                                      "down = same as up but transposing down]" },
             { &column.getTransposeStartButton(), "set the step count, after transpose kicks in." },
             { &column.getTransposeOffsetPot(),
               standalone ? "set the transpose note range in semi-tones for each repeated step."
@@ -344,7 +371,8 @@ TEST_F (StepColumnTest, HelpTextsOfBothEditions)
         }
         for (int s = 0; s < UIStep::sectionCount; ++s)
             EXPECT_EQ (column.getLockButton (s).getStatusBarText(),
-                       "en-/disable lock for this value. if enabled, this value is prevented from beeing diced and keeps "
+                       "en-/disable lock for this value. if enabled, this value is prevented from beeing "
+                       "diced and keeps "
                        "its value.");
     }
 }
@@ -374,8 +402,10 @@ TEST_F (StepColumnTest, MasterLengthWithTheExceedSettingOff)
     // sections' look (the pitch section is 16 long, so active).
     auto& column9 = t.column (9);
     const auto image = renderComponent (column9);
-    EXPECT_TRUE (WidgetTest::near (image.getPixelAt (27, 15), processor->getTheme().getColour ("backcolor-alternative-disabled")));
-    EXPECT_FALSE (WidgetTest::near (image.getPixelAt (45, 250), processor->getTheme().getColour ("backcolor-alternative-disabled")));
+    EXPECT_TRUE (WidgetTest::near (image.getPixelAt (27, 15),
+                                   processor->getTheme().getColour ("backcolor-alternative-disabled")));
+    EXPECT_FALSE (WidgetTest::near (image.getPixelAt (45, 250),
+                                    processor->getTheme().getColour ("backcolor-alternative-disabled")));
     EXPECT_TRUE (column9.isSectionActive (UIStep::pitchSection));
 }
 
@@ -383,9 +413,10 @@ TEST_F (StepColumnTest, SectionsBeyondTheMasterLengthWithTheExceedSettingOn)
 {
     auto& t = build (Edition::maxForLive, true);
     set (StateIds::stepLength, 8);
-    for (const auto* id : { &StateIds::stepLengthOn, &StateIds::stepLengthOctave, &StateIds::stepLengthDuration,
-                            &StateIds::stepLengthVelocity, &StateIds::stepLengthSwing, &StateIds::stepLengthDivider,
-                            &StateIds::stepLengthNoteRepeat })
+    for (const auto* id :
+         { &StateIds::stepLengthOn, &StateIds::stepLengthOctave, &StateIds::stepLengthDuration,
+           &StateIds::stepLengthVelocity, &StateIds::stepLengthSwing, &StateIds::stepLengthDivider,
+           &StateIds::stepLengthNoteRepeat })
         set (*id, 8);
     set (StateIds::stepLengthPitch, 12);
 
@@ -487,11 +518,14 @@ TEST_F (StepColumnTest, DraggingALockAcrossColumnsCopiesIt)
     EXPECT_TRUE (lock.getToggleState());
     for (int step = 4; step <= 7; ++step)
     {
-        const auto over = holder.getLocalArea (&t.column (step), t.column (step).getLocalBounds()).toFloat().getCentre();
+        const auto over =
+            holder.getLocalArea (&t.column (step), t.column (step).getLocalBounds()).toFloat().getCentre();
         window.mouseDrag ({ over.x, start.y });
         pumpMessages();
     }
-    window.mouseUp ({ holder.getLocalArea (&t.column (7), t.column (7).getLocalBounds()).toFloat().getCentreX(), start.y });
+    window.mouseUp (
+        { holder.getLocalArea (&t.column (7), t.column (7).getLocalBounds()).toFloat().getCentreX(),
+          start.y });
     pumpMessages();
 
     for (int step = 1; step <= 16; ++step)
@@ -556,11 +590,13 @@ TEST_F (StepColumnTest, RightClickingALockCopiesItToEveryStepAndLockAllSwitchesA
     for (int i = 0; i < 5; ++i)
         set (locks[i] + juce::String (9), true);
     auto& column9 = t.column (9);
-    const auto header = holder.getLocalArea (&column9.getNumberCaption(), column9.getNumberCaption().getLocalBounds());
+    const auto header =
+        holder.getLocalArea (&column9.getNumberCaption(), column9.getNumberCaption().getLocalBounds());
     window.mouseMove (header.toFloat().getCentre());
     column9.updateMouseHover();
     ASSERT_TRUE (column9.getAllLockButton().isVisible());
-    const auto allLock = holder.getLocalArea (&column9.getAllLockButton(), column9.getAllLockButton().getLocalBounds());
+    const auto allLock =
+        holder.getLocalArea (&column9.getAllLockButton(), column9.getAllLockButton().getLocalBounds());
     window.click (allLock.toFloat().getCentre());
     pumpMessages();
     for (auto* family : locks)

@@ -22,9 +22,9 @@ public:
         auto& theme = processor.getTheme();
         for (int step = 1; step <= 16; ++step)
         {
-            auto column = std::make_unique<UIStep> ("uiStep" + juce::String (step), step, processor, theme,
-                                                    processor.getSkinDrawables(), processor.getLookAndFeelFader(),
-                                                    processor.getLookAndFeelPoti(), statusBar);
+            auto column = std::make_unique<UIStep> (
+                "uiStep" + juce::String (step), step, processor, theme, processor.getSkinDrawables(),
+                processor.getLookAndFeelFader(), processor.getLookAndFeelPoti(), statusBar);
             column->onApplyToAllSteps = [this] (int from, StepValueType type, int value)
             {
                 for (auto& other : columns)

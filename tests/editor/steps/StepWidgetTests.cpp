@@ -21,7 +21,8 @@ protected:
             "lamp", colour ("AUTOMATION_INDICATOR_COLOR_ON"), colour ("AUTOMATION_INDICATOR_COLOR_OFF"),
             colour ("AUTOMATION_INDICATOR_COLOR_DISABLED"), colour ("AUTOMATION_INDICATOR_COLOR_ON"),
             colour ("accentcolor-pitch-enabled").withAlpha (0.7f),
-            secondPositionColour ? colour ("AUTOMATION_INDICATOR_COLOR_OFF").withAlpha (0.5f) : juce::Colour(),
+            secondPositionColour ? colour ("AUTOMATION_INDICATOR_COLOR_OFF").withAlpha (0.5f)
+                                 : juce::Colour(),
             juce::Colour (0xff102030), juce::Colour (0xff405060));
     }
 
@@ -34,7 +35,9 @@ protected:
         return image.getPixelAt (c.getWidth() / 2, c.getHeight() / 2);
     }
 
-    struct Recorder : UIStepMode::StepModeListener, UIResetMode::Listener, UITransposeMode::Listener,
+    struct Recorder : UIStepMode::StepModeListener,
+                      UIResetMode::Listener,
+                      UITransposeMode::Listener,
                       UITransposeStart::TransposeStartListener
     {
         Recorder (juce::StringArray& logToUse, juce::String nameToUse) : log (logToUse), name (nameToUse) {}
@@ -63,8 +66,8 @@ TEST_F (StepWidgetTest, LampPaintsByMuteLitAndSecondPosition)
     const auto accentOver = on.overlaidWith (colour ("accentcolor-pitch-enabled").withAlpha (0.7f));
     const auto secondOver = on.overlaidWith (colour ("AUTOMATION_INDICATOR_COLOR_OFF").withAlpha (0.5f));
     const Case cases[] = {
-        { true, false, true, true, juce::Colour (0xff405060) },  // muted and lit
-        { false, true, true, true, juce::Colour (0xff102030) },  // muted wins over the second position
+        { true, false, true, true, juce::Colour (0xff405060) }, // muted and lit
+        { false, true, true, true, juce::Colour (0xff102030) }, // muted wins over the second position
         { false, false, false, true, colour ("AUTOMATION_INDICATOR_COLOR_OFF") },
         { false, false, false, false, colour ("AUTOMATION_INDICATOR_COLOR_DISABLED") },
         { true, false, false, true, accentOver },
@@ -79,8 +82,9 @@ TEST_F (StepWidgetTest, LampPaintsByMuteLitAndSecondPosition)
         lamp->muted = c.muted;
         lamp->setUIState (c.active);
         EXPECT_TRUE (near (middlePixel (*lamp, ground), ground.overlaidWith (c.expected)))
-            << "lit " << c.lit << " second " << c.second << " muted " << c.muted << " active " << c.active << ": "
-            << middlePixel (*lamp, ground).toString() << " instead of " << ground.overlaidWith (c.expected).toString();
+            << "lit " << c.lit << " second " << c.second << " muted " << c.muted << " active " << c.active
+            << ": " << middlePixel (*lamp, ground).toString() << " instead of "
+            << ground.overlaidWith (c.expected).toString();
     }
 }
 
@@ -103,8 +107,9 @@ TEST_F (StepWidgetTest, LampWithTransparentColoursPaintsNothingAndTakesNoClicks)
 
 TEST_F (StepWidgetTest, LampGradientRunsFromTopToBottom)
 {
-    UIStepIndicator lamp ("lamp", juce::Colours::red, juce::Colours::black, juce::Colours::black, juce::Colours::blue,
-                          juce::Colour(), juce::Colour(), juce::Colour(), juce::Colour());
+    UIStepIndicator lamp ("lamp", juce::Colours::red, juce::Colours::black, juce::Colours::black,
+                          juce::Colours::blue, juce::Colour(), juce::Colour(), juce::Colour(),
+                          juce::Colour());
     lamp.setSize (10, 40);
     lamp.lit = true;
     EXPECT_TRUE (lamp.drawsGradient);
@@ -121,11 +126,13 @@ TEST_F (StepWidgetTest, StepModeClickRulesOfBothMouseModes)
         bool right;
         int to;
     };
-    const Case cases[] = {
-        { 1, 1, false, 2 }, { 1, 2, false, 0 }, { 1, 0, false, 1 }, { 1, 7, false, 1 }, { 1, 1, true, 0 },
-        { 1, 2, true, 1 },  { 1, 0, true, 1 },  { 2, 1, false, 0 }, { 2, 2, false, 1 }, { 2, 0, false, 1 },
-        { 2, 1, true, 2 },  { 2, 2, true, 0 },  { 2, 0, true, 2 },  { 3, 1, false, 2 }, // unknown mode: default rules
-    };
+    const Case
+        cases[] = {
+            { 1, 1, false, 2 }, { 1, 2, false, 0 }, { 1, 0, false, 1 }, { 1, 7, false, 1 },
+            { 1, 1, true, 0 },  { 1, 2, true, 1 },  { 1, 0, true, 1 },  { 2, 1, false, 0 },
+            { 2, 2, false, 1 }, { 2, 0, false, 1 }, { 2, 1, true, 2 },  { 2, 2, true, 0 },
+            { 2, 0, true, 2 },  { 3, 1, false, 2 }, // unknown mode: default rules
+        };
     for (const auto& c : cases)
         EXPECT_EQ (UIStepMode::nextValue (c.from, c.mode, c.right), c.to)
             << "mode " << c.mode << " from " << c.from << (c.right ? " right" : " left");
@@ -224,8 +231,8 @@ TEST_F (StepWidgetTest, ClickCyclesOfTheThreeStateButtons)
         transpose.triggerClick();
         start.triggerClick();
         pumpMessages();
-        seen.add (juce::String (reset.getValue()) + juce::String (transpose.getValue())
-                  + UITransposeStart::textFor (start.getValue()));
+        seen.add (juce::String (reset.getValue()) + juce::String (transpose.getValue()) +
+                  UITransposeStart::textFor (start.getValue()));
     }
     EXPECT_EQ (seen.joinIntoString (","), "12+1,23+2,010,12+1");
 
