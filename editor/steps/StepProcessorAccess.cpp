@@ -30,7 +30,11 @@ int getCurrentPattern (VarnixAudioProcessor& processor) noexcept
 void copyStepsOfCurrentPattern (VarnixAudioProcessor& processor,
                                 const std::vector<std::pair<int, int>>& fromTo)
 {
+    // Before the first pattern slot was selected nothing is being edited.
     const auto pattern = getCurrentPattern (processor);
+    if (pattern < 1 || pattern > 16)
+        return;
+
     processor.storePattern (pattern, true);
 
     const auto stored = !processor.isPatternModified (pattern);
