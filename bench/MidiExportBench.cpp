@@ -43,8 +43,8 @@ void runExports (benchmark::State& state, const SequencerConfig& pattern, const 
     {
         auto snapshot = pattern;
         auto keys = keyboard;
-        const auto path = writeMidiExportFile (snapshot, keys, snapshot.barCount, request.includeNotes, request.tracks,
-                                               request.trackName, request.forceTrackValues);
+        const auto path = writeMidiExportFile (snapshot, keys, snapshot.barCount, request.includeNotes,
+                                               request.tracks, request.trackName, request.forceTrackValues);
         if (path.isEmpty())
         {
             state.SkipWithError ("the export wrote no file");
@@ -53,7 +53,7 @@ void runExports (benchmark::State& state, const SequencerConfig& pattern, const 
         bytes = juce::File (path).getSize();
     }
 
-    state.counters["file_bytes"] = (double) bytes;
+    state.counters["file_bytes"] = (double)bytes;
 }
 
 SequencerConfig defaultPattern()

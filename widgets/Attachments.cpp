@@ -28,7 +28,7 @@ void Attachment::setStateValue (const juce::var& value)
 {
     // Only properties the processor created by its state refresh are written: a control
     // bound to anything else stays unbound in this direction.
-    if (! state.isValid() || ! state.hasProperty (property))
+    if (!state.isValid() || !state.hasProperty (property))
         return;
 
     // var equality compares numbers across int, double and bool: a stored 1 equals a
@@ -85,7 +85,8 @@ void Attachment::handleAsyncUpdate()
 
 //==============================================================================
 ButtonAttachment::ButtonAttachment (juce::ValueTree& stateToUse, juce::Button& button,
-                                    const juce::Identifier& propertyToUse, juce::UndoManager* undoManagerToUse)
+                                    const juce::Identifier& propertyToUse,
+                                    juce::UndoManager* undoManagerToUse)
     : Attachment (stateToUse, propertyToUse, undoManagerToUse), control (&button)
 {
     cachedValue = button.getToggleState();
@@ -116,12 +117,13 @@ void ButtonAttachment::setWidgetValue (const juce::var& value)
         return;
 
     const juce::ScopedValueSetter<bool> guard (updating, true);
-    control->setToggleState ((bool) value, juce::sendNotificationSync);
+    control->setToggleState ((bool)value, juce::sendNotificationSync);
 }
 
 //==============================================================================
 SliderAttachment::SliderAttachment (juce::ValueTree& stateToUse, juce::Slider& slider,
-                                    const juce::Identifier& propertyToUse, juce::UndoManager* undoManagerToUse)
+                                    const juce::Identifier& propertyToUse,
+                                    juce::UndoManager* undoManagerToUse)
     : Attachment (stateToUse, propertyToUse, undoManagerToUse), control (&slider)
 {
     cachedValue = slider.getValue();
@@ -152,12 +154,13 @@ void SliderAttachment::setWidgetValue (const juce::var& value)
         return;
 
     const juce::ScopedValueSetter<bool> guard (updating, true);
-    control->setValue ((double) value, juce::sendNotificationSync);
+    control->setValue ((double)value, juce::sendNotificationSync);
 }
 
 //==============================================================================
 ComboBoxAttachment::ComboBoxAttachment (juce::ValueTree& stateToUse, juce::ComboBox& comboBox,
-                                        const juce::Identifier& propertyToUse, juce::UndoManager* undoManagerToUse)
+                                        const juce::Identifier& propertyToUse,
+                                        juce::UndoManager* undoManagerToUse)
     : Attachment (stateToUse, propertyToUse, undoManagerToUse), control (&comboBox)
 {
     cachedValue = comboBox.getSelectedId();
@@ -189,7 +192,7 @@ void ComboBoxAttachment::setWidgetValue (const juce::var& value)
 
     const juce::ScopedValueSetter<bool> guard (updating, true);
     // An id that no item has shows no selection.
-    control->setSelectedId ((int) value, notification);
+    control->setSelectedId ((int)value, notification);
 }
 
 //==============================================================================

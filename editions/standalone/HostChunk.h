@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 
 namespace varnix
@@ -35,12 +36,17 @@ private:
 };
 
 /** The stand-alone edition's state in the host's project: one byte block made of "VC2!", the
-    32-bit length of the text, the one-line XML of a flat "plugin-values" tree and a zero byte.
+    32-bit length of the text, the one-line XML of a flat "plugin-values" element and a zero
+    byte, laid out exactly as the framework's XML wrapping lays out the tree's XML.
 
     Hosts keep these chunks in projects and presets for years, so the attribute names, their
     order and the text forms of the values never change. A chunk handed back by a host is
     outside input: whatever it holds, reading it addresses only user patterns 1..16, cells
-    0..1058 and mapping functions 2..21.
+    0..1058 and mapping functions 2..21, takes time linear in its size and never recurses.
+
+    Both directions work on the text directly, in one pass each: a full instance has some
+    17000 attributes, too many for the framework's trees and XML elements, whose property
+    lookups are linear.
 
     Message thread (whichever thread the host calls the state operations on); never the audio
     thread: both directions allocate and touch the state tree. */
@@ -53,6 +59,12 @@ namespace HostChunk
     constexpr int firstPattern = 1;
     constexpr int lastPattern = 16;
     constexpr int maxMappedFunctions = MappingFunction::last - MappingFunction::first + 1;
+
+    /** The longest text the reader accepts. The writer's largest text, 16 full patterns with
+        the longest number texts, is under 700 KB; settings texts add little. A longer text
+        is no chunk of ours and is read as an empty one, so that a damaged or hostile chunk
+        cannot keep the message thread busy. */
+    constexpr size_t maxTextBytes = 8 * 1024 * 1024;
 
     /** The 41 per-instance settings copied from the state tree, in writing order. */
     const std::array<juce::Identifier, 41>& namedPropertiesInWritingOrder();
@@ -75,16 +87,16 @@ namespace HostChunk
         int currentPattern = 0;
     };
 
-    /** The "plugin-values" tree of the instance. The processor stores an edited current
-        pattern first when instant_pattern_save asks for it; this only copies. */
-    juce::ValueTree createTree (Source source);
-
-    /** The chunk bytes of createTree, laid out by the framework's XML wrapping. Replaces what
-        the destination held. */
+    /** The chunk bytes of the instance. The processor stores an edited current pattern
+        first when instant_pattern_save asks for it; this only copies. Replaces what the
+        destination held. */
     void write (Source source, juce::MemoryBlock& destination);
 
+    /** The "plugin-values" tree that write's chunk carries, every value as its text. */
+    juce::ValueTree createTree (Source source);
+
     /** The tree a chunk carries, or an invalid tree when the bytes are no chunk: too short, a
-        wrong magic number, a stored length of 0 or less, or a text that is not XML. */
+        wrong magic number, a stored length of 0 or less, or a text the reader refuses. */
     juce::ValueTree parse (const void* data, int sizeInBytes);
 
     /** What the reader changes in the instance. */
@@ -108,14 +120,22 @@ namespace HostChunk
         int patternToLoad = 1;
         /** True when the mapping table was cleared and refilled from the chunk. */
         bool mappingsReplaced = false;
-        /** The patterns whose blocks were written, in the chunk's order. */
+        /** The patterns whose blocks were written, each once, in the order the chunk first
+            names them. */
         juce::Array<int> restoredPatterns;
     };
 
     /** Restores the settings, the automation targets, the mappings (when the chunk counts
         them) and the listed pattern blocks. The processor then counts the filled patterns and
-        loads result.patternToLoad. A chunk that is no chunk reads as an empty one: every
-        setting takes its fallback and pattern 1 is loaded. */
+        loads result.patternToLoad.
+
+        The text is refused, and the chunk read as an empty one (every setting takes its
+        fallback, no pattern block and no mapping changes, pattern 1 is loaded), when it is
+        longer than maxTextBytes or holds anything the writer never writes: a document type
+        declaration, entities other than the five predefined ones and character references,
+        comments, processing instructions other than the XML declaration, CDATA, child
+        elements, text content, a repeated attribute or broken syntax. Bytes that are no
+        UTF-8 inside an attribute value read as "?". */
     ReadResult read (const void* data, int sizeInBytes, Target target);
 } // namespace HostChunk
 } // namespace varnix

@@ -15,7 +15,7 @@ namespace
 
     // The beat lengths of the note length table in ticks: the table's single-precision
     // beats × 960, truncated.
-    constexpr int stepTicksByIndex[] = { 0,   3840, 1920, 960, 480,  240, 120, 2880, 1440,
+    constexpr int stepTicksByIndex[] = { 0,   3840, 1920, 960,  480, 240, 120, 2880, 1440,
                                          720, 360,  180,  1280, 640, 320, 160, 80 };
 
     int clampToMidi (int value) noexcept
@@ -70,17 +70,17 @@ int MidiExportRenderer::getExportStepTicks() const noexcept
     {
         const auto custom = reduceFraction (std::max (1, config.noteLengthNumerator.get()),
                                             std::max (1, config.noteLengthDenominator.get()));
-        return (int) ((float) custom.numerator / (float) custom.denominator * 960.0f * 4.0f);
+        return (int)((float)custom.numerator / (float)custom.denominator * 960.0f * 4.0f);
     }
 
-    if (index < 0 || index >= (int) std::size (stepTicksByIndex))
+    if (index < 0 || index >= (int)std::size (stepTicksByIndex))
         return 0;
     return stepTicksByIndex[index];
 }
 
 std::int64_t MidiExportRenderer::getTotalTicks (int bars) const noexcept
 {
-    const std::int64_t total = (std::int64_t) getExportStepTicks() * config.masterStepLength.get() * bars;
+    const std::int64_t total = (std::int64_t)getExportStepTicks() * config.masterStepLength.get() * bars;
     return total > 0 && bars > 0 ? total : 0;
 }
 
@@ -160,7 +160,7 @@ void MidiExportRenderer::writePendingNoteOn (NoteEvent& event, juce::MidiMessage
     sounding.scaleBound = event.scaleBound;
     sounding.root = event.root;
     sounding.velocity = event.velocity;
-    sounding.duration = (float) event.duration;
+    sounding.duration = (float)event.duration;
     sounding.repeatCount = p.repeatIndex;
     sounding.chordNotes.fill (-1);
 
@@ -169,17 +169,17 @@ void MidiExportRenderer::writePendingNoteOn (NoteEvent& event, juce::MidiMessage
         // Chord play: the held chord, each note moved like the step's note.
         const int count = std::min (keyboard.getHeldCount() - 1, chordCellCount);
         for (int u = 1; u <= count; ++u)
-            sounding.chordNotes[(size_t) (u - 1)] = p.transposeByKeyboard (event.note, u);
+            sounding.chordNotes[(size_t)(u - 1)] = p.transposeByKeyboard (event.note, u);
     }
     else
     {
         for (int i = 0; i < chordCellCount; ++i)
         {
-            const int cell = event.chord[(size_t) i];
+            const int cell = event.chord[(size_t)i];
             if (cell <= 0)
                 break;
-            sounding.chordNotes[(size_t) i] = offsetInScale (cell - 100, sounding.note, sounding.root,
-                                                             sounding.scaleBound != 0, sounding.scaleNotes);
+            sounding.chordNotes[(size_t)i] = offsetInScale (cell - 100, sounding.note, sounding.root,
+                                                            sounding.scaleBound != 0, sounding.scaleNotes);
         }
     }
 
@@ -218,7 +218,7 @@ void MidiExportRenderer::startAutomationTrack (int track) noexcept
     p.resetAutomationTrack (track);
     p.automationPosition (track).current = 1;
 
-    auto& clock = p.automationClocks[(size_t) track];
+    auto& clock = p.automationClocks[(size_t)track];
     clock.stepStart = p.stepPosition;
     clock.current.noteLength = p.getAutomationNoteLength (track);
     clock.current.con = 0;
@@ -237,13 +237,13 @@ void MidiExportRenderer::renderAutomationTrack (int track, float phase, juce::Mi
     auto& data = config.automationTracks[track];
 
     bool started = false;
-    if (! running || (data.resetMode.get() == 1 && wrappedNow))
+    if (!running || (data.resetMode.get() == 1 && wrappedNow))
     {
         startAutomationTrack (track);
         started = true;
     }
 
-    auto& clock = p.automationClocks[(size_t) track];
+    auto& clock = p.automationClocks[(size_t)track];
     clock.advance (phase, running);
 
     if (clock.due != 0)
@@ -277,7 +277,7 @@ void MidiExportRenderer::renderAutomationTrack (int track, float phase, juce::Mi
         clock.current.barEndsAfter = 0;
         clock.updateStepTimes();
     }
-    else if (! started)
+    else if (!started)
     {
         return;
     }
@@ -296,7 +296,7 @@ void MidiExportRenderer::renderAutomationTrack (int track, float phase, juce::Mi
         return;
 
     const int step = p.automationPosition (track).current;
-    if (! isValidStep (step) || data.stepModes[step].get() == 2)
+    if (!isValidStep (step) || data.stepModes[step].get() == 2)
         return;
 
     const auto stepValue = config.getAutomationStepValue (track, step, forceTrackValues);
@@ -305,7 +305,8 @@ void MidiExportRenderer::renderAutomationTrack (int track, float phase, juce::Mi
 
     // The Max for Live edition writes a target's value only when it changes; the stand-alone
     // edition writes it at every step.
-    if (config.getEdition() != Edition::standalone && p.getSentAutomationValue (mode, number) == stepValue.value)
+    if (config.getEdition() != Edition::standalone &&
+        p.getSentAutomationValue (mode, number) == stepValue.value)
         return;
 
     if (stepValue.kind == automationDefaultValue)
@@ -315,12 +316,12 @@ void MidiExportRenderer::renderAutomationTrack (int track, float phase, juce::Mi
 
         // A disabled first track owns its target: the later tracks' defaults stay silent.
         int firstMode = 0, firstNumber = 0;
-        if (track > 0 && p.getAutomationTarget (0, firstMode, firstNumber) && firstMode == mode
-            && firstNumber == number && config.automationTracks[0].enabled.get() == 0)
+        if (track > 0 && p.getAutomationTarget (0, firstMode, firstNumber) && firstMode == mode &&
+            firstNumber == number && config.automationTracks[0].enabled.get() == 0)
             return;
     }
 
-    const int value = (int) stepValue.value;
+    const int value = (int)stepValue.value;
     addMessage (sequence, 0xb0, number & 0x7f, value & 0x7f, tick);
     p.storeSentAutomationValue (mode, number, stepValue.value);
     data.lastSentValue = value;
@@ -333,10 +334,9 @@ void MidiExportRenderer::advanceArpeggiatorWithSteps() noexcept
         keyboard.nextArpNote();
 }
 
-std::unique_ptr<juce::MidiMessageSequence> MidiExportRenderer::renderMidiSequence (int bars, bool includeNotes,
-                                                                                 const juce::Array<int>& tracks,
-                                                                                 const juce::String& trackName,
-                                                                                 bool forceTrackValues)
+std::unique_ptr<juce::MidiMessageSequence>
+MidiExportRenderer::renderMidiSequence (int bars, bool includeNotes, const juce::Array<int>& tracks,
+                                        const juce::String& trackName, bool forceTrackValues)
 {
     constexpr int channel = 1;
     auto& p = *player;
@@ -363,8 +363,8 @@ std::unique_ptr<juce::MidiMessageSequence> MidiExportRenderer::renderMidiSequenc
     auto& noteClock = p.noteClock;
     for (std::int64_t t = 0; t < total; ++t)
     {
-        const double tick = (double) t;
-        const float phase = (float) (t % midiExportTicksPerQuarterNote) * (1.0f / 960.0f);
+        const double tick = (double)t;
+        const float phase = (float)(t % midiExportTicksPerQuarterNote) * (1.0f / 960.0f);
 
         noteClock.advance (phase, running);
         if (noteClock.noteOffReleased != 0)
@@ -441,16 +441,17 @@ std::unique_ptr<juce::MidiMessageSequence> MidiExportRenderer::renderMidiSequenc
     }
 
     // A note still sounding ends at the last tick.
-    writeNoteRelease (*sequence, channel, (double) total);
+    writeNoteRelease (*sequence, channel, (double)total);
 
     sequence->updateMatchedPairs();
-    sequence->addEvent (juce::MidiMessage::endOfTrack(), (double) total);
+    sequence->addEvent (juce::MidiMessage::endOfTrack(), (double)total);
     return sequence;
 }
 
 //==============================================================================
-juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyboard, int bars, bool includeNotes,
-                                  juce::Array<int> tracks, const juce::String& trackName, bool forceTrackValues)
+juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyboard, int bars,
+                                  bool includeNotes, juce::Array<int> tracks, const juce::String& trackName,
+                                  bool forceTrackValues)
 {
     const auto name = midiExportFileName (snapshot.getEdition(), platform::currentTimeMillis());
     const auto file = juce::File (platform::getTemporaryFolder()).getChildFile (name);
@@ -460,21 +461,22 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
 
     {
         MidiExportRenderer renderer (snapshot, keyboard);
-        const auto sequence = renderer.renderMidiSequence (bars, includeNotes, tracks, trackName, forceTrackValues);
+        const auto sequence =
+            renderer.renderMidiSequence (bars, includeNotes, tracks, trackName, forceTrackValues);
         midiFile.addTrack (*sequence);
     }
 
     // The stream appends to what it finds, so a file of the same name goes first. A link of
     // that name goes too, rather than letting the stream write through it to its target.
     if (file.exists() || file.isSymbolicLink())
-        if (! file.deleteFile())
+        if (!file.deleteFile())
             return {};
 
     juce::FileOutputStream stream (file, exportStreamBufferBytes);
     if (stream.failedToOpen())
         return {};
 
-    if (! midiFile.writeTo (stream, 1))
+    if (!midiFile.writeTo (stream, 1))
         return {};
 
     stream.flush();

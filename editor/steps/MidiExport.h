@@ -42,8 +42,9 @@ juce::String midiExportFileName (Edition edition, std::int64_t millisSince1970);
     Runs on the message thread and blocks it for the whole render; the running engine is
     not touched. The wall clock and the temporary folder come from platform/, so tests can
     fix them. */
-juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyboard, int bars, bool includeNotes,
-                                  juce::Array<int> tracks, const juce::String& trackName, bool forceTrackValues);
+juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyboard, int bars,
+                                  bool includeNotes, juce::Array<int> tracks, const juce::String& trackName,
+                                  bool forceTrackValues);
 
 /** The offline render: a private SequencerPlayer over the snapshot and the keyboard copy,
     advanced tick by tick in the order of the live player's tick() (note clock, released
@@ -67,9 +68,11 @@ public:
     void renderAutomationTrack (int track, float phase, juce::MidiMessageSequence& sequence, double tick,
                                 bool wrappedNow, bool forceTrackValues);
 
-    void writePendingNoteOff (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel, double tick);
+    void writePendingNoteOff (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel,
+                              double tick);
     void writeNoteRelease (juce::MidiMessageSequence& sequence, int midiChannel, double tick);
-    void writePendingNoteOn (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel, double tick);
+    void writePendingNoteOn (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel,
+                             double tick);
 
     /** The step length in ticks of the snapshot's note length: the table entry's beats ×
         960 (index 0: 0), or for the custom length (numerator ÷ denominator) × 3840 in single

@@ -85,7 +85,7 @@ bool startMidiExportDrag (const juce::MouseEvent& event, SequencerConfig& snapsh
                                            request.tracks, request.trackName, request.forceTrackValues);
 
     // A failed write starts no drag; the flag stays set until the next press on a source.
-    if (path.isEmpty() || ! juce::File (path).existsAsFile())
+    if (path.isEmpty() || !juce::File (path).existsAsFile())
         return false;
 
     exportDragPath = path;
@@ -99,7 +99,7 @@ bool startMidiExportDrag (const juce::MouseEvent& event, SequencerConfig& snapsh
 
 void handleMidiExportSourceMouseDown (const juce::MouseEvent& event)
 {
-    if (! event.mods.isRightButtonDown())
+    if (!event.mods.isRightButtonDown())
         onExternalDragFinished();
 }
 } // namespace varnix

@@ -43,9 +43,9 @@ MidiExportRequest makePatternExportRequest (const SequencerConfig& snapshot); //
 
 /** Hands files to the desktop as an external drag (copy only when canMoveFiles is false);
     calls finished when the drag ends. Returns whether a drag started. */
-using ExternalFileDragPerformer = std::function<bool (const juce::StringArray& files, bool canMoveFiles,
-                                                      juce::Component* sourceComponent,
-                                                      std::function<void()> finished)>;
+using ExternalFileDragPerformer =
+    std::function<bool (const juce::StringArray& files, bool canMoveFiles, juce::Component* sourceComponent,
+                        std::function<void()> finished)>;
 
 /** Replaces the framework's external drag (tests: no desktop needed); an empty function
     restores it. */
@@ -56,12 +56,14 @@ void setExternalFileDragPerformer (ExternalFileDragPerformer performer);
     writes the file and, when it names an existing file, starts the external drag with
     onExternalDragFinished as its completion. makeRequest builds the source's request from
     the snapshot. Returns whether a drag was started. */
-bool startMidiExportDrag (const juce::MouseEvent& event, VarnixAudioProcessor& processor,
-                          const std::function<MidiExportRequest (const SequencerConfig& snapshot)>& makeRequest);
+bool startMidiExportDrag (
+    const juce::MouseEvent& event, VarnixAudioProcessor& processor,
+    const std::function<MidiExportRequest (const SequencerConfig& snapshot)>& makeRequest);
 
 /** The same from copies already taken (snapshot and keyboard are changed by the export). */
-bool startMidiExportDrag (const juce::MouseEvent& event, SequencerConfig& snapshot, KeyboardState& keyboard,
-                          const std::function<MidiExportRequest (const SequencerConfig& snapshot)>& makeRequest);
+bool startMidiExportDrag (
+    const juce::MouseEvent& event, SequencerConfig& snapshot, KeyboardState& keyboard,
+    const std::function<MidiExportRequest (const SequencerConfig& snapshot)>& makeRequest);
 
 /** A drag source's mouse-down handler: any button but the right one frees the next export. */
 void handleMidiExportSourceMouseDown (const juce::MouseEvent& event);

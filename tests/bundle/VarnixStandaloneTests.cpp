@@ -196,6 +196,90 @@ TEST_F (VarnixStandalone, BytesThatAreNoChunkLeaveAPlayingInstance)
     EXPECT_EQ (out->getStringAttribute ("patternno"), "1");
 }
 
+namespace
+{
+/** A plug-in state followed by the private data trailer JUCE's VST3 wrapper appends to the
+    states it saves: [int64 0][private data][int64 size]["JUCEPrivateData"], with a size
+    field of the caller's choosing. */
+juce::MemoryBlock withTrailer (const juce::MemoryBlock& pluginChunk, int privateBytes, juce::uint64 sizeField)
+{
+    juce::MemoryBlock block (pluginChunk);
+    {
+        juce::MemoryOutputStream out (block, true);
+        out.writeInt64 (0);
+        for (int i = 0; i < privateBytes; ++i)
+            out.writeByte ((char)(i * 37));
+        out.writeInt64 ((juce::int64)sizeField);
+        out << "JUCEPrivateData";
+    }
+    return block;
+}
+} // namespace
+
+TEST_F (VarnixStandalone, StateWhoseTrailerSizeLiesIsReadWithoutTheTrailer)
+{
+    juce::XmlElement values ("plugin-values");
+    values.setAttribute ("latch-mode", 2);
+    values.setAttribute ("patternno", 5);
+    values.setAttribute ("ptr:3:1", 0.5);
+    values.setAttribute ("patterns", "3");
+    const auto chunk = wrapXml (values);
+    const auto trailerBytes = (juce::uint64) (8 + 8 + 15);
+
+    struct Row
+    {
+        const char* name;
+        int privateBytes;
+        juce::uint64 sizeField;
+    };
+    const auto blockSize = [&] (int privateBytes)
+    { return chunk.getSize() + (juce::uint64)privateBytes + trailerBytes; };
+    const Row rows[] = {
+        { "the size it has", 12, 12 },
+        { "one byte more than the block holds", 12, blockSize (12) - trailerBytes + 1 },
+        { "the whole block", 12, blockSize (12) },
+        { "private data far before the block", 0, ((juce::uint64)1 << 40) + ((juce::uint64)1 << 30) },
+        { "the largest size", 12, ~(juce::uint64)0 },
+        // The wrapper would hand the plug-in a size 2 GB past the block's end.
+        { "a size that wraps past the block's end", 0, blockSize (0) - trailerBytes - 0x7ffffff0u },
+    };
+
+    for (const auto& row : rows)
+    {
+        writeHostState (file ("lying.bin"), withTrailer (chunk, row.privateBytes, row.sizeField));
+
+        auto result = runHost (VARNIX_BUNDLE_VARNIXVST,
+                               { "--state-in", file ("lying.bin").getFullPathName(), "--samples", "512",
+                                 "--state-out", file ("after.bin").getFullPathName() });
+        // A host that crashed printed no STATE record.
+        if (result.all ("STATE").size() != 1 || result.exitCode != 0)
+        {
+            ADD_FAILURE() << row.name << ": the host did not run to its end";
+            continue;
+        }
+
+        // Trailer or not, the plug-in reads its own chunk by the chunk's own length.
+        const auto out = readPluginValues (file ("after.bin"));
+        if (out == nullptr)
+        {
+            ADD_FAILURE() << row.name << ": no state saved";
+            continue;
+        }
+        EXPECT_EQ (out->getStringAttribute ("latch-mode"), "2") << row.name;
+        EXPECT_EQ (out->getStringAttribute ("patternno"), "5") << row.name;
+        EXPECT_EQ (out->getStringAttribute ("patterns"), "3") << row.name;
+        EXPECT_EQ (out->getDoubleAttribute ("ptr:3:1"), 0.5) << row.name;
+    }
+
+    // The Max for Live edition keeps no state of its own, but its wrapper reads the trailer
+    // all the same.
+    writeHostState (file ("lying.bin"), withTrailer (chunk, 0, rows[3].sizeField));
+    auto maxEdition =
+        runHost (VARNIX_BUNDLE_VARNIX, { "--state-in", file ("lying.bin").getFullPathName(), "--samples",
+                                         "512", "--state-out", file ("after.bin").getFullPathName() });
+    EXPECT_EQ (maxEdition.all ("STATE").size(), 1u) << maxEdition.output;
+}
+
 //==============================================================================
 TEST_F (VarnixStandalone, PlaysSixteenthsOnTheHostsPlayHeadAndStopsWithAllNotesOff)
 {

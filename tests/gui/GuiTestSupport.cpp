@@ -22,7 +22,8 @@ namespace
     // edition covers itself in other hosts). Taken before any test asks for the host kind.
     const bool runsInLive = []
     {
-        platform::setHostExecutableOverride ("C:/ProgramData/Ableton/Live 11 Suite/Program/Ableton Live 11 Suite.exe");
+        platform::setHostExecutableOverride (
+            "C:/ProgramData/Ableton/Live 11 Suite/Program/Ableton Live 11 Suite.exe");
         return true;
     }();
 
@@ -37,7 +38,7 @@ namespace
 //==============================================================================
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
     for (;;)
     {
@@ -73,7 +74,7 @@ juce::Image renderComponent (juce::Component& component, float scale)
 juce::File savePngIfRequested (const juce::Image& image, const juce::String& name)
 {
     const char* folder = std::getenv ("VARNIX_TEST_PNG_DIR");
-    if (folder == nullptr || *folder == 0 || ! image.isValid())
+    if (folder == nullptr || *folder == 0 || !image.isValid())
         return {};
 
     const juce::File directory (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
@@ -81,9 +82,18 @@ juce::File savePngIfRequested (const juce::Image& image, const juce::String& nam
     const auto file = directory.getChildFile (juce::File::createLegalFileName (name) + ".png");
     file.deleteFile();
 
+    // Over an opaque dark ground: a control that paints no background of its own would
+    // otherwise show as light strokes on nothing in most viewers.
+    juce::Image picture (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colour (0xff303030));
+        g.drawImageAt (image, 0, 0);
+    }
+
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
-    if (stream.failedToOpen() || ! png.writeImageToStream (image, stream))
+    if (stream.failedToOpen() || !png.writeImageToStream (picture, stream))
         return {};
     return file;
 }
@@ -102,7 +112,8 @@ juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> 
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &component, &component, now,
                              mouseDownPosition, now, numberOfClicks, wasDragged);
@@ -123,13 +134,14 @@ void sendMouseUp (juce::Component& component, juce::Point<float> position, juce:
                   juce::ModifierKeys modifiers)
 {
     // A mouse-up event still names the button that was released.
-    component.mouseUp (makeMouseEvent (component, position, modifiers, downPosition, 1, position != downPosition));
+    component.mouseUp (
+        makeMouseEvent (component, position, modifiers, downPosition, 1, position != downPosition));
 }
 
 void typeText (juce::Component& component, const juce::String& text)
 {
     for (auto character : text)
-        component.keyPressed (juce::KeyPress ((int) character, juce::ModifierKeys(), character));
+        component.keyPressed (juce::KeyPress ((int)character, juce::ModifierKeys(), character));
 }
 
 bool pressKey (juce::Component& component, const juce::KeyPress& key)
@@ -143,7 +155,8 @@ bool hasDisplay()
     return displayAvailable;
 }
 
-DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> topLeft) : content (contentToShow)
+DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> topLeft)
+    : content (contentToShow)
 {
     content.setTopLeftPosition (topLeft);
     content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -169,7 +182,7 @@ void DesktopWindow::send (juce::Point<float> position, juce::ModifierKeys modifi
     if (auto* peer = getPeer())
     {
         // Each event a little later than the one before, as the mouse source expects.
-        eventTime = juce::jmax (eventTime + 10, (juce::int64) juce::Time::getMillisecondCounter());
+        eventTime = juce::jmax (eventTime + 10, (juce::int64)juce::Time::getMillisecondCounter());
         juce::ModifierKeys::currentModifiers = modifiers;
         // Hover and click tests ask the pointer's real position: move it there first.
         juce::Desktop::setMousePosition (peer->localToGlobal (position).roundToInt());

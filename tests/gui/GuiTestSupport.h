@@ -34,8 +34,9 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
 /** The component drawn into an image of its size × scale (no window needed). */
 juce::Image renderComponent (juce::Component& component, float scale = 1.0f);
 
-/** Writes the image as <VARNIX_TEST_PNG_DIR>/<name>.png when that variable names a folder, so
-    that a person can look at what a test drew; returns the file written, or a null file. */
+/** Writes the image as <VARNIX_TEST_PNG_DIR>/<name>.png, over an opaque dark ground, when that
+    variable names a folder, so that a person can look at what a test drew; returns the file
+    written, or a null file. */
 juce::File savePngIfRequested (const juce::Image& image, const juce::String& name);
 
 /** Renders and saves in one go, named after the running test unless a name is given. */
@@ -69,8 +70,8 @@ bool pressKey (juce::Component& component, const juce::KeyPress& key);
 bool hasDisplay();
 
 /** Skips a test that needs a window peer, focus or modal state when there is no display. */
-#define VARNIX_REQUIRE_DISPLAY()                                                               \
-    if (! ::varnix::test::hasDisplay())                                                          \
+#define VARNIX_REQUIRE_DISPLAY()                                                                             \
+    if (!::varnix::test::hasDisplay())                                                                       \
     GTEST_SKIP() << "needs a display: run under xvfb-run -a -s \"-noreset\" (ctest does)"
 
 /** Puts a component on the desktop in a window of its own for the object's lifetime, and
@@ -91,7 +92,8 @@ public:
     void mouseDrag (juce::Point<float> position,
                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void mouseUp (juce::Point<float> position);
-    void click (juce::Point<float> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void click (juce::Point<float> position,
+                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     /** Delivers a key press to the component that has the keyboard focus. */
     bool keyPress (const juce::KeyPress& key);
 

@@ -15,7 +15,10 @@ struct TreeChangeCounter : juce::ValueTree::Listener
 {
     explicit TreeChangeCounter (juce::ValueTree& t) : tree (t) { tree.addListener (this); }
     ~TreeChangeCounter() override { tree.removeListener (this); }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { changes.add (id.toString()); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
+    {
+        changes.add (id.toString());
+    }
 
     juce::ValueTree& tree;
     juce::StringArray changes;
@@ -77,7 +80,8 @@ public:
         label.removeListener (&counter);
     }
 
-    const juce::Identifier velocityId { "1k5" }, muteId { "mute" }, lengthId { "notelength" }, nameId { "name" };
+    const juce::Identifier velocityId { "1k5" }, muteId { "mute" }, lengthId { "notelength" },
+        nameId { "name" };
     juce::ValueTree tree { "vt" };
 
     juce::Slider slider;
@@ -113,11 +117,11 @@ TEST_F (AttachmentTest, EditsWriteThePropertiesWithTheControlsValueTypes)
     label.setText ("xyz", juce::sendNotificationSync);
 
     EXPECT_TRUE (tree[velocityId].isDouble());
-    EXPECT_EQ ((double) tree[velocityId], 100.0);
+    EXPECT_EQ ((double)tree[velocityId], 100.0);
     EXPECT_TRUE (tree[muteId].isBool());
-    EXPECT_TRUE ((bool) tree[muteId]);
+    EXPECT_TRUE ((bool)tree[muteId]);
     EXPECT_TRUE (tree[lengthId].isInt());
-    EXPECT_EQ ((int) tree[lengthId], 30);
+    EXPECT_EQ ((int)tree[lengthId], 30);
     EXPECT_TRUE (tree[nameId].isString());
     EXPECT_EQ (tree[nameId].toString(), "xyz");
 }
@@ -149,16 +153,17 @@ TEST_F (AttachmentTest, ChangesFromAnotherThreadArriveAfterThePumpCoalesced)
     listenToControls (counter);
     TreeChangeCounter treeChanges (tree);
 
-    std::thread writer ([this]
-                        {
-                            for (int i = 1; i <= 50; ++i)
-                            {
-                                tree.setProperty (velocityId, (double) i, nullptr);
-                                tree.setProperty (muteId, i % 2 == 0, nullptr);
-                                tree.setProperty (lengthId, i % 2 == 0 ? 30 : 10, nullptr);
-                                tree.setProperty (nameId, "text " + juce::String (i), nullptr);
-                            }
-                        });
+    std::thread writer (
+        [this]
+        {
+            for (int i = 1; i <= 50; ++i)
+            {
+                tree.setProperty (velocityId, (double)i, nullptr);
+                tree.setProperty (muteId, i % 2 == 0, nullptr);
+                tree.setProperty (lengthId, i % 2 == 0 ? 30 : 10, nullptr);
+                tree.setProperty (nameId, "text " + juce::String (i), nullptr);
+            }
+        });
     // Every write changes its property, except the first of "mute", which writes the stored
     // false again.
     writer.join();
@@ -325,7 +330,7 @@ TEST_F (AttachmentTest, ControlAndAttachmentMayBeDestroyedInEitherOrder)
         tree.setProperty (muteId, true, nullptr);
         attachment.reset();
     }
-    EXPECT_EQ ((double) tree[velocityId], 3.0);
+    EXPECT_EQ ((double)tree[velocityId], 3.0);
 }
 
 TEST_F (AttachmentTest, AnUpdatePendingWhenTheAttachmentGoesNeverRuns)
@@ -361,7 +366,7 @@ TEST_F (ProcessorAttachmentTest, ASliderEditReachesTheEngineBeforeTheEditReturns
     juce::Slider slider;
     slider.setRange (0.0, 127.0, 1.0);
     SliderAttachment attachment (p.getStateTree(), slider, velocityOfStep5, p.getUndoManager());
-    EXPECT_EQ (slider.getValue(), (double) p.getStateTree()[velocityOfStep5]);
+    EXPECT_EQ (slider.getValue(), (double)p.getStateTree()[velocityOfStep5]);
 
     slider.setValue (33.0, juce::sendNotificationSync);
 
@@ -374,7 +379,7 @@ TEST_F (ProcessorAttachmentTest, ClickingABoundToggleButtonFlipsThePropertyAndTh
     auto& p = makeProcessor();
     const juce::Identifier mute ("mute");
     ASSERT_TRUE (p.getStateTree().hasProperty (mute));
-    ASSERT_FALSE ((bool) p.getStateTree()[mute]);
+    ASSERT_FALSE ((bool)p.getStateTree()[mute]);
 
     juce::ToggleButton button ("mute");
     button.setClickingTogglesState (true);
@@ -389,12 +394,12 @@ TEST_F (ProcessorAttachmentTest, ClickingABoundToggleButtonFlipsThePropertyAndTh
     window.mouseMove ({ 10.0f, 10.0f });
     window.click ({ 10.0f, 10.0f });
 
-    EXPECT_TRUE ((bool) p.getStateTree()[mute]);
+    EXPECT_TRUE ((bool)p.getStateTree()[mute]);
     EXPECT_TRUE (engineMutedWhenClicked);
     renderAndSave (button);
 
     window.click ({ 10.0f, 10.0f });
-    EXPECT_FALSE ((bool) p.getStateTree()[mute]);
+    EXPECT_FALSE ((bool)p.getStateTree()[mute]);
     EXPECT_EQ (p.copyCurrentPattern().mute.get(), 0);
 }
 

@@ -28,8 +28,9 @@ struct Recorder : juce::Component
     void mouseUp (const juce::MouseEvent& e) override { events.add ("up " + e.position.toString()); }
     bool keyPressed (const juce::KeyPress& key) override
     {
-        events.add (key.getTextCharacter() >= ' ' ? "char " + juce::String::charToString (key.getTextCharacter())
-                                                  : "key " + key.getTextDescription());
+        events.add (key.getTextCharacter() >= ' '
+                        ? "char " + juce::String::charToString (key.getTextCharacter())
+                        : "key " + key.getTextDescription());
         return true;
     }
 
@@ -112,12 +113,13 @@ TEST (GuiHarnessTest, ADesktopWindowGetsAPeerFocusAndMouseInput)
     ASSERT_NE (window.getPeer(), nullptr);
 
     recorder.grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    {
-                                        if (! recorder.hasKeyboardFocus (false))
-                                            recorder.grabKeyboardFocus();
-                                        return recorder.hasKeyboardFocus (false);
-                                    }));
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            if (!recorder.hasKeyboardFocus (false))
+                recorder.grabKeyboardFocus();
+            return recorder.hasKeyboardFocus (false);
+        }));
 
     window.mouseMove ({ 20.0f, 30.0f });
     EXPECT_TRUE (recorder.isMouseOver());

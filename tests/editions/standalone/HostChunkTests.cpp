@@ -1,4 +1,5 @@
 #include "editions/standalone/HostChunk.h"
+#include "processor/state/StateIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace varnix;
@@ -697,7 +699,7 @@ TEST (HostChunkReader, HostileValuesStayInsideTheStoreAndTheTables)
             { "mpf:5", "22;1;1" } },
           {},
           1 },
-        { "repeated tokens", { { "patterns", "5,5,5,05" }, { "ptr:5:1", "0.5" } }, { 5, 5 }, 1 },
+        { "repeated tokens", { { "patterns", "5,5,5,05" }, { "ptr:5:1", "0.5" } }, { 5 }, 1 },
     };
 
     for (const auto& row : rows)
@@ -749,37 +751,6 @@ TEST (HostChunkReader, CellsThatAreNoFiniteFloatReadAsZero)
         EXPECT_TRUE (std::isfinite (actual)) << row.text;
         EXPECT_FLOAT_EQ (actual, row.expected) << row.text;
     }
-}
-
-TEST (HostChunkReader, DeeplyNestedTextReadsAsEmpty)
-{
-    // Nested deep enough to exhaust the stack of a recursive parser.
-    std::string deep ("<?xml version=\"1.0\"?> <plugin-values patternno=\"4\">");
-    for (int i = 0; i < 200000; ++i)
-        deep += "<a>";
-
-    Instance instance;
-    instance.tree.setProperty ("latch-mode", 2, nullptr);
-    const auto result = instance.read (frame (juce::String (deep)));
-    EXPECT_EQ (result.patternToLoad, 1);
-    EXPECT_EQ (instance.tree["latch-mode"].toString(), "1");
-}
-
-TEST (HostChunkReader, ShallowNestingIsStillRead)
-{
-    Instance instance;
-    const auto result = instance.read (
-        frame ("<?xml version=\"1.0\"?> <plugin-values patternno=\"4\"><a><b/><c></c></a></plugin-values>"));
-    EXPECT_EQ (result.patternToLoad, 4);
-}
-
-TEST (HostChunkReader, SelfReferringEntityLeavesAWorkingInstance)
-{
-    Instance instance;
-    const auto result = instance.read (frame ("<?xml version=\"1.0\"?> <!DOCTYPE x [<!ENTITY a \"&a;&a;\">]> "
-                                              "<plugin-values patternno=\"&a;\" patterns=\"&a;\"/>"));
-    EXPECT_EQ (result.patternToLoad, 1);
-    EXPECT_EQ (instance.cells.writesOutside, 0);
 }
 
 TEST (HostChunkReader, BrokenUtf8AtTheEndOfTheText)
@@ -912,4 +883,355 @@ TEST (HostChunkReader, AppliesSettingsToTheStateTreeInItsOrder)
                                     "automation-device-info", "automation-device-id" })
             expected.push_back (juce::String (family) + juce::String (track));
     EXPECT_EQ (recorder.order, expected);
+}
+
+//==============================================================================
+// What the reader refuses: everything the writer never writes. A refused text is read as an
+// empty chunk, the way the instance reads any chunk it cannot read.
+
+namespace
+{
+/** The state an instance shows after reading a chunk: what a refused chunk leaves differs
+    from what the chunk's own values would give in every field. */
+struct ReadOutcome
+{
+    int patternToLoad = 0;
+    juce::String latchMode;
+    float cellOfPatternThree = 0.0f;
+    int noteFunctionOf60 = 0;
+
+    static ReadOutcome of (const juce::MemoryBlock& chunk)
+    {
+        Instance instance;
+        instance.tree.setProperty ("latch-mode", 2, nullptr);
+        instance.cells.fill (3, 0.25f);
+        instance.mappings.addMapping ({ 4, 60, -1 });
+        const auto result = instance.read (chunk);
+        return { result.patternToLoad, instance.tree["latch-mode"].toString(), instance.cells.getCell (3, 1),
+                 instance.mappings.getNoteFunction (60) };
+    }
+
+    bool isRefused() const
+    {
+        return patternToLoad == 1 && latchMode == "1" && cellOfPatternThree == 0.25f && noteFunctionOf60 == 4;
+    }
+
+    bool isRead() const
+    {
+        return patternToLoad == 4 && latchMode == "3" && cellOfPatternThree == 0.5f &&
+               noteFunctionOf60 == MappingFunction::none;
+    }
+};
+
+/** A chunk text with values that differ from every fallback, with `extra` inside its start
+    tag and `before` and `after` around the element's start tag and end. */
+juce::String readableText (const juce::String& before, const juce::String& extra, const juce::String& after)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + before +
+           "<plugin-values latch-mode=\"3\" patternno=\"4\" mapping-count=\"0\" ptr:3:1=\"0.5\" "
+           "patterns=\"3\"" +
+           extra + after;
+}
+
+juce::MemoryBlock frameBytes (const std::string& text)
+{
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int)text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+    }
+    return chunk;
+}
+} // namespace
+
+TEST (HostChunkReader, TextsTheWriterNeverWritesAreRefused)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+    };
+    const Row rows[] = {
+        { "document type declaration with an entity",
+          "<?xml version=\"1.0\"?> <!DOCTYPE plugin-values [ <!ENTITY four \"4\"> ]> "
+          "<plugin-values latch-mode=\"3\" patternno=\"&four;\" mapping-count=\"0\" ptr:3:1=\"0.5\" "
+          "patterns=\"3\"/>" },
+        { "document type declaration alone", readableText ("<!DOCTYPE plugin-values> ", "", "/>") },
+        { "entity never declared", readableText ("", " hold=\"&four;\"", "/>") },
+        { "entity in capitals", readableText ("", " hold=\"&AMP;\"", "/>") },
+        { "ampersand alone", readableText ("", " hold=\"a & b\"", "/>") },
+        { "character reference to zero", readableText ("", " hold=\"&#0;\"", "/>") },
+        { "character reference to a surrogate", readableText ("", " hold=\"&#xD800;\"", "/>") },
+        { "character reference past the last code point", readableText ("", " hold=\"&#1114112;\"", "/>") },
+        { "character reference without digits", readableText ("", " hold=\"&#;\"", "/>") },
+        { "comment before the element", readableText ("<!-- saved --> ", "", "/>") },
+        { "comment among the attributes", readableText ("", " <!-- x -->", "/>") },
+        { "processing instruction", readableText ("<?other data?> ", "", "/>") },
+        { "processing instruction among the attributes", readableText ("", " <?x y?>", "/>") },
+        { "CDATA section", readableText ("", "", "><![CDATA[text]]></plugin-values>") },
+        { "child element", readableText ("", "", "><a/></plugin-values>") },
+        { "text content", readableText ("", "", ">text</plugin-values>") },
+        { "end tag of another element", readableText ("", "", "></other>") },
+        { "repeated attribute", readableText ("", " hold=\"1\" hold=\"1\"", "/>") },
+        { "attribute without a value", readableText ("", " hold", "/>") },
+        { "value without quotes", readableText ("", " hold=1", "/>") },
+        { "less-than sign in a value", readableText ("", " hold=\"<\"", "/>") },
+        { "control character in a value", readableText ("", " hold=\"\x01\"", "/>") },
+        { "attributes without a blank between them", readableText ("", " hold=\"1\"mute=\"1\"", "/>") },
+        { "element never closed", readableText ("", "", "") },
+        { "second XML declaration", readableText ("<?xml version=\"1.0\"?> ", "", "/>") },
+        { "byte order mark", "\xef\xbb\xbf" + readableText ("", "", "/>") },
+    };
+
+    // The same chunk without the damage is read.
+    ASSERT_TRUE (ReadOutcome::of (frame (readableText ("", "", "/>"))).isRead());
+
+    for (const auto& row : rows)
+    {
+        const auto outcome = ReadOutcome::of (frame (row.text));
+        EXPECT_TRUE (outcome.isRefused())
+            << row.name << ": pattern " << outcome.patternToLoad << ", latch-mode " << outcome.latchMode;
+    }
+}
+
+TEST (HostChunkReader, FormsOfTheSameElementAreRead)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+    };
+    const Row rows[] = {
+        { "as the writer writes it", readableText ("", "", "/>") },
+        { "without the XML declaration", "<plugin-values latch-mode=\"3\" patternno=\"4\" "
+                                         "mapping-count=\"0\" ptr:3:1=\"0.5\" patterns=\"3\"/>" },
+        { "blanks, tabs and line breaks around the parts",
+          "\n <?xml version=\"1.0\"?>\r\n<plugin-values\tlatch-mode = '3'\n patternno=\"4\" "
+          "mapping-count=\"0\" "
+          "ptr:3:1=\"0.5\" patterns=\"3\" />\n" },
+        { "an end tag instead of the empty-element form", readableText ("", "", "></plugin-values>") },
+        { "another element name",
+          "<values latch-mode=\"3\" patternno=\"4\" mapping-count=\"0\" ptr:3:1=\"0.5\" "
+          "patterns=\"3\"/>" },
+        { "predefined entities and character references",
+          readableText ("", " automation-midi-info1=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&#x10437;\"",
+                        "/>") },
+        { "unknown attributes, a prefixed name among them",
+          readableText ("", " base64:hold=\"AAAA\" other=\"x\" ptr:3:01=\"0.9\" ptr:3=\"0.9\"", "/>") },
+        { "anything after the element", readableText ("", "", "/> trailing <!DOCTYPE x>") },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_TRUE (ReadOutcome::of (frame (row.text)).isRead()) << row.name;
+
+    Instance instance;
+    instance.read (frame (rows[5].text));
+    EXPECT_EQ (instance.tree["automation-midi-info1"].toString(),
+               juce::String::fromUTF8 ("&<>\"'AB\xf0\x90\x90\xb7"));
+    instance.read (frame (rows[6].text));
+    EXPECT_EQ (instance.tree["hold"].toString(), "0"); // fallback false
+}
+
+TEST (HostChunkReader, AttributeBytesThatAreNoUtf8ReadAsQuestionMarks)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Row rows[] = {
+        { "overlong slash",
+          "A\xc0\xaf"
+          "B",
+          "A??B" },
+        { "overlong three-byte form", "\xe0\x80\xaf", "???" },
+        { "surrogate half", "\xed\xa0\x80", "???" },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", "????" },
+        { "lead bytes that start nothing", "\xf8\x88\x80\x80\x80\xff\xfe", "???????" },
+        { "stray continuation byte",
+          "\x80"
+          "x",
+          "?x" },
+        { "lead byte before the closing quote", "ab\xe2\x82", "ab??" },
+        { "four-byte lead cut short", "\xf0\x9f\x98", "???" },
+        { "well-formed text", "\xc3\x9c \xe2\x82\xac \xf0\x9f\x8e\xb9",
+          "\xc3\x9c \xe2\x82\xac \xf0\x9f\x8e\xb9" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto text = "<plugin-values patternno=\"4\" automation-midi-info3=\"" + row.bytes + "\"/>";
+        Instance instance;
+        const auto result = instance.read (frameBytes (text));
+        EXPECT_EQ (result.patternToLoad, 4) << row.name;
+        const auto value = instance.tree["automation-midi-info3"].toString();
+        EXPECT_EQ (value, juce::String::fromUTF8 (row.expected.data(), (int)row.expected.size())) << row.name;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), -1)) << row.name;
+    }
+}
+
+TEST (HostChunkReader, TextLongerThanAnyChunkOfOursIsRefused)
+{
+    // A chunk of 16 full patterns is far below the limit; a text past it is refused without
+    // being read, one just below it is read.
+    const auto padded = [] (size_t textBytes)
+    {
+        const auto start = readableText ("", " other=\"", "").toStdString();
+        const std::string end = "\"/>";
+        return frameBytes (start + std::string (textBytes - start.size() - end.size(), 'x') + end);
+    };
+
+    EXPECT_TRUE (ReadOutcome::of (padded (HostChunk::maxTextBytes)).isRead());
+    EXPECT_TRUE (ReadOutcome::of (padded (HostChunk::maxTextBytes + 1)).isRefused());
+}
+
+TEST (HostChunkReader, APatternListOfManyTokensCostsNoMoreThanSixteenPatterns)
+{
+    // Tokens that all name pattern 1 in different ways ("1_0", "1_1", ...: the leading
+    // number counts): each would write the whole block again, and the last one decides what
+    // the block holds.
+    struct CountingCells final : public PatternCellAccess
+    {
+        float getCell (int, int) const noexcept override { return 0.0f; }
+        void setCell (int block, int cell, float value) noexcept override
+        {
+            ++writes;
+            if (block == 1 && cell == 2)
+                cellTwo = value;
+        }
+        long writes = 0;
+        float cellTwo = -1.0f;
+    };
+
+    juce::String list;
+    for (int i = 0; i < 3000; ++i)
+        list << "1_" << i << ",";
+    list << "7";
+
+    auto tree = makeStateTree();
+    CountingCells cells;
+    MidiMappingTable mappings;
+    const juce::String lastToken ("1_2999");
+    const auto chunk = frame (
+        chunkText ({ { "ptr:1:2", "0.5" }, { "ptr:" + lastToken + ":2", "0.75" }, { "patterns", list } }));
+    const auto result = HostChunk::read (chunk.getData(), (int)chunk.getSize(),
+                                         { tree, nullptr, cells, mappings, testDefault });
+
+    EXPECT_EQ (result.restoredPatterns, juce::Array<int> ({ 1, 7 }));
+    EXPECT_FLOAT_EQ (cells.cellTwo, 0.75f);
+    EXPECT_LE (cells.writes, 2 * (cellsPerBlock + 2));
+}
+
+TEST (HostChunkReader, OnlyTheLastTokenNamingAPatternDecidesItsBlock)
+{
+    for (const auto& [list, expected] : { std::pair<const char*, float> { "05,5", 0.5f }, { "5,05", 0.0f } })
+    {
+        Instance instance;
+        instance.read (frame (chunkText ({ { "ptr:5:1", "0.5" }, { "patterns", list } })));
+        EXPECT_FLOAT_EQ (instance.cells.getCell (5, 1), expected) << list;
+        EXPECT_FLOAT_EQ (instance.cells.getCell (5, 0), storedPatternNumber (5)) << list;
+    }
+}
+
+//==============================================================================
+// Texts that overflowed the stack of the framework's recursive XML parser. Each runs in a
+// child process, so that a reader that crashes fails the test instead of ending the run.
+
+struct HostileText
+{
+    const char* name;
+    std::string text;
+};
+
+// Only the name in test output: the texts run to megabytes.
+void PrintTo (const HostileText& hostile, std::ostream* os)
+{
+    *os << hostile.name;
+}
+
+class HostChunkHostileText : public ::testing::TestWithParam<HostileText>
+{
+};
+
+TEST_P (HostChunkHostileText, LeavesAWorkingInstance)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto chunk = frameBytes (GetParam().text);
+    EXPECT_EXIT (
+        {
+            const auto outcome = ReadOutcome::of (chunk);
+            std::exit (outcome.isRefused() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+std::string nested (const std::string& opening, int levels)
+{
+    std::string text =
+        "<?xml version=\"1.0\"?> <plugin-values latch-mode=\"3\" patternno=\"4\" patterns=\"3\">";
+    text.reserve (text.size() + opening.size() * (size_t)levels);
+    for (int i = 0; i < levels; ++i)
+        text += opening;
+    return text;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    HostChunkReader, HostChunkHostileText,
+    ::testing::Values (HostileText { "SelfReferringEntity",
+                                     "<?xml version=\"1.0\"?> <!DOCTYPE x [ <!ENTITY a \"&a;&a;\"> ]> "
+                                     "<plugin-values latch-mode=\"3\" patternno=\"&a;\"/>" },
+                       HostileText { "NestedEntities",
+                                     "<!DOCTYPE x [ <!ENTITY a \"&b;&b;\"> <!ENTITY b \"&a;&a;\"> ]> "
+                                     "<plugin-values latch-mode=\"3\" patternno=\"&a;\"/>" },
+                       HostileText { "PlainNesting", nested ("<a>", 200000) },
+                       HostileText { "NestingBehindCdata", nested ("<a><![CDATA[</]]>", 200000) },
+                       HostileText { "NestingBehindComments", nested ("<a><!--</-->", 200000) },
+                       HostileText { "NestingBehindInstructions", nested ("<a><?p </?>", 200000) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (HostChunkFormat, ListsCarryEveryInstanceSettingOfTheVocabularyOnce)
+{
+    buildVocabulary();
+    std::set<juce::String> vocabulary;
+    for (int n = 0; n < (int)NamedId::count; ++n)
+    {
+        const auto& info = namedInfo ((NamedId)n);
+        if (info.scope != Scope::instance)
+            continue;
+        if ((NamedId)n == NamedId::midiThruChannel)
+            for (int channel = 1; channel <= 16; ++channel)
+                vocabulary.insert (midiThruChannel (channel).toString());
+        else
+            vocabulary.insert (info.identifier->toString());
+    }
+
+    for (const auto* list :
+         { &HostChunk::namedPropertiesInWritingOrder(), &HostChunk::namedPropertiesInReadingOrder() })
+    {
+        std::set<juce::String> names;
+        for (const auto& id : *list)
+            names.insert (id.toString());
+        EXPECT_EQ (names.size(), list->size());
+        EXPECT_EQ (names, vocabulary);
+    }
+
+    // The reader applies "arp-transport" before "arp-range" and "changemode" right after the
+    // settings that follow a global setting; the writer writes "changemode" last.
+    const auto& writing = HostChunk::namedPropertiesInWritingOrder();
+    const auto& reading = HostChunk::namedPropertiesInReadingOrder();
+    EXPECT_EQ (writing[11].toString(), "arp-range");
+    EXPECT_EQ (writing[40].toString(), "changemode");
+    EXPECT_EQ (reading[11].toString(), "arp-transport");
+    EXPECT_EQ (reading[12].toString(), "arp-range");
+    EXPECT_EQ (reading[16].toString(), "octave-random-mode");
+    EXPECT_EQ (reading[17].toString(), "changemode");
+    EXPECT_EQ (reading[40].toString(), "midi-thru-consumed");
 }

@@ -12,13 +12,14 @@ struct RecordingDragPerformer
 {
     RecordingDragPerformer()
     {
-        setExternalFileDragPerformer ([this] (const juce::StringArray& files, bool canMove, juce::Component* source,
-                                              std::function<void()> finished)
-                                      {
-                                          calls.push_back ({ files, canMove, source });
-                                          whenFinished = std::move (finished);
-                                          return true;
-                                      });
+        setExternalFileDragPerformer (
+            [this] (const juce::StringArray& files, bool canMove, juce::Component* source,
+                    std::function<void()> finished)
+            {
+                calls.push_back ({ files, canMove, source });
+                whenFinished = std::move (finished);
+                return true;
+            });
     }
 
     ~RecordingDragPerformer()
@@ -64,7 +65,8 @@ TEST_F (MidiExportDragTest, ADragWritesTheFileAndHandsItToTheHostToCopy)
     EXPECT_TRUE (startMidiExportDrag (drag(), p, makeNotesExportRequest));
 
     ASSERT_EQ (performer.calls.size(), 1u);
-    const auto expectedPath = tempFolder.getChildFile ("VarnixVST_" + juce::String (fixedHash) + ".mid").getFullPathName();
+    const auto expectedPath =
+        tempFolder.getChildFile ("VarnixVST_" + juce::String (fixedHash) + ".mid").getFullPathName();
     EXPECT_EQ (performer.calls[0].files, juce::StringArray (expectedPath));
     EXPECT_FALSE (performer.calls[0].canMove);
     EXPECT_EQ (performer.calls[0].source, nullptr);
@@ -89,7 +91,8 @@ TEST_F (MidiExportDragTest, TheRightButtonNeitherDragsNorFrees)
 {
     auto& p = makeProcessor();
 
-    EXPECT_FALSE (startMidiExportDrag (drag (juce::ModifierKeys::rightButtonModifier), p, makeNotesExportRequest));
+    EXPECT_FALSE (
+        startMidiExportDrag (drag (juce::ModifierKeys::rightButtonModifier), p, makeNotesExportRequest));
     EXPECT_TRUE (performer.calls.empty());
     EXPECT_FALSE (exportDragActive);
 
@@ -152,7 +155,11 @@ TEST_F (MidiExportDragTest, EachSourceNamesItsTrack)
     const Case cases[] = {
         { makeNotesExportRequest (snapshot), "Pattern 7 (Notes)", true, {}, false },
         { makeAllAutomationExportRequest (snapshot), "Pattern 7 (All Automation)", false, { 2 }, false },
-        { makeTrackExportRequest (snapshot, 2, 74, "Cutoff"), "Pattern 7 (#74 - Cutoff)", false, { 2 }, true },
+        { makeTrackExportRequest (snapshot, 2, 74, "Cutoff"),
+          "Pattern 7 (#74 - Cutoff)",
+          false,
+          { 2 },
+          true },
         { makeTrackExportRequest (snapshot, 5, 11, {}), "Pattern 7 (#11)", false, { 5 }, true },
         { makePatternExportRequest (snapshot), "Pattern 7", true, { 2 }, false },
     };

@@ -39,13 +39,13 @@ namespace
 std::optional<ParsedMidiFile> parseMidiFile (const juce::File& file)
 {
     juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
+    if (!file.loadFileAsData (block))
         return std::nullopt;
 
     Reader r { static_cast<const juce::uint8*> (block.getData()), block.getSize() };
     ParsedMidiFile parsed;
 
-    if (! r.has (14) || r.big (4) != 0x4d546864 || r.big (4) != 6)
+    if (!r.has (14) || r.big (4) != 0x4d546864 || r.big (4) != 6)
         return std::nullopt;
     parsed.format = r.big (2);
     parsed.trackCount = r.big (2);
@@ -53,9 +53,9 @@ std::optional<ParsedMidiFile> parseMidiFile (const juce::File& file)
 
     for (int t = 0; t < parsed.trackCount; ++t)
     {
-        if (! r.has (8) || r.big (4) != 0x4d54726b)
+        if (!r.has (8) || r.big (4) != 0x4d54726b)
             return std::nullopt;
-        const auto length = (size_t) r.big (4);
+        const auto length = (size_t)r.big (4);
         const auto end = r.pos + length;
         if (end > r.size)
             return std::nullopt;
@@ -63,10 +63,10 @@ std::optional<ParsedMidiFile> parseMidiFile (const juce::File& file)
         std::vector<FileEvent> events;
         int tick = 0, status = 0;
         bool ended = false;
-        while (r.pos < end && ! ended)
+        while (r.pos < end && !ended)
         {
             int delta = 0;
-            if (! r.varLength (delta, end) || r.pos >= end)
+            if (!r.varLength (delta, end) || r.pos >= end)
                 return std::nullopt;
             tick += delta;
 
@@ -79,7 +79,7 @@ std::optional<ParsedMidiFile> parseMidiFile (const juce::File& file)
                     return std::nullopt;
                 const int type = r.byte();
                 int metaLength = 0;
-                if (! r.varLength (metaLength, end) || r.pos + (size_t) metaLength > end)
+                if (!r.varLength (metaLength, end) || r.pos + (size_t)metaLength > end)
                     return std::nullopt;
                 event.bytes = { 0xff, type };
                 for (int i = 0; i < metaLength; ++i)
@@ -95,7 +95,7 @@ std::optional<ParsedMidiFile> parseMidiFile (const juce::File& file)
                 if (status == 0)
                     return std::nullopt;
                 const int dataBytes = ((status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0) ? 1 : 2;
-                if (r.pos + (size_t) dataBytes > end)
+                if (r.pos + (size_t)dataBytes > end)
                     return std::nullopt;
                 event.bytes = { status };
                 for (int i = 0; i < dataBytes; ++i)
@@ -104,7 +104,7 @@ std::optional<ParsedMidiFile> parseMidiFile (const juce::File& file)
             events.push_back (event);
         }
 
-        if (! ended || r.pos != end)
+        if (!ended || r.pos != end)
             return std::nullopt;
         parsed.tracks.push_back (events);
     }

@@ -20,7 +20,11 @@ struct FileEvent
     std::vector<int> bytes;
 
     bool isNoteOn() const { return bytes.size() == 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] > 0; }
-    bool isNoteOff() const { return bytes.size() == 3 && ((bytes[0] & 0xf0) == 0x80 || ((bytes[0] & 0xf0) == 0x90 && bytes[2] == 0)); }
+    bool isNoteOff() const
+    {
+        return bytes.size() == 3 &&
+               ((bytes[0] & 0xf0) == 0x80 || ((bytes[0] & 0xf0) == 0x90 && bytes[2] == 0));
+    }
     bool isController() const { return bytes.size() == 3 && (bytes[0] & 0xf0) == 0xb0; }
     bool isMeta (int type) const { return bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == type; }
 };
@@ -46,14 +50,15 @@ class MidiExportTest : public GuiProcessorTest
 {
 protected:
     static constexpr std::int64_t fixedTime = 1700000000000;
-    static constexpr const char* fixedHash = "fa53c502a41e158ef1b87bcec9ba1904"; // MD5 of "1700000000000" as UTF-32LE
+    static constexpr const char* fixedHash =
+        "fa53c502a41e158ef1b87bcec9ba1904"; // MD5 of "1700000000000" as UTF-32LE
 
     MidiExportTest();
     ~MidiExportTest() override;
 
     /** Exports copies of the processor's pattern and keyboard with a request. */
-    juce::String exportFromProcessor (bool includeNotes, const juce::Array<int>& tracks, const juce::String& name,
-                                      bool force = false);
+    juce::String exportFromProcessor (bool includeNotes, const juce::Array<int>& tracks,
+                                      const juce::String& name, bool force = false);
 
     juce::File tempFolder;
     platform::ScopedTimeOverride clock { fixedTime };

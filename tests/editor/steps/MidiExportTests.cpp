@@ -15,7 +15,7 @@ std::vector<FileEvent> playLive (SequencerConfig config, KeyboardState keyboard,
     player.running = 1;
     juce::MidiBuffer buffer;
     for (int t = 0; t < ticks; ++t)
-        player.tick ((float) (t % 960) * (1.0f / 960.0f), buffer, t);
+        player.tick ((float)(t % 960) * (1.0f / 960.0f), buffer, t);
 
     std::vector<FileEvent> events;
     for (const auto meta : buffer)
@@ -49,7 +49,7 @@ std::vector<FileEvent> readTrack (const juce::String& path)
 {
     const auto parsed = parseMidiFile (juce::File (path));
     EXPECT_TRUE (parsed.has_value()) << path;
-    if (! parsed || parsed->tracks.size() != 1)
+    if (!parsed || parsed->tracks.size() != 1)
         return {};
     return parsed->tracks[0];
 }
@@ -71,7 +71,8 @@ juce::String describeControllers (const std::vector<FileEvent>& events)
 }
 
 /** A snapshot with one automation track aimed at a MIDI controller. */
-void aimTrack (SequencerConfig& config, int track, int controllerNumber, bool enabled, std::initializer_list<int> values)
+void aimTrack (SequencerConfig& config, int track, int controllerNumber, bool enabled,
+               std::initializer_list<int> values)
 {
     auto& data = config.automationTracks[track];
     auto& target = config.automationTargets[track];
@@ -111,11 +112,11 @@ TEST (MidiExportStepTicksTest, FollowTheTickTableAndTheCustomFraction)
         int index, numerator, denominator, ticks;
     };
     const Case cases[] = {
-        { 0, 1, 1, 0 },      { 1, 1, 1, 3840 },   { 2, 1, 1, 1920 },   { 3, 1, 1, 960 },   { 4, 1, 1, 480 },
-        { 5, 1, 1, 240 },    { 6, 1, 1, 120 },    { 7, 1, 1, 2880 },   { 8, 1, 1, 1440 },  { 9, 1, 1, 720 },
-        { 10, 1, 1, 360 },   { 11, 1, 1, 180 },   { 12, 1, 1, 1280 },  { 13, 1, 1, 640 },  { 14, 1, 1, 320 },
-        { 15, 1, 1, 160 },   { 16, 1, 1, 80 },    { 17, 1, 16, 240 },  { 17, 1, 7, 548 },  { 17, 2, 32, 240 },
-        { 17, 0, 0, 3840 },  { 17, -3, 4, 960 },  { 17, 99, 1, 380160 }, { 17, 1, 99, 38 }, { 18, 1, 1, 0 },
+        { 0, 1, 1, 0 },     { 1, 1, 1, 3840 },  { 2, 1, 1, 1920 },     { 3, 1, 1, 960 },  { 4, 1, 1, 480 },
+        { 5, 1, 1, 240 },   { 6, 1, 1, 120 },   { 7, 1, 1, 2880 },     { 8, 1, 1, 1440 }, { 9, 1, 1, 720 },
+        { 10, 1, 1, 360 },  { 11, 1, 1, 180 },  { 12, 1, 1, 1280 },    { 13, 1, 1, 640 }, { 14, 1, 1, 320 },
+        { 15, 1, 1, 160 },  { 16, 1, 1, 80 },   { 17, 1, 16, 240 },    { 17, 1, 7, 548 }, { 17, 2, 32, 240 },
+        { 17, 0, 0, 3840 }, { 17, -3, 4, 960 }, { 17, 99, 1, 380160 }, { 17, 1, 99, 38 }, { 18, 1, 1, 0 },
         { -1, 1, 1, 0 },
     };
 
@@ -142,7 +143,8 @@ TEST_F (MidiExportTest, TheDefaultPatternOfEachEditionBecomesAFileOfItsNotes)
 
         const auto path = exportFromProcessor (true, {}, "Pattern 1 (Notes)");
         const auto prefix = edition == Edition::maxForLive ? "VarnixVST_" : "Varnix_";
-        EXPECT_EQ (path, tempFolder.getChildFile (prefix + juce::String (fixedHash) + ".mid").getFullPathName());
+        EXPECT_EQ (path,
+                   tempFolder.getChildFile (prefix + juce::String (fixedHash) + ".mid").getFullPathName());
 
         const auto parsed = parseMidiFile (juce::File (path));
         ASSERT_TRUE (parsed.has_value());
@@ -154,10 +156,10 @@ TEST_F (MidiExportTest, TheDefaultPatternOfEachEditionBecomesAFileOfItsNotes)
         // The name first, the end of track last at 16 sixteenths, no tempo or signature.
         ASSERT_GE (events.size(), 2u);
         EXPECT_TRUE (events.front().isMeta (0x03));
-        EXPECT_EQ (juce::String::fromUTF8 ((const char*) std::vector<char> (events.front().bytes.begin() + 2,
-                                                                             events.front().bytes.end())
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*)std::vector<char> (events.front().bytes.begin() + 2,
+                                                                           events.front().bytes.end())
                                                .data(),
-                                           (int) events.front().bytes.size() - 2),
+                                           (int)events.front().bytes.size() - 2),
                    "Pattern 1 (Notes)");
         EXPECT_EQ (events.front().tick, 0);
         EXPECT_TRUE (events.back().isMeta (0x2f));
@@ -250,12 +252,12 @@ TEST_F (MidiExportTest, ANonAsciiTrackNameIsWrittenAsUtf8WithItsByteLength)
     ASSERT_FALSE (events.empty());
 
     const auto* utf8 = name.toRawUTF8();
-    const auto length = (int) name.getNumBytesAsUTF8();
+    const auto length = (int)name.getNumBytesAsUTF8();
     ASSERT_EQ (name.length(), 29);
     ASSERT_EQ (length, 32);
     std::vector<int> expected { 0xff, 0x03 };
     for (int i = 0; i < length; ++i)
-        expected.push_back ((juce::uint8) utf8[i]);
+        expected.push_back ((juce::uint8)utf8[i]);
 
     // The parser read the length byte as the meta length: it counted bytes, not characters.
     EXPECT_EQ (events.front().bytes, expected);
@@ -330,7 +332,8 @@ TEST_F (MidiExportTest, AutomationValuesAreWrittenOncePerChangeInTheMaxForLiveEd
         KeyboardState keyboard;
         aimTrack (snapshot, 0, 7, true, { 10, 10, 10, 20, 20, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 127 });
 
-        const auto path = writeMidiExportFile (snapshot, keyboard, 1, false, { 0 }, "Pattern 1 (All Automation)", false);
+        const auto path =
+            writeMidiExportFile (snapshot, keyboard, 1, false, { 0 }, "Pattern 1 (All Automation)", false);
         const auto events = readTrack (path);
 
         std::vector<FileEvent> expected;
@@ -356,8 +359,8 @@ TEST_F (MidiExportTest, TracksSharingAControllerAreDeduplicatedPerTarget)
 
     const auto events = readTrack (writeMidiExportFile (snapshot, keyboard, 1, false, { 0, 1 }, "x", false));
 
-    EXPECT_EQ (describeControllers (events), describe ({ controller (0, 7, 10), controller (0, 7, 20),
-                                                         controller (stepTick (2), 7, 50) }));
+    EXPECT_EQ (describeControllers (events),
+               describe ({ controller (0, 7, 10), controller (0, 7, 20), controller (stepTick (2), 7, 50) }));
 }
 
 TEST_F (MidiExportTest, DisabledTracksGiveTheirDefaultUnlessForced)
@@ -437,14 +440,15 @@ TEST_F (MidiExportTest, AnAutomationTrackWithResetMode1RestartsAtEachMasterWrapO
 
     snapshot.automationTracks[0].resetMode = 1;
     const auto reset = readTrack (writeMidiExportFile (snapshot, keyboard, 2, false, { 0 }, "x", false));
-    EXPECT_EQ (valueAt (reset, stepTick (6)), 1);   // no restart inside the bar
+    EXPECT_EQ (valueAt (reset, stepTick (6)), 1); // no restart inside the bar
     EXPECT_EQ (valueAt (reset, stepTick (16)), 1);
     EXPECT_EQ (valueAt (reset, stepTick (1, 2)), 1); // restarted at the wrap
     EXPECT_EQ (valueAt (reset, stepTick (2, 2)), 2);
 
     snapshot.automationTracks[0].resetMode = 2;
     KeyboardState k2;
-    const auto resetOnPatternChange = readTrack (writeMidiExportFile (snapshot, k2, 2, false, { 0 }, "x", false));
+    const auto resetOnPatternChange =
+        readTrack (writeMidiExportFile (snapshot, k2, 2, false, { 0 }, "x", false));
     EXPECT_EQ (valueAt (resetOnPatternChange, stepTick (1, 2)), 2); // never within one export
 }
 
@@ -478,14 +482,16 @@ TEST_F (MidiExportTest, AKeyHeldForTranspositionMovesTheExportedNotes)
     auto snapshot = p.copyCurrentPattern();
     auto plainKeyboard = keyboard;
     auto plainSnapshot = snapshot;
-    const auto plain = notesOf (readTrack (writeMidiExportFile (plainSnapshot, plainKeyboard, 1, true, {}, "x", false)));
+    const auto plain =
+        notesOf (readTrack (writeMidiExportFile (plainSnapshot, plainKeyboard, 1, true, {}, "x", false)));
     ASSERT_FALSE (plain.empty());
 
     // Two semitones above the reference (root note + 36) transpose by two.
     const int reference = snapshot.rootNote.get() + 36;
-    keyboard.handleMidiMessage (juce::MidiMessage::noteOn (1, reference + 2, (juce::uint8) 100), 0);
+    keyboard.handleMidiMessage (juce::MidiMessage::noteOn (1, reference + 2, (juce::uint8)100), 0);
     ASSERT_EQ (keyboard.getHeldCount(), 1);
-    const auto moved = notesOf (readTrack (writeMidiExportFile (snapshot, keyboard, 1, true, {}, "x", false)));
+    const auto moved =
+        notesOf (readTrack (writeMidiExportFile (snapshot, keyboard, 1, true, {}, "x", false)));
 
     ASSERT_EQ (moved.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i)
@@ -552,9 +558,10 @@ TEST_F (MidiExportTest, ABusyPatternIsWrittenWhereTheLivePlayerPlaysIt)
     snapshot.setConSteps();
     for (int t = 0; t < automationTrackCount; ++t)
         aimTrack (snapshot, t, t + 1, true,
-                  { (8 + t) & 0x7f, (16 + t) & 0x7f, (24 + t) & 0x7f, (32 + t) & 0x7f, (40 + t) & 0x7f, (48 + t) & 0x7f,
-                    (56 + t) & 0x7f, (64 + t) & 0x7f, (72 + t) & 0x7f, (80 + t) & 0x7f, (88 + t) & 0x7f,
-                    (96 + t) & 0x7f, (104 + t) & 0x7f, (112 + t) & 0x7f, (120 + t) & 0x7f, (128 + t) & 0x7f });
+                  { (8 + t) & 0x7f, (16 + t) & 0x7f, (24 + t) & 0x7f, (32 + t) & 0x7f, (40 + t) & 0x7f,
+                    (48 + t) & 0x7f, (56 + t) & 0x7f, (64 + t) & 0x7f, (72 + t) & 0x7f, (80 + t) & 0x7f,
+                    (88 + t) & 0x7f, (96 + t) & 0x7f, (104 + t) & 0x7f, (112 + t) & 0x7f, (120 + t) & 0x7f,
+                    (128 + t) & 0x7f });
 
     KeyboardState keyboard;
     keyboard.setKeyboardMode (1);
@@ -569,18 +576,47 @@ TEST_F (MidiExportTest, ABusyPatternIsWrittenWhereTheLivePlayerPlaysIt)
         player.running = 1;
         juce::MidiBuffer buffer;
         for (int t = 0; t < 2 * 3840; ++t)
-            player.tick ((float) (t % 960) * (1.0f / 960.0f), buffer, t);
+            player.tick ((float)(t % 960) * (1.0f / 960.0f), buffer, t);
         for (const auto meta : buffer)
             if ((meta.data[0] & 0xf0) == 0xb0)
-                liveControllers.push_back ({ meta.samplePosition, { meta.data[0], meta.data[1], meta.data[2] } });
+                liveControllers.push_back (
+                    { meta.samplePosition, { meta.data[0], meta.data[1], meta.data[2] } });
     }
 
     juce::Array<int> allTracks;
     for (int t = 0; t < automationTrackCount; ++t)
         allTracks.add (t);
-    const auto events = readTrack (writeMidiExportFile (snapshot, keyboard, 2, true, allTracks, "busy", false));
+    const auto events =
+        readTrack (writeMidiExportFile (snapshot, keyboard, 2, true, allTracks, "busy", false));
 
     ASSERT_GT (live.size(), 100u);
     EXPECT_EQ (describe (notesOf (events, 2 * 3840)), describe (live));
     EXPECT_EQ (describeControllers (events), describe (liveControllers));
+}
+
+TEST (CopyPatternRecordTest, CopiesEveryCellAndSharesTheTexts)
+{
+    SequencerConfig source (Edition::standalone);
+    source.steps[4].chord[3] = 105;
+    source.steps[16].velocity = 77;
+    source.onProbability[2] = 3;
+    source.conSteps[0] = 7;
+    source.automationTracks[6].values[9] = 99;
+    source.automationTargets[5].midiInfo = "Cutoff";
+    source.arpTransport = 0;
+
+    SequencerConfig destination;
+    auto& result = copyPatternRecord (destination, source);
+
+    EXPECT_EQ (&result, &destination);
+    EXPECT_EQ (destination.getEdition(), Edition::standalone);
+    EXPECT_EQ (destination.steps[4].chord[3].get(), 105);
+    EXPECT_EQ (destination.steps[16].velocity.get(), 77);
+    EXPECT_EQ (destination.onProbability[2].get(), 3);
+    EXPECT_EQ (destination.conSteps[0].get(), 7);
+    EXPECT_EQ (destination.automationTracks[6].values[9].get(), 99);
+    EXPECT_EQ (destination.arpTransport.get(), 0);
+    // Reference-counted: the copy shares the text rather than duplicating it.
+    EXPECT_EQ (destination.automationTargets[5].midiInfo.getCharPointer().getAddress(),
+               source.automationTargets[5].midiInfo.getCharPointer().getAddress());
 }

@@ -1,0 +1,62 @@
+# JUCE's VST3 wrapper, compiled into every bundle, with one check added.
+#
+# When the host hands a state back, the wrapper (JuceVST3Component::setStateInformation
+# in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp) looks for the private data
+# trailer it appends to every state it saves: [int64 0][private data][int64 size]
+# "JUCEPrivateData". It trusts the size field: a damaged or hostile state whose field
+# claims more bytes than the block holds makes it read the private data from before the
+# block and hand the plug-in a size past the block's end. A host that loads such a
+# project would crash inside our bundle.
+#
+# The wrapper is a JUCE source file compiled per plug-in, not a library we link, so the
+# check can only go into its text: the plug-in targets compile a copy of it made here at
+# configure time, with the trailer taken as a trailer only when its size field fits in
+# the block. A block whose trailer does not fit is handed to the plug-in whole, as a state
+# saved by a JUCE version without the trailer would be; the plug-in's own reader then reads
+# its chunk by the chunk's own length. Configuring stops when the wrapper no longer has the
+# statement this patches, so a JUCE update cannot drop the check unnoticed.
+
+set(_varnix_vst3_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+set(_varnix_vst3_wrapper "${_varnix_vst3_client_dir}/VST3/juce_VST3_Wrapper.cpp")
+set(_varnix_vst3_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
+
+file(READ "${_varnix_vst3_wrapper}" _varnix_wrapper_text)
+
+set(_varnix_trailer_test "if (magic == kJucePrivateDataIdentifier)")
+# Varnix: the trailer counts only when its size field fits in the block.
+set(_varnix_trailer_check
+"if (magic == kJucePrivateDataIdentifier /* and its size field fits in the block: */
+                 && size >= jucePrivDataIdentifierSize + 2 * sizeof (uint64)
+                 && (uint64) ByteOrder::littleEndianInt64 (buffer + size - jucePrivDataIdentifierSize - sizeof (uint64))
+                      <= size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))")
+
+string(FIND "${_varnix_wrapper_text}" "${_varnix_trailer_test}" _varnix_found)
+if(_varnix_found EQUAL -1)
+    message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer reads its state trailer as "
+                        "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
+endif()
+string(REPLACE "${_varnix_trailer_test}" "${_varnix_trailer_check}" _varnix_wrapper_text "${_varnix_wrapper_text}")
+
+# The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
+string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
+               _varnix_wrapper_text "${_varnix_wrapper_text}")
+
+# Written through a copy that changes only when the text does, so that configuring again
+# does not compile the wrapper again.
+file(WRITE "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new" "${_varnix_wrapper_text}")
+configure_file("${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new"
+               "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp" COPYONLY)
+file(WRITE "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
+     "// JUCE's VST3 wrapper with the state trailer check of cmake/PatchedVst3Wrapper.cmake.\n"
+     "#include \"juce_VST3_Wrapper.cpp\"\n")
+configure_file("${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
+               "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_vst3_wrapper}")
+
+get_target_property(_varnix_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(TRANSFORM _varnix_vst3_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
+                                            "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp")
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${_varnix_vst3_sources}")
+if(NOT "${_varnix_vst3_sources}" MATCHES "juce_patched/juce_audio_plugin_client_VST3\\.cpp")
+    message(FATAL_ERROR "JUCE's VST3 wrapper target no longer lists juce_audio_plugin_client_VST3.cpp")
+endif()
