@@ -82,6 +82,19 @@ public:
     varnix::SequencerConfig copyCurrentPattern() const { return config; }
     varnix::KeyboardState copyKeyboardState() const { return keyboard; }
 
+    /** The twelve chord cells of a step (1..16) as the engine holds them; all 0 for any
+        other step number. Message thread. */
+    std::array<std::int32_t, varnix::chordCellCount> getChordCells (int step) const noexcept;
+    /** Writes the twelve chord cells of a step (1..16) behind the state tree's back, one
+        atomic exchange per cell, as the chord editor's copy and next-chord actions do;
+        other step numbers are ignored. Message thread; follow it with markEngineChanged. */
+    void exchangeChordCells (int step, const std::array<std::int32_t, varnix::chordCellCount>& cells) noexcept;
+    /** Raised by user-interface code after it wrote engine cells directly. The editor's UI
+        timer takes it, rewrites the state tree from the engine and marks the pattern edited. */
+    void markEngineChanged() noexcept { engineChanged.store (1); }
+    /** Clears the engine-changed byte; true when it was set. */
+    bool takeEngineChanged() noexcept { return engineChanged.exchange (0) != 0; }
+
     //==============================================================================
     // Request flags and edit stamps. They connect the message thread, the link
     // and the editor's timer without a lock, so every access is atomic.
@@ -530,6 +543,9 @@ public:
     std::atomic<std::int64_t>& hostNoticeStamp { lastPatternStoreTime };
 
 private:
+    /** Set by the user interface after direct engine writes (chord copies); see markEngineChanged. */
+    std::atomic<std::uint8_t> engineChanged { 0 };
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition);
 
     const Edition edition;

@@ -6,6 +6,7 @@
 // tests that need a peer, focus or modal state.
 
 #include "processor/VarnixAudioProcessor.h"
+#include "widgets/PopupBox.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,9 +108,8 @@ private:
 //==============================================================================
 // Parents and the processor
 
-/** The editor-sized parent that popups and dialogs open in. A plain component until the
-    popup framework brings the real holder; tests that need one take it from here. */
-class TestDialogHolder : public juce::Component
+/** The editor-sized parent that popups and dialogs open in, as the editor is. */
+class TestDialogHolder : public juce::Component, public varnix::DialogHolder
 {
 public:
     TestDialogHolder() { setSize (1092, 800); }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform
+{
+/** Whose window the user is working in: the answer to "is another application's window in
+    front of ours?", which closes an open popup box when the user switches away. */
+enum class ForegroundOwner
+{
+    none,         // the window system reports no foreground window, or cannot tell its owner
+    thisProcess,  // one of ours: owned by this process, or holding one of our windows
+    otherProcess, // another application's window is in front
+};
+
+/** Asks the window system which window has the user's attention and who owns it.
+
+    On Windows this is the foreground window's process against ours. On X11 it is the root
+    window's _NET_ACTIVE_WINDOW (set by every current window manager) and that window's
+    _NET_WM_PID. A host that runs its plug-ins in a process of its own embeds our windows in
+    its own top-level window, so the active window also counts as ours when it is, or holds,
+    one of the native windows given (X11 window ids of our peers).
+
+    Without a window manager, a display or libxcb the answer is none. The X connection is
+    opened on first use and kept; safe to call from any thread. A test override set with
+    setForegroundOwnerOverride() wins. */
+ForegroundOwner getForegroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows = {});
+
+/** Makes getForegroundWindowOwner() return the given answer until cleared. For tests only. */
+void setForegroundOwnerOverride (ForegroundOwner owner);
+void clearForegroundOwnerOverride();
+
+/** Sets a fixed answer for the lifetime of the object (tests). */
+struct ScopedForegroundOwnerOverride
+{
+    explicit ScopedForegroundOwnerOverride (ForegroundOwner owner) { setForegroundOwnerOverride (owner); }
+    ~ScopedForegroundOwnerOverride() { clearForegroundOwnerOverride(); }
+    ScopedForegroundOwnerOverride (const ScopedForegroundOwnerOverride&) = delete;
+    ScopedForegroundOwnerOverride& operator= (const ScopedForegroundOwnerOverride&) = delete;
+};
+} // namespace platform

@@ -1,0 +1,117 @@
+// "Is another application's window in front of ours?" against a real X server (Xvfb), with a
+// window manager's properties played by the test: the root window's _NET_ACTIVE_WINDOW and
+// the windows' _NET_WM_PID.
+
+#include "gui/GuiTestSupport.h"
+
+#include "platform/ForegroundWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using platform::ForegroundOwner;
+
+namespace
+{
+class FakeWindowManager
+{
+public:
+    FakeWindowManager() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+        {
+            root = DefaultRootWindow (display);
+            activeAtom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+            pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+        }
+    }
+
+    ~FakeWindowManager()
+    {
+        if (display == nullptr)
+            return;
+        XDeleteProperty (display, root, activeAtom);
+        // Children first: destroying a parent takes its children with it.
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            XDestroyWindow (display, *it);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    Window makeWindow (long pid, Window parent = 0)
+    {
+        const auto window = XCreateSimpleWindow (display, parent != 0 ? parent : root, 0, 0, 50, 50, 0, 0, 0);
+        if (pid >= 0)
+            XChangeProperty (display, window, pidAtom, XA_CARDINAL, 32, PropModeReplace, (unsigned char*) &pid, 1);
+        windows.push_back (window);
+        XSync (display, False);
+        return window;
+    }
+
+    void activate (Window window)
+    {
+        XChangeProperty (display, root, activeAtom, XA_WINDOW, 32, PropModeReplace, (unsigned char*) &window, 1);
+        XSync (display, False);
+    }
+
+private:
+    Display* display;
+    Window root = 0;
+    Atom activeAtom = 0, pidAtom = 0;
+    std::vector<Window> windows;
+};
+} // namespace
+
+TEST (ForegroundWindow, TheOverrideIsAnsweredUntilCleared)
+{
+    {
+        platform::ScopedForegroundOwnerOverride front (ForegroundOwner::otherProcess);
+        EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::otherProcess);
+        platform::setForegroundOwnerOverride (ForegroundOwner::thisProcess);
+        EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::thisProcess);
+    }
+    // Xvfb runs no window manager: nobody names an active window.
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::none);
+}
+
+TEST (ForegroundWindow, TheActiveWindowsProcessDecides)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    FakeWindowManager wm;
+    ASSERT_TRUE (wm.isOpen());
+
+    const auto other = wm.makeWindow ((long) getpid() + 1);
+    const auto ours = wm.makeWindow ((long) getpid());
+    const auto anonymous = wm.makeWindow (-1);
+
+    wm.activate (other);
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::otherProcess);
+    wm.activate (ours);
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::thisProcess);
+    wm.activate (anonymous);
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::none) << "no owner given: do nothing";
+    wm.activate (0);
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::none);
+}
+
+TEST (ForegroundWindow, AHostWindowOfAnotherProcessThatHoldsOurWindowCountsAsOurs)
+{
+    // Hosts that run plug-ins in a process of their own embed our editor in their window.
+    VARNIX_REQUIRE_DISPLAY();
+    FakeWindowManager wm;
+    const auto host = wm.makeWindow ((long) getpid() + 1);
+    const auto frame = wm.makeWindow (-1, host);
+    const auto editor = wm.makeWindow (-1, frame);
+    const auto unrelated = wm.makeWindow (-1);
+
+    wm.activate (host);
+    EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) editor }), ForegroundOwner::thisProcess);
+    EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) unrelated }), ForegroundOwner::otherProcess);
+    EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) 0x7fffffff }), ForegroundOwner::otherProcess)
+        << "a window id that does not exist is no error";
+}
