@@ -104,8 +104,10 @@ void VarnixAudioProcessor::initialiseApplication()
     theme = std::make_unique<Theme>();
     theme->loadDefaultTheme();
     buildSkinImages (skinDrawables, *theme);
-    // The six shared look-and-feel objects are created here once the widget library
-    // exists.
+    lookAndFeelBase = std::make_unique<LookAndFeelBase> (skinDrawables.get(), theme.get());
+    lookAndFeelFader = std::make_unique<LookAndFeelUIFader> (skinDrawables.get(), theme.get());
+    lookAndFeelPoti = std::make_unique<LookAndFeelUIPoti> (skinDrawables.get(), theme.get());
+    lookAndFeelPotiPure = std::make_unique<LookAndFeelUIPotiPure> (skinDrawables.get(), theme.get());
 
     // From here on a state-tree change counts as a pattern edit.
     startupComplete = true;

@@ -14,6 +14,8 @@
 #include "theme/SkinDrawables.h"
 #include "theme/Theme.h"
 #include "storage/HostKind.h"
+#include "widgets/UIFader.h"
+#include "widgets/UIPoti.h"
 
 // Header-only: the typed events of the Max device, without the link library.
 #include "maxlink/LinkMessageHandler.h"
@@ -362,6 +364,12 @@ public:
         this instance shares them. Message thread only. */
     varnix::Theme& getTheme() noexcept { return *theme; }
     varnix::SkinDrawables& getSkinDrawables() noexcept { return *skinDrawables; }
+    /** The shared look-and-feel objects that start-up built; every editor of this
+        instance draws with them. Message thread only. */
+    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return *lookAndFeelBase; }
+    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return *lookAndFeelFader; }
+    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
+    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
 
     /** The current value of an integer host parameter ("pattern", "deviceid"); 0 when
         there is no parameter with that ID. */
@@ -680,6 +688,11 @@ private:
     // Built by start-up; the skin images go before the theme they were drawn from.
     std::unique_ptr<varnix::Theme> theme;
     std::unique_ptr<varnix::SkinDrawables> skinDrawables;
+    // Drawn from the two above, so declared after them: they go first.
+    std::unique_ptr<varnix::LookAndFeelBase> lookAndFeelBase;
+    std::unique_ptr<varnix::LookAndFeelUIFader> lookAndFeelFader;
+    std::unique_ptr<varnix::LookAndFeelUIPoti> lookAndFeelPoti;
+    std::unique_ptr<varnix::LookAndFeelUIPotiPure> lookAndFeelPotiPure;
     /** Written by any thread, read by the message thread. */
     varnix::ListenerCallQueue pendingListenerCalls;
 

@@ -3,6 +3,7 @@
 
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
+#include "WidgetSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -213,6 +214,8 @@ int main (int argc, char** argv)
         { "skin_scale_1.5.png", skinSheet (theme, *skin, 1.5f) },
         { "slider_thumbs.png", thumbSheet() },
         { "palette.png", paletteSheet (theme) },
+        { "widgets_scale_1.0.png", widgetSheet (theme, *skin, 1.0f) },
+        { "widgets_scale_1.5.png", widgetSheet (theme, *skin, 1.5f) },
     };
 
     // Close-ups at scale 3.0, a few entries a page, for judging the drawings.

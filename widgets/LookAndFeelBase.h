@@ -1,0 +1,84 @@
+#pragma once
+
+#include "theme/SkinDrawables.h"
+#include "theme/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace varnix
+{
+/** The base look of the user interface: scroll bars, table headers, plain labels and
+    popup menus in theme colours and fonts, sized in design pixels times the UI scale.
+
+    The processor builds one of each shared look-and-feel at start-up and owns it;
+    every editor of that processor draws with the same objects, so the last scale an
+    editor set applies to all of them. Colours are read once, at construction. */
+class LookAndFeelBase : public juce::LookAndFeel_V4
+{
+public:
+    LookAndFeelBase (SkinDrawables* skin, Theme* theme);
+    ~LookAndFeelBase() override;
+
+    /** A UI scale change: sizes and the main font follow it. The editor calls this for
+        every look-and-feel it draws with (see applyUIScale). */
+    void setUIScale (float newScale);
+    float getUIScale() const noexcept { return scale; }
+
+    const juce::Font& getMainFont() const noexcept { return mainFont; }
+    float getBaseFontSize() const noexcept { return baseFontSize; }
+
+    // Scroll bar
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
+                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    int getDefaultScrollbarWidth() override;
+
+    // Popup menu
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+
+    // Label
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    // Table header
+    void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
+    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
+                                int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
+                                int columnFlags) override;
+
+    /** The working area of a popup item's text: the item area less the scaled border and
+        the side insets (public for the geometry tests). */
+    juce::Rectangle<int> getPopupItemTextArea (juce::Rectangle<int> area) const;
+    /** Where a separator line of the item area is filled. */
+    juce::Rectangle<int> getPopupSeparatorLine (juce::Rectangle<int> area) const;
+
+protected:
+    juce::Font mainFont;
+    float baseFontSize = 14.0f;
+    float scale = 1.0f;
+    Theme* theme = nullptr;
+    SkinDrawables* skin = nullptr;
+
+    juce::Colour borderColour;
+    juce::Colour borderDisabledColour;
+    juce::Colour comboTextColour;
+    juce::Colour comboTextDisabledColour;
+    juce::Colour popupSeparatorColour;
+    juce::Colour popupTextColour;
+    juce::Colour popupInactiveTextColour;
+    juce::Colour popupHighlightedTextColour;
+    juce::Colour popupTickedTextColour;
+    juce::Colour popupBackgroundColour;
+    juce::Colour popupHighlightColour;
+    juce::Colour popupBorderColour;
+    juce::Colour labelDisabledTextColour;
+    juce::Colour labelInvertedDisabledTextColour;
+    juce::Colour labelInvertedTextColour;
+
+    JUCE_DECLARE_NON_COPYABLE (LookAndFeelBase)
+};
+} // namespace varnix
