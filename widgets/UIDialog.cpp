@@ -63,11 +63,13 @@ void UIDialog::paint (juce::Graphics& g)
 
     if (hasBorder)
     {
+        // A stroke centred half a line inside the box edge: the border covers exactly the
+        // box's outermost s pixels, crisp at every scale.
+        juce::Path border;
+        border.addRectangle ((float)box.getX() + s / 2.0f, (float)box.getY() + s / 2.0f,
+                             juce::jmax ((float)box.getWidth() - s, 0.0f), juce::jmax ((float)box.getHeight() - s, 0.0f));
         g.setColour (borderColour);
-        g.drawRect (juce::Rectangle<float> ((float)box.getX() + s / 2.0f, (float)box.getY() + s / 2.0f,
-                                            juce::jmax ((float)box.getWidth() - s, 0.0f),
-                                            juce::jmax ((float)box.getHeight() - s, 0.0f)),
-                    s);
+        g.strokePath (border, juce::PathStrokeType (s));
     }
 }
 
