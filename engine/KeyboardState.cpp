@@ -1,5 +1,7 @@
 #include "engine/KeyboardState.h"
 
+#include "engine/KeyboardStateSort.h"
+
 #include "engine/Random.h"
 
 #include <algorithm>
@@ -10,29 +12,6 @@ namespace varnix
 {
 namespace
 {
-    // Insertion sort: stable, allocation-free (std::stable_sort may allocate a buffer, and this
-    // runs on the audio thread), and cheap enough for 128 entries on note events.
-    template <typename Less>
-    void sortTable (NoteTable& table, Less less) noexcept
-    {
-        for (size_t i = 1; i < table.size(); ++i)
-        {
-            const auto entry = table[i];
-            auto j = i;
-            while (j > 0 && less (entry, table[j - 1]))
-            {
-                table[j] = table[j - 1];
-                --j;
-            }
-            table[j] = entry;
-        }
-    }
-
-    bool ascendingNoteKey (const HeldNote& a, const HeldNote& b) noexcept { return a.noteKey < b.noteKey; }
-    bool descendingNote (const HeldNote& a, const HeldNote& b) noexcept { return a.note > b.note; }
-    bool mostRecentFirst (const HeldNote& a, const HeldNote& b) noexcept { return a.order > b.order; }
-    bool ascendingOrderKey (const HeldNote& a, const HeldNote& b) noexcept { return a.orderKey < b.orderKey; }
-
     bool isNoteIndex (int note) noexcept { return note >= 0 && note < noteTableSize; }
 
     constexpr int arpUp = 2, arpDown = 3, arpUpDown = 4, arpDownUp = 5, arpPendulumUp = 6, arpPendulumDown = 7,
@@ -317,8 +296,7 @@ void KeyboardState::buildChordPlayNotes() noexcept
     playNotes = blankNotes;
     playCount = 0;
 
-    sortedNotes = heldNotes;
-    sortTable (sortedNotes, ascendingNoteKey);
+    noteorder::sortedCopy (heldNotes, sortedNotes, noteorder::byNoteKey);
 
     const int count = std::min (heldCount.get(), noteTableSize);
     for (int i = 0; i < count; ++i)
@@ -339,7 +317,7 @@ void KeyboardState::buildChordPlayNotes() noexcept
         ++playCount;
     }
 
-    sortTable (playNotes, ascendingNoteKey);
+    noteorder::sortInPlace (playNotes, noteorder::byNoteKey);
 }
 
 void KeyboardState::sortHeldNotes() noexcept
@@ -347,11 +325,10 @@ void KeyboardState::sortHeldNotes() noexcept
     if (heldCount.get() <= 0 || keyboardMode.get() != 2)
         return;
 
-    sortedNotes = heldNotes;
     if (transposeMode.get() == 1)
-        sortTable (sortedNotes, descendingNote);
+        noteorder::sortedCopy (heldNotes, sortedNotes, noteorder::byDescendingNote);
     else
-        sortTable (sortedNotes, mostRecentFirst);
+        noteorder::sortedCopy (heldNotes, sortedNotes, noteorder::byMostRecent);
 }
 
 void KeyboardState::releaseHeldNotes() noexcept
@@ -415,12 +392,18 @@ void KeyboardState::updateBentNotes() noexcept
     if (pitchBendMode.get() != 4 || keyboardMode.get() == 2 || heldCount.get() < 2 || s == 0)
         return;
 
-    bentNotes = playNotes;
-    if (playCount < 1 || playCount > noteTableSize)
-        return;
-
     const bool up = s > 0;
-    sortTable (bentNotes, up ? ascendingNoteKey : descendingNote);
+
+    if (playCount < 1 || playCount > noteTableSize)
+    {
+        bentNotes = playNotes;
+        return;
+    }
+
+    if (up)
+        noteorder::sortedCopy (playNotes, bentNotes, noteorder::byNoteKey);
+    else
+        noteorder::sortedCopy (playNotes, bentNotes, noteorder::byDescendingNote);
 
     int edge = bentNotes[static_cast<size_t> (playCount - 1)].note; // top (up) or bottom (down)
     const int steps = std::abs (s);
@@ -450,7 +433,12 @@ void KeyboardState::updateBentNotes() noexcept
     }
 
     if (moved)
-        sortTable (bentNotes, arpMode.get() == arpPlayOrder ? ascendingOrderKey : ascendingNoteKey);
+    {
+        if (arpMode.get() == arpPlayOrder)
+            noteorder::sortInPlace (bentNotes, noteorder::byOrderKey);
+        else
+            noteorder::sortInPlace (bentNotes, noteorder::byNoteKey);
+    }
 }
 
 //==============================================================================
@@ -582,8 +570,9 @@ void KeyboardState::buildArpNotes() noexcept
         const int range = arpRange.get();
         const bool copiesBelow = mode == arpDown || mode == arpDownUp || mode == arpPendulumDown;
 
-        auto inPlayOrder = heldNotes;
-        sortTable (inPlayOrder, ascendingOrderKey);
+        // The held notes in play order, as indices: the entries themselves are only read.
+        std::array<std::uint8_t, noteTableSize> inPlayOrder;
+        noteorder::stableOrder (heldNotes, noteorder::byOrderKey, inPlayOrder);
 
         auto fill = [&] (int index, const HeldNote& from, int order, int group)
         {
@@ -606,8 +595,9 @@ void KeyboardState::buildArpNotes() noexcept
         // "ignore off-scale" an earlier rejected note would otherwise push a later held note
         // out of the arpeggio.
         int o = 0;
-        for (const auto& e : inPlayOrder)
+        for (const auto index : inPlayOrder)
         {
+            const auto& e = heldNotes[index];
             if (! e.isOccupied())
                 continue;
             if (keyboardScaleMode.get() == 2 && e.filteredNote < 0)
@@ -628,7 +618,10 @@ void KeyboardState::buildArpNotes() noexcept
             }
         }
 
-        sortTable (playNotes, mode == arpPlayOrder ? ascendingOrderKey : ascendingNoteKey);
+        if (mode == arpPlayOrder)
+            noteorder::sortInPlace (playNotes, noteorder::byOrderKey);
+        else
+            noteorder::sortInPlace (playNotes, noteorder::byNoteKey);
     }
 
     groups.fill (ArpGroup {});

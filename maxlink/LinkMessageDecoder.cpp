@@ -102,13 +102,15 @@ namespace
         return selector == name;
     }
 
-    // Argument k carries cell k - 1; anything but a float stands for 0.0.
+    // Argument k carries cell k - 1; anything but a float stands for 0.0. A device may
+    // hold a pattern stored with fewer cells than a block has: the cells it sends are
+    // written and the rest keep their values. Arguments past the last cell of a block
+    // are not part of it and are left out.
     void handleParams (const juce::OSCMessage& message, LinkMessageHandler& handler)
     {
-        const int numCells = message.size() - 1;
+        const int numCells = juce::jmin (message.size() - 1, DeviceStoredValue::numPatternCells);
 
-        if (numCells != DeviceStoredValue::numPatternCells &&
-            numCells != DeviceStoredValue::numPatternCellsWithoutOctaveOffset)
+        if (numCells < 1)
             return;
 
         PatternParamsMessage params;
@@ -181,7 +183,7 @@ namespace
         ParameterInfoMessage info;
         info.track = readIntArgument (message, 1);
 
-        if (!DevicePreset::isTrackIndex (info.track - 1))
+        if (!DevicePreset::isTrackNumber (info.track))
             return;
 
         info.parameterId = readIntArgument (message, 2);

@@ -8,8 +8,9 @@
 
     Everything that arrives here came from the network, so nothing is taken
     on trust: arguments are read by position with a fallback for missing and
-    mistyped ones, and a message whose index (track, pattern) lies outside its
-    range, or whose pattern has the wrong number of cells, is dropped whole.
+    mistyped ones, a list longer than what it fills is cut, and a message whose
+    index (track, pattern) lies outside its range is dropped whole. Indices are
+    compared with their range before any arithmetic is done on them.
 */
 namespace varnix
 {

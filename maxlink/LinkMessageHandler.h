@@ -29,9 +29,10 @@ struct PatternParamsMessage
     int patternNumber = 0;
     /** The "layout" cell restores to 2: the block is the edit copy of patternNumber. */
     bool isEditCopy = false;
-    /** The received cells in cell order: all 1059, or 1058 from a device that stored
-        the pattern before the octave offset existed (the last cell is then absent and
-        keeps its default). Arguments that were not floats read as 0.0. */
+    /** The received cells in cell order, from cell 0: at least the "patternno" cell
+        and at most a whole block (1059). A device that stored a pattern with fewer
+        cells (before the octave offset existed, 1058) sends fewer; the cells it does
+        not reach are not written. Arguments that were not floats read as 0.0. */
     std::vector<float> cells;
 };
 

@@ -141,6 +141,9 @@ struct DevicePreset
     /** Index of automation track 1..8. */
     static constexpr int indexForTrack (int track) noexcept { return track - 1; }
     static constexpr bool isTrackIndex (int index) noexcept { return index >= 0 && index < numTracks; }
+    /** A 1-based track number as "parameterinfo" carries it. Checked as it comes:
+        subtracting 1 first would overflow for the smallest int. */
+    static constexpr bool isTrackNumber (int track) noexcept { return track >= 1 && track <= numTracks; }
 };
 
 /** A set of values the device keeps under a key and a slot: written as the
@@ -159,8 +162,6 @@ struct DeviceStoredValue
 
     /** A pattern travels as all cells of a pattern block. */
     static constexpr int numPatternCells = 1059;
-    /** Patterns stored before the octave offset existed lack the last cell. */
-    static constexpr int numPatternCellsWithoutOctaveOffset = numPatternCells - 1;
     static constexpr int firstUserPattern = 1;
     static constexpr int lastUserPattern = 16;
     /** "layout" of a block that holds the edit copy. */

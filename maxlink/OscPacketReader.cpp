@@ -1,5 +1,7 @@
 #include "maxlink/OscPacketReader.h"
 
+#include "maxlink/Utf8Validation.h"
+
 #include <optional>
 
 namespace varnix
@@ -61,7 +63,7 @@ namespace
                     if (data[i] < 0x20 || data[i] > 0x7e)
                         return {};
             }
-            else if (!juce::CharPointer_UTF8::isValidString (text, (int)length))
+            else if (!isValidUtf8 (text, length))
             {
                 return {};
             }

@@ -249,7 +249,7 @@ TEST_F (ReceiveTest, ParamsOf1059FloatsAreDeliveredWhole)
     EXPECT_EQ (handler.params[0].cells, cells);
 }
 
-TEST_F (ReceiveTest, ParamsAreCheckedForLengthPatternNumberAndLayout)
+TEST_F (ReceiveTest, ParamsAreReadAsFarAsTheyGoAndCheckedForPatternNumberAndLayout)
 {
     const auto params = [] (int numCells, float patternCell, float layoutCell, int notAFloatAt = -1)
     {
@@ -273,9 +273,13 @@ TEST_F (ReceiveTest, ParamsAreCheckedForLengthPatternNumberAndLayout)
           params (1058, 0.01f, 0.01f),
           { "params 1 pattern 1058" } },
         { "edit copy of pattern 3", params (1059, 0.03f, 0.02f), { "params 3 edit 1059" } },
-        { "1057 cells", params (1057, 0.05f, 0.01f), {} },
-        { "1060 cells", params (1060, 0.05f, 0.01f), {} },
-        { "2 cells", params (2, 0.05f, 0.01f), {} },
+        { "1057 cells: the cells that are there", params (1057, 0.05f, 0.01f), { "params 5 pattern 1057" } },
+        { "1060 cells: cut at the end of the block",
+          params (1060, 0.05f, 0.01f),
+          { "params 5 pattern 1059" } },
+        { "2 cells: no layout, a stored pattern", params (2, 0.05f, 0.02f), { "params 5 pattern 2" } },
+        { "3 cells: the layout is there", params (3, 0.05f, 0.02f), { "params 5 edit 3" } },
+        { "1 cell: too short to be read", params (1, 0.05f, 0.01f), {} },
         { "no cells", params (0, 0.05f, 0.01f), {} },
         { "pattern number 0", params (1059, 0.0f, 0.01f), {} },
         { "pattern number 17", params (1059, 0.17f, 0.01f), {} },
@@ -286,9 +290,9 @@ TEST_F (ReceiveTest, ParamsAreCheckedForLengthPatternNumberAndLayout)
         { "a cell that is not a float", params (1059, 0.05f, 0.01f, 500), { "params 5 pattern 1059" } },
     });
 
-    ASSERT_EQ (handler.params.size(), 4u);
-    EXPECT_EQ (handler.params[3].cells[500], 0.0f);
-    EXPECT_EQ (handler.params[3].cells[499], 0.25f);
+    ASSERT_EQ (handler.params.size(), 8u);
+    EXPECT_EQ (handler.params[7].cells[500], 0.0f);
+    EXPECT_EQ (handler.params[7].cells[499], 0.25f);
 }
 
 //==============================================================================

@@ -220,8 +220,7 @@ struct RecordingHandler : LinkMessageHandler
 
     void paramsReceived (const PatternParamsMessage& m) override
     {
-        if (!DeviceStoredValue::isUserPattern (m.patternNumber) ||
-            (m.cells.size() != 1059 && m.cells.size() != 1058))
+        if (!DeviceStoredValue::isUserPattern (m.patternNumber) || m.cells.empty() || m.cells.size() > 1059)
             ++promisesBroken;
 
         params.push_back (m);

@@ -3,6 +3,7 @@
 #include "LinkTestSupport.h"
 
 #include "maxlink/OscPacketReader.h"
+#include "maxlink/Utf8Validation.h"
 
 namespace varnix::test
 {
@@ -23,6 +24,12 @@ namespace
     {
         bytes.setSize (size);
         return bytes;
+    }
+
+    /** "/varnix" with one text argument made of exactly these bytes. */
+    juce::MemoryBlock textDatagram (const std::string& bytes)
+    {
+        return Datagram().rawString ("/varnix").rawString (",s").rawString (bytes).bytes;
     }
 } // namespace
 
@@ -75,6 +82,20 @@ TEST (OscPacketReader, ReadsWellFormedPacketsAndRefusesEverythingElse)
         { "address with UTF-8", Datagram().rawString ("/v\xc3\xa9").rawString (",").bytes, nullptr },
         { "text argument that is not UTF-8",
           Datagram().rawString ("/varnix").rawString (",s").rawString ("x\x80\x80\xafy").bytes, nullptr },
+        // Texts are checked as the Unicode standard defines UTF-8, not only for the
+        // byte pattern: each of these decodes to another text than its bytes say.
+        { "text with an overlong NUL", textDatagram ("x\xc0\x80y"), nullptr },
+        { "text with an overlong slash", textDatagram ("\xe0\x80\xaf"), nullptr },
+        { "text with a four-byte overlong", textDatagram ("\xf0\x80\x80\xaf"), nullptr },
+        { "text with a UTF-16 surrogate", textDatagram ("\xed\xa0\x80"), nullptr },
+        { "text beyond U+10FFFF", textDatagram ("\xf4\x90\x80\x80"), nullptr },
+        { "text with lead byte f5", textDatagram ("\xf5\x80\x80\x80"), nullptr },
+        { "text with lead byte ff", textDatagram ("a\xff"), nullptr },
+        { "text cut in a character", textDatagram ("ab\xe2\x82"), nullptr },
+        { "text with a lead byte before ASCII", textDatagram ("\xc3x"), nullptr },
+        { "text with every length of character",
+          textDatagram ("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\xf4\x8f\xbf\xbf"),
+          "/varnix s:a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\xf4\x8f\xbf\xbf" },
         { "blob longer than the datagram",
           Datagram().rawString ("/varnix").rawString (",b").int32 (100).int32 (0).bytes, nullptr },
         { "blob of negative size",
@@ -105,5 +126,44 @@ TEST (OscPacketReader, ReadsWellFormedPacketsAndRefusesEverythingElse)
             EXPECT_EQ (describe (*packet), juce::String::fromUTF8 (row.expected)) << row.name;
         }
     }
+}
+
+TEST (OscPacketReader, Utf8IsCheckedAtEveryBoundaryOfItsRanges)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    };
+
+    const Row rows[] = {
+        { "empty", "", true },
+        { "ASCII", "abc", true },
+        { "NUL inside", std::string ("a\0b", 3), false },
+        { "smallest two-byte", "\xc2\x80", true },
+        { "overlong two-byte", "\xc1\xbf", false },
+        { "largest two-byte", "\xdf\xbf", true },
+        { "smallest three-byte", "\xe0\xa0\x80", true },
+        { "overlong three-byte", "\xe0\x9f\xbf", false },
+        { "last before the surrogates", "\xed\x9f\xbf", true },
+        { "first surrogate", "\xed\xa0\x80", false },
+        { "last surrogate", "\xed\xbf\xbf", false },
+        { "first after the surrogates", "\xee\x80\x80", true },
+        { "smallest four-byte", "\xf0\x90\x80\x80", true },
+        { "overlong four-byte", "\xf0\x8f\xbf\xbf", false },
+        { "U+10FFFF", "\xf4\x8f\xbf\xbf", true },
+        { "U+110000", "\xf4\x90\x80\x80", false },
+        { "lead byte f5", "\xf5\x80\x80\x80", false },
+        { "five-byte form", "\xf8\x88\x80\x80\x80", false },
+        { "lone continuation byte", "\x80", false },
+        { "two-byte cut at the end", "a\xc3", false },
+        { "four-byte cut at the end", "\xf0\x9f\x8e", false },
+        { "third byte not a continuation", "\xe2\x82x", false },
+        { "fourth byte not a continuation", "\xf0\x9f\x8e\xc3", false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (isValidUtf8 (row.bytes.data(), row.bytes.size()), row.valid) << row.name;
 }
 } // namespace varnix::test
