@@ -25,8 +25,12 @@ namespace
 
 //==============================================================================
 VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p, SkinDrawables& skinToUse,
-                                                        Theme& themeToUse)
-    : juce::AudioProcessorEditor (p), processor (p), skin (skinToUse), theme (themeToUse)
+                                                        Theme& themeToUse, LookAndFeelBase& base,
+                                                        LookAndFeelUIFader& fader, LookAndFeelUIPoti& poti,
+                                                        LookAndFeelUIPotiPure& potiPure)
+    : juce::AudioProcessorEditor (p), processor (p), skin (skinToUse), theme (themeToUse),
+      lookAndFeelBase (base), lookAndFeelFader (fader), lookAndFeelPoti (poti),
+      lookAndFeelPotiPure (potiPure), componentScaler (std::make_unique<ComponentScaler>())
 {
     // While an editor is open pattern edits are time-stamped for the automatic store.
     editoraccess::setEditorOpen (processor, true);
@@ -43,7 +47,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     savedScale = stored.scale;
     pendingReleaseInfo = stored.releaseInfo;
 
-    // StatusBarHandler and rootNoteLookAndFeel are made here.
+    statusBarHandler = std::make_unique<StatusBarHandler>();
+    rootNoteLookAndFeel = std::make_unique<LookAndFeelUIPotiRootNote> (&skin, &theme);
 
     foundationColour = theme.getColour ("backcolor-foundation");
     mainColour = theme.getColour ("backcolor-main");
@@ -51,7 +56,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     fontColour = theme.getColour ("fontcolor-main-enabled");
     contrastFontColour = theme.getColour ("fontcolor-main-contrast");
 
-    // The editor's look and feel becomes LookAndFeelBase here.
+    setLookAndFeel (&lookAndFeelBase);
 
     buildLayoutTable();
 
@@ -67,7 +72,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
             child->setAlpha (0.0f);
 
     setScale (savedScale);
-    // ComponentScaler: scale = savedScale, reference height = savedBounds' height.
+    componentScaler->setScale (savedScale);
     // MessageBoxContext: parent = this editor.
 
     // The 26 header widgets are built here, in their order.
@@ -76,9 +81,35 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     automationPage = std::make_unique<UITab> ("uiTab", 1);
     settingsPage = std::make_unique<UITab> ("uiTab", 2);
 
-    // The main tab control "uiTabButtonsMain" is made and added here.
-    // The step caption bar and the master row are added to the sequencer page here, then
-    // "uiStep1".."uiStep16" with their value-copy callbacks, then "uiTabBarStep".
+    mainTabs = std::make_unique<UITabControl> ("uiTabButtonsMain", theme, skin, 108, 2, 2);
+    addAndMakeVisible (*mainTabs);
+    mainTabs->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_TABS_MAIN")));
+    {
+        const auto caption = theme.getColour ("TEXTCOLOR_ENABLED").getARGB();
+        const auto accent = theme.getColour ("ACCENTCOLOR_1_ENABLED").getARGB();
+        const auto muted =
+            theme.getColour ("THEME_MUTE_ACCENTCOLOR_ENABLED").withMultipliedAlpha (0.3f).getARGB();
+        for (auto [name, highlight] : { std::pair { "sequencer", muted }, std::pair { "automation", muted },
+                                        std::pair { "settings", juce::Colours::transparentBlack.getARGB() } })
+        {
+            TabEntry entry;
+            entry.name = name;
+            entry.captionColour = caption;
+            entry.accentColour = accent;
+            entry.highlightColour = highlight;
+            mainTabs->addTab (entry);
+        }
+    }
+    mainTabs->buildTabs();
+    mainTabs->onTabSelected = [this] (int index)
+    { processor.getStateTree().setProperty (StateIds::tabMain, index, processor.getUndoManager()); };
+
+    // The step caption bar "uiStepCaptionBar" and the master row "uiStepMaster" (registered
+    // with the ComponentScaler with its five section pages) are added to the sequencer page
+    // here, then "uiStep1".."uiStep16" with their value-copy callbacks.
+
+    stepTabBar = std::make_unique<UITabBarStep> ("uiTabBarStep", processor, theme, skin);
+    sequencerPage->addAndMakeVisible (*stepTabBar);
 
     placeTabPages();
     placeSteps();
@@ -93,7 +124,9 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     // The status bar "uiStatusBar" (Theme, StatusBarHandler) is made here.
     placeStatusBar();
 
-    // ComponentScaler registrations: the editor, then the three tab pages.
+    componentScaler->addComponent (*this);
+    for (auto* page : { sequencerPage.get(), automationPage.get(), settingsPage.get() })
+        componentScaler->addComponent (*page);
 
     processor.getStateTree().addListener (this);
 
@@ -108,7 +141,9 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     // currentMessageBox starts empty; updateSwingOn; the unsupported-host check (Max for
     // Live edition only).
 
-    showMainTab (getMainTab());
+    const auto mainTab = getMainTab();
+    mainTabs->selectTab (mainTab);
+    showMainTab (mainTab);
     // showChordEditor (getChordStep()), setHeaderHelpTexts, updateMuteIndicators,
     // updateReleaseLatchButton and applyHighContrast follow here.
 
@@ -131,7 +166,7 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     processor.getStateTree().removeListener (this);
 
     UITimer::stopTimer();
-    // The SequencerTimer stops here.
+    SequencerTimer::stopTimer();
     cancelPendingUpdate();
 
     saveWindowState();
@@ -139,7 +174,7 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     if (pendingReleaseInfo.isNotEmpty() && writeStoredReleaseInfo (pendingReleaseInfo))
         pendingReleaseInfo = {};
 
-    // The ComponentScaler is cleared here.
+    componentScaler.reset();
     setLookAndFeel (nullptr);
 
     if (editoraccess::wasEditorShown (processor))
@@ -220,8 +255,8 @@ void VarnixAudioProcessorEditor::resized()
 
     ++layoutPasses;
     setScale (s);
-    // The ComponentScaler rescales its registered components here (reference height,
-    // current scale, factor against the registration scale).
+    // Moves every recorded component that does not place itself.
+    componentScaler->rescale (s);
 
     placeTabPages();
     placeSteps();
@@ -239,10 +274,13 @@ void VarnixAudioProcessorEditor::setScale (float s)
     if (skin.getScale() != s)
         skin.setScale (s);
 
-    // The seven look-and-feel objects (LookAndFeelBase, LookAndFeelUIPoti,
-    // LookAndFeelUIPotiPure, LookAndFeelUIFader, LookAndFeelUIChordButton,
-    // LookAndFeelUIEditLabel, rootNoteLookAndFeel) take the scale and re-height their
-    // fonts here, in that order.
+    // The shared look-and-feels and the editor's own (LookAndFeelUIChordButton and
+    // LookAndFeelUIEditLabel join between the fader's and the root note's).
+    for (auto* lookAndFeel :
+         std::initializer_list<LookAndFeelBase*> { &lookAndFeelBase, &lookAndFeelPoti, &lookAndFeelPotiPure,
+                                                   &lookAndFeelFader, rootNoteLookAndFeel.get() })
+        if (lookAndFeel != nullptr)
+            lookAndFeel->setUIScale (s);
 
     if (theme.getScale() == s)
         return;
@@ -291,8 +329,9 @@ void VarnixAudioProcessorEditor::placeChordEditor()
 
 void VarnixAudioProcessorEditor::placeStepTabBar()
 {
-    // The step tab bar at getGeometry().stepTabBar(); later resizes rescale it through
-    // the ComponentScaler.
+    // Later resizes rescale it through the ComponentScaler.
+    if (stepTabBar != nullptr)
+        stepTabBar->setBounds (getGeometry().stepTabBar());
 }
 
 void VarnixAudioProcessorEditor::placeAutomationRows()
@@ -537,9 +576,22 @@ void VarnixAudioProcessorEditor::handleAsyncUpdate()
 
 void VarnixAudioProcessorEditor::updateTransportDisplay()
 {
-    // Running: the SequencerTimer (re)starts with 40 ms. Stopped: it stops and the bar
-    // counter "uiBarCounter" shows "1" (its on-caption empty) again. Then
-    // updateReleaseLatchButton.
+    if (editoraccess::isTransportRunning (processor))
+    {
+        SequencerTimer::startTimer (40);
+    }
+    else
+    {
+        SequencerTimer::stopTimer();
+        // The bar counter "uiBarCounter" shows "1" again (its on-caption empty) and
+        // repaints here.
+    }
+    // updateReleaseLatchButton runs here.
+}
+
+void VarnixAudioProcessorEditor::sequencerTimerCallback()
+{
+    // The bar counter "uiBarCounter" shows the player's current bar here.
 }
 
 //==============================================================================
@@ -579,6 +631,8 @@ void VarnixAudioProcessorEditor::detachOpenGL()
 //==============================================================================
 juce::AudioProcessorEditor* createVarnixEditor (VarnixAudioProcessor& processor)
 {
-    return new VarnixAudioProcessorEditor (processor, processor.getSkinDrawables(), processor.getTheme());
+    return new VarnixAudioProcessorEditor (
+        processor, processor.getSkinDrawables(), processor.getTheme(), processor.getLookAndFeelBase(),
+        processor.getLookAndFeelFader(), processor.getLookAndFeelPoti(), processor.getLookAndFeelPotiPure());
 }
 } // namespace varnix

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "editor/window/EditorLayout.h"
+#include "editor/window/UITabBarStep.h"
+#include "editor/window/UITabControl.h"
 #include "editor/window/UITimer.h"
 #include "processor/VarnixAudioProcessor.h"
+#include "widgets/ComponentScaler.h"
+#include "widgets/ControlMixins.h"
 #include "widgets/LayoutTable.h"
+#include "widgets/LookAndFeelBase.h"
 #include "widgets/PopupBox.h"
 #include "widgets/ScaleFactorHandler.h"
+#include "widgets/UIFader.h"
+#include "widgets/UIPoti.h"
 #include "widgets/UITab.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,8 +34,7 @@ namespace varnix
     flags every 50 ms from its first paint on. Message thread only. */
 class VarnixAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::ValueTree::Listener,
-                                   // SequencerTimer (the bar counter's 40 ms timer) is added here
-                                   // with the widget kit's timer bases.
+                                   public SequencerTimer,
                                    public UITimer,
                                    public VarnixAudioProcessor::HostTansportListener,
                                    public juce::KeyListener,
@@ -38,7 +44,12 @@ class VarnixAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::AsyncUpdater
 {
 public:
-    VarnixAudioProcessorEditor (VarnixAudioProcessor& processor, SkinDrawables& skin, Theme& theme);
+    /** The look-and-feels are the processor's shared ones (LookAndFeelUIEditLabel and
+        LookAndFeelUIChordButton join them with the widgets that draw with them). */
+    VarnixAudioProcessorEditor (VarnixAudioProcessor& processor, SkinDrawables& skin, Theme& theme,
+                                LookAndFeelBase& lookAndFeelBase, LookAndFeelUIFader& lookAndFeelFader,
+                                LookAndFeelUIPoti& lookAndFeelPoti,
+                                LookAndFeelUIPotiPure& lookAndFeelPotiPure);
     ~VarnixAudioProcessorEditor() override;
 
     //==============================================================================
@@ -48,6 +59,7 @@ public:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void uiTimerCallback() override;
+    void sequencerTimerCallback() override;
     void hostTransportChanged (bool running) override;
     void handleAsyncUpdate() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
@@ -98,6 +110,10 @@ public:
         lays out nothing). */
     int getLayoutPassCount() const noexcept { return layoutPasses; }
 
+    UITabControl* getMainTabControl() const noexcept { return mainTabs.get(); }
+    UITabBarStep* getStepTabBar() const noexcept { return stepTabBar.get(); }
+    ComponentScaler* getComponentScaler() const noexcept { return componentScaler.get(); }
+    StatusBarHandler& getStatusBarHandler() noexcept { return *statusBarHandler; }
     UITab* getSequencerPage() const noexcept { return sequencerPage.get(); }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
@@ -128,24 +144,27 @@ private:
     VarnixAudioProcessor& processor;
     SkinDrawables& skin;
     Theme& theme;
-    // The shared look-and-feel objects of the processor (LookAndFeelBase, LookAndFeelUIFader,
-    // LookAndFeelUIPoti, LookAndFeelUIPotiPure, LookAndFeelUIEditLabel, LookAndFeelUIChordButton)
-    // are held here as references once the widget kit provides them.
+    LookAndFeelBase& lookAndFeelBase;
+    LookAndFeelUIFader& lookAndFeelFader;
+    LookAndFeelUIPoti& lookAndFeelPoti;
+    LookAndFeelUIPotiPure& lookAndFeelPotiPure;
+    // LookAndFeelUIEditLabel and LookAndFeelUIChordButton (shared by the processor) are
+    // held here once the widget kit has them.
 
     // Owned, destroyed in the reverse order of this list.
-    // ComponentScaler: the recorded bounds of the registered parents' children.
+    std::unique_ptr<ComponentScaler> componentScaler;
     // MessageBoxContext: theme, skin images and this editor as the message boxes' parent.
-    // GlobalMouseListener: a desktop mouse listener for the editor's lifetime.
+    GlobalMouseListener globalMouseListener;
     juce::OpenGLContext openGLContext;
-    // rootNoteLookAndFeel: the root-note pot's own look and feel.
-    // StatusBarHandler: the help-text hand-over to the status bar.
+    std::unique_ptr<LookAndFeelUIPotiRootNote> rootNoteLookAndFeel;
+    std::unique_ptr<StatusBarHandler> statusBarHandler;
 
     // Header widgets (info, help, midi, mapping, settings, init, hold, mute, root note,
     // step length, scales, scale keys, note length, bar count, bar counter, export,
     // keyboard settings, release latch, thru, track info, next pattern, change mode,
     // swing on, swing value, swing) and the pattern slot control come here, in that order.
-    // The main tab control ("uiTabButtonsMain") comes here.
-    // The step tab bar ("uiTabBarStep") comes here.
+    std::unique_ptr<UITabControl> mainTabs;
+    std::unique_ptr<UITabBarStep> stepTabBar;
     std::unique_ptr<UITab> sequencerPage, automationPage, settingsPage;
     // The sixteen step columns ("uiStep1".."uiStep16"), the step caption bar and the master
     // row come here; then the automation header and the eight automation rows.

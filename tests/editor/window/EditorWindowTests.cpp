@@ -26,8 +26,7 @@ protected:
 
     VarnixAudioProcessorEditor& openEditor()
     {
-        editor = std::make_unique<VarnixAudioProcessorEditor> (*processor, processor->getSkinDrawables(),
-                                                               processor->getTheme());
+        editor.reset (dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*processor)));
         return *editor;
     }
 
