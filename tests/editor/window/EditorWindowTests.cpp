@@ -10,6 +10,10 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 using namespace varnix;
 using varnix::test::GuiProcessorTest;
 
@@ -506,5 +510,59 @@ TEST_F (EditorWindowTest, OpenGLModeAttachesBeforeTheConstructorReturnsAndRender
 
     e.detachOpenGL();
     EXPECT_FALSE (e.isOpenGLAttached());
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorWindowTest, OpensAndClosesWhileTheAudioThreadPlays)
+{
+    makeProcessor();
+    processor->prepareToPlay (44100.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> notes { 0 }, blocks { 0 };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            juce::int64 sample = 0;
+            const auto samplesPerBeat = 60.0 / 120.0 * 44100.0;
+            while (!stop.load())
+            {
+                // The Max device's transport: channel 1 the play flag, channel 0 the beat phase.
+                for (int i = 0; i < 512; ++i, ++sample)
+                {
+                    buffer.setSample (
+                        0, i, (float)std::fmod ((double)sample, samplesPerBeat) / (float)samplesPerBeat);
+                    buffer.setSample (1, i, 1.0f);
+                }
+                midi.clear();
+                processor->processBlock (buffer, midi);
+                for (const auto metadata : midi)
+                    notes += metadata.getMessage().isNoteOn() ? 1 : 0;
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    for (int round = 0; round < 8; ++round)
+    {
+        auto& e = openEditor();
+        test::renderComponent (e);
+        e.setSize (round % 2 == 0 ? 1365 : 1092, round % 2 == 0 ? 1000 : 800);
+        for (int tick = 0; tick < 5; ++tick)
+            e.uiTimerCallback();
+        test::pumpMessages();
+        closeEditor();
+    }
+
+    test::pumpMessagesUntil ([&] { return notes.load() > 0; }, 5000);
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (notes.load(), 0);
+    EXPECT_FALSE (processor->patternEditTracking.load());
 }
 } // namespace
