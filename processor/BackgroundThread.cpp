@@ -6,7 +6,7 @@
 namespace varnix
 {
 BackgroundThread::BackgroundThread (VarnixAudioProcessor& processorToServe)
-    : juce::Thread ("BackgroundThread"), processor (processorToServe)
+    : juce::Thread ("BackgroundThread"), processor (processorToServe), events (processorToServe.events)
 {
 }
 
@@ -26,10 +26,13 @@ void BackgroundThread::run()
 bool BackgroundThread::runOnce()
 {
     // Pattern follow: chaining, a mapped switch or a load moved the engine on.
-    const int pattern = processor.config.patternNumber.get();
+    const int pattern = processor.getCurrentPattern();
 
     if (processor.announcedPattern.exchange (pattern) != pattern)
-        processor.patternToAnnounce = pattern;
+    {
+        events.patternToAnnounce = pattern;
+        events.requests.raise (Request::announcePattern);
+    }
 
     if (threadShouldExit())
         return false;
@@ -40,18 +43,18 @@ bool BackgroundThread::runOnce()
     { return capture.isCapturing() && capture.getCount() > 0; };
 
     if (holdsNumbers (processor.learnedNotes) || holdsNumbers (processor.learnedControllers))
-        processor.learnedNumbersWaiting = true;
+        events.requests.raise (Request::deliverLearnedNumbers);
 
     // The stand-alone edition has no device to store settings in.
-    if (processor.getEdition() == Edition::maxForLive)
+    if (processor.edition->talksToDevice())
     {
-        if (!takeExpiredStamp (processor.midiModeEditTime, processor.midiModeStoreRequested))
+        if (!takeExpiredStamp (events.stamps.midiModeEditTime, Request::storeMidiMode))
             return false;
 
-        if (!takeExpiredStamp (processor.midiThruEditTime, processor.midiThruStoreRequested))
+        if (!takeExpiredStamp (events.stamps.midiThruEditTime, Request::storeMidiThru))
             return false;
 
-        if (!takeExpiredStamp (processor.midiMappingEditTime, processor.midiMappingStoreRequested))
+        if (!takeExpiredStamp (events.stamps.midiMappingEditTime, Request::storeMidiMapping))
             return false;
     }
 
@@ -59,7 +62,7 @@ bool BackgroundThread::runOnce()
     return !threadShouldExit();
 }
 
-bool BackgroundThread::takeExpiredStamp (std::atomic<std::int64_t>& stamp, std::atomic<bool>& request)
+bool BackgroundThread::takeExpiredStamp (std::atomic<std::int64_t>& stamp, Request request)
 {
     const auto editedAt = stamp.load();
 
@@ -77,7 +80,7 @@ bool BackgroundThread::takeExpiredStamp (std::atomic<std::int64_t>& stamp, std::
     auto expected = editedAt;
 
     if (stamp.compare_exchange_strong (expected, 0))
-        request = true;
+        events.requests.raise (request);
 
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ProcessorEvents.h"
+
 #include <juce_core/juce_core.h>
 
 class VarnixAudioProcessor;
@@ -14,7 +16,7 @@ namespace varnix
     It touches neither the state tree nor a listener list nor the link: it
     reads atomic cells and stamps, clears an expired stamp, and raises the
     processor's requests, which the processor carries out on the message thread
-    (handleLinkRequests). */
+    (the drain loop of ProcessorEvents). */
 class BackgroundThread : public juce::Thread
 {
 public:
@@ -31,9 +33,10 @@ private:
     bool runOnce();
     /** Clears the stamp and raises the request when the stamp has expired; false
         when the thread was asked to exit. */
-    bool takeExpiredStamp (std::atomic<std::int64_t>& stamp, std::atomic<bool>& request);
+    bool takeExpiredStamp (std::atomic<std::int64_t>& stamp, Request request);
 
     VarnixAudioProcessor& processor;
+    ProcessorEvents& events;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundThread)
 };

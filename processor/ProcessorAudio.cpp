@@ -44,8 +44,7 @@ void VarnixAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     blockSize = maximumBlockSize;
     reserveMidiOutput (maximumBlockSize);
 
-    if (edition == Edition::standalone)
-        prepareStandalone (newSampleRate, maximumBlockSize);
+    edition->prepareToPlay (newSampleRate, maximumBlockSize);
 }
 
 void VarnixAudioProcessor::reserveMidiOutput (int maximumBlockSize)
@@ -84,17 +83,17 @@ void VarnixAudioProcessor::prepareMidiOutput() noexcept
 
 void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    // Only the Max device feeds a transport signal in; the stand-alone edition
-    // follows the host's play head with a block of its own.
-    if (edition == Edition::standalone)
-        return processBlockStandalone (audio, midi);
+    edition->processBlock (audio, midi);
+}
 
+void VarnixAudioProcessor::processBlockMaxForLive (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const bool onMessageThread = isOnMessageManagerThread();
 
     if (onMessageThread)
-        blockRunsOnMessageThread = true;
+        events.blockRunsOnMessageThread = true;
 
     keyboard.applyPendingChanges();
     applyKeyboardFromEngineIfAsked();
@@ -118,7 +117,7 @@ void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::
     midi.swapWith (midiOutput);
 
     if (onMessageThread)
-        blockRunsOnMessageThread = false;
+        events.blockRunsOnMessageThread = false;
 }
 
 //==============================================================================

@@ -14,7 +14,7 @@ constexpr int firstReadyDeviceVersion = 60;
 
 bool VarnixAudioProcessor::isLinkConnected() const noexcept
 {
-    if (edition != Edition::maxForLive)
+    if (!edition->talksToDevice())
         return false;
 
     const auto kind = getHostKind();
@@ -23,7 +23,7 @@ bool VarnixAudioProcessor::isLinkConnected() const noexcept
 
 bool VarnixAudioProcessor::isDeviceLinkReady() const noexcept
 {
-    return edition == Edition::maxForLive && deviceVersion.load() > firstReadyDeviceVersion &&
+    return edition->talksToDevice() && deviceVersion.load() > firstReadyDeviceVersion &&
            getHostKind() == HostKind::live && deviceId.load() > 0;
 }
 
@@ -81,7 +81,7 @@ void VarnixAudioProcessor::storePatternInDevice (int pattern, bool skipStore, in
     std::array<float, PatternStore::numCells> cells;
 
     for (int c = 0; c < PatternStore::numCells; ++c)
-        cells[(size_t)c] = patternStore.get (pattern, c);
+        cells[(size_t)c] = bank.store().get (pattern, c);
 
     deviceLink->sendPatternBlock (slot != 0 ? slot : pattern, skipStore, cells.data(), (int)cells.size());
 }
@@ -101,7 +101,7 @@ void VarnixAudioProcessor::sendPatternControl()
     int count = 0;
 
     for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
-        if (patternStore.isFilled (p))
+        if (bank.store().isFilled (p))
             filled[count++] = p;
 
     deviceLink->sendPatternControl (filled, count);

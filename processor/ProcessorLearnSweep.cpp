@@ -5,7 +5,7 @@
 //
 // sendMidiPing runs on the audio thread: no allocation (the event goes into the
 // reserved output buffer), no lock, no listener call. The end of a sweep raises
-// learnSweepEnded; the message thread tells the listeners.
+// Request::learnSweepEnded; the message thread tells the listeners.
 
 #include "processor/VarnixAudioProcessor.h"
 
@@ -57,7 +57,7 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
         if (learnTrack.compare_exchange_strong (expected, -1))
             learnStartTime.store (0);
 
-        learnSweepEnded.store (true);
+        events.requests.raise (Request::learnSweepEnded);
         return;
     }
 
@@ -71,22 +71,7 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
 
     if (pingSampleCount == 0)
     {
-        // Data bytes stay within 7 bits whatever the track's range holds.
-        const auto value = (juce::uint8)std::clamp (pingValue, 0, 127);
-        const auto number = (juce::uint8) (pingController & 0x7f);
-
-        if (edition == Edition::maxForLive)
-        {
-            // A note-off status whose channel carries the track: the Max device decodes it.
-            const juce::uint8 event[3] = { (juce::uint8) (0x80 | std::min (pingTrack + 1, 15)), number,
-                                           value };
-            midi.addEvent (event, 3, 0);
-        }
-        else
-        {
-            const juce::uint8 event[3] = { 0xb0, number, (juce::uint8) (pingValue & 0x7f) };
-            midi.addEvent (event, 3, 0);
-        }
+        edition->addLearnPing (midi, pingTrack, pingController, pingValue);
 
         if (pingDirection)
         {
@@ -104,10 +89,4 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
     }
 
     pingSampleCount += blockSize;
-}
-
-void VarnixAudioProcessor::deliverLearnSweepEnd()
-{
-    if (learnSweepEnded.exchange (false))
-        callMidiPingListeners (-1);
 }

@@ -48,13 +48,13 @@ void VarnixAudioProcessor::paramsReceived (const PatternParamsMessage& message)
     const int numCells = juce::jmin ((int)message.cells.size(), PatternStore::numCells);
 
     for (int c = 0; c < numCells; ++c)
-        patternStore.set (target, c, message.cells[(size_t)c]);
+        bank.store().set (target, c, message.cells[(size_t)c]);
 
     // An edit copy of a pattern that was never stored is all there is of it: it becomes
     // the current state at once. Otherwise "setpattern" loads it later.
     if (target == editBlock && !isPatternFilled (pattern))
     {
-        loadPattern (editBlock, true, false, 0);
+        loadPattern (editBlock);
         setValueFor (StateIds::patternNo, toStoredValue (StateIds::patternNo, pattern), -1, -1);
     }
 
@@ -230,7 +230,7 @@ void VarnixAudioProcessor::paramInitValueReceived (int track0, float storedValue
     if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
         return;
 
-    const auto& id = familyMember (Family::f1x, track0 + 1);
+    const auto& id = familyMember (Family::trackDefaultValue, track0 + 1);
     config.automationTargets[track0].parameterValue.set ((float)(int)fromStoredValue (id, storedValue));
     // Only the patterns nobody filled take the device's default value.
     setStoredValueInAllPatterns (id, storedValue, false, -1);
@@ -287,7 +287,7 @@ void VarnixAudioProcessor::parameterInfoReceived (const ParameterInfoMessage& me
 
     const int i = track - 1;
     auto& target = config.automationTargets[i];
-    const auto& defaultValueId = familyMember (Family::f1x, track);
+    const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
     const int id = message.parameterId;
     float stored = 0.0f;
 
@@ -316,7 +316,7 @@ void VarnixAudioProcessor::parameterInfoReceived (const ParameterInfoMessage& me
     config.automationTracks[i].option.set (id);
     // Forces the next automation send, so the new target hears its value.
     config.automationTracks[i].lastSentValue.set (-1);
-    setStateFromDevice (familyMember (Family::f1w, track), id);
+    setStateFromDevice (familyMember (Family::trackParameterId, track), id);
     callMappingInfoChangedListeners (track);
 }
 
@@ -354,13 +354,13 @@ void VarnixAudioProcessor::setPatternReceived (int requestedPattern)
 
     if (const int editedPattern = getEditCopyPattern(); editedPattern > 0)
     {
-        loadPattern (editBlock, true, false, editedPattern);
+        loadPattern (editBlock, false, editedPattern);
         return;
     }
 
     // A number beyond the store names no pattern and loads nothing.
     if (const int pattern = patternForSetPattern (requestedPattern); pattern > 0)
-        loadPattern (pattern, true, false, 0);
+        loadPattern (pattern);
 }
 
 void VarnixAudioProcessor::maxVersionReceived (int version)

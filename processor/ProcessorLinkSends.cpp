@@ -27,7 +27,7 @@ void VarnixAudioProcessor::setDeviceLink (std::unique_ptr<DeviceLink> link)
 
 bool VarnixAudioProcessor::connectOscLink()
 {
-    if (edition != Edition::maxForLive)
+    if (!edition->talksToDevice())
         return false;
 
     if (oscConnected.load())
@@ -54,7 +54,6 @@ void VarnixAudioProcessor::connectToDevice()
 
 void VarnixAudioProcessor::shutdownLink()
 {
-    linkFollowUp.stop();
     backgroundThread.reset();
 
     // No message of the device may reach a processor that is being destroyed.
@@ -108,7 +107,7 @@ void VarnixAudioProcessor::sendLoaded()
     // From now on the stopped player sends automation values too.
     player.linkReady.set (1);
     deviceValuesLoaded = true;
-    startThreadsRequested = true;
+    events.requests.raise (Request::startThreads);
 }
 
 void VarnixAudioProcessor::startMapping (int track)
@@ -128,7 +127,7 @@ void VarnixAudioProcessor::deleteMapping (int track)
 
     const int i = track - 1;
     auto& target = config.automationTargets[i];
-    const auto& defaultValueId = familyMember (Family::f1x, track);
+    const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
 
     if (target.parameterId.get() > 0)
     {
@@ -146,7 +145,7 @@ void VarnixAudioProcessor::deleteMapping (int track)
 
     target.parameterMin.set (0.0f);
     target.parameterMax.set (1.0f);
-    setStateFromDevice (familyMember (Family::f1w, track), 0);
+    setStateFromDevice (familyMember (Family::trackParameterId, track), 0);
     callMappingInfoChangedListeners (track);
 }
 
@@ -155,7 +154,7 @@ void VarnixAudioProcessor::autoStorePattern()
     if (!isDeviceLinkReady())
         return;
 
-    patternEditTime = 0;
+    events.stamps.patternEditTime = 0;
     const int pattern = config.patternNumber.get();
 
     if (!isPatternModified (pattern))
@@ -199,36 +198,61 @@ bool VarnixAudioProcessor::isBackgroundThreadRunning() const noexcept
     return backgroundThread != nullptr && backgroundThread->isThreadRunning();
 }
 
-void VarnixAudioProcessor::handleLinkRequests()
+void VarnixAudioProcessor::handleRequest (Request request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (linkConnectRequested.exchange (false))
-        connectToDevice();
-
-    if (const int pattern = patternToAnnounce.exchange (0); pattern > 0)
+    switch (request)
     {
-        // The device already knows a pattern it selected through the host parameter.
-        if (edition == Edition::maxForLive && getPatternParameter ("pattern") != pattern)
-            sendLinkMessage (LinkMessage::Category::values, LinkMessage::Command::setPattern, pattern);
+    case Request::connectLink:
+        connectToDevice();
+        return;
 
-        callPatternChangedListeners (pattern, false);
-    }
+    case Request::announcePattern:
+        if (const int pattern = events.patternToAnnounce.exchange (0); pattern > 0)
+        {
+            // The device already knows a pattern it selected through the host parameter.
+            if (edition->talksToDevice() && getPatternParameter ("pattern") != pattern)
+                sendLinkMessage (LinkMessage::Category::values, LinkMessage::Command::setPattern, pattern);
 
-    if (learnedNumbersWaiting.exchange (false))
+            callPatternChangedListeners (pattern, false);
+        }
+        return;
+
+    case Request::deliverLearnedNumbers:
         drainLearnedNumbers ([this] (int note) { callNoteLearnedListeners (note); },
                              [this] (int controller) { callControllerLearnedListeners (controller, 0); });
+        return;
 
     // Read and sent here, so each set reaches the device as the tree holds it now.
-    if (midiModeStoreRequested.exchange (false))
+    case Request::storeMidiMode:
         storeMidiMode();
+        return;
 
-    if (midiThruStoreRequested.exchange (false))
-    {
+    case Request::storeMidiThru:
         storeMidiThru();
         sendMidiThruParameter (false);
-    }
+        return;
 
-    if (midiMappingStoreRequested.exchange (false))
+    case Request::storeMidiMapping:
         storeMidiMapping();
+        return;
+
+    case Request::finishPatternStores:
+        finishPatternStores();
+        return;
+
+    case Request::learnSweepEnded:
+        callMidiPingListeners (-1);
+        return;
+
+    case Request::stateRefresh:
+        refreshStateTree();
+        return;
+
+    case Request::stateRefreshFromLoad:
+    case Request::startThreads:
+    case Request::count:
+        return;
+    }
 }

@@ -86,25 +86,24 @@ void runMappedFunction (VarnixAudioProcessor& processor, std::int32_t functionId
 
     if (pattern >= 1)
     {
-        if (pattern != processor.config.patternNumber.get() && processor.config.hold.get() == 0)
+        if (pattern != processor.getSequencerConfig().patternNumber.get() && processor.getSequencerConfig().hold.get() == 0)
             processor.loadPatternFromAudioThread (pattern);
 
         return;
     }
 
-    if (functionId == releaseLatchedNotesFunction && processor.keyboard.getLatchMode() != latchOff)
-        processor.keyboard.releaseHeldNotes();
+    if (functionId == releaseLatchedNotesFunction && processor.getKeyboardState().getLatchMode() != latchOff)
+        processor.getKeyboardState().releaseHeldNotes();
 
     // Transport functions are stored and exchanged, but nothing acts on them.
 }
 
-/** The editor's pattern slots hold patternSwitchBusy while they load a pattern or wait for
+/** The editor's pattern slots hold events.stamps.patternSwitchBusy while they load a pattern or wait for
     their save question; a mapped switch then would load under them. The Max for Live edition
     holds mapped switches back for notes and controllers alike. */
-bool isMappedSwitchBlocked (const VarnixAudioProcessor& processor, std::int32_t functionId) noexcept
+bool isMappedSwitchBlocked (bool holdsSwitches, VarnixAudioProcessor& processor, std::int32_t functionId) noexcept
 {
-    return processor.getEdition() == Edition::maxForLive && isPatternSwitch (functionId) &&
-           processor.patternSwitchBusy.load();
+    return holdsSwitches && isPatternSwitch (functionId) && processor.getEditStamps().patternSwitchBusy.load();
 }
 
 juce::MidiMessage toMidiMessage (const ChannelMessage& m, int samplePosition) noexcept
@@ -122,7 +121,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
     stopRequested = 0;
     firstNoteOnSample = 0;
 
-    const bool useDeviceChannelCode = edition == Edition::maxForLive;
+    const bool useDeviceChannelCode = edition->talksToDevice();
 
     for (const auto event : midiInput)
     {
@@ -155,7 +154,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
                     {
                         consumed = true;
 
-                        if (!isMappedSwitchBlocked (*this, function))
+                        if (!isMappedSwitchBlocked (useDeviceChannelCode, *this, function))
                             runMappedFunction (*this, function);
                     }
                 }
@@ -181,7 +180,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
                 {
                     consumed = true;
 
-                    if (!isMappedSwitchBlocked (*this, function))
+                    if (!isMappedSwitchBlocked (useDeviceChannelCode, *this, function))
                         runMappedFunction (*this, function);
                 }
             }

@@ -1,4 +1,4 @@
-// Comparing patterns of the store, and clearing again the patterns nobody filled
+// Clearing again the patterns nobody filled
 // once the global defaults have changed.
 
 #include "processor/VarnixAudioProcessor.h"
@@ -6,35 +6,6 @@
 #include "processor/state/AppSettings.h"
 
 using namespace varnix;
-
-namespace
-{
-// "patternno", "version" and "layout" say which block it is, not what it holds.
-constexpr int firstContentCell = 3;
-} // namespace
-
-bool VarnixAudioProcessor::isPatternEqual (int a, int b) const noexcept
-{
-    if (!PatternStore::isBlock (a) || !PatternStore::isBlock (b))
-        return false;
-
-    for (int c = firstContentCell; c < PatternStore::numCells; ++c)
-    {
-        const float x = patternStore.get (a, c);
-        const float y = patternStore.get (b, c);
-
-        // Unordered (a NaN on either side) counts as different.
-        if (!(x == y))
-            return false;
-    }
-
-    return true;
-}
-
-bool VarnixAudioProcessor::isPatternEmpty (int a) const noexcept
-{
-    return isPatternEqual (a, defaultBlock);
-}
 
 void VarnixAudioProcessor::clearUnusedPatterns()
 {

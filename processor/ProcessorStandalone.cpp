@@ -127,7 +127,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
     const bool onMessageThread = isOnMessageManagerThread();
 
     if (onMessageThread)
-        blockRunsOnMessageThread = true;
+        events.blockRunsOnMessageThread = true;
 
     keyboard.applyPendingChanges();
     applyKeyboardFromEngineIfAsked();
@@ -152,11 +152,11 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
 
     renderPreviewNotes (midiOutput);
 
-    HostPlayHeadClock::BlockEvents events;
-    events.firstNoteOffset = firstNoteOnSample;
-    events.stopRequestSeen = stopRequested != 0;
-    events.quantisationMode = config.quantisationMode.get();
-    hostClock.advance (audio.getNumSamples(), midiOutput, events);
+    HostPlayHeadClock::BlockEvents blockEvents;
+    blockEvents.firstNoteOffset = firstNoteOnSample;
+    blockEvents.stopRequestSeen = stopRequested != 0;
+    blockEvents.quantisationMode = config.quantisationMode.get();
+    hostClock.advance (audio.getNumSamples(), midiOutput, blockEvents);
 
     // Read by the user interface and by the rest-value check of the state handler.
     transportPlaying = hostClock.isHostPlaying() ? 1 : 0;
@@ -167,7 +167,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
     midi.swapWith (midiOutput);
 
     if (onMessageThread)
-        blockRunsOnMessageThread = false;
+        events.blockRunsOnMessageThread = false;
 }
 
 void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
@@ -183,9 +183,9 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
     {
         if (const int pattern = functionIdToPattern (functionId); pattern >= 1)
         {
-            // The editor's pattern slots hold patternSwitchBusy while they load a pattern
+            // The editor's pattern slots hold events.stamps.patternSwitchBusy while they load a pattern
             // or wait for the answer to "Save Changes?": a switch now would load under them.
-            if (pattern != config.patternNumber.get() && config.hold.get() == 0 && !patternSwitchBusy.load())
+            if (pattern != config.patternNumber.get() && config.hold.get() == 0 && !events.stamps.patternSwitchBusy.load())
                 loadPatternFromAudioThread (pattern);
         }
         else if (functionId == MappingFunction::releaseLatchedNotes && keyboard.getLatchMode() != latchOff)
@@ -409,7 +409,7 @@ void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
         callPatternChangedListeners (0, true);
     }
 
-    StoreCellAccess<PatternStore> cells (patternStore);
+    StoreCellAccess<PatternStore> cells (bank.store());
 
     // Off the message thread the tree may change under the reader: the mirrored copy of
     // its chunk properties stands in for it.
@@ -455,7 +455,7 @@ void VarnixAudioProcessor::readStateChunk (const void* data, int sizeInBytes)
 
 void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
 {
-    StoreCellAccess<PatternStore> cells (patternStore);
+    StoreCellAccess<PatternStore> cells (bank.store());
     const auto result =
         HostChunk::read (data, sizeInBytes,
                          { stateTree, undoManager, cells, midiMapping,
@@ -466,7 +466,7 @@ void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
 
     countFilledPatterns();
     // The restored pattern replaces the current one without storing it first.
-    loadPattern (result.patternToLoad, false, false, 0);
+    loadPattern (result.patternToLoad);
 }
 
 void VarnixAudioProcessor::applyPendingStateChunk()
@@ -570,13 +570,13 @@ void VarnixAudioProcessor::resetAutomationTrack (int track)
 
     if (target.parameterId.get() >= 1)
     {
-        const auto& defaultValueId = familyMember (Family::f1x, track);
+        const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
         const int cell = slotOffsetFor (defaultValueId);
         const int current = config.patternNumber.get();
 
         for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
-            if (!patternStore.isFilled (p) || p != current)
-                patternStore.set (p, cell, 0.0f);
+            if (!bank.store().isFilled (p) || p != current)
+                bank.store().set (p, cell, 0.0f);
 
         setQuietly (defaultValueId, 0.0);
     }
@@ -590,7 +590,7 @@ void VarnixAudioProcessor::resetAutomationTrack (int track)
     target.parameterMin.set (0.0f);
     target.parameterMax.set (1.0f);
 
-    setQuietly (familyMember (Family::f1w, track), 0);
+    setQuietly (familyMember (Family::trackParameterId, track), 0);
 
     // The listeners take 0-based tracks, as everywhere in the processor.
     callMappingInfoChangedListeners (track - 1);

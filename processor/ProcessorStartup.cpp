@@ -49,7 +49,7 @@ void VarnixAudioProcessor::initialiseApplication()
     constructionThreadId = juce::Thread::getCurrentThreadId();
     deviceLink = std::make_unique<DeviceLink>();
 
-    setApplicationIdentity (AppIdentity::forEdition (edition));
+    setApplicationIdentity (AppIdentity::forEdition (getEdition()));
     // Taken here, on the message thread: the first call reads the executable's name.
     hostKind = (int)cachedHostKind();
 
@@ -111,5 +111,4 @@ void VarnixAudioProcessor::initialiseApplication()
 
     // From here on a state-tree change counts as a pattern edit.
     startupComplete = true;
-    audioThreadFollowUp.start();
 }

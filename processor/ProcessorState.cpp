@@ -42,7 +42,7 @@ void VarnixAudioProcessor::shutdownEngineState()
 {
     stateTree.removeListener (this);
 
-    if (edition == Edition::maxForLive)
+    if (edition->talksToDevice())
         parameters.removeParameterListener ("deviceid", this);
 
     parameters.removeParameterListener ("pattern", this);
@@ -108,8 +108,8 @@ void VarnixAudioProcessor::buildSlotTable()
 
     for (int step = 1; step <= stepCount; ++step)
     {
-        setQuietly (familyMember (Family::f2b, step), 0);
-        setQuietly (familyMember (Family::f2c, step), 0);
+        setQuietly (familyMember (Family::stepChordClearPulse, step), 0);
+        setQuietly (familyMember (Family::stepChordReloadPulse, step), 0);
     }
 
     for (int track = 1; track <= automationTrackCount; ++track)
@@ -119,7 +119,7 @@ void VarnixAudioProcessor::buildSlotTable()
     }
 
     // Both adds ignore a listener that is already registered.
-    if (edition == Edition::maxForLive)
+    if (edition->talksToDevice())
         parameters.addParameterListener ("deviceid", this);
 
     parameters.addParameterListener ("pattern", this);
@@ -144,7 +144,7 @@ void VarnixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
 
 void VarnixAudioProcessor::handleNamedProperty (const IdentifierInfo& info, const juce::var& value)
 {
-    const bool maxForLive = edition == Edition::maxForLive;
+    const bool maxForLive = edition->talksToDevice();
     const int number = (int)value;
     const int flag = flagOf (value);
 
@@ -319,7 +319,7 @@ void VarnixAudioProcessor::propagateMasterStepLength (int previousLength, const 
 
 void VarnixAudioProcessor::handlePartialMute (bool notes, const juce::var& value)
 {
-    const bool maxForLive = edition == Edition::maxForLive;
+    const bool maxForLive = edition->talksToDevice();
     const int flag = flagOf (value);
 
     (notes ? config.muteNotes : config.muteAutomation).set ((std::uint8_t)flag);
@@ -342,19 +342,19 @@ void VarnixAudioProcessor::handlePartialMute (bool notes, const juce::var& value
 
 void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, const juce::var& value)
 {
-    const bool maxForLive = edition == Edition::maxForLive;
+    const bool maxForLive = edition->talksToDevice();
     const int number = (int)value;
     const int track = info.index - 1; // for the per-track families
 
     switch (info.family)
     {
-    case Family::f1b:
+    case Family::stepOnMode:
         writeCell (engineCellFor (config, info), value);
         config.setConSteps();
         return;
 
-    case Family::f1q:
-    case Family::f1x:
+    case Family::trackOn:
+    case Family::trackDefaultValue:
     {
         if (track < 0 || track >= automationTrackCount)
             return;
@@ -365,8 +365,8 @@ void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, con
         return;
     }
 
-    case Family::f1r:
-    case Family::f1s:
+    case Family::trackStepValue:
+    case Family::trackStepMode:
     {
         if (track < 0 || track >= automationTrackCount)
             return;
@@ -381,7 +381,7 @@ void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, con
         return;
     }
 
-    case Family::f1w:
+    case Family::trackParameterId:
         if (track < 0 || track >= automationTrackCount)
             return;
 
@@ -477,7 +477,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         const int pattern = (int)newValue;
 
         // While the host is being told about a stored pattern, its echo of "pattern" is ignored.
-        if (patternSwitchBusy.load() || hostNoticeBusy.load() || pattern <= 0 || pattern == config.patternNumber.get())
+        if (events.stamps.patternSwitchBusy.load() || hostNoticeBusy.load() || pattern <= 0 || pattern == config.patternNumber.get())
             return;
 
         if (!PatternStore::isUserPattern (pattern))
@@ -489,14 +489,14 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         // Elsewhere the cells are loaded and the keyboard, which only the audio thread
         // and the message thread's queue may change, follows at the next block.
         if (isOnMessageManagerThread())
-            loadPattern (pattern, false, true, 0);
+            loadPattern (pattern, true);
         else
             loadPatternCells (pattern, KeyboardHandOver::nextBlock);
 
         return;
     }
 
-    if (parameterID == "deviceid" && edition == Edition::maxForLive)
+    if (parameterID == "deviceid" && edition->talksToDevice())
     {
         // Limited to the parameter's range first, so the port conversion is defined.
         const auto ports = linkPortsForDeviceId (newValue);
@@ -511,7 +511,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         if (isOnMessageManagerThread() || isOnConstructionThread())
             connectToDevice();
         else
-            linkConnectRequested = true;
+            events.requests.raise (Request::connectLink);
     }
 }
 
@@ -561,66 +561,28 @@ bool VarnixAudioProcessor::isLoadingPattern() const
     return (int)getStateProperty (StateIds::loadingPattern) == 1;
 }
 
-float VarnixAudioProcessor::getStoredValue (int block, const juce::Identifier& id) const noexcept
-{
-    const int cell = slotOffsetFor (id);
-    return cell >= 0 ? patternStore.get (block, cell) : 0.0f;
-}
-
-void VarnixAudioProcessor::setStoredValue (int block, const juce::Identifier& id, float value) noexcept
-{
-    const int cell = slotOffsetFor (id);
-
-    if (cell >= 0)
-        patternStore.set (block, cell, value);
-}
-
-bool VarnixAudioProcessor::isPatternFilled (int pattern) const noexcept
-{
-    return patternStore.isFilled (pattern);
-}
-
-void VarnixAudioProcessor::countFilledPatterns() noexcept
-{
-    filledPatternCount = patternStore.countFilled();
-}
-
 void VarnixAudioProcessor::setStoredValueInAllPatterns (const juce::Identifier& id, float value,
                                                         bool alsoFilled, int exceptPattern)
 {
-    const int cell = slotOffsetFor (id);
-
-    if (cell < 0)
-        return;
-
-    for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
-    {
-        if (!patternStore.isFilled (p))
-            patternStore.set (p, cell, value);
-
-        if (alsoFilled && patternStore.isFilled (p) && p != exceptPattern)
-        {
-            patternStore.set (p, cell, value);
-            storePatternInDevice (p, true, 0);
-        }
-    }
+    bank.setStoredValueInAllPatterns (id, value, alsoFilled, exceptPattern,
+                                      [this] (int p) { storePatternInDevice (p, true, 0); });
 }
 
 //==============================================================================
 void VarnixAudioProcessor::markPatternEdited() noexcept
 {
-    if (patternEditTracking.load())
-        patternEditTime = platform::currentTimeMillis();
+    if (events.stamps.patternEditTracking.load())
+        events.stamps.patternEditTime = platform::currentTimeMillis();
 }
 
 void VarnixAudioProcessor::markMidiModeEdited() noexcept
 {
-    midiModeEditTime = platform::currentTimeMillis();
+    events.stamps.midiModeEditTime = platform::currentTimeMillis();
 }
 
 void VarnixAudioProcessor::markMidiThruEdited() noexcept
 {
-    midiThruEditTime = platform::currentTimeMillis();
+    events.stamps.midiThruEditTime = platform::currentTimeMillis();
 }
 
 bool VarnixAudioProcessor::getMidiThruKindForTesting (int kind) const noexcept

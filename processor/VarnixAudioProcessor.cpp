@@ -8,8 +8,9 @@ constexpr int reservedMidiEvents = 100;
 }
 
 VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
-    : juce::AudioProcessor(), parameters (*this, nullptr, "vts", createParameterLayout (editionToUse)),
-      config (editionToUse), edition (editionToUse)
+    : juce::AudioProcessor(), edition (varnix::ProcessorEdition::create (editionToUse, *this)),
+      parameters (*this, nullptr, "vts", varnix::ProcessorEdition::createParameterLayout (editionToUse)),
+      config (editionToUse)
 {
     // Filling and clearing leaves the storage allocated, so the audio thread can
     // add the first events of a block without allocating.
@@ -20,47 +21,23 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
 
     initialiseApplication();
 
-    if (edition == Edition::standalone)
-        initialiseStandalone();
+    edition->initialise();
 
-    listenerCallDelivery.start();
-    linkFollowUp.start();
+    events.start();
 }
 
 VarnixAudioProcessor::~VarnixAudioProcessor()
 {
+    // Nothing is drained any more: what the loop reaches is about to go.
+    events.stop();
     shutdownLink();
     shutdownEngineState();
-}
-
-juce::AudioProcessorValueTreeState::ParameterLayout
-VarnixAudioProcessor::createParameterLayout (Edition edition)
-{
-    // The order of creation is the host's parameter index.
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    if (edition == Edition::maxForLive)
-    {
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "deviceid", 0 },
-                                                               "DeviceId", 0, 1000, 0));
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern",
-                                                               0, 100, 1));
-    }
-    else
-    {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "internal", 0 },
-                                                                "Internal", false));
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern",
-                                                               1, 16, 1));
-    }
-
-    return layout;
 }
 
 //==============================================================================
 const juce::String VarnixAudioProcessor::getName() const
 {
-    return edition == Edition::maxForLive ? "VARNIX" : "VarnixVST";
+    return edition->getName();
 }
 
 void VarnixAudioProcessor::releaseResources() {}
@@ -117,14 +94,24 @@ void VarnixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void VarnixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // The Max device keeps all state of the Max for Live edition, so nothing is
-    // written; the stand-alone edition keeps its state in the host's project.
-    if (edition == Edition::standalone)
-        writeStateChunk (destData);
+    edition->getStateInformation (destData);
 }
 
 void VarnixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (edition == Edition::standalone)
-        readStateChunk (data, sizeInBytes);
+    edition->setStateInformation (data, sizeInBytes);
+}
+
+//==============================================================================
+int VarnixAudioProcessor::getPatternParameter (const juce::String& parameterId) const
+{
+    auto* parameter = parameters.getParameter (parameterId);
+
+    if (parameter == nullptr)
+        return 0;
+
+    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (parameter))
+        return integer->get();
+
+    return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
 }

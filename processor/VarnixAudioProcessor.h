@@ -8,8 +8,9 @@
 #include "engine/SequencerPlayer.h"
 #include "processor/DeviceLink.h"
 #include "processor/MidiLearnCapture.h"
-#include "processor/PatternStore.h"
-#include "processor/ListenerCallQueue.h"
+#include "processor/PatternBank.h"
+#include "processor/ProcessorEdition.h"
+#include "processor/ProcessorEvents.h"
 #include "processor/TrackInfo.h"
 #include "theme/SkinDrawables.h"
 #include "theme/Theme.h"
@@ -29,6 +30,8 @@
 namespace varnix
 {
 class BackgroundThread;
+class MaxForLiveEdition;
+class StandaloneEdition;
 }
 
 /** The plug-in object a VST3 host creates: one instance is one sequencer.
@@ -47,7 +50,7 @@ public:
     explicit VarnixAudioProcessor (Edition editionToUse);
     ~VarnixAudioProcessor() override;
 
-    Edition getEdition() const noexcept { return edition; }
+    Edition getEdition() const noexcept { return edition->getEdition(); }
 
     //==============================================================================
     const juce::String getName() const override;
@@ -85,8 +88,16 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    // The state tree (message thread only)
+
     juce::ValueTree& getStateTree() noexcept { return stateTree; }
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
+    /** A copy of a property of the state tree; void when the tree lacks it. */
+    juce::var getStateProperty (const juce::Identifier& id) const;
+    /** True while a pattern load or a refresh writes the tree ("loadingpattern" is 1). */
+    bool isLoadingPattern() const;
+    /** Writes the engine's values into the state tree without notifying this processor. */
+    void refreshStateTree();
 
     /** Copies of the current pattern and of the keyboard input for offline work on them
         (the MIDI file export). Message thread; taken cell by cell without a lock while the
@@ -106,58 +117,30 @@ public:
     void markEngineChanged() noexcept { engineChanged.store (1); }
     /** Clears the engine-changed byte; true when it was set. */
     bool takeEngineChanged() noexcept { return engineChanged.exchange (0) != 0; }
-
-    //==============================================================================
-    // Request flags and edit stamps. They connect the message thread, the link
-    // and the editor's timer without a lock, so every access is atomic.
-
-    /** A pattern load or edit changed many values; the editor's timer clears it
-        and refreshes the state tree. */
-    std::atomic<bool> stateRefreshRequested { false };
-    /** Raised together with stateRefreshRequested by a pattern load. */
-    std::atomic<bool> stateRefreshFromLoad { false };
-    /** Last edit of the current pattern, ms since 1970; 0 = none. */
-    std::atomic<std::int64_t> patternEditTime { 0 };
-    /** The device asked for the editor; the editor's timer starts the worker threads. */
-    std::atomic<bool> startThreadsRequested { false };
-    /** Last unsaved edits of the MIDI play settings, MIDI thru and MIDI mapping, ms; 0 = none. */
-    std::atomic<std::int64_t> midiModeEditTime { 0 };
-    std::atomic<std::int64_t> midiThruEditTime { 0 };
-    std::atomic<std::int64_t> midiMappingEditTime { 0 };
-    /** True while an editor is open: only then are pattern edits time-stamped. */
-    std::atomic<bool> patternEditTracking { false };
-    /** True while the editor's pattern slots load a pattern or wait for a save
-        question: the host parameter "pattern" and mapped switches are ignored. */
-    std::atomic<bool> patternSwitchBusy { false };
-
-    /** The host parameters ("deviceid" and "pattern", or in the stand-alone
-        edition "pattern" and "internal"). */
-    juce::AudioProcessorValueTreeState parameters;
-
-    //==============================================================================
-    // Engine, pattern store and state-tree handling
-    // (ProcessorState.cpp, ProcessorPatterns.cpp, ProcessorDeviceLink.cpp)
-
-    /** The current pattern in engine form. Written one atomic cell at a time by the
-        message thread (state listener, pattern loads) and by pattern loads on the
-        audio thread; read by the player without a lock. */
-    varnix::SequencerConfig config;
-    /** Keyboard and arpeggiator input; message-thread setters post to the audio thread. */
-    varnix::KeyboardState keyboard;
-    varnix::MidiMappingTable midiMapping;
-    /** Blocks 0 edit, 1..16 user patterns, 17 snapshot, 18 default pattern. */
-    varnix::PatternStore patternStore;
-
-    /** Names the identifier families, builds the slot table, registers the state
-        listener, seeds the state tree (pattern defaults through the listener, the
-        instance settings around it) and registers the parameter listeners. */
-    void buildSlotTable();
-
     /** Turns one state-tree change into engine writes and their side effects. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    /** The host parameters ("deviceid" and "pattern", or in the stand-alone edition
+        "pattern" and "internal"). */
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    /** The current value of an integer host parameter ("pattern", "deviceid"); 0 when
+        there is no parameter with that ID. */
+    int getPatternParameter (const juce::String& parameterId) const;
     /** "pattern" loads a pattern; "deviceid" sets the device id and the link ports. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // The engine. Its cells are written one atomic exchange at a time on the message
+    // thread and by pattern loads on the audio thread, and read by the player without
+    // a lock; the user interface copies them for the MIDI file export.
+
+    varnix::SequencerConfig& getSequencerConfig() noexcept { return config; }
+    const varnix::SequencerConfig& getSequencerConfig() const noexcept { return config; }
+    /** Owned by the audio thread; message-thread setters post to it. */
+    varnix::KeyboardState& getKeyboardState() noexcept { return keyboard; }
+    varnix::MidiMappingTable& getMidiMappingTable() noexcept { return midiMapping; }
+    /** Run by the audio thread only (tests stand in for it). */
+    varnix::SequencerPlayer& getPlayer() noexcept { return player; }
 
     // ---- value access ----
     static float toStoredValue (const juce::Identifier& id, const juce::var& value) noexcept;
@@ -169,199 +152,107 @@ public:
     /** The default of a pattern value under the current global settings. */
     juce::var getDefaultValue (const juce::Identifier& id) const;
 
-    // ---- state and pattern-store accessors ----
-    juce::var getStateProperty (const juce::Identifier& id) const;
-    bool isLoadingPattern() const;
-    float getStoredValue (int block, const juce::Identifier& id) const noexcept;
-    void setStoredValue (int block, const juce::Identifier& id, float value) noexcept;
-    bool isPatternFilled (int pattern) const noexcept;
-    /** Counts the filled user patterns into filledPatternCount; also safe on the audio thread. */
-    void countFilledPatterns() noexcept;
-    int getFilledPatternCount() const noexcept { return filledPatternCount.load(); }
-    void setStoredValueInAllPatterns (const juce::Identifier& id, float value, bool alsoFilled,
-                                      int exceptPattern);
+    //==============================================================================
+    // Patterns (message thread unless said otherwise)
 
-    // ---- pattern store: message thread ----
+    /** Blocks 0 edit, 1..16 user patterns, 17 snapshot, 18 default pattern. The user
+        interface reads cells directly and writes single cells (atomic exchanges). */
+    varnix::PatternStore& getPatternStore() noexcept { return bank.store(); }
+    /** The store's cell work: copies, comparisons, chaining choices. */
+    varnix::PatternBank& getPatternBank() noexcept { return bank; }
+
+    static constexpr int editBlock = varnix::PatternStore::editBlock;
+    static constexpr int defaultBlock = varnix::PatternStore::defaultBlock;
+
+    /** The number of the loaded pattern; 0 until the first load. */
+    int getCurrentPattern() const noexcept { return config.patternNumber.get(); }
+
+    float getStoredValue (int block, const juce::Identifier& id) const noexcept { return bank.getStoredValue (block, id); }
+    void setStoredValue (int block, const juce::Identifier& id, float value) noexcept { bank.setStoredValue (block, id, value); }
+    bool isPatternFilled (int pattern) const noexcept { return bank.isPatternFilled (pattern); }
+    /** Counts the filled user patterns; also safe on the audio thread. */
+    void countFilledPatterns() noexcept { bank.countFilledPatterns(); }
+    int getFilledPatternCount() const noexcept { return bank.getFilledPatternCount(); }
+    /** Writes into every user pattern; the filled ones (but exceptPattern) also reach the
+        device when alsoFilled. */
+    void setStoredValueInAllPatterns (const juce::Identifier& id, float value, bool alsoFilled, int exceptPattern);
+
     void storePattern (int pattern, bool sendToDevice);
-    /** Returns the previous state of stateRefreshRequested. The second argument is not read. */
-    bool loadPattern (int pattern, bool ignored, bool storeModifiedFirst, int patternNumber);
+    /** Applies the block to the engine; patternNumber, when not 0, is the number the
+        loaded state takes instead. Returns whether a state refresh was already asked for. */
+    bool loadPattern (int pattern, bool storeModifiedFirst = false, int patternNumber = 0);
     void loadDefaultPattern();
     bool isPatternModified (int pattern);
-    void clearPattern (int pattern);
-    /** Writes the engine's values into the state tree without notifying this processor. */
-    void refreshStateTree();
+    void clearPattern (int pattern) { bank.clearPattern (pattern); }
+    bool isPatternEqual (int a, int b) const noexcept { return bank.isPatternEqual (a, b); }
+    bool isPatternEmpty (int a) const noexcept { return bank.isPatternEmpty (a); }
+    void clearUnusedPatterns();
+    /** The deferred save of an edited pattern. */
+    void autoStorePattern();
 
-    // ---- pattern chaining ----
-    /** The player's pattern-end callback. Audio thread: cell work and flags only. */
-    void advanceToNextPattern() noexcept;
-    /** loadPattern (pattern, true, true, 0) as the audio thread may run it: cell copies
-        and flags; the device sends and listener calls it implies are left to
-        handlePendingAudioThreadEvents on the message thread. For the mapped MIDI
-        pattern switch and chaining; the host parameter "pattern" off the message
-        thread does the same cell work, but may be on a host's own thread. */
-    void loadPatternFromAudioThread (int pattern) noexcept;
-    int findFilledPattern (int k) const noexcept;
-    int nextFilledPattern (int pattern) const noexcept;
-    int randomFilledPattern (int pattern) const noexcept;
-    /** The pattern-end callback in the player's form, bound to this processor. */
-    varnix::PatternEndCallback getPatternEndCallback() noexcept;
+    // Blocks 0..18, steps 0..15, tracks 0..7; other numbers are ignored.
+    void copyStep (int pattern, int fromStep, int toStep) { bank.copyStep (pattern, fromStep, toStep); }
+    void copyAutomationTrack (int fromPattern, int fromTrack, int toPattern, int toTrack)
+    {
+        bank.copyAutomationTrack (fromPattern, fromTrack, toPattern, toTrack);
+    }
+    void copyPatternSection (int section, int fromPattern, int toPattern)
+    {
+        bank.copyPatternSection (section, fromPattern, toPattern);
+    }
+    bool isAutomationTrackEmpty (int track, int pattern) const { return bank.isAutomationTrackEmpty (track, pattern); }
+    /** Rewrites "automation-midi-info" of every track in MIDI-controller mode with the
+        name the database has for its controller on that MIDI target device. */
+    void refreshAutomationParameterNames (int targetDeviceId);
 
-    /** Message thread: finishes what pattern loads on the audio thread left behind
-        (device stores of auto-saved patterns, the filled-pattern list, listener
-        calls). A timer of the processor calls it; tests call it directly. */
-    void handlePendingAudioThreadEvents();
+    //==============================================================================
+    // Events: listener lists, requests to the message thread, edit stamps
 
-    // ---- edit stamps ----
+    using HostTansportListener = varnix::ProcessorEvents::HostTansportListener;
+    using PatternChangedListener = varnix::ProcessorEvents::PatternChangedListener;
+    using MappingInfoChangedListener = varnix::ProcessorEvents::MappingInfoChangedListener;
+    using MidiPingListener = varnix::ProcessorEvents::MidiPingListener;
+    using MappingListener = varnix::ProcessorEvents::MappingListener;
+    using Request = varnix::Request;
+
+    void addHostTransportListener (HostTansportListener* l) { events.addHostTransportListener (l); }
+    void removeHostTransportListener (HostTansportListener* l) { events.removeHostTransportListener (l); }
+    void callHostTransportListeners (bool running) { events.callHostTransportListeners (running); }
+    void addPatternChangedListener (PatternChangedListener* l) { events.addPatternChangedListener (l); }
+    void removePatternChangedListener (PatternChangedListener* l) { events.removePatternChangedListener (l); }
+    void callPatternChangedListeners (int pattern, bool force) { events.callPatternChangedListeners (pattern, force); }
+    void addMappingInfoChangedListener (MappingInfoChangedListener* l) { events.addMappingInfoChangedListener (l); }
+    void removeMappingInfoChangedListener (MappingInfoChangedListener* l) { events.removeMappingInfoChangedListener (l); }
+    void callMappingInfoChangedListeners (int track) { events.callMappingInfoChangedListeners (track); }
+    void addMidiPingListener (MidiPingListener* l) { events.addMidiPingListener (l); }
+    void removeMidiPingListener (MidiPingListener* l) { events.removeMidiPingListener (l); }
+    void callMidiPingListeners (int track) { events.callMidiPingListeners (track); }
+    void addMappingListener (MappingListener* l) { events.addMappingListener (l); }
+    void removeMappingListener (MappingListener* l) { events.removeMappingListener (l); }
+    void callNoteLearnedListeners (int note) { events.callNoteLearnedListeners (note); }
+    void callControllerLearnedListeners (int controller, int value)
+    {
+        events.callControllerLearnedListeners (controller, value);
+    }
+
+    /** Any thread: asks the message thread for something (see Request). */
+    bool raiseRequest (Request r) noexcept { return events.requests.raise (r); }
+    /** Clears a request; true when it was raised. The editor's timer takes its own. */
+    bool takeRequest (Request r) noexcept { return events.requests.take (r); }
+    bool isRequestRaised (Request r) const noexcept { return events.requests.isRaised (r); }
+    /** Message thread: the one drain loop of the requests and the queued listener calls.
+        A timer of the processor calls it; tests call it directly. */
+    void drainRequests() { events.drain(); }
+
+    /** Edit stamps and the editor's holds, shared with the background and audio threads. */
+    varnix::EditStamps& getEditStamps() noexcept { return events.stamps; }
     void markPatternEdited() noexcept;
     void markMidiModeEdited() noexcept;
     void markMidiThruEdited() noexcept;
 
-    // ---- link gates and sends (Max for Live edition; the stand-alone edition sends nothing) ----
-    bool isLinkConnected() const noexcept;
-    bool isDeviceLinkReady() const noexcept;
-    bool canSendToDevice() const noexcept;
-    void sendLinkMessage (const juce::String& category, const juce::String& command);
-    void sendLinkMessage (const juce::String& category, const juce::String& command, int value);
-    void sendStorePreset (const juce::String& name, int index, float value);
-    void sendStorePreset (const juce::String& name, int index, const juce::String& text);
-    void sendStorePreset (const juce::String& name, int index, int value, int base);
-    void sendAutomationMode (int track0, int mode);
-    void storePatternInDevice (int pattern, bool skipStore, int slot);
-    void deletePatternInDevice (int pattern);
-    void sendPatternControl();
-
-    // ---- test hooks ----
-    void setDeviceLinkForTesting (std::unique_ptr<varnix::DeviceLink> link);
-    void setLinkStateForTesting (bool connected, int version, int id, bool valuesLoaded) noexcept;
-    void setHostKindForTesting (HostKind kind) noexcept { hostKind.store ((int)kind); }
-    bool getMidiThruKindForTesting (int kind) const noexcept;
-    bool getMidiThruChannelForTesting (int channel) const noexcept;
-
-    //==============================================================================
-    // MIDI input decoding and MIDI learn capture (ProcessorMidiInput.cpp)
-
-    /** Audio thread, once per block, called by processBlock unless an automation track is
-        being learned: turns the host's MIDI input into keyboard input, mapped functions
-        (pattern switch, release of latched notes) and learned numbers, and sets the block's
-        firstNoteOnSample and stopRequested. Writes no MIDI output. Never allocates or locks;
-        a mapped pattern switch does only cell work and raises flags. */
-    void processMidiInput (const juce::MidiBuffer& midiInput) noexcept;
-
-    /** Message thread: while a capture is on and holds numbers, hands them to the callback,
-        oldest first, and empties it; notes first, then controllers. A capture that is off keeps
-        its numbers until the next start empties it. */
-    void drainLearnedNumbers (const std::function<void (int note)>& noteLearned,
-                              const std::function<void (int controller)>& controllerLearned);
-
-    /** Numbers captured for the mapping dialog's MIDI learn. The dialog starts and stops a
-        capture on the message thread; processMidiInput adds to it on the audio thread;
-        drainLearnedNumbers takes the numbers out on the message thread. */
-    varnix::MidiLearnCapture learnedNotes;
-    varnix::MidiLearnCapture learnedControllers;
-
-    /** Per block, audio thread only: reset and written by processMidiInput, read by the
-        clock afterwards in the same block. The sample position of the first note-on (velocity
-        above 0) that reached the keyboard input; 0 also when there was none. */
-    int firstNoteOnSample = 0;
-    /** 1 when a controller 123 or 120 arrived in this block, mapped or learned or not. */
-    std::uint8_t stopRequested = 0;
-
-    //==============================================================================
-    // Block processing, transport clock and audition (ProcessorAudio.cpp)
-
-    /** The step player. Only the audio thread runs it (tests stand in for it); the
-        pattern-end callback chains to the next pattern. */
-    varnix::SequencerPlayer player { config, &keyboard, getPatternEndCallback() };
-
-    /** Audio thread: follows the transport the Max device feeds in as audio (channel 0
-        the beat-phase ramp, channel 1 the play flag) and ticks the player once per
-        sample while the clock runs. */
-    void advanceClock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
-
-    /** Audio thread, once per block: turns the editor's audition requests in config
-        into notes at sample 0. */
-    void renderPreviewNotes (juce::MidiBuffer& midi) noexcept;
-
-    /** The clock's play flag; written by the audio thread, read by the user interface. */
-    varnix::ByteCell transportPlaying;
-
-    //==============================================================================
-    // Listener interfaces and track information (ProcessorListeners.cpp)
-    //
-    // The lists are touched on the message thread only. A call made on any other
-    // thread (the audio thread, the background thread) is queued without a lock and
-    // reaches the listeners on the message thread; there the lists behave as
-    // juce::ListenerList: a listener is held once, the most recently added is called
-    // first, and one removed during a call is not called afterwards.
-
-    struct HostTansportListener
-    {
-        virtual ~HostTansportListener() = default;
-        virtual void hostTransportChanged (bool running) = 0;
-    };
-
-    struct PatternChangedListener
-    {
-        virtual ~PatternChangedListener() = default;
-        virtual void patternChanged (int pattern, bool force) = 0;
-    };
-
-    struct MappingInfoChangedListener
-    {
-        virtual ~MappingInfoChangedListener() = default;
-        virtual void mappingInfoChanged (int track) = 0;
-    };
-
-    struct MidiPingListener
-    {
-        virtual ~MidiPingListener() = default;
-        /** -1: the learn sweep ended. */
-        virtual void midiPingChanged (int track) = 0;
-    };
-
-    struct MappingListener
-    {
-        virtual ~MappingListener() = default;
-        virtual void noteLearned (int /*note*/) {}
-        virtual void controllerLearned (int /*controller*/, int /*value*/) {}
-    };
-
-    void addHostTransportListener (HostTansportListener* listener);
-    void removeHostTransportListener (HostTansportListener* listener);
-    void callHostTransportListeners (bool running);
-
-    void addPatternChangedListener (PatternChangedListener* listener);
-    void removePatternChangedListener (PatternChangedListener* listener);
-    void callPatternChangedListeners (int pattern, bool force);
-
-    void addMappingInfoChangedListener (MappingInfoChangedListener* listener);
-    void removeMappingInfoChangedListener (MappingInfoChangedListener* listener);
-    void callMappingInfoChangedListeners (int track);
-
-    /** Listeners remove themselves from midiPingListeners directly. */
-    void addMidiPingListener (MidiPingListener* listener);
-    void callMidiPingListeners (int track);
-
-    /** Listeners add themselves to mappingListeners and remove themselves directly;
-        these calls hand learned numbers to them from any thread. */
-    void callNoteLearnedListeners (int note);
-    void callControllerLearnedListeners (int controller, int value);
-
-    /** Message thread: makes the calls other threads queued, in the order queued. A
-        timer of the processor calls it; tests call it directly. */
-    void deliverPendingListenerCalls();
-
-    juce::ListenerList<HostTansportListener> hostTransportListeners;
-    juce::ListenerList<PatternChangedListener> patternChangedListeners;
-    juce::ListenerList<MappingInfoChangedListener> mappingInfoChangedListeners;
-    juce::ListenerList<MidiPingListener> midiPingListeners;
-    juce::ListenerList<MappingListener> mappingListeners;
-
     /** The host track's name and colour from the Max device. Message thread only. */
     varnix::TrackInfo& getTrackInfo() noexcept { return *trackInfo; }
-
-    /** The theme and the skin images that start-up built; every editor and widget of
-        this instance shares them. Message thread only. */
+    /** The theme and skin images, built at start-up and shared by every editor. */
     varnix::Theme& getTheme() noexcept { return *theme; }
     varnix::SkinDrawables& getSkinDrawables() noexcept { return *skinDrawables; }
     /** The shared look-and-feel objects that start-up built; every editor of this
@@ -371,73 +262,91 @@ public:
     varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
     varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
 
-    /** The current value of an integer host parameter ("pattern", "deviceid"); 0 when
-        there is no parameter with that ID. */
-    int getPatternParameter (const juce::String& parameterId) const;
+    //==============================================================================
+    // Audio thread entry points (processBlock calls them; tests drive them directly)
+
+    /** Once per block, unless an automation track is being learned: turns the host's
+        MIDI input into keyboard input, mapped functions and learned numbers, and sets
+        the block's first note-on sample and stop request. Never allocates or locks. */
+    void processMidiInput (const juce::MidiBuffer& midiInput) noexcept;
+    /** The stand-alone routing of the host's MIDI, with MIDI thru into output. */
+    void processMidiInput (const juce::MidiBuffer& midiInput, juce::MidiBuffer& output) noexcept;
+    /** The sample position of the block's first note-on that reached the keyboard. */
+    int getFirstNoteOnSample() const noexcept { return firstNoteOnSample; }
+    /** A controller 123 or 120 arrived in this block. */
+    bool wasStopRequested() const noexcept { return stopRequested != 0; }
+
+    /** The player's pattern-end callback: cell work and requests only. */
+    void advanceToNextPattern() noexcept;
+    /** loadPattern (pattern, true) as the audio thread may run it: cell copies and
+        requests; the device sends and listener calls it implies follow on the message
+        thread. For the mapped MIDI pattern switch and chaining. */
+    void loadPatternFromAudioThread (int pattern) noexcept;
+    int findFilledPattern (int k) const noexcept { return bank.findFilledPattern (k); }
+    int nextFilledPattern (int pattern) const noexcept { return bank.nextFilledPattern (pattern); }
+    int randomFilledPattern (int pattern) const noexcept { return bank.randomFilledPattern (pattern); }
+    /** The pattern-end callback in the player's form, bound to this processor. */
+    varnix::PatternEndCallback getPatternEndCallback() noexcept;
+
+    /** Follows the transport the Max device feeds in as audio and ticks the player. */
+    void advanceClock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
+    /** Turns the editor's audition requests into notes at sample 0. */
+    void renderPreviewNotes (juce::MidiBuffer& midi) noexcept;
+    /** While a track is being learned, sends its bouncing controller value; ends the
+        sweep after 20000 ms. */
+    void sendMidiPing (juce::MidiBuffer& midi) noexcept;
+    /** The clock's play flag; written by the audio thread, read by the user interface. */
+    bool isTransportPlaying() const noexcept { return transportPlaying.get() != 0; }
 
     //==============================================================================
-    // Start-up, MIDI settings, copy operations and the learn sweep
-    // (ProcessorStartup.cpp, ProcessorMidiSettings.cpp, ProcessorCopyOperations.cpp,
-    // ProcessorLearnSweep.cpp)
+    // MIDI learn and the automation learn sweep (message thread)
 
-    /** The start-up work that touches files, the database and process-wide values:
-        identity, crash handler, data folders, the database step, the slot table, the
-        MIDI settings and the cleared pattern blocks. Called once, at the end of the
-        constructor, on the constructing thread. */
-    void initialiseApplication();
+    /** Numbers captured for the mapping dialog's MIDI learn: started and stopped on the
+        message thread, filled on the audio thread, emptied by drainLearnedNumbers. */
+    varnix::MidiLearnCapture& getLearnedNotes() noexcept { return learnedNotes; }
+    varnix::MidiLearnCapture& getLearnedControllers() noexcept { return learnedControllers; }
+    /** While a capture is on and holds numbers, hands them to the callback, oldest
+        first, and empties it; notes first, then controllers. */
+    void drainLearnedNumbers (const std::function<void (int note)>& noteLearned,
+                              const std::function<void (int controller)>& controllerLearned);
 
-    /** Copies the thirteen MIDI play values from the state tree into the engine. */
-    void applyMidiModeSettings();
-    /** Copies the MIDI thru channels and kinds from the state tree into midiThru. */
-    void applyMidiThruChannels();
-
-    // Message thread. Blocks 0..18, steps 0..15, tracks 0..7; other numbers are ignored.
-    // The cells are copied bit for bit.
-    void copyStep (int pattern, int fromStep, int toStep);
-    void copyAutomationTrack (int fromPattern, int fromTrack, int toPattern, int toTrack);
-    /** section 1..8 in section order, 0 all eight; any other section copies nothing
-        but still marks toPattern filled. */
-    void copyPatternSection (int section, int fromPattern, int toPattern);
-    /** True when the track of the block equals the same track of the default block;
-        false for numbers outside the store. */
-    bool isAutomationTrackEmpty (int track, int pattern) const;
-    /** Rewrites "automation-midi-info" of every track in MIDI-controller mode with the
-        name the database has for its controller on that MIDI target device. */
-    void refreshAutomationParameterNames (int targetDeviceId);
-
-    /** Message thread: starts the learn sweep of track 0..7 now, or stops it (-1).
-        Other values are ignored. */
+    /** Starts the learn sweep of track 0..7 now, or stops it (-1). Others are ignored. */
     void setLearnTrack (int track);
     int getLearnTrack() const noexcept { return learnTrack.load(); }
-
-    /** Audio thread, once per block: while a track is being learned, sends its
-        bouncing controller value at sample 0 now and then; ends the sweep after
-        20000 ms. Never allocates or locks; the end reaches the MIDI ping listeners
-        through handlePendingAudioThreadEvents. */
-    void sendMidiPing (juce::MidiBuffer& midi) noexcept;
+    /** Milliseconds since the running automation learn started; 0 when none runs. */
+    int getLearnElapsedMillis() const noexcept;
+    /** The automation row's learn button: starts the sweep of track 0..7 unless it runs,
+        and tells the MIDI ping listeners. */
+    void startAutomationLearn (int track);
+    /** Ends the learn of this track (or of any, for a negative track). */
+    void stopAutomationLearn (int track);
 
     //==============================================================================
-    // Max for Live link: connection, the device's messages, sends to the device,
-    // device-stored MIDI settings, pattern comparison and the background thread
-    // (ProcessorLinkMessages.cpp, ProcessorLinkSends.cpp, ProcessorLinkMidiSettings.cpp,
-    // ProcessorPatternComparison.cpp, BackgroundThread.cpp).
-    //
-    // Everything here runs on the message thread unless it says otherwise. The
-    // background thread and the audio thread only raise requests, which linkFollowUp
-    // carries out on the message thread.
+    // Max for Live link (message thread; the stand-alone edition sends nothing)
 
-    /** Takes the link to the Max device (the Max for Live plug-in hands it an
-        OscDeviceLink whose messages come to this processor); nullptr gives the link
-        that sends nothing. */
+    /** Takes the link to the Max device; nullptr gives the link that sends nothing. */
     void setDeviceLink (std::unique_ptr<varnix::DeviceLink> link);
-
-    /** (Re)connects both directions on oscSendPort and oscReceivePort; the new oscConnected. */
     bool connectOscLink();
     void disconnectOscLink();
+
+    bool isLinkConnected() const noexcept;
+    bool isDeviceLinkReady() const noexcept;
+    bool canSendToDevice() const noexcept;
+    bool isDeviceValuesLoaded() const noexcept { return deviceValuesLoaded.load(); }
+    int getDeviceVersion() const noexcept { return deviceVersion.load(); }
+    int getMappingTrack() const noexcept { return mappingTrack.load(); }
     /** The pattern the edit block is an edit copy of (its "layout" is 2), else 0. */
     int getEditCopyPattern() const noexcept;
 
-    // ---- sends (gates as the device protocol sets them) ----
+    void sendLinkMessage (const juce::String& category, const juce::String& command);
+    void sendLinkMessage (const juce::String& category, const juce::String& command, int value);
+    void sendStorePreset (const juce::String& name, int index, float value);
+    void sendStorePreset (const juce::String& name, int index, const juce::String& text);
+    void sendStorePreset (const juce::String& name, int index, int value, int base);
+    void sendAutomationMode (int track0, int mode);
+    void storePatternInDevice (int pattern, bool skipStore, int slot);
+    void deletePatternInDevice (int pattern);
+    void sendPatternControl();
     void requestStoredParams();
     void sendInitAutomationMode();
     void sendLoadPresetData();
@@ -447,10 +356,7 @@ public:
     /** Track 1..8; other numbers are ignored. */
     void startMapping (int track);
     void deleteMapping (int track);
-    /** The deferred save of an edited pattern. */
-    void autoStorePattern();
 
-    // ---- MIDI settings kept in the device ----
     void storeMidiMapping();
     void storeMidiThru();
     void storeMidiMode();
@@ -462,21 +368,9 @@ public:
     /** One record text per mapped function 2..21, ascending. */
     juce::StringArray getMappingRecords();
 
-    // ---- pattern comparison ----
-    /** Cells 3..1058 equal as floats; a NaN anywhere counts as different. False for
-        numbers outside the store. */
-    bool isPatternEqual (int a, int b) const noexcept;
-    bool isPatternEmpty (int a) const noexcept;
-    void clearUnusedPatterns();
-
-    // ---- background thread ----
     /** Creates and starts the background thread unless it exists. */
     void startWorkerThreads();
     bool isBackgroundThreadRunning() const noexcept;
-
-    /** Message thread: carries out what the audio thread (a "deviceid" change) and the
-        background thread requested. linkFollowUp calls it; tests may call it directly. */
-    void handleLinkRequests();
 
     // ---- the device's messages (LinkMessageHandler) ----
     void paramsReceived (const varnix::PatternParamsMessage&) override;
@@ -501,75 +395,91 @@ public:
     void setPatternReceived (int requestedPattern) override;
     void maxVersionReceived (int version) override;
 
-    bool isDeviceValuesLoaded() const noexcept { return deviceValuesLoaded.load(); }
-    int getDeviceVersion() const noexcept { return deviceVersion.load(); }
-    int getMappingTrack() const noexcept { return mappingTrack.load(); }
-
     //==============================================================================
-    // Stand-alone edition "VarnixVST" (ProcessorStandalone.cpp): the clock that follows
-    // the host's play head, MIDI routing with MIDI thru, the host chunk, the host notice
-    // through "internal" and the automation-track reset. The Max for Live edition never
-    // calls any of it.
+    // Stand-alone edition "VarnixVST": the host notice, the host chunk hand-over and
+    // the automation-track reset (message thread).
 
-    /** Audio thread: the whole block of the stand-alone edition; processBlock hands over to
-        it. Never allocates, locks or calls listeners. */
-    void processBlockStandalone (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
-
-    /** From prepareToPlay, after the output buffers are reserved: room for MIDI thru, and the
-        clock takes the sample rate and the clock that sequencer_transport_mode selects. */
-    void prepareStandalone (double newSampleRate, int maximumBlockSize);
-
-    /** Audio thread: the stand-alone routing of the host's MIDI: mapped functions, learn
-        capture, keyboard input, the stop controllers and MIDI thru into output. Sets the
-        block's firstNoteOnSample and stopRequested like the Max for Live decoding. */
-    void processMidiInput (const juce::MidiBuffer& midiInput, juce::MidiBuffer& output) noexcept;
-
-    /** Message thread: touches "internal" so that the host marks its project as changed. */
+    /** Touches "internal" so that the host marks its project as changed. */
     void notifyHostOfStateChange();
-
-    /** Message thread: removes the Live-parameter target of automation track 1..8. */
+    /** True while notifyHostOfStateChange touches "internal". */
+    bool isHostNoticeBusy() const noexcept { return hostNoticeBusy.load(); }
+    /** Wall-clock ms of the last store into any block but the snapshot; 0 = nothing to
+        announce. The editor's timer clears it with an exchange and calls
+        notifyHostOfStateChange once it is 500 ms old. */
+    std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastPatternStoreTime; }
+    /** Removes the Live-parameter target of automation track 1..8. */
     void resetAutomationTrack (int track);
-
-    /** Milliseconds since the running automation learn started; 0 when none runs. */
-    int getLearnElapsedMillis() const noexcept;
-
-    /** Message thread, the automation row's learn button: starts the learn sweep of track
-        0..7 unless it already runs, and tells the MIDI ping listeners. */
-    void startAutomationLearn (int track);
-    /** Message thread: ends the learn of this track (or of any, for a negative track) and
-        tells the MIDI ping listeners; a stop for another track does nothing. */
-    void stopAutomationLearn (int track);
-
-    /** Message thread: restores a chunk the host handed over on another thread. The
-        processor's own async update calls it; tests may call it directly. */
+    /** Restores a chunk the host handed over on another thread. */
     void applyPendingStateChunk();
-
-    /** The process-wide value of sequencer_transport_mode (1 sample rate, 2 time code):
-        read by every stand-alone start-up, replaced by the settings dialog after it has
-        written the setting, taken by prepareToPlay. */
+    /** The process-wide value of sequencer_transport_mode (1 sample rate, 2 time code). */
     static std::atomic<int>& sequencerTransportMode() noexcept;
 
-    /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
-    varnix::HostPlayHeadClock hostClock { player, keyboard };
+    //==============================================================================
+    // Start-up (constructor)
 
-    /** Set while notifyHostOfStateChange touches "internal": a host that echoes
-        parameters back then must not switch patterns through "pattern". */
-    std::atomic<bool> hostNoticeBusy { false };
-    /** Wall-clock ms of the last store into any block but the snapshot; 0 = nothing to
-        announce. storePattern writes it; the editor's timer clears it with an exchange
-        and calls notifyHostOfStateChange once it is 500 ms old. */
-    std::atomic<std::int64_t>& hostNoticeStamp { lastPatternStoreTime };
+    /** The start-up work that touches files, the database and process-wide values.
+        Called once, at the end of the constructor, on the constructing thread. */
+    void initialiseApplication();
+
+    //==============================================================================
+    // Test access: stand-ins for the outside world.
+
+    void setDeviceLinkForTesting (std::unique_ptr<varnix::DeviceLink> link);
+    void setLinkStateForTesting (bool connected, int version, int id, bool valuesLoaded) noexcept;
+    void setHostKindForTesting (HostKind kind) noexcept { hostKind.store ((int)kind); }
+    bool getMidiThruKindForTesting (int kind) const noexcept;
+    bool getMidiThruChannelForTesting (int channel) const noexcept;
+    int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
     /** Set by the user interface after direct engine writes (chord copies); see markEngineChanged. */
     std::atomic<std::uint8_t> engineChanged { 0 };
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition);
+    /** What differs between the editions; chosen at construction, never replaced. */
+    const std::unique_ptr<varnix::ProcessorEdition> edition;
+    friend class varnix::MaxForLiveEdition;
+    friend class varnix::StandaloneEdition;
 
-    const Edition edition;
+    /** The host parameters. */
+    juce::AudioProcessorValueTreeState parameters;
+
+    /** The current pattern in engine form (see getSequencerConfig). */
+    varnix::SequencerConfig config;
+    varnix::KeyboardState keyboard;
+    varnix::MidiMappingTable midiMapping;
+    varnix::PatternBank bank { config };
 
     /** The instance's state tree: one property per state identifier. Message thread only. */
     juce::ValueTree stateTree { "vt" };
+    /** Passed to every write of the state tree; always none, so no change is undoable. */
+    juce::UndoManager* undoManager = nullptr;
+
+    /** Listener lists, requests to the message thread and edit stamps. Declared before
+        everything its drain loop reaches is gone, stopped first in the destructor. */
+    varnix::ProcessorEvents events { [this] (Request r) { handleRequest (r); } };
+    /** The drain loop's handler: carries out one request on the message thread. */
+    void handleRequest (Request r);
+
+    /** Names the identifier families, builds the slot table, registers the state
+        listener, seeds the state tree and registers the parameter listeners. */
+    void buildSlotTable();
+    /** Copies the thirteen MIDI play values from the state tree into the engine. */
+    void applyMidiModeSettings();
+    /** Copies the MIDI thru channels and kinds from the state tree into midiThru. */
+    void applyMidiThruChannels();
+
+    varnix::MidiLearnCapture learnedNotes;
+    varnix::MidiLearnCapture learnedControllers;
+
+    // Per block, audio thread only: reset and written by processMidiInput, read by the
+    // clock afterwards in the same block.
+    int firstNoteOnSample = 0;
+    std::uint8_t stopRequested = 0;
+
+    /** The step player; only the audio thread runs it. */
+    varnix::SequencerPlayer player { config, &keyboard, getPatternEndCallback() };
+    /** The clock's play flag; written by the audio thread, read by the user interface. */
+    varnix::ByteCell transportPlaying;
 
     /** MIDI thru selection: seven kind flags (notes, aftertouch, pitchbend,
         modwheel, cc, programchange, consumed), then channels 1..16. */
@@ -590,19 +500,14 @@ private:
     std::atomic<bool> deviceValuesLoaded { false };
     std::atomic<int> deviceVersion { 0 };
 
-    // Written on the message thread, read by pattern chaining on the audio thread.
-    std::atomic<int> filledPatternCount { 0 };
     /** The pattern the background thread last announced; 0 makes it announce again.
         Written by the background thread and the "setpattern" handler. */
     std::atomic<int> announcedPattern { 0 };
     bool startupComplete = false;
 
-    // Pattern-store blocks with a fixed role; they never change.
-    const int editBlock = 0;
-    const int snapshotBlock = 17;
-    const int defaultBlock = 18;
-
-    // Automation learn sweep and MIDI learn.
+    // Automation learn sweep. Audio thread only, except learnTrack and learnStartTime:
+    // written by the message thread (setLearnTrack) and by the sweep's end on the audio
+    // thread; the start time is written before the track.
     int pingTrack = -1;
     int pingController = 0;
     int pingValue = 0;
@@ -611,15 +516,8 @@ private:
     int pingInterval = 0;
     int pingMin = 0;
     int pingMax = 127;
-    // Written by the message thread (setLearnTrack) and by the sweep's end on the audio
-    // thread, read by sendMidiPing; the start time is written before the track.
     std::atomic<int> learnTrack { -1 };
     std::atomic<std::int64_t> learnStartTime { 0 };
-    /** Raised by sendMidiPing when a sweep ends; handlePendingAudioThreadEvents tells
-        the MIDI ping listeners on the message thread. */
-    std::atomic<bool> learnSweepEnded { false };
-    /** Message thread: the MIDI ping listeners hear -1 when a sweep has ended. */
-    void deliverLearnSweepEnd();
 
     // Set by prepareToPlay, read on the audio thread.
     int blockSize = 0;
@@ -632,29 +530,13 @@ private:
         thread never allocates for it. */
     juce::MidiBuffer midiOutput;
 
-    /** Passed to every write of the state tree; always none, so no change is undoable. */
-    juce::UndoManager* undoManager = nullptr;
-
-    //==============================================================================
-    // Block processing, transport clock and listener hand-over (private part)
-
+    /** Audio thread: the block of the Max for Live edition, whose transport comes in as audio. */
+    void processBlockMaxForLive (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     /** Sizes both output buffers for the worst case of one block of this size. */
     void reserveMidiOutput (int maximumBlockSize);
     /** Audio thread: clears midiOutput and makes sure it is one of the reserved buffers. */
     void prepareMidiOutput() noexcept;
-    /** Whether a listener call may be made now: on the message thread and not from
-        inside processBlock. */
-    bool canCallListenersNow() const noexcept;
-    /** The thread JUCE runs timers and messages on. Unlike
-        MessageManager::existsAndIsCurrentThread it takes no lock, so the audio thread
-        may ask. */
-    static bool isOnMessageManagerThread() noexcept
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr
-               && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-    }
-    void queueListenerCall (varnix::ListenerCall::Kind kind, int first, int second) noexcept;
+    static bool isOnMessageManagerThread() noexcept { return varnix::ProcessorEvents::isOnMessageManagerThread(); }
 
     /** Reserved like midiOutput; takes midiOutput's place when the storage the host
         handed back is not one of the reserved ones. Audio thread only. */
@@ -665,7 +547,7 @@ private:
     const juce::uint8* reservedMidiStorage[2] {};
     bool holdsReservedStorage (const juce::MidiBuffer& buffer) const noexcept;
 
-    // Transport clock. Audio thread only, except where a field says otherwise.
+    // Transport clock. Audio thread only.
     std::uint8_t playFlag = 0;
     std::uint8_t phaseTracking = 0; // the play flag was set since the last stop
     float phaseSample = 0.0f;
@@ -677,14 +559,9 @@ private:
     // and a growing float would lose the per-sample step within minutes.
     double freePhase = 0.0;
     double previousFreePhase = 0.0;
-    /** True while processBlock runs on the message thread (some hosts render offline
-        there): listener calls made then are queued like any audio-thread call.
-        Written and read on the message thread only. */
-    bool blockRunsOnMessageThread = false;
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
     EditorFactory editorFactory = nullptr;
-
     // Built by start-up; the skin images go before the theme they were drawn from.
     std::unique_ptr<varnix::Theme> theme;
     std::unique_ptr<varnix::SkinDrawables> skinDrawables;
@@ -693,23 +570,9 @@ private:
     std::unique_ptr<varnix::LookAndFeelUIFader> lookAndFeelFader;
     std::unique_ptr<varnix::LookAndFeelUIPoti> lookAndFeelPoti;
     std::unique_ptr<varnix::LookAndFeelUIPotiPure> lookAndFeelPotiPure;
-    /** Written by any thread, read by the message thread. */
-    varnix::ListenerCallQueue pendingListenerCalls;
-
-    /** Delivers the queued listener calls on the message thread. Declared after the
-        lists, so it stops before they go. */
-    struct ListenerCallDelivery : private juce::Timer
-    {
-        explicit ListenerCallDelivery (VarnixAudioProcessor& p) : processor (p) {}
-        ~ListenerCallDelivery() override { stopTimer(); }
-        void start() { startTimer (20); }
-        void timerCallback() override { processor.deliverPendingListenerCalls(); }
-        VarnixAudioProcessor& processor;
-    };
-    ListenerCallDelivery listenerCallDelivery { *this };
 
     //==============================================================================
-    // Engine, pattern store and state-tree handling (private part)
+    // State tree handling (private part)
 
     /** The state path's share of shutdown: the listeners start-up registered go again. */
     void shutdownEngineState();
@@ -740,14 +603,14 @@ private:
     /** Audio thread, at the start of a block: the keyboard takes the engine's root note
         and scale mask when a load on a host's thread asked for it. */
     void applyKeyboardFromEngineIfAsked() noexcept;
-    /** Raised by a load on a host's own thread, taken by the next block. */
+    /** Raised by a load on a host's own thread, taken by the next block (audio thread). */
     std::atomic<bool> keyboardFromEngineRequested { false };
-    /** Snapshot into block 17, then compare cells 3..1058; safe on the audio thread. */
-    bool isPatternModifiedCells (int block) noexcept;
-    int drawRandomFilledPattern (int pattern) const noexcept;
-    /** The pattern advanceToNextPattern moves to, or -1 to stay. */
-    int choosePatternAtEnd() const noexcept;
     static void patternEndTrampoline (void* processor);
+
+    /** Message thread, from the drain loop: what loads off the message thread left
+        behind (device stores of auto-saved patterns, the filled-pattern list, listener
+        calls). */
+    void finishPatternStores();
 
     /** The thread that built the processor. Not JUCE's message thread under the Linux
         VST3 wrapper, so it decides nothing about the tree, listeners or pattern loads;
@@ -759,29 +622,18 @@ private:
     std::unique_ptr<varnix::DeviceLink> deviceLink;
     /** HostKind of the process, taken once at construction (tests may replace it). */
     std::atomic<int> hostKind { (int)HostKind::other };
-    /** Bit p: pattern p was stored by a load on the audio thread and still has to
-        reach the device. Set by the audio thread, taken by the message thread. */
-    std::atomic<std::uint32_t> patternsStoredOnAudioThread { 0 };
     /** Stand-alone edition: wall-clock ms of the last store of a pattern. */
     std::atomic<std::int64_t> lastPatternStoreTime { 0 };
-
-    /** Calls handlePendingAudioThreadEvents on the message thread. Declared last, so
-        it stops before anything it reaches is destroyed. */
-    struct AudioThreadFollowUp : private juce::Timer
-    {
-        explicit AudioThreadFollowUp (VarnixAudioProcessor& p) : processor (p) {}
-        ~AudioThreadFollowUp() override { stopTimer(); }
-        void start() { startTimer (50); }
-        void timerCallback() override { processor.handlePendingAudioThreadEvents(); }
-        VarnixAudioProcessor& processor;
-    };
-    AudioThreadFollowUp audioThreadFollowUp { *this };
 
     //==============================================================================
     // Stand-alone edition (private part, ProcessorStandalone.cpp)
 
     /** Constructor, after start-up: reads sequencer_transport_mode and starts the mirror. */
     void initialiseStandalone();
+    /** Audio thread: the whole block of the stand-alone edition. */
+    void processBlockStandalone (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
+    /** From prepareToPlay: room for MIDI thru, and the clock takes the sample rate. */
+    void prepareStandalone (double newSampleRate, int maximumBlockSize);
     /** The host chunk of the instance; a pending restore is returned as it came. */
     void writeStateChunk (juce::MemoryBlock& destination);
     /** Any thread: restores now on the message thread, else hands the chunk over to it. */
@@ -796,6 +648,13 @@ private:
         reserved for them, and beyond them thru is dropped rather than grow a buffer on the
         audio thread. */
     static constexpr int maxThruEventsPerBlock = 1024;
+
+    /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
+    varnix::HostPlayHeadClock hostClock { player, keyboard };
+
+    /** Set while notifyHostOfStateChange touches "internal": a host that echoes
+        parameters back then must not switch patterns through "pattern". */
+    std::atomic<bool> hostNoticeBusy { false };
 
     /** Copies of the state-tree properties the chunk carries, for a host that asks for the
         state off the message thread, where the tree itself must not be read. Written by the
@@ -856,33 +715,9 @@ private:
     void shutdownLink();
     /** Writes a state property for the device without running this processor's handler. */
     void setStateFromDevice (const juce::Identifier& id, const juce::var& value);
-    bool acceptsDeviceMessages() const noexcept { return edition == Edition::maxForLive; }
+    bool acceptsDeviceMessages() const noexcept { return edition->talksToDevice(); }
 
     std::unique_ptr<varnix::BackgroundThread> backgroundThread; // message thread only
-
-    // Requests to the message thread, raised without a lock or an allocation.
-    /** A "deviceid" change arrived off the message thread (audio or host thread). */
-    std::atomic<bool> linkConnectRequested { false };
-    /** Background thread: the engine moved to this pattern; 0 = nothing to announce. */
-    std::atomic<int> patternToAnnounce { 0 };
-    /** Background thread: a learn capture holds numbers for the mapping listeners. */
-    std::atomic<bool> learnedNumbersWaiting { false };
-    /** Background thread: a set's edit stamp expired and was cleared; store it now. */
-    std::atomic<bool> midiModeStoreRequested { false };
-    std::atomic<bool> midiThruStoreRequested { false };
-    std::atomic<bool> midiMappingStoreRequested { false };
-
-    /** Calls handleLinkRequests on the message thread. Declared last: it stops first. */
-    struct LinkFollowUp : private juce::Timer
-    {
-        explicit LinkFollowUp (VarnixAudioProcessor& p) : processor (p) {}
-        ~LinkFollowUp() override { stopTimer(); }
-        void start() { startTimer (20); }
-        void stop() { stopTimer(); }
-        void timerCallback() override { processor.handleLinkRequests(); }
-        VarnixAudioProcessor& processor;
-    };
-    LinkFollowUp linkFollowUp { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessor)
 };

@@ -6,7 +6,7 @@ namespace varnix::editoraccess
 {
 void setEditorOpen (VarnixAudioProcessor& p, bool open) noexcept
 {
-    p.patternEditTracking.store (open);
+    p.getEditStamps().patternEditTracking.store (open);
 }
 
 void markEditorShown (VarnixAudioProcessor& p) noexcept
@@ -21,17 +21,17 @@ bool wasEditorShown (VarnixAudioProcessor& p) noexcept
 
 bool takeWorkerStartRequest (VarnixAudioProcessor& p) noexcept
 {
-    return p.startThreadsRequested.exchange (false);
+    return p.takeRequest (VarnixAudioProcessor::Request::startThreads);
 }
 
 bool takeStateRefreshRequest (VarnixAudioProcessor& p) noexcept
 {
-    return p.stateRefreshRequested.exchange (false);
+    return p.takeRequest (VarnixAudioProcessor::Request::stateRefresh);
 }
 
 bool takeStateRefreshFromLoad (VarnixAudioProcessor& p) noexcept
 {
-    return p.stateRefreshFromLoad.exchange (false);
+    return p.takeRequest (VarnixAudioProcessor::Request::stateRefreshFromLoad);
 }
 
 bool takeEngineChanged (VarnixAudioProcessor& p) noexcept
@@ -41,17 +41,17 @@ bool takeEngineChanged (VarnixAudioProcessor& p) noexcept
 
 std::int64_t getPatternEditTime (VarnixAudioProcessor& p) noexcept
 {
-    return p.patternEditTime.load();
+    return p.getEditStamps().patternEditTime.load();
 }
 
 std::int64_t takePatternEditTime (VarnixAudioProcessor& p) noexcept
 {
-    return p.patternEditTime.exchange (0);
+    return p.getEditStamps().patternEditTime.exchange (0);
 }
 
 bool takeHostNoticeOlderThan (VarnixAudioProcessor& p, std::int64_t now, std::int64_t minimumAge) noexcept
 {
-    auto& stamp = p.hostNoticeStamp;
+    auto& stamp = p.hostNoticeStamp();
     auto seen = stamp.load();
     while (seen > 0 && now - seen >= minimumAge)
         if (stamp.compare_exchange_weak (seen, 0))
@@ -61,27 +61,27 @@ bool takeHostNoticeOlderThan (VarnixAudioProcessor& p, std::int64_t now, std::in
 
 std::int64_t takeMidiModeEditTime (VarnixAudioProcessor& p) noexcept
 {
-    return p.midiModeEditTime.exchange (0);
+    return p.getEditStamps().midiModeEditTime.exchange (0);
 }
 
 std::int64_t takeMidiThruEditTime (VarnixAudioProcessor& p) noexcept
 {
-    return p.midiThruEditTime.exchange (0);
+    return p.getEditStamps().midiThruEditTime.exchange (0);
 }
 
 std::int64_t takeMidiMappingEditTime (VarnixAudioProcessor& p) noexcept
 {
-    return p.midiMappingEditTime.exchange (0);
+    return p.getEditStamps().midiMappingEditTime.exchange (0);
 }
 
 bool isTransportRunning (VarnixAudioProcessor& p) noexcept
 {
-    return p.transportPlaying.get() != 0;
+    return p.isTransportPlaying();
 }
 
 int getCurrentPattern (VarnixAudioProcessor& p) noexcept
 {
-    return p.config.patternNumber.get();
+    return p.getCurrentPattern();
 }
 
 bool isStandaloneEdition (VarnixAudioProcessor& p) noexcept

@@ -132,33 +132,33 @@ namespace
     {
         switch (family)
         {
-        case Family::f1a:
+        case Family::sectionReserved:
             return number == 1 ? 2 : 1;
-        case Family::f1b:
+        case Family::stepOnMode:
             return 1;
-        case Family::f1i:
+        case Family::stepDuration:
             return s.durationDefault.get();
-        case Family::f1k:
+        case Family::stepVelocity:
             return s.velocityDefault.get();
-        case Family::f1o:
+        case Family::stepDivider:
             return 1;
-        case Family::f2a:
+        case Family::stepScaleBound:
             return true;
-        case Family::f2j:
+        case Family::stepRepeatTransposeMode:
             return 1;
-        case Family::f2l:
+        case Family::stepRepeatTransposeOffset:
             return 1;
-        case Family::f1u:
+        case Family::trackMaximum:
             return 127;
-        case Family::f1x:
+        case Family::trackDefaultValue:
             return trackDefault (number, tracks);
-        case Family::f1v:
+        case Family::trackStepLength:
             return 16;
-        case Family::f1y:
+        case Family::trackNoteLength:
             return 100;
-        case Family::f2d:
+        case Family::trackNoteLengthNumerator:
             return 1;
-        case Family::f2e:
+        case Family::trackNoteLengthDenominator:
             return 1;
         default:
             return 0;
@@ -185,7 +185,7 @@ juce::var getDefaultValue (const juce::Identifier& id, const AppSettings& settin
         return 0;
 
     // Only "1a1" itself is the first section: anything else in "1a" gets the common default.
-    const auto number = family == Family::f1a ? 0 : parseIdentifierIndex (id, familyInfo (family).code);
+    const auto number = family == Family::sectionReserved ? 0 : parseIdentifierIndex (id, familyInfo (family).code);
     return familyDefault (family, number, settings, trackParameterValues);
 }
 

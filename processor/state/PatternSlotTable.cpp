@@ -47,30 +47,30 @@ std::array<juce::Identifier, PatternBlock::numCells> buildCellNumbering()
 
     // 26..33
     for (int section = 1; section <= 8; ++section)
-        add (familyMember (Family::f1a, section));
+        add (familyMember (Family::sectionReserved, section));
 
     // 34..273: chord slot 1 sits with the step values, slots 2..12 far behind
     for (int step = 1; step <= 16; ++step)
     {
         for (auto f :
-             { Family::f1b, Family::f1c, Family::f1d, Family::f1e, Family::f1g, Family::f1h, Family::f1i,
-               Family::f1j, Family::f1k, Family::f1l, Family::f1m, Family::f1n, Family::f1o, Family::f1p })
+             { Family::stepOnMode, Family::stepOnRandom, Family::stepPitch, Family::stepPitchRandom, Family::stepOctave, Family::stepOctaveRandom, Family::stepDuration,
+               Family::stepDurationRandom, Family::stepVelocity, Family::stepVelocityRandom, Family::stepSwing, Family::stepSwingRandom, Family::stepDivider, Family::stepDividerRandom })
             add (familyMember (f, step));
 
-        add (familyMember (Family::f1f, step, 1));
+        add (familyMember (Family::stepChordSlot, step, 1));
     }
 
     // 274..593
     for (int track = 1; track <= 8; ++track)
     {
-        for (auto f : { Family::f1q, Family::f1v, Family::f1t, Family::f1u, Family::f1x, Family::f1w,
-                        Family::f1y, Family::f1z })
+        for (auto f : { Family::trackOn, Family::trackStepLength, Family::trackMinimum, Family::trackMaximum, Family::trackDefaultValue, Family::trackParameterId,
+                        Family::trackNoteLength, Family::trackResetMode })
             add (familyMember (f, track));
 
         for (int step = 1; step <= 16; ++step)
         {
-            add (familyMember (Family::f1r, track, step));
-            add (familyMember (Family::f1s, track, step));
+            add (familyMember (Family::trackStepValue, track, step));
+            add (familyMember (Family::trackStepMode, track, step));
         }
     }
 
@@ -104,9 +104,9 @@ std::array<juce::Identifier, PatternBlock::numCells> buildCellNumbering()
     for (int step = 1; step <= 16; ++step)
     {
         for (int slot = 2; slot <= 12; ++slot)
-            add (familyMember (Family::f1f, step, slot));
+            add (familyMember (Family::stepChordSlot, step, slot));
 
-        add (familyMember (Family::f2a, step));
+        add (familyMember (Family::stepScaleBound, step));
     }
 
     // 809..810
@@ -116,13 +116,13 @@ std::array<juce::Identifier, PatternBlock::numCells> buildCellNumbering()
     // 811..826
     for (int track = 1; track <= 8; ++track)
     {
-        add (familyMember (Family::f2d, track));
-        add (familyMember (Family::f2e, track));
+        add (familyMember (Family::trackNoteLengthNumerator, track));
+        add (familyMember (Family::trackNoteLengthDenominator, track));
     }
 
     // 827..922
     for (int step = 1; step <= 16; ++step)
-        for (auto f : { Family::f2g, Family::f2h, Family::f2j, Family::f2k, Family::f2l, Family::f2i })
+        for (auto f : { Family::stepNoteRepeat, Family::stepNoteRepeatRandom, Family::stepRepeatTransposeMode, Family::stepRepeatTransposeStart, Family::stepRepeatTransposeOffset, Family::stepOnProbability })
             add (familyMember (f, step));
 
     // 923..929: step length, then play mode, then reset mode
@@ -133,8 +133,8 @@ std::array<juce::Identifier, PatternBlock::numCells> buildCellNumbering()
 
     // 930..1057
     for (int step = 1; step <= 16; ++step)
-        for (auto f : { Family::f2m, Family::f2n, Family::f2o, Family::f2p, Family::f2q, Family::f2r,
-                        Family::f2s, Family::f2t })
+        for (auto f : { Family::stepOnLock, Family::stepPitchLock, Family::stepOctaveLock, Family::stepDurationLock, Family::stepVelocityLock, Family::stepSwingLock,
+                        Family::stepDividerLock, Family::stepNoteRepeatLock })
             add (familyMember (f, step));
 
     // 1058

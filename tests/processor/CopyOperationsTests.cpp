@@ -20,7 +20,7 @@ protected:
     void fillDistinct (int block, float offset)
     {
         for (int c = 0; c < PatternBlock::numCells; ++c)
-            processor->patternStore.set (block, c, offset + (float)c * 0.0001f);
+            processor->getPatternStore().set (block, c, offset + (float)c * 0.0001f);
     }
 
     float cell (int block, const char* id) const

@@ -65,7 +65,7 @@ TEST_F (HostThreadParameterTest, PatternChangeOnTheThreadThatBuiltTheProcessorSe
     p.storePattern (1, false);
     p.storePattern (5, false);
     p.countFilledPatterns();
-    ASSERT_EQ ((int)p.config.patternNumber, 1);
+    ASSERT_EQ ((int)p.getSequencerConfig().patternNumber, 1);
 
     // An edit of pattern 1, so switching away stores it first and sends it to the device.
     set ("1k4", 21);
@@ -77,16 +77,16 @@ TEST_F (HostThreadParameterTest, PatternChangeOnTheThreadThatBuiltTheProcessorSe
     std::thread host (
         [&]
         {
-            auto* parameter = p.parameters.getParameter ("pattern");
+            auto* parameter = p.getParameterState().getParameter ("pattern");
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (5.0f));
         });
     host.join();
 
-    EXPECT_EQ ((int)p.config.patternNumber, 5);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 5);
     EXPECT_TRUE (sendThreads.empty()) << "sent on the host's thread: " << sent.joinIntoString (" | ");
 
     // The message thread's follow-up sends the stored pattern.
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
 
     EXPECT_TRUE (sent.size() > 0 && sent[0].startsWith ("pattern block 1 ")) << sent.joinIntoString (" | ");
     ASSERT_FALSE (sendThreads.empty());
@@ -99,25 +99,25 @@ TEST_F (HostThreadParameterTest, PatternChangeOnAHostThreadLeavesTheKeyboardToTh
     auto& p = makeReadyProcessor();
 
     set ("rootnote", 62);
-    p.keyboard.applyPendingChanges();
+    p.getKeyboardState().applyPendingChanges();
     p.storePattern (5, false);
     set ("rootnote", 60);
-    p.keyboard.applyPendingChanges();
+    p.getKeyboardState().applyPendingChanges();
     p.countFilledPatterns();
-    ASSERT_EQ (p.keyboard.getRootNote(), 60);
+    ASSERT_EQ (p.getKeyboardState().getRootNote(), 60);
 
     std::thread host (
         [&]
         {
-            auto* parameter = p.parameters.getParameter ("pattern");
+            auto* parameter = p.getParameterState().getParameter ("pattern");
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (5.0f));
         });
     host.join();
 
-    EXPECT_EQ ((int)p.config.patternNumber, 5);
-    EXPECT_EQ ((int)p.config.rootNote.get(), 62);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 5);
+    EXPECT_EQ ((int)p.getSequencerConfig().rootNote.get(), 62);
     // The audio thread owns the keyboard's tables; a host's thread must not rebuild them.
-    EXPECT_EQ (p.keyboard.getRootNote(), 60);
+    EXPECT_EQ (p.getKeyboardState().getRootNote(), 60);
 
     p.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> audio (2, 512);
@@ -125,5 +125,5 @@ TEST_F (HostThreadParameterTest, PatternChangeOnAHostThreadLeavesTheKeyboardToTh
     juce::MidiBuffer midi;
     p.processBlock (audio, midi);
 
-    EXPECT_EQ (p.keyboard.getRootNote(), 62);
+    EXPECT_EQ (p.getKeyboardState().getRootNote(), 62);
 }

@@ -46,9 +46,9 @@ protected:
     {
         auto& p = makeProcessor (edition);
         p.prepareToPlay (44100.0, block);
-        p.config.automationTargets[track].controller.set (controller);
-        p.config.automationTracks[track].minValue.set (minValue);
-        p.config.automationTracks[track].maxValue.set (maxValue);
+        p.getSequencerConfig().automationTargets[track].controller.set (controller);
+        p.getSequencerConfig().automationTracks[track].minValue.set (minValue);
+        p.getSequencerConfig().automationTracks[track].maxValue.set (maxValue);
 
         platform::setTimeOverrideMillis (startTime);
         p.setLearnTrack (track);
@@ -118,7 +118,7 @@ TEST_F (LearnSweepTest, OneMessageEveryThirdBlockOf128SamplesAndEveryBlockOf512)
         }
 
         EXPECT_EQ (withMessage, row.blocksWithMessage);
-        EXPECT_EQ (p.player.automationLearnActive, 1);
+        EXPECT_EQ (p.getPlayer().automationLearnActive, 1);
         // Track 2 on the channel of track 3, the controller, the value from 0 upwards.
         EXPECT_EQ (blocks[0], std::vector<std::string> { "83 4A 00" });
     }
@@ -188,20 +188,20 @@ TEST_F (LearnSweepTest, TheSweepEndsAfter20SecondsAndTheListenersHearItOnTheMess
     platform::setTimeOverrideMillis (startTime + 20000);
     EXPECT_TRUE (runBlocks (1)[0].empty());
     EXPECT_EQ (p.getLearnTrack(), -1);
-    EXPECT_EQ (p.player.automationLearnActive, 0);
+    EXPECT_EQ (p.getPlayer().automationLearnActive, 0);
 
     // The audio thread only raised a flag: the listeners hear the end from the
     // message thread's follow-up, once.
     EXPECT_TRUE (recorder.calls.empty());
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_EQ (recorder.calls, std::vector<int> { -1 });
     EXPECT_TRUE (recorder.onMessageThread);
 
     EXPECT_TRUE (runBlocks (3)[0].empty());
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_EQ (recorder.calls, std::vector<int> { -1 });
 
-    p.midiPingListeners.remove (&recorder);
+    p.removeMidiPingListener (&recorder);
 }
 
 TEST_F (LearnSweepTest, AControllerOfZeroEndsTheSweepAtTheNextBlock)
@@ -211,13 +211,13 @@ TEST_F (LearnSweepTest, AControllerOfZeroEndsTheSweepAtTheNextBlock)
     p.addMidiPingListener (&recorder);
 
     EXPECT_EQ (runBlocks (1)[0].size(), 1u);
-    p.config.automationTargets[1].controller.set (0);
+    p.getSequencerConfig().automationTargets[1].controller.set (0);
     EXPECT_TRUE (runBlocks (1)[0].empty());
     EXPECT_EQ (p.getLearnTrack(), -1);
 
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_EQ (recorder.calls, std::vector<int> { -1 });
-    p.midiPingListeners.remove (&recorder);
+    p.removeMidiPingListener (&recorder);
 }
 
 TEST_F (LearnSweepTest, NoTrackNoSweepAndTheEditorCanStopIt)
@@ -229,7 +229,7 @@ TEST_F (LearnSweepTest, NoTrackNoSweepAndTheEditorCanStopIt)
 
     p.setLearnTrack (-1);
     EXPECT_TRUE (runBlocks (3)[2].empty());
-    EXPECT_EQ (p.player.automationLearnActive, 0);
+    EXPECT_EQ (p.getPlayer().automationLearnActive, 0);
 
     // Numbers that name no track are ignored.
     for (int track : { 8, -2, 100 })
@@ -239,9 +239,9 @@ TEST_F (LearnSweepTest, NoTrackNoSweepAndTheEditorCanStopIt)
     }
 
     // Stopped by the editor: the editor knows, nothing is announced.
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_TRUE (recorder.calls.empty());
-    p.midiPingListeners.remove (&recorder);
+    p.removeMidiPingListener (&recorder);
 }
 
 TEST_F (LearnSweepTest, AWholeSweepRunsWithoutAllocatingOrLocking)

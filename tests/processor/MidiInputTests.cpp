@@ -156,34 +156,34 @@ protected:
         p.storePattern (2, false);
         set ("1k1", 44);
 
-        p.midiMapping.setNoteMapping (36, 3);
-        p.midiMapping.setControllerMapping (20, 3);
-        p.midiMapping.setNoteMapping (40, MappingFunction::releaseLatchedNotes);
+        p.getMidiMappingTable().setNoteMapping (36, 3);
+        p.getMidiMappingTable().setControllerMapping (20, 3);
+        p.getMidiMappingTable().setNoteMapping (40, MappingFunction::releaseLatchedNotes);
 
-        p.keyboard.applyPendingChanges();
-        p.stateRefreshRequested = false;
-        p.stateRefreshFromLoad = false;
+        p.getKeyboardState().applyPendingChanges();
+        p.takeRequest (VarnixAudioProcessor::Request::stateRefresh);
+        p.takeRequest (VarnixAudioProcessor::Request::stateRefreshFromLoad);
         sent.clear();
         return p;
     }
 
     static void expectBlock (VarnixAudioProcessor& p, const Expected& expected)
     {
-        EXPECT_EQ ((int)p.config.patternNumber, expected.patternNumber);
-        EXPECT_EQ ((int)p.config.steps[1].velocity, expected.patternNumber == 2 ? 33 : 44);
-        EXPECT_EQ (p.stateRefreshRequested.load(), expected.patternNumber != 1);
-        EXPECT_EQ (p.keyboard.getHeldCount(), expected.heldCount);
+        EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, expected.patternNumber);
+        EXPECT_EQ ((int)p.getSequencerConfig().steps[1].velocity, expected.patternNumber == 2 ? 33 : 44);
+        EXPECT_EQ (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh), expected.patternNumber != 1);
+        EXPECT_EQ (p.getKeyboardState().getHeldCount(), expected.heldCount);
 
         if (expected.heldNote != any)
         {
-            const auto& entry = p.keyboard.getHeldNotes()[(size_t)expected.heldNote];
+            const auto& entry = p.getKeyboardState().getHeldNotes()[(size_t)expected.heldNote];
             EXPECT_EQ (entry.channel, expected.heldChannel);
             EXPECT_EQ (entry.velocity, expected.heldVelocity);
         }
 
-        EXPECT_EQ (p.keyboard.getBendValue(), expected.bendValue);
-        EXPECT_EQ ((int)p.stopRequested, expected.stopRequested);
-        EXPECT_EQ (p.firstNoteOnSample, expected.firstNoteOnSample);
+        EXPECT_EQ (p.getKeyboardState().getBendValue(), expected.bendValue);
+        EXPECT_EQ ((int)p.wasStopRequested(), expected.stopRequested);
+        EXPECT_EQ (p.getFirstNoteOnSample(), expected.firstNoteOnSample);
 
         std::vector<int> notes, controllers;
         p.drainLearnedNumbers ([&] (int n) { notes.push_back (n); },
@@ -196,17 +196,17 @@ protected:
 TEST_F (MidiInputTest, TheMaxForLiveEditionDecodesItsInputAsTheTableSays)
 {
     const Preparation none = [] (VarnixAudioProcessor&) {};
-    const Preparation holdOn = [] (VarnixAudioProcessor& p) { p.config.hold.set (1); };
-    const Preparation busy = [] (VarnixAudioProcessor& p) { p.patternSwitchBusy = true; };
-    const Preparation learnNotes = [] (VarnixAudioProcessor& p) { p.learnedNotes.startCapturing(); };
+    const Preparation holdOn = [] (VarnixAudioProcessor& p) { p.getSequencerConfig().hold.set (1); };
+    const Preparation busy = [] (VarnixAudioProcessor& p) { p.getEditStamps().patternSwitchBusy = true; };
+    const Preparation learnNotes = [] (VarnixAudioProcessor& p) { p.getLearnedNotes().startCapturing(); };
     const Preparation learnControllers = [] (VarnixAudioProcessor& p)
-    { p.learnedControllers.startCapturing(); };
-    const Preparation map123 = [] (VarnixAudioProcessor& p) { p.midiMapping.setControllerMapping (123, 3); };
+    { p.getLearnedControllers().startCapturing(); };
+    const Preparation map123 = [] (VarnixAudioProcessor& p) { p.getMidiMappingTable().setControllerMapping (123, 3); };
     const Preparation latchOn = [] (VarnixAudioProcessor& p)
     {
-        p.keyboard.setLatchMode (2);
-        p.keyboard.setTransportMode (2); // the latch holds notes without a running transport
-        p.keyboard.applyPendingChanges();
+        p.getKeyboardState().setLatchMode (2);
+        p.getKeyboardState().setTransportMode (2); // the latch holds notes without a running transport
+        p.getKeyboardState().applyPendingChanges();
     };
 
     struct Row
@@ -311,29 +311,29 @@ TEST_F (MidiInputTest, AMappedSwitchStoresTheEditedPatternAndFlagsTheMessageThre
 
     p.processMidiInput (bufferOf ({ on (1, 36, 100) }));
 
-    EXPECT_EQ ((int)p.config.patternNumber, 2);
-    EXPECT_EQ ((int)p.config.steps[1].velocity, 33);
-    EXPECT_TRUE (p.stateRefreshRequested.load());
-    EXPECT_TRUE (p.stateRefreshFromLoad.load());
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[1].velocity, 33);
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
     // Pattern 1 was edited: its cells were stored before the switch.
     EXPECT_FLOAT_EQ (p.getStoredValue (1, juce::Identifier ("1k1")), 44.0f / 127.0f);
     // Nothing reached the device from the audio thread; the follow-up sends it.
     EXPECT_TRUE (sent.isEmpty());
 
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_TRUE (sent.contains ("pattern block 1 1059 cells patternno 0.01")) << sent.joinIntoString (" | ");
 }
 
 TEST_F (MidiInputTest, ASwitchToTheLoadedPatternDoesNothing)
 {
     auto& p = makeMidiProcessor();
-    p.config.patternNumber.set (2);
+    p.getSequencerConfig().patternNumber.set (2);
 
     p.processMidiInput (bufferOf ({ on (1, 36, 100), cc (1, 20, 1) }));
 
-    EXPECT_EQ ((int)p.config.steps[1].velocity, 44);
-    EXPECT_FALSE (p.stateRefreshRequested.load());
-    EXPECT_EQ (p.keyboard.getHeldCount(), 0);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[1].velocity, 44);
+    EXPECT_FALSE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_EQ (p.getKeyboardState().getHeldCount(), 0);
 }
 
 TEST_F (MidiInputTest, TheBlockValuesAreResetEveryBlock)
@@ -341,34 +341,34 @@ TEST_F (MidiInputTest, TheBlockValuesAreResetEveryBlock)
     auto& p = makeMidiProcessor();
 
     p.processMidiInput (bufferOf ({ on (1, 60, 100, 9), cc (1, 123, 0, 10) }));
-    ASSERT_EQ ((int)p.stopRequested, 1);
-    ASSERT_EQ (p.firstNoteOnSample, 9);
+    ASSERT_EQ ((int)p.wasStopRequested(), 1);
+    ASSERT_EQ (p.getFirstNoteOnSample(), 9);
 
     p.processMidiInput (juce::MidiBuffer());
-    EXPECT_EQ ((int)p.stopRequested, 0);
-    EXPECT_EQ (p.firstNoteOnSample, 0);
+    EXPECT_EQ ((int)p.wasStopRequested(), 0);
+    EXPECT_EQ (p.getFirstNoteOnSample(), 0);
 }
 
 TEST_F (MidiInputTest, LearnedNumbersWaitWhileTheCaptureIsOff)
 {
     auto& p = makeMidiProcessor();
-    p.learnedNotes.startCapturing();
+    p.getLearnedNotes().startCapturing();
     p.processMidiInput (bufferOf ({ on (1, 50, 100) }));
-    p.learnedNotes.stopCapturing();
+    p.getLearnedNotes().stopCapturing();
 
     std::vector<int> notes;
     auto collect = [&] (int n) { notes.push_back (n); };
     p.drainLearnedNumbers (collect, nullptr);
     EXPECT_TRUE (notes.empty());
-    EXPECT_EQ (p.learnedNotes.getCount(), 1);
+    EXPECT_EQ (p.getLearnedNotes().getCount(), 1);
 
     // Off: the next note is played, not captured.
     p.processMidiInput (bufferOf ({ on (1, 51, 100) }));
-    EXPECT_EQ (p.keyboard.getHeldCount(), 1);
-    EXPECT_EQ (p.learnedNotes.getCount(), 1);
+    EXPECT_EQ (p.getKeyboardState().getHeldCount(), 1);
+    EXPECT_EQ (p.getLearnedNotes().getCount(), 1);
 
     // A new capture starts empty.
-    p.learnedNotes.startCapturing();
+    p.getLearnedNotes().startCapturing();
     p.processMidiInput (bufferOf ({ on (1, 52, 100) }));
     p.drainLearnedNumbers (collect, nullptr);
     EXPECT_EQ (notes, std::vector<int> { 52 });
@@ -380,19 +380,19 @@ TEST_F (MidiInputTest, TheStandaloneEditionHasNoChannelCode)
 
     p.processMidiInput (bufferOf ({ on (4, 60, 100, 3), on (2, 20, 1), on (3, 10, 0) }));
 
-    EXPECT_EQ (p.keyboard.getHeldCount(), 2); // the channel 3 note had velocity 0: a note-off
-    EXPECT_EQ (p.keyboard.getHeldNotes()[60].channel, 4);
-    EXPECT_EQ (p.keyboard.getBendValue(), 8192);
-    EXPECT_EQ ((int)p.config.patternNumber, 1);
+    EXPECT_EQ (p.getKeyboardState().getHeldCount(), 2); // the channel 3 note had velocity 0: a note-off
+    EXPECT_EQ (p.getKeyboardState().getHeldNotes()[60].channel, 4);
+    EXPECT_EQ (p.getKeyboardState().getBendValue(), 8192);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 1);
 }
 
 TEST_F (MidiInputTest, TheStandaloneEditionSwitchesWhileThePatternSlotsAreBusy)
 {
     auto& p = makeMidiProcessor (Edition::standalone);
-    p.patternSwitchBusy = true;
+    p.getEditStamps().patternSwitchBusy = true;
 
     p.processMidiInput (bufferOf ({ on (1, 36, 100) }));
 
-    EXPECT_EQ ((int)p.config.patternNumber, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 2);
 }
 } // namespace

@@ -19,8 +19,8 @@ void fill (VarnixAudioProcessor& p, std::initializer_list<int> patterns)
 /** The engine at pattern `current` with `next` as its following pattern. */
 void playPattern (VarnixAudioProcessor& p, int current, int next)
 {
-    p.config.patternNumber.set (current);
-    p.config.nextPattern.set (next);
+    p.getSequencerConfig().patternNumber.set (current);
+    p.getSequencerConfig().nextPattern.set (next);
 }
 
 struct ChainRow
@@ -48,7 +48,7 @@ TEST_P (PatternChaining, PatternEndMovesToTheChosenPattern)
 
     p.advanceToNextPattern();
 
-    EXPECT_EQ ((int)p.config.patternNumber, row.expected);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (PatternChainingTest, PatternChaining,
@@ -79,7 +79,7 @@ TEST_F (ChainingTest, RandomFromAnEmptyCurrentTakesEitherFilledPattern)
     {
         playPattern (p, 4, 101);
         p.advanceToNextPattern();
-        const int now = p.config.patternNumber;
+        const int now = p.getSequencerConfig().patternNumber;
         ASSERT_TRUE (now == 2 || now == 7) << now;
         seen.insert (now);
     }
@@ -110,31 +110,31 @@ TEST_F (ChainingTest, SelectionFunctions)
 TEST_F (ChainingTest, TheLoadedPatternsValuesReachTheEngine)
 {
     auto& p = makeReadyProcessor();
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
     set ("1k3", 44);
     set ("nextpattern", 100);
     p.storePattern (2, false);
-    p.loadPattern (5, false, false, 0);
+    p.loadPattern (5);
     p.refreshStateTree(); // as the editor's timer does after a load
     set ("1k3", 88);
     set ("nextpattern", 100);
     p.storePattern (5, false);
     p.countFilledPatterns();
-    p.stateRefreshRequested = false;
+    p.takeRequest (VarnixAudioProcessor::Request::stateRefresh);
 
     p.advanceToNextPattern();
 
-    EXPECT_EQ ((int)p.config.patternNumber, 2);
-    EXPECT_EQ ((int)p.config.steps[3].velocity, 44);
-    EXPECT_TRUE (p.stateRefreshRequested.load());
-    EXPECT_TRUE (p.stateRefreshFromLoad.load());
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[3].velocity, 44);
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
 }
 
 TEST_F (ChainingTest, TheModifiedPatternIsStoredAtOnceAndSentFromTheMessageThread)
 {
     auto& p = makeReadyProcessor();
     p.storePattern (2, false);
-    p.loadPattern (5, false, false, 0);
+    p.loadPattern (5);
     p.refreshStateTree();
     p.storePattern (5, false);
     p.countFilledPatterns();
@@ -145,27 +145,27 @@ TEST_F (ChainingTest, TheModifiedPatternIsStoredAtOnceAndSentFromTheMessageThrea
     p.advanceToNextPattern();
 
     // The store happened on the audio thread, the device hears of it later.
-    EXPECT_EQ ((int)p.config.patternNumber, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 2);
     EXPECT_FLOAT_EQ (p.getStoredValue (5, juce::Identifier ("1k4")), 21.0f / 127.0f);
     EXPECT_TRUE (sent.isEmpty());
 
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_EQ (sent,
                juce::StringArray ({ "pattern block 5 1059 cells patternno 0.05", "patterncontrol 2 5" }));
 
     sent.clear();
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_TRUE (sent.isEmpty());
 }
 
 TEST_F (ChainingTest, WithoutAnEditorTheTreeFollowsTheLoadOnTheMessageThread)
 {
     auto& p = makeReadyProcessor();
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
     set ("1k3", 44);
     p.storePattern (2, false);
-    p.loadPattern (5, false, false, 0);
-    p.handlePendingAudioThreadEvents();
+    p.loadPattern (5);
+    p.drainRequests();
     set ("1k3", 88);
     set ("nextpattern", 100);
     p.storePattern (5, false);
@@ -174,18 +174,18 @@ TEST_F (ChainingTest, WithoutAnEditorTheTreeFollowsTheLoadOnTheMessageThread)
     p.advanceToNextPattern();
     EXPECT_EQ ((int)get ("1k3"), 88); // the audio thread never touches the tree
 
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
     EXPECT_EQ ((int)get ("patternno"), 2);
     EXPECT_EQ ((int)get ("1k3"), 44);
-    EXPECT_FALSE (p.stateRefreshRequested.load());
-    EXPECT_FALSE (p.stateRefreshFromLoad.load());
+    EXPECT_FALSE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_FALSE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
 
     // With an editor open, its own timer does the refresh.
-    p.patternEditTracking = true;
-    p.loadPattern (5, false, false, 0);
-    p.handlePendingAudioThreadEvents();
+    p.getEditStamps().patternEditTracking = true;
+    p.loadPattern (5);
+    p.drainRequests();
     EXPECT_EQ ((int)get ("patternno"), 2);
-    EXPECT_TRUE (p.stateRefreshRequested.load());
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
 }
 
 TEST_F (ChainingTest, AModifiedPatternIsNotStoredWithoutAReadyDevice)
@@ -197,7 +197,7 @@ TEST_F (ChainingTest, AModifiedPatternIsNotStoredWithoutAReadyDevice)
 
     p.advanceToNextPattern();
 
-    EXPECT_EQ ((int)p.config.patternNumber, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 2);
     EXPECT_NE (p.getStoredValue (5, juce::Identifier ("1k4")), 21.0f / 127.0f);
 }
 
@@ -211,25 +211,25 @@ TEST_F (ChainingTest, ThePlayersCallbackCallsThisProcessor)
     ASSERT_TRUE (callback.isSet());
     callback();
 
-    EXPECT_EQ ((int)p.config.patternNumber, 6);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 6);
 }
 
 TEST_F (ChainingTest, HostPatternParameterLoadsUnlessBusy)
 {
     auto& p = makeReadyProcessor();
-    auto* parameter = p.parameters.getParameter ("pattern");
+    auto* parameter = p.getParameterState().getParameter ("pattern");
     ASSERT_NE (parameter, nullptr);
 
-    p.patternSwitchBusy = true;
+    p.getEditStamps().patternSwitchBusy = true;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (7.0f));
-    EXPECT_EQ ((int)p.config.patternNumber, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 1);
 
-    p.patternSwitchBusy = false;
+    p.getEditStamps().patternSwitchBusy = false;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (8.0f));
-    EXPECT_EQ ((int)p.config.patternNumber, 8);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 8);
 
     // Beyond the user patterns: ignored.
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (40.0f));
-    EXPECT_EQ ((int)p.config.patternNumber, 8);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 8);
 }
 } // namespace

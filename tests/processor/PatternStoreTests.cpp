@@ -64,15 +64,15 @@ TEST_F (PatternStoreTest, LoadingRestoresEveryEngineField)
     auto& p = makeReadyProcessor();
 
     editRandomly (p, 1);
-    const auto stored = engineCells (p.config);
-    const SequencerConfig storedConfig (p.config);
+    const auto stored = engineCells (p.getSequencerConfig());
+    const SequencerConfig storedConfig (p.getSequencerConfig());
     p.storePattern (3, false);
 
     editRandomly (p, 2);
-    ASSERT_NE (engineCells (p.config), stored);
+    ASSERT_NE (engineCells (p.getSequencerConfig()), stored);
 
-    p.loadPattern (3, false, false, 0);
-    const auto loaded = engineCells (p.config);
+    p.loadPattern (3);
+    const auto loaded = engineCells (p.getSequencerConfig());
 
     for (int c = 1; c < PatternBlock::numCells; ++c)
     {
@@ -80,13 +80,13 @@ TEST_F (PatternStoreTest, LoadingRestoresEveryEngineField)
         EXPECT_EQ (loaded[(size_t)c], stored[(size_t)c]);
     }
 
-    EXPECT_EQ ((int)p.config.patternNumber, 3);
-    EXPECT_EQ ((int)p.config.rootNote, (int)storedConfig.rootNote);
-    EXPECT_EQ ((int)p.config.steps[16].chord[11], (int)storedConfig.steps[16].chord[11]);
-    EXPECT_EQ ((int)p.config.automationTracks[7].values[16],
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 3);
+    EXPECT_EQ ((int)p.getSequencerConfig().rootNote, (int)storedConfig.rootNote);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[16].chord[11], (int)storedConfig.steps[16].chord[11]);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTracks[7].values[16],
                (int)storedConfig.automationTracks[7].values[16]);
-    EXPECT_TRUE (p.stateRefreshRequested.load());
-    EXPECT_TRUE (p.stateRefreshFromLoad.load());
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_TRUE (p.isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
 }
 
 TEST_F (PatternStoreTest, TrackOptionsAreNeitherStoredNorLoaded)
@@ -98,8 +98,8 @@ TEST_F (PatternStoreTest, TrackOptionsAreNeitherStoredNorLoaded)
     EXPECT_EQ (p.getStoredValue (4, juce::Identifier ("1w2")), 0.0f);
 
     set ("1w2", 77);
-    p.loadPattern (4, false, false, 0);
-    EXPECT_EQ ((int)p.config.automationTracks[1].option, 77);
+    p.loadPattern (4);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTracks[1].option, 77);
 }
 
 TEST_F (PatternStoreTest, ModifiedTestSeesALockFlagAndIgnoresTheFirstThreeCells)
@@ -181,29 +181,29 @@ TEST_F (PatternStoreTest, LoadingTheEditBlockKeepsOrSetsThePatternNumber)
     set ("1k1", 33);
     p.storePattern (PatternStore::editBlock, false);
     set ("1k1", 44);
-    p.config.patternNumber.set (7);
+    p.getSequencerConfig().patternNumber.set (7);
 
-    p.loadPattern (PatternStore::editBlock, false, false, 0);
-    EXPECT_EQ ((int)p.config.steps[1].velocity, 33);
-    EXPECT_EQ ((int)p.config.patternNumber, 7);
+    p.loadPattern (PatternStore::editBlock);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[1].velocity, 33);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 7);
 
-    p.loadPattern (PatternStore::editBlock, false, false, 5);
-    EXPECT_EQ ((int)p.config.patternNumber, 5);
+    p.loadPattern (PatternStore::editBlock, false, 5);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 5);
 }
 
 TEST_F (PatternStoreTest, LoadingStoresTheModifiedCurrentPatternFirst)
 {
     auto& p = makeReadyProcessor();
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
     p.storePattern (2, false);
     p.storePattern (5, false);
     set ("1k4", 21);
     sent.clear();
 
-    p.loadPattern (5, false, true, 0);
+    p.loadPattern (5, true);
 
     EXPECT_FLOAT_EQ (p.getStoredValue (2, juce::Identifier ("1k4")), 21.0f / 127.0f);
-    EXPECT_EQ ((int)p.config.patternNumber, 5);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 5);
     EXPECT_EQ (sent,
                juce::StringArray ({ "pattern block 2 1059 cells patternno 0.02", "patterncontrol 2 5" }));
 }
@@ -211,14 +211,14 @@ TEST_F (PatternStoreTest, LoadingStoresTheModifiedCurrentPatternFirst)
 TEST_F (PatternStoreTest, LoadingTheCurrentPatternNeverStoresFirst)
 {
     auto& p = makeReadyProcessor();
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
     p.storePattern (2, false);
     set ("1k4", 21);
 
-    p.loadPattern (2, false, true, 0);
+    p.loadPattern (2, true);
 
     EXPECT_NE (p.getStoredValue (2, juce::Identifier ("1k4")), 21.0f / 127.0f);
-    EXPECT_NE ((int)p.config.steps[4].velocity, 21);
+    EXPECT_NE ((int)p.getSequencerConfig().steps[4].velocity, 21);
 }
 
 TEST_F (PatternStoreTest, StoringWithSendToDeviceSendsThePatternAndDropsTheEditCopy)
@@ -267,11 +267,11 @@ TEST_P (WithoutAReadyDevice, UserPatternsWaitButTheEditAndSnapshotBlocksAreWritt
                      55.0f / 127.0f);
 
     // Not stored first, but the load happens.
-    p.loadPattern (1, false, false, 0);
+    p.loadPattern (1);
     set ("1k2", 66);
-    p.loadPattern (4, false, true, 0);
+    p.loadPattern (4, true);
     EXPECT_FALSE (p.isPatternFilled (1));
-    EXPECT_EQ ((int)p.config.patternNumber, 4);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 4);
     EXPECT_TRUE (sent.isEmpty());
 }
 
@@ -286,21 +286,21 @@ TEST_F (PatternStoreTest, InvalidNumbersAreIgnored)
 {
     auto& p = makeReadyProcessor();
     const auto before = blockCells (PatternStore::defaultBlock);
-    const auto engineBefore = engineCells (p.config);
+    const auto engineBefore = engineCells (p.getSequencerConfig());
 
     for (int bad : { -1, 19, 100, 1000 })
     {
         SCOPED_TRACE (bad);
         p.storePattern (bad, true);
         p.clearPattern (bad);
-        p.loadPattern (bad, false, true, 0);
+        p.loadPattern (bad, true);
         EXPECT_FALSE (p.isPatternModified (bad));
         EXPECT_FALSE (p.isPatternFilled (bad));
         EXPECT_EQ (p.getStoredValue (bad, juce::Identifier ("rootnote")), 0.0f);
         p.setStoredValue (bad, juce::Identifier ("rootnote"), 0.5f);
     }
 
-    EXPECT_EQ (engineCells (p.config), engineBefore);
+    EXPECT_EQ (engineCells (p.getSequencerConfig()), engineBefore);
     for (int block = 0; block < PatternStore::numBlocks; ++block)
         EXPECT_EQ (blockCells (block), before);
     EXPECT_TRUE (sent.isEmpty());
@@ -325,8 +325,8 @@ TEST_F (PatternStoreTest, RefreshWritesTheEngineIntoTheTreeWithoutTheListener)
     editRandomly (p, 5);
     p.storePattern (8, false);
     p.clearPattern (PatternStore::editBlock);
-    p.loadPattern (PatternStore::editBlock, false, false, 0); // engine back to the defaults, tree not yet
-    p.loadPattern (8, false, false, 0);
+    p.loadPattern (PatternStore::editBlock); // engine back to the defaults, tree not yet
+    p.loadPattern (8);
 
     struct Listener : juce::ValueTree::Listener
     {
@@ -344,8 +344,8 @@ TEST_F (PatternStoreTest, RefreshWritesTheEngineIntoTheTreeWithoutTheListener)
     // The triggers only change from a refresh that finds them at 1.
     p.refreshStateTree();
     p.getStateTree().addListener (&observer);
-    const auto engineBefore = engineCells (p.config);
-    p.patternEditTracking = true;
+    const auto engineBefore = engineCells (p.getSequencerConfig());
+    p.getEditStamps().patternEditTracking = true;
 
     p.refreshStateTree();
 
@@ -353,8 +353,8 @@ TEST_F (PatternStoreTest, RefreshWritesTheEngineIntoTheTreeWithoutTheListener)
 
     EXPECT_EQ (observer.loadingValues, juce::Array<int> ({ 1, 0 }));
     EXPECT_EQ (observer.triggerChanges, 4); // "2b3" and "2c3", each to 0 and to 1
-    EXPECT_EQ (engineCells (p.config), engineBefore);
-    EXPECT_EQ (p.patternEditTime.load(), 0); // the processor did not hear the writes
+    EXPECT_EQ (engineCells (p.getSequencerConfig()), engineBefore);
+    EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 0); // the processor did not hear the writes
     EXPECT_EQ ((int)get ("patternno"), 8);
 
     const auto& table = PatternSlotTable::get();
@@ -366,7 +366,7 @@ TEST_F (PatternStoreTest, RefreshWritesTheEngineIntoTheTreeWithoutTheListener)
 
         SCOPED_TRACE (cellName (c));
         EXPECT_EQ (toStoredForm (info.storedForm, p.getStateTree().getProperty (info.identifier)),
-                   getCellValue (p.config, c));
+                   getCellValue (p.getSequencerConfig(), c));
     }
 }
 } // namespace
@@ -376,15 +376,15 @@ namespace
 TEST_F (PatternStoreTest, LoadingTheDefaultPatternKeepsThePatternNumber)
 {
     auto& p = makeReadyProcessor();
-    p.loadPattern (4, false, false, 0);
+    p.loadPattern (4);
     p.storePattern (4, false);
     set ("1k9", 12);
     set ("rootnote", 50);
 
     p.loadDefaultPattern();
 
-    EXPECT_EQ ((int)p.config.patternNumber, 4);
-    EXPECT_EQ ((int)p.config.rootNote, 24);
+    EXPECT_EQ ((int)p.getSequencerConfig().patternNumber, 4);
+    EXPECT_EQ ((int)p.getSequencerConfig().rootNote, 24);
     for (int c = 3; c < PatternBlock::numCells; ++c)
     {
         const auto& info = PatternSlotTable::get().cell (c);
@@ -392,7 +392,7 @@ TEST_F (PatternStoreTest, LoadingTheDefaultPatternKeepsThePatternNumber)
             continue;
 
         SCOPED_TRACE (cellName (c));
-        EXPECT_EQ (getCellValue (p.config, c), p.patternStore.get (PatternStore::defaultBlock, c));
+        EXPECT_EQ (getCellValue (p.getSequencerConfig(), c), p.getPatternStore().get (PatternStore::defaultBlock, c));
     }
 
     // The modified pattern 4 was stored first.

@@ -71,7 +71,7 @@ TEST_F (ProcessorAudio, PlayFlagStartsOnlyAtTheStartOfABeat)
         auto notes = rig.noteOnSamples (note60);
         ASSERT_FALSE (notes.empty()) << describe (rig.output);
         EXPECT_EQ (notes.front(), row.firstNote);
-        EXPECT_EQ (p.transportPlaying.get(), 1);
+        EXPECT_EQ ((int)p.isTransportPlaying(), 1);
     }
 }
 
@@ -86,8 +86,8 @@ TEST_F (ProcessorAudio, StopAtABlockStartSendsNoteOffsThenAllNotesOffAtItsFirstS
         { 0, noteOn60 }, { 6000, noteOff60 }, { 6000, noteOn60 }, { 6144, noteOff60 }, { 6144, allNotesOff },
     };
     EXPECT_EQ (rig.output, expected) << describe (rig.output);
-    EXPECT_EQ (p.transportPlaying.get(), 0);
-    EXPECT_EQ (p.player.running.get(), 0);
+    EXPECT_EQ ((int)p.isTransportPlaying(), 0);
+    EXPECT_EQ (p.getPlayer().running.get(), 0);
 }
 
 TEST_F (ProcessorAudio, StopInsideABlockGoesAfterTheNotesPlayedBeforeIt)
@@ -148,7 +148,7 @@ TEST_F (ProcessorAudio, FreeRunningClockTakesTheTempoOfThePlayHeadOr120)
             p.setPlayHead (&playHead);
 
         // Transport mode 2 plays from the keys with no host transport: the clock is free-running.
-        p.keyboard.setTransportMode (2);
+        p.getKeyboardState().setTransportMode (2);
         AudioRig rig (p, 512);
         holdKey60 (rig, 0);
         rig.run (4 * row.spacing + 1);
@@ -183,8 +183,8 @@ TEST_F (ProcessorAudio, TransportModeTwoPlaysWhileAKeyIsHeld)
     {
         SCOPED_TRACE (row.name);
         auto& p = makeProcessor();
-        p.keyboard.setTransportMode (2);
-        p.config.quantisationMode.set (row.quantisationMode);
+        p.getKeyboardState().setTransportMode (2);
+        p.getSequencerConfig().quantisationMode.set (row.quantisationMode);
         AudioRig rig (p, 512);
         holdKey60 (rig, 1000, 20000);
         rig.run (30000);
@@ -202,7 +202,7 @@ TEST_F (ProcessorAudio, TransportModeTwoPlaysWhileAKeyIsHeld)
             { 19968, allNotesOff },
         };
         EXPECT_EQ (rig.output, expected) << describe (rig.output);
-        EXPECT_EQ (p.player.running.get(), 0);
+        EXPECT_EQ (p.getPlayer().running.get(), 0);
     }
 }
 
@@ -235,8 +235,8 @@ TEST_F (ProcessorAudio, AllNotesOffOnTheInputReleasesLatchedKeysOnly)
     {
         SCOPED_TRACE (row.name);
         auto& p = makeProcessor();
-        p.keyboard.setTransportMode (2);
-        p.keyboard.setLatchMode (row.latchMode);
+        p.getKeyboardState().setTransportMode (2);
+        p.getKeyboardState().setLatchMode (row.latchMode);
         AudioRig rig (p, 512);
         holdKey60 (rig, 0, row.keyReleasedAt);
         rig.addInput (10000, 0xb0, 123, 0);
@@ -267,8 +267,8 @@ TEST_F (ProcessorAudio, KeysPressedMidBeatWaitForTheWrapOnlyWithQuantisationMode
     {
         SCOPED_TRACE (row.name);
         auto& p = makeProcessor();
-        p.keyboard.setTransportMode (2);
-        p.config.quantisationMode.set (row.quantisationMode);
+        p.getKeyboardState().setTransportMode (2);
+        p.getSequencerConfig().quantisationMode.set (row.quantisationMode);
         AudioRig rig (p, 512);
         rig.transport.flagAt = playFrom (0);
         holdKey60 (rig, 12000);
@@ -283,8 +283,8 @@ TEST_F (ProcessorAudio, KeysPressedMidBeatWaitForTheWrapOnlyWithQuantisationMode
 TEST_F (ProcessorAudio, QuantisedPatternFromTheKeysRestartsWhenTheHostTransportStarts)
 {
     auto& p = makeProcessor();
-    p.keyboard.setTransportMode (2);
-    p.config.quantisationMode.set (1);
+    p.getKeyboardState().setTransportMode (2);
+    p.getSequencerConfig().quantisationMode.set (1);
     AudioRig rig (p, 512);
     holdKey60 (rig, 0);
     // The flag comes on at 30000 (ramp 0.25) and so takes effect at the next beat, 48000.
@@ -323,7 +323,7 @@ TEST_F (ProcessorAudio, PitchAuditionEndsTheSoundingNoteThenPlaysAndStopsInTheNe
     rig.transport.flagAt = playFrom (0);
     rig.run (1024); // note 60 sounds from 0
 
-    p.config.previewPitch.set (2);
+    p.getSequencerConfig().previewPitch.set (2);
     rig.runBlock(); // 1024..1535
     EXPECT_EQ (rig.eventsFrom (1024), (std::vector<OutEvent> { { 1024, noteOff60 }, { 1024, "90 3E 64" } }));
 
@@ -331,12 +331,12 @@ TEST_F (ProcessorAudio, PitchAuditionEndsTheSoundingNoteThenPlaysAndStopsInTheNe
     rig.run (6000);
     EXPECT_EQ (rig.eventsFrom (1025), std::vector<OutEvent> {}) << describe (rig.output);
 
-    p.config.previewPitch.set (-1);
+    p.getSequencerConfig().previewPitch.set (-1);
     const auto withdrawnAt = rig.position;
     rig.runBlock();
     EXPECT_EQ (rig.eventsFrom (withdrawnAt, withdrawnAt + 1),
                (std::vector<OutEvent> { { withdrawnAt, "80 3E 00" } }));
-    EXPECT_EQ (p.player.previewNote, -1);
+    EXPECT_EQ (p.getPlayer().previewNote, -1);
 }
 
 TEST_F (ProcessorAudio, AuditionNoteOffsMatchTheNotesSent)
@@ -360,13 +360,13 @@ TEST_F (ProcessorAudio, AuditionNoteOffsMatchTheNotesSent)
     {
         SCOPED_TRACE (row.name);
         auto& p = makeProcessor();
-        p.config.rootNote.set (row.rootNote);
-        p.config.octaveOffset.set (row.octaveOffset);
+        p.getSequencerConfig().rootNote.set (row.rootNote);
+        p.getSequencerConfig().octaveOffset.set (row.octaveOffset);
         AudioRig rig (p, 256);
 
-        p.config.previewPitch.set (row.pitch);
+        p.getSequencerConfig().previewPitch.set (row.pitch);
         rig.run (1024);
-        p.config.previewPitch.set (-1);
+        p.getSequencerConfig().previewPitch.set (-1);
         rig.runBlock();
 
         EXPECT_EQ (rig.output, (std::vector<OutEvent> { { 0, row.noteOn }, { 1024, row.noteOff } }));
@@ -378,17 +378,17 @@ TEST_F (ProcessorAudio, StepAuditionPlaysTheStepUntilWithdrawn)
     auto& p = makeProcessor();
     AudioRig rig (p, 256);
 
-    p.config.previewStep.set (3);
+    p.getSequencerConfig().previewStep.set (3);
     rig.runBlock();
-    EXPECT_EQ (p.player.previewStep, 3);
+    EXPECT_EQ (p.getPlayer().previewStep, 3);
     EXPECT_EQ (rig.output, (std::vector<OutEvent> { { 0, noteOn60 } }));
 
     rig.run (1024);
-    p.config.previewStep.set (0);
+    p.getSequencerConfig().previewStep.set (0);
     rig.runBlock();
 
     EXPECT_EQ (rig.output, (std::vector<OutEvent> { { 0, noteOn60 }, { 1280, noteOff60 } }));
-    EXPECT_EQ (p.player.previewStep, 0);
+    EXPECT_EQ (p.getPlayer().previewStep, 0);
 }
 
 TEST_F (ProcessorAudio, AStepAndAPitchAuditionAreNotMixed)
@@ -396,16 +396,16 @@ TEST_F (ProcessorAudio, AStepAndAPitchAuditionAreNotMixed)
     auto& p = makeProcessor();
     AudioRig rig (p, 256);
 
-    p.config.previewStep.set (1);
+    p.getSequencerConfig().previewStep.set (1);
     rig.runBlock(); // 0: the step sounds
-    p.config.previewPitch.set (4);
+    p.getSequencerConfig().previewPitch.set (4);
     rig.run (512); // the pitch request waits while the step is held
-    EXPECT_EQ (p.player.previewNote, -1);
+    EXPECT_EQ (p.getPlayer().previewNote, -1);
 
-    p.config.previewStep.set (0);
+    p.getSequencerConfig().previewStep.set (0);
     rig.runBlock(); // 768: the step ends
     rig.runBlock(); // 1024: now the pitch starts
-    p.config.previewPitch.set (-1);
+    p.getSequencerConfig().previewPitch.set (-1);
     rig.runBlock(); // 1280: and ends
 
     const std::vector<OutEvent> expected = {

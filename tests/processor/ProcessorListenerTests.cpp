@@ -82,11 +82,11 @@ std::vector<ListOperations> allLists()
           [] (P& p) { p.callMappingInfoChangedListeners (3); }, "mappinginfo 3" },
         // Listeners take themselves off the MIDI ping list directly.
         { "midi ping", [] (P& p, Recorder* r) { p.addMidiPingListener (r); },
-          [] (P& p, Recorder* r) { p.midiPingListeners.remove (r); },
+          [] (P& p, Recorder* r) { p.removeMidiPingListener (r); },
           [] (P& p) { p.callMidiPingListeners (-1); }, "ping -1" },
         // And add themselves to the mapping list and take themselves off it directly.
-        { "mapping", [] (P& p, Recorder* r) { p.mappingListeners.add (r); },
-          [] (P& p, Recorder* r) { p.mappingListeners.remove (r); },
+        { "mapping", [] (P& p, Recorder* r) { p.addMappingListener (r); },
+          [] (P& p, Recorder* r) { p.removeMappingListener (r); },
           [] (P& p) { p.callNoteLearnedListeners (64); }, "note 64" },
     };
 }
@@ -172,10 +172,9 @@ TEST_F (ProcessorListeners, ANullListenerIsIgnored)
     p.addMidiPingListener (nullptr);
     p.removeHostTransportListener (nullptr);
 
-    EXPECT_TRUE (p.hostTransportListeners.isEmpty());
-    EXPECT_TRUE (p.patternChangedListeners.isEmpty());
-    EXPECT_TRUE (p.mappingInfoChangedListeners.isEmpty());
-    EXPECT_TRUE (p.midiPingListeners.isEmpty());
+    p.addMappingListener (nullptr);
+
+    EXPECT_EQ (p.getNumListenersForTesting(), 0);
 }
 
 TEST_F (ProcessorListeners, CallsFromOtherThreadsReachTheListenersOnTheMessageThreadInOrder)
@@ -188,7 +187,7 @@ TEST_F (ProcessorListeners, CallsFromOtherThreadsReachTheListenersOnTheMessageTh
     p.addPatternChangedListener (&r);
     p.addMappingInfoChangedListener (&r);
     p.addMidiPingListener (&r);
-    p.mappingListeners.add (&r);
+    p.addMappingListener (&r);
 
     std::thread other (
         [&p]
@@ -204,7 +203,7 @@ TEST_F (ProcessorListeners, CallsFromOtherThreadsReachTheListenersOnTheMessageTh
 
     EXPECT_TRUE (log.calls.empty()) << "a call reached a listener on the calling thread";
 
-    p.deliverPendingListenerCalls();
+    p.drainRequests();
 
     const std::vector<std::string> expected = {
         "r pattern 4 0", "r note 61", "r controller 20 0", "r ping 2", "r mappinginfo 5", "r transport 0",
@@ -213,14 +212,14 @@ TEST_F (ProcessorListeners, CallsFromOtherThreadsReachTheListenersOnTheMessageTh
     EXPECT_TRUE (log.allOnMessageThread);
 
     log.calls.clear();
-    p.deliverPendingListenerCalls();
+    p.drainRequests();
     EXPECT_TRUE (log.calls.empty()) << "a queued call was made twice";
 
     p.removeHostTransportListener (&r);
     p.removePatternChangedListener (&r);
     p.removeMappingInfoChangedListener (&r);
-    p.midiPingListeners.remove (&r);
-    p.mappingListeners.remove (&r);
+    p.removeMidiPingListener (&r);
+    p.removeMappingListener (&r);
 }
 
 TEST_F (ProcessorListeners, ACallQueuedForAListenerRemovedMeanwhileDoesNotReachIt)
@@ -236,12 +235,12 @@ TEST_F (ProcessorListeners, ACallQueuedForAListenerRemovedMeanwhileDoesNotReachI
     std::thread audio ([&p] { p.callMidiPingListeners (1); });
     audio.join();
 
-    p.midiPingListeners.remove (goes.get());
+    p.removeMidiPingListener (goes.get());
     goes.reset();
-    p.deliverPendingListenerCalls();
+    p.drainRequests();
 
     EXPECT_EQ (log.calls, (std::vector<std::string> { "stays ping 1" }));
-    p.midiPingListeners.remove (&stays);
+    p.removeMidiPingListener (&stays);
 }
 
 TEST_F (ProcessorListeners, TrackInfoTakesNameAndColourThenTellsItsListeners)
@@ -311,7 +310,7 @@ TEST_F (ProcessorListeners, PatternParameterReadsTheHostParameter)
 
         if (row.value >= 0)
         {
-            auto* parameter = p.parameters.getParameter (row.id);
+            auto* parameter = p.getParameterState().getParameter (row.id);
             ASSERT_NE (parameter, nullptr);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)row.value));
         }

@@ -111,7 +111,7 @@ protected:
                 VarnixAudioProcessor::toStoredValue (identifier, processor->getDefaultValue (identifier)));
         }
 
-        EXPECT_EQ (processor->patternStore.get (PatternStore::defaultBlock, 0), 0.0f); // "patternno"
+        EXPECT_EQ (processor->getPatternStore().get (PatternStore::defaultBlock, 0), 0.0f); // "patternno"
         EXPECT_EQ (processor->getFilledPatternCount(), 0);
     }
 
@@ -183,9 +183,9 @@ TEST_F (StartupTest, AFreshDataRootGetsTheDatabaseWithItsRowsAndABackup)
 
     EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption),
                juce::var (builtInDefault ("automation_value_option")));
-    EXPECT_EQ ((int)p.config.automationCompensation, 0);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationCompensation, 0);
     EXPECT_FALSE (announcedVersion.get().isVersion());
-    EXPECT_EQ (p.midiMapping.countMappedFunctions(), 0);
+    EXPECT_EQ (p.getMidiMappingTable().countMappedFunctions(), 0);
     EXPECT_FALSE (logFile().exists());
 }
 
@@ -205,23 +205,23 @@ TEST_F (StartupTest, ThePreviousRunsSettingsAndMappingsAreRead)
 
     for (int step = 1; step <= 16; ++step)
     {
-        const auto& duration = familyMember (Family::f1i, step);
+        const auto& duration = familyMember (Family::stepDuration, step);
         EXPECT_EQ (p.getStateTree().getProperty (duration), juce::var (80)) << step;
-        EXPECT_EQ ((int)p.config.steps[step].duration, 80) << step;
+        EXPECT_EQ ((int)p.getSequencerConfig().steps[step].duration, 80) << step;
 
         for (int block = 0; block < PatternStore::numBlocks; ++block)
             EXPECT_EQ (p.getStoredValue (block, duration), VarnixAudioProcessor::toStoredValue (duration, 80))
                 << "block " << block << " step " << step;
     }
 
-    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1k, 3)), juce::var (90));
+    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepVelocity, 3)), juce::var (90));
     EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption), juce::var (3));
-    EXPECT_EQ ((int)p.config.automationCompensation, 7);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationCompensation, 7);
     EXPECT_EQ (announcedVersion.get(), VersionNumber (1, 6, 2, 0, false));
-    EXPECT_EQ (p.midiMapping.getNoteFunction (60), 5);
+    EXPECT_EQ (p.getMidiMappingTable().getNoteFunction (60), 5);
     EXPECT_TRUE (backupFile (2).existsAsFile());
     // A state-tree write of start-up is not a pattern edit.
-    EXPECT_EQ (p.patternEditTime.load(), 0);
+    EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 0);
 }
 
 TEST_F (StartupTest, TheEngineTakesTheMidiPlayAndThruSettingsOfTheDatabase)
@@ -253,19 +253,19 @@ TEST_F (StartupTest, TheEngineTakesTheMidiPlayAndThruSettingsOfTheDatabase)
     };
 
     const Row rows[] = {
-        { "quatisation-mode", [&] { return (int)p.config.quantisationMode; }, 2 },
-        { "arp-transport", [&] { return (int)p.config.arpTransport; }, 2 },
-        { "latch-mode", [&] { return p.keyboard.getLatchMode(); }, 2 },
-        { "transport-mode", [&] { return p.keyboard.getTransportMode(); }, 2 },
-        { "keyboard-mode", [&] { return p.keyboard.getKeyboardMode(); }, 3 },
-        { "keyboard-scale-mode", [&] { return p.keyboard.getKeyboardScaleMode(); }, 2 },
-        { "transpose-mode", [&] { return p.keyboard.getTransposeMode(); }, 2 },
-        { "arp-mode", [&] { return p.keyboard.getArpMode(); }, 4 },
-        { "arp-range", [&] { return p.keyboard.getArpRange(); }, 3 },
-        { "octave-random-mode", [&] { return p.keyboard.getOctaveRandomMode(); }, 2 },
-        { "pitchbend-mode", [&] { return p.keyboard.getPitchBendMode(); }, 2 },
-        { "pitchbend-up-range", [&] { return p.keyboard.getBendUpRange(); }, 7 },
-        { "pitchbend-down-range", [&] { return p.keyboard.getBendDownRange(); }, -5 },
+        { "quatisation-mode", [&] { return (int)p.getSequencerConfig().quantisationMode; }, 2 },
+        { "arp-transport", [&] { return (int)p.getSequencerConfig().arpTransport; }, 2 },
+        { "latch-mode", [&] { return p.getKeyboardState().getLatchMode(); }, 2 },
+        { "transport-mode", [&] { return p.getKeyboardState().getTransportMode(); }, 2 },
+        { "keyboard-mode", [&] { return p.getKeyboardState().getKeyboardMode(); }, 3 },
+        { "keyboard-scale-mode", [&] { return p.getKeyboardState().getKeyboardScaleMode(); }, 2 },
+        { "transpose-mode", [&] { return p.getKeyboardState().getTransposeMode(); }, 2 },
+        { "arp-mode", [&] { return p.getKeyboardState().getArpMode(); }, 4 },
+        { "arp-range", [&] { return p.getKeyboardState().getArpRange(); }, 3 },
+        { "octave-random-mode", [&] { return p.getKeyboardState().getOctaveRandomMode(); }, 2 },
+        { "pitchbend-mode", [&] { return p.getKeyboardState().getPitchBendMode(); }, 2 },
+        { "pitchbend-up-range", [&] { return p.getKeyboardState().getBendUpRange(); }, 7 },
+        { "pitchbend-down-range", [&] { return p.getKeyboardState().getBendDownRange(); }, -5 },
     };
 
     for (const auto& row : rows)
@@ -284,8 +284,8 @@ TEST_F (StartupTest, TheEngineTakesTheMidiPlayAndThruSettingsOfTheDatabase)
         EXPECT_EQ (p.getMidiThruKindForTesting (kind), kinds[kind]) << "kind " << kind;
 
     // Start-up is not an edit of the MIDI settings either.
-    EXPECT_EQ (p.midiModeEditTime.load(), 0);
-    EXPECT_EQ (p.midiThruEditTime.load(), 0);
+    EXPECT_EQ (p.getEditStamps().midiModeEditTime.load(), 0);
+    EXPECT_EQ (p.getEditStamps().midiThruEditTime.load(), 0);
 }
 
 TEST_F (StartupTest, EveryBlockHoldsTheDefaultPatternAndNoneIsFilled)
@@ -358,9 +358,9 @@ TEST_F (StartupTest, AnUnusableDataFolderOrDatabaseLeavesAWorkingInstanceOnBuilt
         auto& p = *processor;
         EXPECT_EQ (describe (getAppSettings()), initialSettings());
         EXPECT_FALSE (p.getStateTree().hasProperty (StateIds::automationValueOption));
-        EXPECT_EQ (p.midiMapping.countMappedFunctions(), 0);
-        EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1i, 1)), juce::var (100));
-        EXPECT_EQ (p.keyboard.getKeyboardMode(), 2);
+        EXPECT_EQ (p.getMidiMappingTable().countMappedFunctions(), 0);
+        EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepDuration, 1)), juce::var (100));
+        EXPECT_EQ (p.getKeyboardState().getKeyboardMode(), 2);
         expectEveryBlockCleared();
         expectWorkingProcessor();
 
@@ -445,7 +445,7 @@ TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
     EXPECT_TRUE (ownTree.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
     // The other edition's stored setting is not its own.
     EXPECT_EQ (getAppSettings().durationDefault.get(), builtInDefault ("duration_default"));
-    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::f1i, 1)),
+    EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepDuration, 1)),
                juce::var (builtInDefault ("duration_default")));
     processor.reset();
 

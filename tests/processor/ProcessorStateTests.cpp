@@ -29,13 +29,13 @@ TEST_F (StateTest, EveryPatternPropertyExistsWithItsDefaultAndTheEngineHoldsIt)
             continue;
 
         // The engine took every default through the state listener.
-        EXPECT_EQ (getCellValue (p.config, cell), toStoredForm (info.storedForm, p.getDefaultValue (id)));
+        EXPECT_EQ (getCellValue (p.getSequencerConfig(), cell), toStoredForm (info.storedForm, p.getDefaultValue (id)));
     }
 
-    EXPECT_EQ ((int)p.config.steps[7].velocity, getAppSettings().velocityDefault.get());
-    EXPECT_EQ ((int)p.config.rootNote, 24);
-    EXPECT_EQ ((int)p.config.reservedSectionValues[0], 2);
-    EXPECT_EQ ((int)p.config.automationTracks[3].defaultValue, -1); // no value reported by the device yet
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[7].velocity, getAppSettings().velocityDefault.get());
+    EXPECT_EQ ((int)p.getSequencerConfig().rootNote, 24);
+    EXPECT_EQ ((int)p.getSequencerConfig().reservedSectionValues[0], 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTracks[3].defaultValue, -1); // no value reported by the device yet
 }
 
 TEST_F (StateTest, InstanceSettingsAreSeededWithoutTheEngine)
@@ -80,9 +80,9 @@ TEST_F (StateTest, InstanceSettingsAreSeededWithoutTheEngine)
     }
 
     // Not through the listener: start-up itself brings the engine in line afterwards.
-    EXPECT_EQ ((int)p.config.quantisationMode, settings.quantizationMode.get());
+    EXPECT_EQ ((int)p.getSequencerConfig().quantisationMode, settings.quantizationMode.get());
     // No pattern edit stamped during start-up, even with an editor open.
-    EXPECT_EQ (p.patternEditTime.load(), 0);
+    EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 0);
 }
 
 TEST_F (StateTest, AStepVelocityReachesTheEngine)
@@ -91,9 +91,9 @@ TEST_F (StateTest, AStepVelocityReachesTheEngine)
 
     set ("1k5", 90);
 
-    EXPECT_EQ ((int)p.config.steps[5].velocity, 90);
-    EXPECT_NE ((int)p.config.steps[4].velocity, 90);
-    EXPECT_NE ((int)p.config.steps[6].velocity, 90);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[5].velocity, 90);
+    EXPECT_NE ((int)p.getSequencerConfig().steps[4].velocity, 90);
+    EXPECT_NE ((int)p.getSequencerConfig().steps[6].velocity, 90);
 }
 
 TEST_F (StateTest, NamedAndFamilyPropertiesReachTheirEngineCells)
@@ -145,7 +145,7 @@ TEST_F (StateTest, NamedAndFamilyPropertiesReachTheirEngineCells)
     {
         SCOPED_TRACE (row.id);
         set (row.id, row.value);
-        EXPECT_EQ (row.read (p.config), row.expected);
+        EXPECT_EQ (row.read (p.getSequencerConfig()), row.expected);
     }
 }
 
@@ -153,28 +153,28 @@ TEST_F (StateTest, RemovingAPropertyWritesZero)
 {
     auto& p = makeProcessor();
     set ("swing", 40);
-    ASSERT_EQ ((int)p.config.swing, 40);
+    ASSERT_EQ ((int)p.getSequencerConfig().swing, 40);
 
     p.getStateTree().removeProperty (juce::Identifier ("swing"), nullptr);
 
-    EXPECT_EQ ((int)p.config.swing, 0);
+    EXPECT_EQ ((int)p.getSequencerConfig().swing, 0);
 }
 
 TEST_F (StateTest, UnknownPropertyChangesNothingButTheEditStamp)
 {
     auto& p = makeProcessor();
-    p.patternEditTracking = true;
-    const auto before = engineCells (p.config);
+    p.getEditStamps().patternEditTracking = true;
+    const auto before = engineCells (p.getSequencerConfig());
     const platform::ScopedTimeOverride now (1234567);
 
     for (const char* id :
          { "not-a-property", "1b0", "1b17", "1b01", "quatisation_mode", "midi-thru-modwheel" })
     {
         SCOPED_TRACE (id);
-        p.patternEditTime = 0;
+        p.getEditStamps().patternEditTime = 0;
         set (id, 3);
-        EXPECT_EQ (engineCells (p.config), before);
-        EXPECT_EQ (p.patternEditTime.load(), 1234567);
+        EXPECT_EQ (engineCells (p.getSequencerConfig()), before);
+        EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 1234567);
     }
 }
 
@@ -184,11 +184,11 @@ TEST_F (StateTest, EditsAreStampedOnlyWhileAnEditorIsOpen)
     const platform::ScopedTimeOverride now (777);
 
     set ("tabmain", 2);
-    EXPECT_EQ (p.patternEditTime.load(), 0);
+    EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 0);
 
-    p.patternEditTracking = true;
+    p.getEditStamps().patternEditTracking = true;
     set ("tabmain", 1);
-    EXPECT_EQ (p.patternEditTime.load(), 777);
+    EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 777);
 }
 
 struct StepLengthRow
@@ -214,10 +214,10 @@ TEST_P (MasterStepLength, SectionsThatFollowedTheMasterFollowIt)
     set ("setAllStepLength", row.setAll);
     set ("steplength", row.newMaster);
 
-    EXPECT_EQ ((int)p.config.masterStepLength, row.newMaster);
-    EXPECT_EQ ((int)p.config.sectionStepLength[sectionPitch], row.expectedPitch);
-    EXPECT_EQ ((int)p.config.sectionStepLength[sectionDuration], row.expectedDuration);
-    EXPECT_EQ ((int)p.config.sectionStepLength[sectionOn], row.expectedOn);
+    EXPECT_EQ ((int)p.getSequencerConfig().masterStepLength, row.newMaster);
+    EXPECT_EQ ((int)p.getSequencerConfig().sectionStepLength[sectionPitch], row.expectedPitch);
+    EXPECT_EQ ((int)p.getSequencerConfig().sectionStepLength[sectionDuration], row.expectedDuration);
+    EXPECT_EQ ((int)p.getSequencerConfig().sectionStepLength[sectionOn], row.expectedOn);
     // The tree follows too, so the bound controls show it.
     EXPECT_EQ ((int)get ("steplengthpitch"), row.expectedPitch);
     EXPECT_EQ ((int)get ("steplengthduration"), row.expectedDuration);
@@ -250,9 +250,9 @@ TEST_F (StateTest, MuteSetsAllThreeAndSendsOnce)
 
     set ("mute", true);
 
-    EXPECT_EQ ((int)p.config.mute, 1);
-    EXPECT_EQ ((int)p.config.muteNotes, 1);
-    EXPECT_EQ ((int)p.config.muteAutomation, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().mute, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().muteNotes, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().muteAutomation, 1);
     EXPECT_TRUE ((bool)get ("mute_note"));
     EXPECT_TRUE ((bool)get ("mute_automation"));
     // The partial properties did not run the handler again: no second preset each.
@@ -265,18 +265,18 @@ TEST_F (StateTest, PartialMutesDecideTheOverallMute)
     auto& p = makeReadyProcessor();
 
     set ("mute_note", true);
-    EXPECT_EQ ((int)p.config.muteNotes, 1);
-    EXPECT_EQ ((int)p.config.mute, 0);
+    EXPECT_EQ ((int)p.getSequencerConfig().muteNotes, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().mute, 0);
     EXPECT_FALSE ((bool)get ("mute"));
 
     set ("mute_automation", true);
-    EXPECT_EQ ((int)p.config.mute, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().mute, 1);
     EXPECT_TRUE ((bool)get ("mute"));
 
     set ("mute_note", false);
-    EXPECT_EQ ((int)p.config.mute, 0);
+    EXPECT_EQ ((int)p.getSequencerConfig().mute, 0);
     EXPECT_FALSE ((bool)get ("mute"));
-    EXPECT_EQ ((int)p.config.muteAutomation, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().muteAutomation, 1);
 
     EXPECT_EQ (sent,
                juce::StringArray ({ "storepreset mute-notes 108 1 0", "storepreset mute-automation 108 1 0",
@@ -286,12 +286,12 @@ TEST_F (StateTest, PartialMutesDecideTheOverallMute)
 TEST_F (StateTest, AutomationControllerOfATrack)
 {
     auto& p = makeReadyProcessor();
-    p.config.automationTracks[1].lastSentValue.set (33);
+    p.getSequencerConfig().automationTracks[1].lastSentValue.set (33);
 
     set ("automation-midi-cc2", 74);
 
-    EXPECT_EQ ((int)p.config.automationTargets[1].controller, 74);
-    EXPECT_EQ ((int)p.config.automationTracks[1].lastSentValue, -1);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTargets[1].controller, 74);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTracks[1].lastSentValue, -1);
     EXPECT_EQ (sent, juce::StringArray ({ "storepreset midi-cc 1 74 100" }));
 }
 
@@ -304,8 +304,8 @@ TEST_F (StateTest, AutomationModeAndTextsGoToTheDevice)
     set ("automation-device-id3", 12);
     set ("automation-device-info3", "Synth");
 
-    EXPECT_EQ ((int)p.config.automationTargets[2].mode, 2);
-    EXPECT_EQ (p.config.automationTargets[2].midiInfo, "Cutoff");
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTargets[2].mode, 2);
+    EXPECT_EQ (p.getSequencerConfig().automationTargets[2].midiInfo, "Cutoff");
     EXPECT_EQ (sent, juce::StringArray ({ "storepreset automation-mode 2 2 100", "mapping automationMode 3 3",
                                           "storepreset midi-info 2 \"Cutoff\" 100",
                                           "storepreset automation-device-id 2 12 100",
@@ -319,7 +319,7 @@ TEST_F (StateTest, NothingIsSentWithoutAConnectedLink)
     set ("automation-midi-cc2", 74);
     set ("hold", true);
 
-    EXPECT_EQ ((int)p.config.hold, 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().hold, 1);
     EXPECT_TRUE (sent.isEmpty());
 }
 
@@ -366,16 +366,16 @@ TEST_F (StateTest, KeyboardSettingsReachTheKeyboardAndStampTheMidiMode)
     {
         SCOPED_TRACE (row.id);
         const platform::ScopedTimeOverride now (1000);
-        p.midiModeEditTime = 0;
+        p.getEditStamps().midiModeEditTime = 0;
 
         set (row.id, row.value);
-        p.keyboard.applyPendingChanges();
+        p.getKeyboardState().applyPendingChanges();
 
-        EXPECT_EQ (row.read (p.keyboard), row.value);
+        EXPECT_EQ (row.read (p.getKeyboardState()), row.value);
 
         const bool isMidiPlaySetting =
             juce::String (row.id) != "rootnote" && juce::String (row.id) != "scalenotes";
-        EXPECT_EQ (p.midiModeEditTime.load(), isMidiPlaySetting ? 1000 : 0);
+        EXPECT_EQ (p.getEditStamps().midiModeEditTime.load(), isMidiPlaySetting ? 1000 : 0);
     }
 }
 
@@ -387,10 +387,10 @@ TEST_F (StateTest, TransposeModeUnchangedStillStampsTheMidiMode)
 
     // Setting the same value does not notify, so change it away and back.
     set ("transpose-mode", (int)current + 1);
-    p.midiModeEditTime = 0;
+    p.getEditStamps().midiModeEditTime = 0;
     p.getStateTree().sendPropertyChangeMessage (juce::Identifier ("transpose-mode"));
 
-    EXPECT_EQ (p.midiModeEditTime.load(), 4242);
+    EXPECT_EQ (p.getEditStamps().midiModeEditTime.load(), 4242);
 }
 
 TEST_F (StateTest, MidiThruFlags)
@@ -416,12 +416,12 @@ TEST_F (StateTest, MidiThruFlags)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.id);
-        p.midiThruEditTime = 0;
+        p.getEditStamps().midiThruEditTime = 0;
         set (row.id, true);
 
         EXPECT_TRUE (row.isChannel ? p.getMidiThruChannelForTesting (row.number)
                                    : p.getMidiThruKindForTesting (row.number));
-        EXPECT_EQ (p.midiThruEditTime.load(), 5000);
+        EXPECT_EQ (p.getEditStamps().midiThruEditTime.load(), 5000);
 
         set (row.id, false);
         EXPECT_FALSE (row.isChannel ? p.getMidiThruChannelForTesting (row.number)
@@ -432,7 +432,7 @@ TEST_F (StateTest, MidiThruFlags)
 TEST_F (StateTest, AStoppedTrackResendsWhenItsRestOutputChanges)
 {
     auto& p = makeProcessor();
-    auto& track = p.config.automationTracks[0];
+    auto& track = p.getSequencerConfig().automationTracks[0];
 
     set ("1q1", true);
     set ("1r1_1", 40);
@@ -459,9 +459,9 @@ TEST_F (StateTest, StandaloneEditionStampsNoMidiSettingsAndStoresNoPresets)
     set ("midi-thru-cc", true);
     set ("automation-midi-cc1", 20);
 
-    EXPECT_EQ (p.midiModeEditTime.load(), 0);
-    EXPECT_EQ (p.midiThruEditTime.load(), 0);
-    EXPECT_EQ ((int)p.config.automationTargets[0].controller, 20);
+    EXPECT_EQ (p.getEditStamps().midiModeEditTime.load(), 0);
+    EXPECT_EQ (p.getEditStamps().midiThruEditTime.load(), 0);
+    EXPECT_EQ ((int)p.getSequencerConfig().automationTargets[0].controller, 20);
     EXPECT_TRUE (sent.isEmpty());
 }
 
@@ -470,18 +470,18 @@ TEST_F (StateTest, ValueAccessGoesThroughTheStoredForm)
     auto& p = makeProcessor();
 
     p.setValueFor (juce::Identifier ("1b1"), 0.2f, 5, -1);
-    EXPECT_EQ ((int)p.config.steps[5].onMode, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[5].onMode, 2);
     EXPECT_FLOAT_EQ (p.getValueFor (juce::Identifier ("1b1"), 5, -1), 0.2f);
 
     // A later family member does not name the family.
     p.setValueFor (juce::Identifier ("1b5"), 0.0f, 5, -1);
-    EXPECT_EQ ((int)p.config.steps[5].onMode, 2);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[5].onMode, 2);
 
     p.setValueFor (juce::Identifier ("rootnote"),
                    VarnixAudioProcessor::toStoredValue (juce::Identifier ("rootnote"), 60), -1, -1);
-    p.keyboard.applyPendingChanges();
-    EXPECT_EQ ((int)p.config.rootNote, 60);
-    EXPECT_EQ (p.keyboard.getRootNote(), 60);
+    p.getKeyboardState().applyPendingChanges();
+    EXPECT_EQ ((int)p.getSequencerConfig().rootNote, 60);
+    EXPECT_EQ (p.getKeyboardState().getRootNote(), 60);
 
     EXPECT_EQ (VarnixAudioProcessor::fromStoredValue (juce::Identifier ("transpose"), 0.07f), juce::var (-5));
 }

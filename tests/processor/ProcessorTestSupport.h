@@ -120,7 +120,7 @@ protected:
     {
         std::vector<float> cells;
         for (int c = 0; c < PatternBlock::numCells; ++c)
-            cells.push_back (processor->patternStore.get (block, c));
+            cells.push_back (processor->getPatternStore().get (block, c));
         return cells;
     }
 

@@ -71,17 +71,17 @@ TEST_F (RealtimeProcessBlock, AWholeSessionOnTheAudioThread)
     auto& p = makeProcessor();
     p.setHostKindForTesting (HostKind::live);
     p.setLinkStateForTesting (true, 61, 1, true);
-    p.player.linkReady = 1;
+    p.getPlayer().linkReady = 1;
 
     // Patterns 1..3 filled, each chaining to the next filled one at its end.
-    p.config.nextPattern.set (100);
+    p.getSequencerConfig().nextPattern.set (100);
     for (int pattern = 1; pattern <= 3; ++pattern)
         p.storePattern (pattern, false);
     p.countFilledPatterns();
     ASSERT_EQ (p.getFilledPatternCount(), 3);
 
     // A note mapped to "switch to pattern 3".
-    p.midiMapping.setNoteMapping (mappedSwitchNote, MappingFunction::firstPatternSwitch + 2);
+    p.getMidiMappingTable().setNoteMapping (mappedSwitchNote, MappingFunction::firstPatternSwitch + 2);
 
     PingRecorder pings;
     p.addMidiPingListener (&pings);
@@ -107,37 +107,37 @@ TEST_F (RealtimeProcessBlock, AWholeSessionOnTheAudioThread)
         [&]
         {
             rig.run (bar); // through the first pattern end
-            patternsSeen.push_back (p.config.patternNumber.get());
+            patternsSeen.push_back (p.getSequencerConfig().patternNumber.get());
 
             rig.run (beat); // the mapped switch
-            patternsSeen.push_back (p.config.patternNumber.get());
+            patternsSeen.push_back (p.getSequencerConfig().patternNumber.get());
 
             hostSetsPatternOnAudioThread (p, patternParameterId, 1.0f);
             pingListenersFromAudioThread (p, 6);
-            patternsSeen.push_back (p.config.patternNumber.get());
+            patternsSeen.push_back (p.getSequencerConfig().patternNumber.get());
 
             // Audition while playing: a pitch, then a step.
-            p.config.previewPitch.set (3);
+            p.getSequencerConfig().previewPitch.set (3);
             rig.run (2048);
-            p.config.previewPitch.set (-1);
+            p.getSequencerConfig().previewPitch.set (-1);
             rig.run (2048);
-            p.config.previewStep.set (5);
+            p.getSequencerConfig().previewStep.set (5);
             rig.run (2048);
-            p.config.previewStep.set (0);
+            p.getSequencerConfig().previewStep.set (0);
 
             rig.run (3 * bar + beat - rig.position); // stopped, then restarted
 
             // Stopped again, with an audition.
             rig.transport.flagAt = [] (long long) { return false; };
             rig.run (beat);
-            p.config.previewPitch.set (0);
+            p.getSequencerConfig().previewPitch.set (0);
             rig.run (1024);
-            p.config.previewPitch.set (-1);
+            p.getSequencerConfig().previewPitch.set (-1);
             rig.run (1024);
 
             // Playing from the keys, quantised, restarted when the host transport starts.
-            p.keyboard.setTransportMode (2);
-            p.config.quantisationMode.set (1);
+            p.getKeyboardState().setTransportMode (2);
+            p.getSequencerConfig().quantisationMode.set (1);
             rig.addInput (rig.position + 100, 0x90, 60, 100);
             const long long hostStartsAt = rig.position + beat + beat / 2;
             rig.transport.flagAt = [hostStartsAt] (long long n) { return n >= hostStartsAt; };
@@ -161,9 +161,9 @@ TEST_F (RealtimeProcessBlock, AWholeSessionOnTheAudioThread)
 
     // The listener call made on the audio thread waited for the message thread.
     EXPECT_TRUE (pings.tracks.empty());
-    p.deliverPendingListenerCalls();
+    p.drainRequests();
     EXPECT_EQ (pings.tracks, std::vector<int> { 6 });
-    p.midiPingListeners.remove (&pings);
+    p.removeMidiPingListener (&pings);
 }
 
 TEST_F (RealtimeProcessBlock, TheSanitizerCatchesAnAllocationOnTheAudioPath)

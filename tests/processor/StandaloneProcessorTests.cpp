@@ -47,7 +47,7 @@ class StandaloneRig : public AudioRig
 public:
     explicit StandaloneRig (VarnixAudioProcessor& p) : AudioRig (p)
     {
-        processor.prepareStandalone (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
         processor.setPlayHead (&transport);
     }
 
@@ -60,7 +60,7 @@ protected:
     {
         transport.sample = position;
         transport.playing = transport.stopAt < 0 || position < transport.stopAt;
-        processor.processBlockStandalone (audio, hostMidi);
+        processor.processBlock (audio, hostMidi);
     }
 };
 
@@ -113,7 +113,7 @@ TEST_F (StandaloneProcessor, PlaysTheDefaultPatternOnTheHostsPlayHeadAndStopsWit
     ASSERT_EQ (atStop.size(), 2u) << describe (rig.output);
     EXPECT_EQ (atStop[0], (OutEvent { stopBlock, "80 3C 00" }));
     EXPECT_EQ (atStop[1], (OutEvent { stopBlock, allNotesOff }));
-    EXPECT_EQ (p.transportPlaying.get(), 0);
+    EXPECT_EQ ((int)p.isTransportPlaying(), 0);
 }
 
 TEST_F (StandaloneProcessor, WithoutAPlayHeadNothingPlays)
@@ -184,8 +184,8 @@ TEST_F (StandaloneProcessor, RoutingTable)
     {
         SCOPED_TRACE (row.name);
         auto& p = makeStandalone();
-        p.midiMapping.addMapping ({ 3, 61, -1 });
-        p.midiMapping.addMapping ({ 5, -1, 20 });
+        p.getMidiMappingTable().addMapping ({ 3, 61, -1 });
+        p.getMidiMappingTable().addMapping ({ 5, -1, 20 });
         // Nothing to switch to: the routing is what is tested here.
         set ("hold", true);
 
@@ -220,25 +220,25 @@ TEST_F (StandaloneProcessor, MappedNoteSwitchesPatternUnlessHoldOrAHeldPatternSw
     auto& p = makeStandalone();
     p.storePattern (1, true);
     p.storePattern (2, true);
-    p.loadPattern (1, false, false, 0);
-    p.midiMapping.addMapping ({ 3, 61, -1 }); // note 61: pattern 2
+    p.loadPattern (1);
+    p.getMidiMappingTable().addMapping ({ 3, 61, -1 }); // note 61: pattern 2
 
     const auto noteOn61 = midiOf ({ { 0x90, 61, 100 } });
     juce::MidiBuffer out;
 
     // The pattern slots wait for "Save Changes?": the switch would load under them.
-    p.patternSwitchBusy = true;
+    p.getEditStamps().patternSwitchBusy = true;
     p.processMidiInput (noteOn61, out);
-    EXPECT_EQ (p.config.patternNumber.get(), 1);
-    p.patternSwitchBusy = false;
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
+    p.getEditStamps().patternSwitchBusy = false;
 
     set ("hold", true);
     p.processMidiInput (noteOn61, out);
-    EXPECT_EQ (p.config.patternNumber.get(), 1);
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
     set ("hold", false);
 
     p.processMidiInput (noteOn61, out);
-    EXPECT_EQ (p.config.patternNumber.get(), 2);
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 2);
 }
 
 TEST_F (StandaloneProcessor, NoteOffsOfTheBlockInWhichTheHostStartsAreDropped)
@@ -310,9 +310,9 @@ namespace
 void fillPattern (VarnixAudioProcessor& p, int pattern, int seed)
 {
     for (int c = 0; c < PatternBlock::numCells; ++c)
-        p.patternStore.set (pattern, c, (float)((c * 7 + seed) % 2048) / 2048.0f);
+        p.getPatternStore().set (pattern, c, (float)((c * 7 + seed) % 2048) / 2048.0f);
 
-    p.patternStore.set (pattern, 0, toStoredValue (StateIds::patternNo, pattern));
+    p.getPatternStore().set (pattern, 0, toStoredValue (StateIds::patternNo, pattern));
 }
 } // namespace
 
@@ -326,10 +326,10 @@ TEST_F (StandaloneProcessor, StateRoundTripGivesBackPatternsMappingsAutomationAn
     a.storePattern (9, true);
     fillPattern (a, 3, 1);
     a.countFilledPatterns();
-    a.loadPattern (9, false, false, 0);
-    a.midiMapping.clear();
-    a.midiMapping.addMapping ({ 3, -1, 20 });
-    a.midiMapping.addMapping ({ 21, 64, -1 });
+    a.loadPattern (9);
+    a.getMidiMappingTable().clear();
+    a.getMidiMappingTable().addMapping ({ 3, -1, 20 });
+    a.getMidiMappingTable().addMapping ({ 21, 64, -1 });
     set ("automation-midi-cc2", 33);
     set ("automation-midi-info2", "Cutoff");
     set ("automation-mode5", 0);
@@ -350,10 +350,10 @@ TEST_F (StandaloneProcessor, StateRoundTripGivesBackPatternsMappingsAutomationAn
     EXPECT_EQ (blockCells (3), blockA3);
     EXPECT_EQ (blockCells (9), blockA9);
     EXPECT_EQ (b.getFilledPatternCount(), 2);
-    EXPECT_EQ (b.config.patternNumber.get(), 9);
-    EXPECT_EQ (b.midiMapping.countMappedFunctions(), 2);
-    EXPECT_EQ (b.midiMapping.getControllerFunction (20), 3);
-    EXPECT_EQ (b.midiMapping.getNoteFunction (64), 21);
+    EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 9);
+    EXPECT_EQ (b.getMidiMappingTable().countMappedFunctions(), 2);
+    EXPECT_EQ (b.getMidiMappingTable().getControllerFunction (20), 3);
+    EXPECT_EQ (b.getMidiMappingTable().getNoteFunction (64), 21);
     EXPECT_EQ ((int)get ("automation-midi-cc2"), 33);
     EXPECT_EQ (get ("automation-midi-info2").toString(), "Cutoff");
     EXPECT_EQ ((int)get ("automation-mode5"), 0);
@@ -372,12 +372,12 @@ TEST_F (StandaloneProcessor, InstantSaveStoresTheEditedCurrentPatternIntoTheChun
     getAppSettings().instantPatternSave.set (true);
     auto& p = makeStandalone();
     p.storePattern (2, true);
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
     set ("rootnote", 62);
 
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
-    EXPECT_EQ (p.patternStore.get (2, slotOffsetFor (StateIds::rootNote)),
+    EXPECT_EQ (p.getPatternStore().get (2, slotOffsetFor (StateIds::rootNote)),
                toStoredValue (StateIds::rootNote, 62));
     EXPECT_FALSE (p.isPatternModified (2));
     getAppSettings().resetToInitialValues();
@@ -388,7 +388,7 @@ TEST_F (StandaloneProcessor, ABadChunkLeavesAWorkingInstanceOnPatternOne)
     auto& p = makeStandalone();
     fillPattern (p, 4, 3);
     p.countFilledPatterns();
-    p.midiMapping.addMapping ({ 3, 61, -1 });
+    p.getMidiMappingTable().addMapping ({ 3, 61, -1 });
     set ("midi-thru-notes", 1);
     const auto block4 = blockCells (4);
 
@@ -399,9 +399,9 @@ TEST_F (StandaloneProcessor, ABadChunkLeavesAWorkingInstanceOnPatternOne)
         SCOPED_TRACE (juce::String (bytes).toStdString());
         p.setStateInformation (bytes, (int)std::max<size_t> (1, std::strlen (bytes) + 1));
 
-        EXPECT_EQ (p.config.patternNumber.get(), 1);
+        EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
         EXPECT_EQ (blockCells (4), block4);
-        EXPECT_EQ (p.midiMapping.getNoteFunction (61), 3); // mappings stay
+        EXPECT_EQ (p.getMidiMappingTable().getNoteFunction (61), 3); // mappings stay
         EXPECT_EQ ((int)get ("midi-thru-notes"), 0);       // settings take their fallbacks
     }
 
@@ -421,7 +421,7 @@ TEST_F (StandaloneProcessor, ARestoreOffTheMessageThreadWaitsForTheMessageThread
     auto& a = makeStandalone();
     fillPattern (a, 6, 2);
     a.countFilledPatterns();
-    a.loadPattern (6, false, false, 0);
+    a.loadPattern (6);
     set ("midi-thru-cc", 1);
     juce::MemoryBlock chunk;
     a.getStateInformation (chunk);
@@ -443,7 +443,7 @@ TEST_F (StandaloneProcessor, ARestoreOffTheMessageThreadWaitsForTheMessageThread
     b.applyPendingStateChunk();
     EXPECT_EQ ((int)get ("midi-thru-cc"), 1);
     EXPECT_TRUE (b.isPatternFilled (6));
-    EXPECT_EQ (b.config.patternNumber.get(), 6);
+    EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 6);
 }
 
 TEST_F (StandaloneProcessor, AChunkWrittenOffTheMessageThreadEqualsTheOneWrittenOnIt)
@@ -475,10 +475,10 @@ TEST_F (StandaloneProcessor, HostNoticeTouchesInternalInOneGesture)
     };
 
     auto& p = makeStandalone();
-    auto* internal = p.parameters.getParameter ("internal");
+    auto* internal = p.getParameterState().getParameter ("internal");
     ASSERT_NE (internal, nullptr);
     EXPECT_EQ (internal->getParameterIndex(), 0); // "internal" first, then "pattern"
-    EXPECT_EQ (p.parameters.getParameter ("pattern")->getParameterIndex(), 1);
+    EXPECT_EQ (p.getParameterState().getParameter ("pattern")->getParameterIndex(), 1);
 
     Recorder recorder;
     internal->addListener (&recorder);
@@ -486,18 +486,18 @@ TEST_F (StandaloneProcessor, HostNoticeTouchesInternalInOneGesture)
     internal->removeListener (&recorder);
 
     EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
-    EXPECT_FALSE (p.hostNoticeBusy.load());
+    EXPECT_FALSE (p.isHostNoticeBusy());
     EXPECT_EQ (internal->getValue(), 0.0f);
 }
 
 TEST_F (StandaloneProcessor, StoringAPatternStampsTheHostNotice)
 {
     auto& p = makeStandalone();
-    p.hostNoticeStamp = 0;
+    p.hostNoticeStamp() = 0;
     p.storePattern (PatternStore::snapshotBlock, false);
-    EXPECT_EQ (p.hostNoticeStamp.load(), 0);
+    EXPECT_EQ (p.hostNoticeStamp().load(), 0);
     p.storePattern (3, true);
-    EXPECT_GT (p.hostNoticeStamp.load(), 0);
+    EXPECT_GT (p.hostNoticeStamp().load(), 0);
 }
 
 TEST_F (StandaloneProcessor, LearnStartAndStopTellTheMidiPingListeners)
@@ -528,7 +528,7 @@ TEST_F (StandaloneProcessor, LearnStartAndStopTellTheMidiPingListeners)
     EXPECT_EQ (p.getLearnTrack(), -1);
     EXPECT_EQ (p.getLearnElapsedMillis(), 0);
 
-    p.midiPingListeners.remove (&recorder);
+    p.removeMidiPingListener (&recorder);
     EXPECT_EQ (recorder.tracks, (std::vector<int> { 2, -1 }));
 }
 
@@ -537,30 +537,30 @@ TEST_F (StandaloneProcessor, ResetAutomationTrackClearsTheLiveParameterTarget)
     auto& p = makeStandalone();
     p.storePattern (1, true);
     p.storePattern (2, true);
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
 
-    const auto& defaultId = familyMember (Family::f1x, 4);
+    const auto& defaultId = familyMember (Family::trackDefaultValue, 4);
     const int cell = slotOffsetFor (defaultId);
     for (int pattern = 1; pattern <= 16; ++pattern)
-        p.patternStore.set (pattern, cell, 0.5f);
+        p.getPatternStore().set (pattern, cell, 0.5f);
 
-    auto& target = p.config.automationTargets[3];
+    auto& target = p.getSequencerConfig().automationTargets[3];
     target.parameterId.set (12);
     target.parameterTexts[0] = "Device";
     target.parameterMin.set (0.2f);
     target.parameterMax.set (0.8f);
-    p.config.automationTracks[3].option.set (12);
+    p.getSequencerConfig().automationTracks[3].option.set (12);
 
     p.resetAutomationTrack (4);
 
     for (int pattern = 1; pattern <= 16; ++pattern)
-        EXPECT_EQ (p.patternStore.get (pattern, cell), pattern == 2 ? 0.5f : 0.0f) << pattern;
+        EXPECT_EQ (p.getPatternStore().get (pattern, cell), pattern == 2 ? 0.5f : 0.0f) << pattern;
 
     EXPECT_EQ (target.parameterId.get(), 0);
     EXPECT_TRUE (target.parameterTexts[0].isEmpty());
     EXPECT_EQ (target.parameterMin.get(), 0.0f);
     EXPECT_EQ (target.parameterMax.get(), 1.0f);
-    EXPECT_EQ (p.config.automationTracks[3].option.get(), 0);
+    EXPECT_EQ (p.getSequencerConfig().automationTracks[3].option.get(), 0);
     EXPECT_EQ ((double)get ("1x4"), 0.0);
     EXPECT_EQ ((int)get ("1w4"), 0);
 

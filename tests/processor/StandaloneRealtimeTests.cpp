@@ -70,8 +70,8 @@ TEST_F (StandaloneRealtime, ASessionOnTheHostsPlayHeadNeitherAllocatesNorLocks)
     auto& p = makeProcessor (VarnixAudioProcessor::Edition::standalone);
     p.storePattern (1, true);
     p.storePattern (2, true);
-    p.loadPattern (1, false, false, 0);
-    p.midiMapping.addMapping ({ 3, 61, -1 }); // note 61: pattern 2
+    p.loadPattern (1);
+    p.getMidiMappingTable().addMapping ({ 3, 61, -1 }); // note 61: pattern 2
 
     for (const char* kind : { "midi-thru-notes", "midi-thru-cc", "midi-thru-pitchbend" })
         p.getStateTree().setProperty (kind, 1, nullptr);
@@ -92,12 +92,12 @@ TEST_F (StandaloneRealtime, ASessionOnTheHostsPlayHeadNeitherAllocatesNorLocks)
         rig.addInput (70000 + (i % 512), 0xb0, 7, (juce::uint8) (i % 128));
 
     rig.run (40000);
-    p.config.previewStep.set (3); // audition while playing
+    p.getSequencerConfig().previewStep.set (3); // audition while playing
     rig.run (40000);
-    p.config.previewStep.set (0);
+    p.getSequencerConfig().previewStep.set (0);
     rig.run (20000);
 
-    EXPECT_EQ (p.config.patternNumber.get(), 2);
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 2);
     EXPECT_FALSE (rig.noteOnSamples (60).empty()) << describe (rig.output);
 
     // The stop sends all notes off at the first block of the stop, controller 123 from

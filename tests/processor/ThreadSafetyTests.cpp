@@ -21,10 +21,10 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
 {
     auto& p = makeReadyProcessor();
 
-    p.loadPattern (2, false, false, 0);
+    p.loadPattern (2);
     set ("nextpattern", 100);
     p.storePattern (2, false);
-    p.loadPattern (5, false, false, 0);
+    p.loadPattern (5);
     p.refreshStateTree();
     set ("nextpattern", 100);
     p.storePattern (5, false);
@@ -44,17 +44,17 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
             {
                 // What the player reads every sample.
                 for (int step = 1; step <= stepCount; ++step)
-                    sum += p.config.steps[step].velocity.get() + p.config.steps[step].onMode.get() +
-                           p.config.steps[step].chord[0].get();
+                    sum += p.getSequencerConfig().steps[step].velocity.get() + p.getSequencerConfig().steps[step].onMode.get() +
+                           p.getSequencerConfig().steps[step].chord[0].get();
 
                 for (int section = 0; section < sectionCount; ++section)
-                    sum += p.config.sectionStepLength[section].get();
+                    sum += p.getSequencerConfig().sectionStepLength[section].get();
 
-                sum += p.config.masterStepLength.get() + p.config.mute.get() + p.config.rootNote.get() +
-                       p.config.nextPattern.get() + p.config.conSteps[0].get();
+                sum += p.getSequencerConfig().masterStepLength.get() + p.getSequencerConfig().mute.get() + p.getSequencerConfig().rootNote.get() +
+                       p.getSequencerConfig().nextPattern.get() + p.getSequencerConfig().conSteps[0].get();
 
-                p.keyboard.applyPendingChanges();
-                sum += p.keyboard.getKeyboardMode() + p.keyboard.getRootNote();
+                p.getKeyboardState().applyPendingChanges();
+                sum += p.getKeyboardState().getKeyboardMode() + p.getKeyboardState().getRootNote();
 
                 // Pattern end and a mapped pattern switch.
                 p.advanceToNextPattern();
@@ -68,19 +68,19 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
 
     for (int i = 0; i < 400; ++i)
     {
-        set (familyMember (Family::f1k, i % stepCount + 1), i % 128);
+        set (familyMember (Family::stepVelocity, i % stepCount + 1), i % 128);
         set ("steplength", i % stepCount + 1);
         set ("mute", i % 2 == 0);
         set ("keyboard-mode", 2 + i % 2);
         set ("rootnote", 40 + i % 24);
-        set (familyMember (Family::f1f, i % stepCount + 1, 1), 100 + i % 12);
+        set (familyMember (Family::stepChordSlot, i % stepCount + 1, 1), 100 + i % 12);
 
         if (i % 20 == 0)
         {
             p.storePattern (2, false);
             p.isPatternModified (5);
             p.countFilledPatterns();
-            p.handlePendingAudioThreadEvents();
+            p.drainRequests();
             p.refreshStateTree();
         }
     }
@@ -91,7 +91,7 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
 
     stop = true;
     audioThread.join();
-    p.handlePendingAudioThreadEvents();
+    p.drainRequests();
 
     EXPECT_GE (audioRounds.load(), 50);
     EXPECT_NE (checksum.load(), 0);
@@ -100,9 +100,9 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
     // where they belong.
     p.refreshStateTree();
     set ("1k3", 777);
-    set ("steplength", (int)p.config.masterStepLength.get() % 16 + 1);
-    EXPECT_EQ ((int)p.config.steps[3].velocity, 777);
-    EXPECT_EQ ((int)p.config.masterStepLength, (int)get ("steplength"));
-    EXPECT_TRUE ((int)p.config.patternNumber == 2 || (int)p.config.patternNumber == 5);
+    set ("steplength", (int)p.getSequencerConfig().masterStepLength.get() % 16 + 1);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[3].velocity, 777);
+    EXPECT_EQ ((int)p.getSequencerConfig().masterStepLength, (int)get ("steplength"));
+    EXPECT_TRUE ((int)p.getSequencerConfig().patternNumber == 2 || (int)p.getSequencerConfig().patternNumber == 5);
 }
 } // namespace

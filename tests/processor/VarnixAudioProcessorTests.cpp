@@ -28,7 +28,7 @@ protected:
     /** Everything a host or the user interface could observe of the instance's state. */
     static juce::String snapshot (VarnixAudioProcessor& processor)
     {
-        juce::String text = processor.parameters.copyState().toXmlString();
+        juce::String text = processor.getParameterState().copyState().toXmlString();
         text << processor.getStateTree().toXmlString();
 
         for (auto* parameter : processor.getParameters())
@@ -64,7 +64,7 @@ void expectParameters (VarnixAudioProcessor& processor, const std::vector<Expect
         EXPECT_EQ (withId->getParameterID(), expected[i].id);
         EXPECT_EQ (withId->getName (100), expected[i].name);
         EXPECT_EQ (withId->getVersionHint(), 0);
-        EXPECT_EQ (processor.parameters.getParameter (expected[i].id), withId);
+        EXPECT_EQ (processor.getParameterState().getParameter (expected[i].id), withId);
 
         if (expected[i].isBool)
         {
@@ -96,7 +96,7 @@ TEST_F (VarnixAudioProcessorTest, MaxForLiveEditionSurface)
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (processor.parameters.state.getType().toString(), "vts");
+    EXPECT_EQ (processor.getParameterState().state.getType().toString(), "vts");
     EXPECT_EQ (processor.getStateTree().getType().toString(), "vt");
     EXPECT_EQ (processor.getUndoManager(), nullptr);
 
@@ -152,8 +152,8 @@ TEST_F (VarnixAudioProcessorTest, OneProgramWithAnEmptyNameThatCannotBeChanged)
 TEST_F (VarnixAudioProcessorTest, MaxForLiveStateChunkWritesAndReadsNothing)
 {
     VarnixAudioProcessor processor (Edition::maxForLive);
-    processor.parameters.getParameter ("deviceid")->setValueNotifyingHost (0.007f);
-    processor.parameters.getParameter ("pattern")->setValueNotifyingHost (0.05f);
+    processor.getParameterState().getParameter ("deviceid")->setValueNotifyingHost (0.007f);
+    processor.getParameterState().getParameter ("pattern")->setValueNotifyingHost (0.05f);
     const auto before = snapshot (processor);
 
     juce::MemoryBlock chunk;
@@ -166,10 +166,10 @@ TEST_F (VarnixAudioProcessorTest, MaxForLiveStateChunkWritesAndReadsNothing)
     // Even a chunk another instance would have written changes nothing.
     VarnixAudioProcessor other (Edition::maxForLive);
     juce::MemoryBlock foreign;
-    juce::MemoryOutputStream (foreign, false).writeString (other.parameters.copyState().toXmlString());
+    juce::MemoryOutputStream (foreign, false).writeString (other.getParameterState().copyState().toXmlString());
     processor.setStateInformation (foreign.getData(), (int)foreign.getSize());
     EXPECT_EQ (snapshot (processor), before);
-    EXPECT_EQ (processor.parameters.getParameter ("pattern")->getValue(), 0.05f);
+    EXPECT_EQ (processor.getParameterState().getParameter ("pattern")->getValue(), 0.05f);
 }
 
 TEST_F (VarnixAudioProcessorTest, BlockHandsTheHostNoIncomingMidiAndKeepsAudio)

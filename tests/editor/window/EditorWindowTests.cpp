@@ -1,4 +1,5 @@
 #include "editor/window/EditorProcessorAccess.h"
+#include "editor/window/EditorTestSupport.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "editor/window/WindowSettings.h"
 #include "gui/GuiTestSupport.h"
@@ -246,26 +247,26 @@ TEST_F (EditorWindowTest, AnEditorNeverPaintedStoresNothingOnClose)
     processor->setLinkStateForTesting (true, 61, 1, true);
 
     openEditor();
-    processor->midiThruEditTime.store (12345);
+    processor->getEditStamps().midiThruEditTime.store (12345);
     closeEditor();
-    EXPECT_EQ (processor->midiThruEditTime.load(), 12345);
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 12345);
 
     openEditor();
     test::renderComponent (*editor);
     closeEditor();
-    EXPECT_EQ (processor->midiThruEditTime.load(), 0);
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 0);
 
     // Once an editor was painted, a later unpainted one stores too.
     openEditor();
-    processor->midiThruEditTime.store (999);
+    processor->getEditStamps().midiThruEditTime.store (999);
     closeEditor();
-    EXPECT_EQ (processor->midiThruEditTime.load(), 0);
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 0);
 }
 
 TEST_F (EditorWindowTest, ClosingStoresTheModifiedPatternOnlyAfterAPaint)
 {
     makeProcessor (Edition::standalone);
-    processor->loadPattern (1, false, false, 0);
+    processor->loadPattern (1);
     ASSERT_EQ (editoraccess::getCurrentPattern (*processor), 1);
     const auto stored = processor->getStoredValue (1, StateIds::swing);
 
@@ -285,11 +286,11 @@ TEST_F (EditorWindowTest, ClosingStoresTheModifiedPatternOnlyAfterAPaint)
 TEST_F (EditorWindowTest, EditorOpenFlagCoversTheEditorsLifetime)
 {
     makeProcessor();
-    EXPECT_FALSE (processor->patternEditTracking.load());
+    EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
     openEditor();
-    EXPECT_TRUE (processor->patternEditTracking.load());
+    EXPECT_TRUE (processor->getEditStamps().patternEditTracking.load());
     closeEditor();
-    EXPECT_FALSE (processor->patternEditTracking.load());
+    EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
 }
 
 class AutomaticStore : public EditorWindowTest,
@@ -302,7 +303,7 @@ TEST_P (AutomaticStore, HappensAfterMoreThan5000Ms)
     makeProcessor (GetParam());
     processor->setHostKindForTesting (HostKind::live);
     processor->setLinkStateForTesting (true, 61, 1, true);
-    processor->loadPattern (1, false, false, 0);
+    processor->loadPattern (1);
     auto& e = openEditor();
     const auto instantSave = getAppSettings().instantPatternSave.get();
 
@@ -313,16 +314,16 @@ TEST_P (AutomaticStore, HappensAfterMoreThan5000Ms)
         ASSERT_TRUE (processor->isPatternModified (1));
 
         constexpr std::int64_t edit = 1'800'000'000'000;
-        processor->patternEditTime.store (edit);
+        processor->getEditStamps().patternEditTime.store (edit);
         {
             const platform::ScopedTimeOverride clock (edit + 5000);
             e.uiTimerCallback();
-            EXPECT_EQ (processor->patternEditTime.load(), edit);
+            EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), edit);
         }
         {
             const platform::ScopedTimeOverride clock (edit + 5001);
             e.uiTimerCallback();
-            EXPECT_EQ (processor->patternEditTime.load(), 0);
+            EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
         }
 
         if (instant)
@@ -357,10 +358,10 @@ TEST_F (EditorWindowTest, TimerStartsTheWorkerThreadsWhenTheDeviceAsks)
     e.uiTimerCallback();
     EXPECT_FALSE (processor->isBackgroundThreadRunning());
 
-    processor->startThreadsRequested.store (true);
+    processor->raiseRequest (VarnixAudioProcessor::Request::startThreads);
     e.uiTimerCallback();
     EXPECT_TRUE (processor->isBackgroundThreadRunning());
-    EXPECT_FALSE (processor->startThreadsRequested.load());
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
 }
 
 TEST_F (EditorWindowTest, TimerRefreshesTheStateAndCountsOnlyEditsAsEdits)
@@ -371,18 +372,18 @@ TEST_F (EditorWindowTest, TimerRefreshesTheStateAndCountsOnlyEditsAsEdits)
     const platform::ScopedTimeOverride clock (now);
 
     // A load: refreshed, not an edit.
-    processor->patternEditTime.store (0);
-    processor->stateRefreshRequested.store (true);
-    processor->stateRefreshFromLoad.store (true);
+    processor->getEditStamps().patternEditTime.store (0);
+    processor->raiseRequest (VarnixAudioProcessor::Request::stateRefresh);
+    processor->raiseRequest (VarnixAudioProcessor::Request::stateRefreshFromLoad);
     e.uiTimerCallback();
-    EXPECT_FALSE (processor->stateRefreshRequested.load());
-    EXPECT_FALSE (processor->stateRefreshFromLoad.load());
-    EXPECT_EQ (processor->patternEditTime.load(), 0);
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
+    EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
 
     // A reload from an edit is stamped.
-    processor->stateRefreshRequested.store (true);
+    processor->raiseRequest (VarnixAudioProcessor::Request::stateRefresh);
     e.uiTimerCallback();
-    EXPECT_EQ (processor->patternEditTime.load(), now);
+    EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), now);
 }
 
 TEST_F (EditorWindowTest, TransportChangesReachTheListenersOnceThroughTheTimer)
@@ -400,14 +401,14 @@ TEST_F (EditorWindowTest, TransportChangesReachTheListenersOnceThroughTheTimer)
     e.uiTimerCallback();
     EXPECT_TRUE (listener.calls.isEmpty());
 
-    processor->transportPlaying.set (1);
+    test::setMaxTransport (*processor, true);
     e.uiTimerCallback();
     e.uiTimerCallback();
     test::pumpMessages();
     EXPECT_EQ (listener.calls, juce::Array<bool> { true });
     EXPECT_TRUE (e.getLastTransportRunning());
 
-    processor->transportPlaying.set (0);
+    test::setMaxTransport (*processor, false);
     e.uiTimerCallback();
     test::pumpMessages();
     EXPECT_EQ (listener.calls, (juce::Array<bool> { true, false }));
@@ -417,7 +418,7 @@ TEST_F (EditorWindowTest, TransportChangesReachTheListenersOnceThroughTheTimer)
 TEST_F (EditorWindowTest, AWindowOpenedWhileTheTransportRunsAnnouncesNothing)
 {
     makeProcessor();
-    processor->transportPlaying.set (1);
+    test::setMaxTransport (*processor, true);
     auto& e = openEditor();
     EXPECT_TRUE (e.getLastTransportRunning());
 
@@ -563,6 +564,6 @@ TEST_F (EditorWindowTest, OpensAndClosesWhileTheAudioThreadPlays)
     audio.join();
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (notes.load(), 0);
-    EXPECT_FALSE (processor->patternEditTracking.load());
+    EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
 }
 } // namespace

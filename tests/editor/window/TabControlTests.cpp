@@ -1,3 +1,4 @@
+#include "editor/window/EditorTestSupport.h"
 #include "editor/window/UITabBarStep.h"
 #include "editor/window/UITabControl.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
@@ -279,14 +280,14 @@ TEST_F (EditorTabsTest, TransportStartRunsTheBarTimerAndStopStopsIt)
     auto& e = openEditor();
     EXPECT_FALSE (e.SequencerTimer::isTimerRunning());
 
-    processor->transportPlaying.set (1);
+    test::setMaxTransport (*processor, true);
     e.uiTimerCallback();
     ASSERT_TRUE (test::pumpMessages());
     EXPECT_TRUE (e.SequencerTimer::isTimerRunning());
     EXPECT_EQ (e.SequencerTimer::getTimerInterval(), 40);
     EXPECT_FALSE (e.UITimer::isTimerRunning());
 
-    processor->transportPlaying.set (0);
+    test::setMaxTransport (*processor, false);
     e.uiTimerCallback();
     ASSERT_TRUE (test::pumpMessages());
     EXPECT_FALSE (e.SequencerTimer::isTimerRunning());

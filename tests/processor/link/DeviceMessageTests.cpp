@@ -57,21 +57,21 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
         juce::StringArray answers;
     };
 
-    p.config.muteAutomation.set (1);
+    p.getSequencerConfig().muteAutomation.set (1);
 
     const std::vector<Row> rows {
         { "pattern-change-mode",
           deviceMessage ({ s ("pattern-change-mode"), i (108), i (3) }),
-          [&] { return p.config.patternChangeMode.get() == 3 && (int)state (StateIds::changeMode) == 3; },
+          [&] { return p.getSequencerConfig().patternChangeMode.get() == 3 && (int)state (StateIds::changeMode) == 3; },
           {} },
         { "midi-mode, 12 values: arp transport stays",
           deviceMessage ({ s ("midi-mode"), i (1), i (2), i (1), i (1), i (1), i (3), i (2), i (4), i (5),
                            i (1), i (1), i (0) }),
           [&]
           {
-              return (int)state (StateIds::arpTransport) == 2 && p.config.arpTransport.get() == 1 &&
+              return (int)state (StateIds::arpTransport) == 2 && p.getSequencerConfig().arpTransport.get() == 1 &&
                      (int)state (StateIds::keyboardMode) == 2 && (int)state (StateIds::arpMode) == 3 &&
-                     (int)state (StateIds::pitchbendDownRange) == 5 && p.config.quantisationMode.get() == 1;
+                     (int)state (StateIds::pitchbendDownRange) == 5 && p.getSequencerConfig().quantisationMode.get() == 1;
           },
           {} },
         { "midi-thru: answered although the device is not ready",
@@ -86,14 +86,14 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
         { "midi-mapping",
           deviceMessage ({ s ("midi-mapping"), i (2), s ("2;-1;36"), s ("5;64;-1") }),
           [&] {
-              return p.midiMapping.getNoteFunction (36) == 2 && p.midiMapping.getControllerFunction (64) == 5;
+              return p.getMidiMappingTable().getNoteFunction (36) == 2 && p.getMidiMappingTable().getControllerFunction (64) == 5;
           },
           {} },
         { "mute-notes 1 while automation is muted sets mute",
           deviceMessage ({ s ("mute-notes"), i (108), i (1) }),
           [&]
           {
-              return p.config.muteNotes.get() == 1 && p.config.mute.get() == 1 &&
+              return p.getSequencerConfig().muteNotes.get() == 1 && p.getSequencerConfig().mute.get() == 1 &&
                      (bool)state (StateIds::mute) && (bool)state (StateIds::muteNote);
           },
           {} },
@@ -101,7 +101,7 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
           deviceMessage ({ s ("midi-cc"), i (2), i (74) }),
           [&]
           {
-              return p.config.automationTargets[2].controller.get() == 74 &&
+              return p.getSequencerConfig().automationTargets[2].controller.get() == 74 &&
                      (int)state (member (Family::automationMidiCc, 3)) == 74;
           },
           {} },
@@ -109,7 +109,7 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
           deviceMessage ({ s ("midi-info"), i (7), s ("Ch 1 CC 74") }),
           [&]
           {
-              return p.config.automationTargets[7].midiInfo == "Ch 1 CC 74" &&
+              return p.getSequencerConfig().automationTargets[7].midiInfo == "Ch 1 CC 74" &&
                      state (member (Family::automationMidiInfo, 8)).toString() == "Ch 1 CC 74";
           },
           {} },
@@ -117,7 +117,7 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
           deviceMessage ({ s ("automation-mode"), i (1), i (1) }),
           [&]
           {
-              return p.config.automationTargets[1].mode.get() == 1 &&
+              return p.getSequencerConfig().automationTargets[1].mode.get() == 1 &&
                      (int)state (member (Family::automationMode, 2)) == 1;
           },
           { text ("s:mapping s:automationMode i:2 i:2") } },
@@ -134,14 +134,14 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
           {} },
         { "sethold 1",
           deviceMessage ({ s ("sethold"), i (1) }),
-          [&] { return p.config.hold.get() == 1 && (bool)state (StateIds::hold); },
+          [&] { return p.getSequencerConfig().hold.get() == 1 && (bool)state (StateIds::hold); },
           {} },
         { "setmute 2 counts as 0",
           deviceMessage ({ s ("setmute"), i (2) }),
           [&]
           {
-              return p.config.mute.get() == 0 && p.config.muteNotes.get() == 0 &&
-                     p.config.muteAutomation.get() == 0 && !(bool)state (StateIds::muteAutomation);
+              return p.getSequencerConfig().mute.get() == 0 && p.getSequencerConfig().muteNotes.get() == 0 &&
+                     p.getSequencerConfig().muteAutomation.get() == 0 && !(bool)state (StateIds::muteAutomation);
           },
           {} },
         { "parameterinfo with an empty range stores 0, not a division by zero",
@@ -149,10 +149,10 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
                            f (5.0f), f (5.0f), i (0) }),
           [&]
           {
-              const auto& target = p.config.automationTargets[2];
+              const auto& target = p.getSequencerConfig().automationTargets[2];
               return target.parameterId.get() == 12 && target.parameterTexts[0] == "Dev" &&
-                     target.parameterValue.get() == 0.0f && p.config.automationTracks[2].option.get() == 12 &&
-                     (int)state (member (Family::f1w, 3)) == 12;
+                     target.parameterValue.get() == 0.0f && p.getSequencerConfig().automationTracks[2].option.get() == 12 &&
+                     (int)state (member (Family::trackParameterId, 3)) == 12;
           },
           { text ("s:parameter s:storepreset s:param-init-value i:2 f:0 i:100") } },
     };
@@ -165,7 +165,7 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
         EXPECT_TRUE (pumpMessagesUntil (
             [&]
             {
-                p.keyboard.applyPendingChanges();
+                p.getKeyboardState().applyPendingChanges();
                 return row.done();
             }))
             << row.name;
@@ -179,9 +179,9 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
         EXPECT_EQ (receivedSince (first), row.answers) << row.name;
     }
 
-    p.keyboard.applyPendingChanges();
-    EXPECT_EQ (p.keyboard.getKeyboardMode(), 2);
-    EXPECT_EQ (p.keyboard.getArpRange(), 2);
+    p.getKeyboardState().applyPendingChanges();
+    EXPECT_EQ (p.getKeyboardState().getKeyboardMode(), 2);
+    EXPECT_EQ (p.getKeyboardState().getArpRange(), 2);
 }
 
 TEST_F (DeviceMessages, SetPatternWaitsForTheEditorRequest)
@@ -194,19 +194,19 @@ TEST_F (DeviceMessages, SetPatternWaitsForTheEditorRequest)
 
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (4) })));
     pumpFor (300);
-    EXPECT_EQ (processor->config.patternNumber.get(), 1) << "before \"enableeditor\" nothing is loaded";
+    EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 1) << "before \"enableeditor\" nothing is loaded";
 
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("enableeditor") })));
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (4) })));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->config.patternNumber.get() == 4; }));
-    EXPECT_EQ (processor->config.rootNote.get(), 61);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getSequencerConfig().patternNumber.get() == 4; }));
+    EXPECT_EQ (processor->getSequencerConfig().rootNote.get(), 61);
 
     // Numbers beyond the store load nothing; 0 and below load pattern 1.
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (17) })));
     pumpFor (300);
-    EXPECT_EQ (processor->config.patternNumber.get(), 4);
+    EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 4);
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (0) })));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->config.patternNumber.get() == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getSequencerConfig().patternNumber.get() == 1; }));
 }
 
 TEST_F (DeviceMessages, TheEditCopyGoesToSlot108AndComesBackAsTheCurrentState)
@@ -243,8 +243,8 @@ TEST_F (DeviceMessages, TheEditCopyGoesToSlot108AndComesBackAsTheCurrentState)
     p.getStateTree().setProperty (StateIds::rootNote, 60, nullptr);
     cells[(size_t)slotOffsetFor (StateIds::rootNote)] = p.toStoredValue (StateIds::rootNote, 72);
     ASSERT_TRUE (peer->send (paramsMessage (cells)));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.config.rootNote.get() == 72; }));
-    EXPECT_EQ (p.config.patternNumber.get(), 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().rootNote.get() == 72; }));
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
     EXPECT_EQ (p.getEditCopyPattern(), 1);
     EXPECT_FALSE (p.isPatternFilled (1));
     ASSERT_TRUE (receive (alreadySeen + 2));
@@ -253,8 +253,8 @@ TEST_F (DeviceMessages, TheEditCopyGoesToSlot108AndComesBackAsTheCurrentState)
     // "setpattern" loads the edit copy, whatever number it names.
     p.getStateTree().setProperty (StateIds::rootNote, 50, nullptr);
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (9) })));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.config.rootNote.get() == 72; }));
-    EXPECT_EQ (p.config.patternNumber.get(), 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().rootNote.get() == 72; }));
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
 }
 
 TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
@@ -271,15 +271,15 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
     EXPECT_EQ (p.getMappingTrack(), 4);
 
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("parameterid"), i (33) })));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.config.automationTracks[3].option.get() == 33; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().automationTracks[3].option.get() == 33; }));
 
     // The description, with the device's value as the track's default: 0.5 of 0..1 is 63.
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("parameterinfo"), i (4), i (33), s ("Dev"), s ("Cutoff"),
                                               s ("Hz"), f (0.0f), f (1.0f), f (0.5f), i (0) })));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("mappingInfoChanged 4"); }));
-    EXPECT_EQ (p.config.automationTargets[3].parameterValue.get(), 63.0f);
-    const auto stored = p.toStoredValue (familyMember (Family::f1x, 4), 63.0);
-    EXPECT_EQ (p.patternStore.get (7, slotOffsetFor (familyMember (Family::f1x, 4))), stored)
+    EXPECT_EQ (p.getSequencerConfig().automationTargets[3].parameterValue.get(), 63.0f);
+    const auto stored = p.toStoredValue (familyMember (Family::trackDefaultValue, 4), 63.0);
+    EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::trackDefaultValue, 4))), stored)
         << "unfilled patterns take the default value";
     ASSERT_TRUE (receive (alreadySeen + 2));
     EXPECT_EQ (receivedSince (alreadySeen + 1),
@@ -293,11 +293,11 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
     EXPECT_EQ (receivedSince (before),
                juce::StringArray (text ("s:mapping s:deletemapping i:4"),
                                   text ("s:parameter s:storepreset s:param-init-value i:3 f:0 i:100")));
-    EXPECT_EQ (p.config.automationTargets[3].parameterId.get(), 0);
-    EXPECT_EQ (p.config.automationTracks[3].option.get(), 0);
-    EXPECT_TRUE (p.config.automationTargets[3].parameterTexts[1].isEmpty());
-    EXPECT_EQ (p.config.automationTargets[3].parameterMax.get(), 1.0f);
-    EXPECT_EQ (p.patternStore.get (7, slotOffsetFor (familyMember (Family::f1x, 4))), 0.0f);
+    EXPECT_EQ (p.getSequencerConfig().automationTargets[3].parameterId.get(), 0);
+    EXPECT_EQ (p.getSequencerConfig().automationTracks[3].option.get(), 0);
+    EXPECT_TRUE (p.getSequencerConfig().automationTargets[3].parameterTexts[1].isEmpty());
+    EXPECT_EQ (p.getSequencerConfig().automationTargets[3].parameterMax.get(), 1.0f);
+    EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::trackDefaultValue, 4))), 0.0f);
 
     p.removeMappingInfoChangedListener (&listeners);
 }
@@ -327,7 +327,7 @@ TEST_F (DeviceMessages, TheBackgroundThreadAnnouncesPatternsTheEngineMovesTo)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("patternChanged 1"); }));
 
     // The engine chains to pattern 4 on the audio thread.
-    p.config.patternNumber.set (4);
+    p.getSequencerConfig().patternNumber.set (4);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("patternChanged 4"); }));
     ASSERT_TRUE (receive (alreadySeen + 1));
     EXPECT_EQ (receivedSince (alreadySeen), juce::StringArray (text ("s:values s:setpattern i:4")));
@@ -366,8 +366,8 @@ TEST_F (DeviceMessages, StoredMidiSettingsTravelInTheDeviceOrder)
     connectAndEnable();
     auto& p = *processor;
 
-    p.midiMapping.addMapping (parseMappingRecord ("5;64;-1"));
-    p.midiMapping.addMapping (parseMappingRecord ("2;-1;36"));
+    p.getMidiMappingTable().addMapping (parseMappingRecord ("5;64;-1"));
+    p.getMidiMappingTable().addMapping (parseMappingRecord ("2;-1;36"));
     p.storeMidiMapping();
     ASSERT_TRUE (receive (alreadySeen + 1));
     EXPECT_EQ (receivedSince (alreadySeen),
@@ -416,18 +416,18 @@ TEST_F (DeviceMessages, LearnedNumbersReachTheMappingListenersOnTheMessageThread
         int offMessageThread = 0;
     } learner;
 
-    p.mappingListeners.add (&learner);
+    p.addMappingListener (&learner);
     p.startWorkerThreads();
 
-    p.learnedNotes.startCapturing();
-    p.learnedControllers.startCapturing();
+    p.getLearnedNotes().startCapturing();
+    p.getLearnedControllers().startCapturing();
     // What processMidiInput adds on the audio thread.
     std::thread audioThread (
         [&]
         {
-            p.learnedNotes.add (36);
-            p.learnedNotes.add (38);
-            p.learnedControllers.add (74);
+            p.getLearnedNotes().add (36);
+            p.getLearnedNotes().add (38);
+            p.getLearnedControllers().add (74);
         });
     audioThread.join();
 
@@ -435,8 +435,8 @@ TEST_F (DeviceMessages, LearnedNumbersReachTheMappingListenersOnTheMessageThread
     pumpFor (200);
     EXPECT_EQ (learner.calls, juce::StringArray ("note 36", "note 38", "controller 74 0"));
     EXPECT_EQ (learner.offMessageThread, 0);
-    EXPECT_EQ (p.learnedNotes.getCount(), 0);
+    EXPECT_EQ (p.getLearnedNotes().getCount(), 0);
 
-    p.mappingListeners.remove (&learner);
+    p.removeMappingListener (&learner);
 }
 } // namespace varnix::test

@@ -33,7 +33,7 @@ TEST_F (DeviceParams, AParamsListWritesTheCellsItCarriesAndNoOthers)
     {
         for (int block = pattern - 1; block <= pattern + 1; ++block)
             for (int c = 0; c < PatternStore::numCells; ++c)
-                p.patternStore.set (block, c, untouched);
+                p.getPatternStore().set (block, c, untouched);
 
         // Cell 0 names the pattern, cell 2 the layout of a stored pattern; every other
         // value tells its cell apart.
@@ -57,10 +57,10 @@ TEST_F (DeviceParams, AParamsListWritesTheCellsItCarriesAndNoOthers)
             else if (c == octaveOffsetCell)
                 expected = toStoredValue (StateIds::octaveOffset, 2); // a list that ends before it
 
-            ASSERT_EQ (p.patternStore.get (pattern, c), expected) << row.name << ", cell " << c;
-            ASSERT_EQ (p.patternStore.get (pattern - 1, c), untouched)
+            ASSERT_EQ (p.getPatternStore().get (pattern, c), expected) << row.name << ", cell " << c;
+            ASSERT_EQ (p.getPatternStore().get (pattern - 1, c), untouched)
                 << row.name << ", block before, cell " << c;
-            ASSERT_EQ (p.patternStore.get (pattern + 1, c), untouched)
+            ASSERT_EQ (p.getPatternStore().get (pattern + 1, c), untouched)
                 << row.name << ", block after, cell " << c;
         }
     }

@@ -67,8 +67,8 @@ TEST_F (DeviceSevenSession, TheMaxDeviceOnPort6014WorksWithThePlugin)
                                                      text ("s:pattern s:getstoredvalue s:params i:108")));
     EXPECT_TRUE (processor->isDeviceLinkReady());
     EXPECT_TRUE (processor->isDeviceValuesLoaded());
-    EXPECT_TRUE (processor->startThreadsRequested.load());
-    EXPECT_EQ (processor->player.linkReady.get(), 1);
+    EXPECT_TRUE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
+    EXPECT_EQ (processor->getPlayer().linkReady.get(), 1);
 
     // A stored pattern 3 fills block 3 and is answered with the filled patterns.
     const auto cells = deviceBlock (3, 1, 67);
@@ -77,15 +77,15 @@ TEST_F (DeviceSevenSession, TheMaxDeviceOnPort6014WorksWithThePlugin)
     EXPECT_EQ (receivedSince (4), juce::StringArray (text ("s:patterncontrol i:3")));
 
     for (int c = 0; c < PatternStore::numCells; ++c)
-        ASSERT_EQ (processor->patternStore.get (3, c), cells[(size_t)c]) << "cell " << c;
+        ASSERT_EQ (processor->getPatternStore().get (3, c), cells[(size_t)c]) << "cell " << c;
 
     EXPECT_TRUE (processor->isPatternFilled (3));
-    EXPECT_EQ (processor->config.patternNumber.get(), 1) << "a stored pattern is not loaded by itself";
+    EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 1) << "a stored pattern is not loaded by itself";
 
     // "setpattern" 3 loads it.
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (3) })));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->config.patternNumber.get() == 3; }));
-    EXPECT_EQ (processor->config.rootNote.get(), 67);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getSequencerConfig().patternNumber.get() == 3; }));
+    EXPECT_EQ (processor->getSequencerConfig().rootNote.get(), 67);
 
     // Storing pattern 5: the bundle, the filled patterns and, with instant save off,
     // the delete of the edit copy.
@@ -105,7 +105,7 @@ TEST_F (DeviceSevenSession, TheMaxDeviceOnPort6014WorksWithThePlugin)
     for (int c = 0; c < PatternStore::numCells; ++c)
     {
         ASSERT_TRUE (store[1][4 + c].isFloat32()) << "cell " << c;
-        EXPECT_EQ (store[1][4 + c].getFloat32(), processor->patternStore.get (5, c)) << "cell " << c;
+        EXPECT_EQ (store[1][4 + c].getFloat32(), processor->getPatternStore().get (5, c)) << "cell " << c;
     }
 
     EXPECT_EQ ((int)processor->fromStoredValue (StateIds::patternNo, store[1][4].getFloat32()), 5);
@@ -132,7 +132,7 @@ TEST_F (DeviceSession, ThreeMidiThruEditsGiveOneStoreFiveSecondsAfterTheLast)
     connectAndEnable();
 
     // As the editor's timer does once it sees the request.
-    ASSERT_TRUE (processor->startThreadsRequested.exchange (false));
+    ASSERT_TRUE (processor->takeRequest (VarnixAudioProcessor::Request::startThreads));
     processor->startWorkerThreads();
     ASSERT_TRUE (processor->isBackgroundThreadRunning());
 
@@ -143,7 +143,7 @@ TEST_F (DeviceSession, ThreeMidiThruEditsGiveOneStoreFiveSecondsAfterTheLast)
     platform::setTimeOverrideMillis (t0 + 2000);
     tree.setProperty (StateIds::midiThruNotes, 1, nullptr);
     const auto lastEdit = t0 + 2000;
-    EXPECT_EQ (processor->midiThruEditTime.load(), lastEdit);
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), lastEdit);
 
     auto thruStores = [&]
     {
@@ -167,7 +167,7 @@ TEST_F (DeviceSession, ThreeMidiThruEditsGiveOneStoreFiveSecondsAfterTheLast)
     // Long enough for several rounds of the thread: still one store.
     pumpFor (400);
     EXPECT_EQ (thruStores(), 1);
-    EXPECT_EQ (processor->midiThruEditTime.load(), 0);
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 0);
 
     // Notes on, cc off by the edits; the other kinds keep their default, off. In the
     // order notes, aftertouch, pitchbend, modwheel, cc, programchange, consumed.

@@ -13,15 +13,15 @@ TEST_F (PatternComparison, OnlyTheContentCellsCount)
 
     // "patternno", "version" and "layout" name the block, they are not its content.
     for (int c = 0; c < 3; ++c)
-        p.patternStore.set (2, c, 0.75f);
+        p.getPatternStore().set (2, c, 0.75f);
 
     EXPECT_TRUE (p.isPatternEqual (2, 18));
     EXPECT_TRUE (p.isPatternEmpty (2));
 
-    p.patternStore.set (2, 3, p.patternStore.get (18, 3) + 0.5f);
+    p.getPatternStore().set (2, 3, p.getPatternStore().get (18, 3) + 0.5f);
     EXPECT_FALSE (p.isPatternEqual (2, 18));
 
-    p.patternStore.set (4, PatternStore::numCells - 1, std::numeric_limits<float>::quiet_NaN());
+    p.getPatternStore().set (4, PatternStore::numCells - 1, std::numeric_limits<float>::quiet_NaN());
     EXPECT_FALSE (p.isPatternEqual (4, 4)) << "a NaN is never equal, not even to itself";
     EXPECT_FALSE (p.isPatternEqual (4, 99));
 }
@@ -31,23 +31,23 @@ TEST_F (PatternComparison, ClearingUnusedPatternsAlsoRefreshesTheDefaultPattern)
     auto& p = *processor;
     auto& settings = getAppSettings();
     const int previousVelocity = settings.velocityDefault.get();
-    const int velocityCell = slotOffsetFor (familyMember (Family::f1k, 1));
+    const int velocityCell = slotOffsetFor (familyMember (Family::stepVelocity, 1));
     ASSERT_GE (velocityCell, 0);
 
     // Pattern 3 is filled but still holds the defaults; pattern 5 was edited.
-    p.patternStore.set (3, 0, p.toStoredValue (StateIds::patternNo, 3));
-    p.patternStore.set (5, 10, p.patternStore.get (5, 10) + 0.25f);
-    const float oldVelocity = p.patternStore.get (18, velocityCell);
+    p.getPatternStore().set (3, 0, p.toStoredValue (StateIds::patternNo, 3));
+    p.getPatternStore().set (5, 10, p.getPatternStore().get (5, 10) + 0.25f);
+    const float oldVelocity = p.getPatternStore().get (18, velocityCell);
 
     settings.velocityDefault.set (previousVelocity == 50 ? 60 : 50);
     p.clearUnusedPatterns();
 
-    const float newVelocity = p.patternStore.get (18, velocityCell);
+    const float newVelocity = p.getPatternStore().get (18, velocityCell);
     EXPECT_NE (newVelocity, oldVelocity) << "the default pattern follows the new defaults";
-    EXPECT_EQ (p.patternStore.get (2, velocityCell), newVelocity);
+    EXPECT_EQ (p.getPatternStore().get (2, velocityCell), newVelocity);
     EXPECT_TRUE (p.isPatternEmpty (2));
-    EXPECT_EQ (p.patternStore.get (3, velocityCell), oldVelocity) << "a filled pattern is kept";
-    EXPECT_EQ (p.patternStore.get (5, velocityCell), oldVelocity) << "an edited pattern is kept";
+    EXPECT_EQ (p.getPatternStore().get (3, velocityCell), oldVelocity) << "a filled pattern is kept";
+    EXPECT_EQ (p.getPatternStore().get (5, velocityCell), oldVelocity) << "an edited pattern is kept";
     EXPECT_EQ ((int)p.getStateTree().getProperty (StateIds::velocityDefault), settings.velocityDefault.get());
 
     settings.velocityDefault.set (previousVelocity);
@@ -69,10 +69,10 @@ TEST_F (PatternComparison, TheStandaloneEditionIgnoresDeviceMessagesAndNeverConn
     standalone.patternChangeModeReceived (3);
     standalone.paramsReceived ({ 2, false, std::vector<float> (PatternStore::numCells, 0.5f) });
 
-    EXPECT_EQ (standalone.config.hold.get(), 0);
+    EXPECT_EQ (standalone.getSequencerConfig().hold.get(), 0);
     EXPECT_EQ (standalone.getDeviceVersion(), 0);
     EXPECT_FALSE (standalone.isDeviceValuesLoaded());
-    EXPECT_EQ (standalone.config.patternChangeMode.get(), 1);
+    EXPECT_EQ (standalone.getSequencerConfig().patternChangeMode.get(), 1);
     EXPECT_FALSE (standalone.isPatternFilled (2));
 }
 } // namespace varnix::test

@@ -107,7 +107,7 @@ struct ProcessorLinkTest : ::testing::Test
     /** What the device writes when it loads the plug-in. */
     void setDeviceIdParameter (int id)
     {
-        auto* parameter = processor->parameters.getParameter ("deviceid");
+        auto* parameter = processor->getParameterState().getParameter ("deviceid");
         ASSERT_NE (parameter, nullptr);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)id));
     }
@@ -156,7 +156,7 @@ struct ProcessorLinkTest : ::testing::Test
         std::vector<float> cells;
 
         for (int c = 0; c < PatternStore::numCells; ++c)
-            cells.push_back (processor->patternStore.get (PatternStore::defaultBlock, c));
+            cells.push_back (processor->getPatternStore().get (PatternStore::defaultBlock, c));
 
         auto setCell = [&] (const juce::Identifier& id, float value)
         { cells[(size_t)slotOffsetFor (id)] = value; };

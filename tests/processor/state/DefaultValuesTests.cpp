@@ -81,16 +81,16 @@ TEST (DefaultValues, FamilyDefaults)
     };
 
     const FamilyRow rows[] = {
-        { Family::f1b, 1 }, { Family::f1c, 0 },  { Family::f2m, 0 },   { Family::f1d, 0 },
-        { Family::f1e, 0 }, { Family::f2n, 0 },  { Family::f1g, 0 },   { Family::f1h, 0 },
-        { Family::f2o, 0 }, { Family::f1j, 0 },  { Family::f2p, 0 },   { Family::f1l, 0 },
-        { Family::f2q, 0 }, { Family::f1m, 0 },  { Family::f1n, 0 },   { Family::f2r, 0 },
-        { Family::f1o, 1 }, { Family::f1p, 0 },  { Family::f2s, 0 },   { Family::f1f, 0 },
-        { Family::f2g, 0 }, { Family::f2h, 0 },  { Family::f2t, 0 },   { Family::f2j, 1 },
-        { Family::f2k, 0 }, { Family::f2l, 1 },  { Family::f2i, 0 },   { Family::f1q, 0 },
-        { Family::f1r, 0 }, { Family::f1s, 0 },  { Family::f1t, 0 },   { Family::f1u, 127 },
-        { Family::f1w, 0 }, { Family::f1v, 16 }, { Family::f1y, 100 }, { Family::f2d, 1 },
-        { Family::f2e, 1 }, { Family::f1z, 0 },
+        { Family::stepOnMode, 1 }, { Family::stepOnRandom, 0 },  { Family::stepOnLock, 0 },   { Family::stepPitch, 0 },
+        { Family::stepPitchRandom, 0 }, { Family::stepPitchLock, 0 },  { Family::stepOctave, 0 },   { Family::stepOctaveRandom, 0 },
+        { Family::stepOctaveLock, 0 }, { Family::stepDurationRandom, 0 },  { Family::stepDurationLock, 0 },   { Family::stepVelocityRandom, 0 },
+        { Family::stepVelocityLock, 0 }, { Family::stepSwing, 0 },  { Family::stepSwingRandom, 0 },   { Family::stepSwingLock, 0 },
+        { Family::stepDivider, 1 }, { Family::stepDividerRandom, 0 },  { Family::stepDividerLock, 0 },   { Family::stepChordSlot, 0 },
+        { Family::stepNoteRepeat, 0 }, { Family::stepNoteRepeatRandom, 0 },  { Family::stepNoteRepeatLock, 0 },   { Family::stepRepeatTransposeMode, 1 },
+        { Family::stepRepeatTransposeStart, 0 }, { Family::stepRepeatTransposeOffset, 1 },  { Family::stepOnProbability, 0 },   { Family::trackOn, 0 },
+        { Family::trackStepValue, 0 }, { Family::trackStepMode, 0 },  { Family::trackMinimum, 0 },   { Family::trackMaximum, 127 },
+        { Family::trackParameterId, 0 }, { Family::trackStepLength, 16 }, { Family::trackNoteLength, 100 }, { Family::trackNoteLengthNumerator, 1 },
+        { Family::trackNoteLengthDenominator, 1 }, { Family::trackResetMode, 0 },
     };
 
     for (const auto& row : rows)
@@ -124,7 +124,7 @@ TEST (DefaultValues, ScaleBoundIsTheBooleanTrue)
 
     for (int s = 1; s <= 16; ++s)
     {
-        const auto value = getDefaultValue (familyMember (Family::f2a, s), settings, noReports);
+        const auto value = getDefaultValue (familyMember (Family::stepScaleBound, s), settings, noReports);
         EXPECT_TRUE (value.isBool()) << s;
         EXPECT_TRUE ((bool)value) << s;
     }
@@ -165,8 +165,8 @@ TEST (DefaultValues, SettingsAreReadWhenTheDefaultIsTaken)
 
     for (int s = 1; s <= 16; ++s)
     {
-        EXPECT_EQ ((int)getDefaultValue (familyMember (Family::f1i, s), settings, noReports), 80) << s;
-        EXPECT_EQ ((int)getDefaultValue (familyMember (Family::f1k, s), settings, noReports), 64) << s;
+        EXPECT_EQ ((int)getDefaultValue (familyMember (Family::stepDuration, s), settings, noReports), 80) << s;
+        EXPECT_EQ ((int)getDefaultValue (familyMember (Family::stepVelocity, s), settings, noReports), 64) << s;
     }
 
     // The values before any start-up read the database.
@@ -186,7 +186,7 @@ TEST (DefaultValues, TrackDefaultIsTheIntegerPartOfItsOwnTrackParameter)
     for (int t = 1; t <= 8; ++t)
     {
         SCOPED_TRACE (t);
-        EXPECT_EQ ((int)getDefaultValue (familyMember (Family::f1x, t), settings, values), expected[t - 1]);
+        EXPECT_EQ ((int)getDefaultValue (familyMember (Family::trackDefaultValue, t), settings, values), expected[t - 1]);
     }
 
     // Before any report every track's default is -1.
@@ -240,6 +240,6 @@ TEST (DefaultValues, EveryCellHasAnIntegerOrBooleanDefault)
     {
         const auto value = getDefaultValue (id, settings, noReports);
         EXPECT_TRUE (value.isInt() || value.isBool()) << id.toString();
-        EXPECT_EQ (value.isBool(), recogniseIdentifier (id).isMember (Family::f2a)) << id.toString();
+        EXPECT_EQ (value.isBool(), recogniseIdentifier (id).isMember (Family::stepScaleBound)) << id.toString();
     }
 }

@@ -128,57 +128,57 @@ struct FamilyRow
 };
 
 const FamilyRow familyRows[] = {
-    { Family::f1a, "1a", 8, 1, Scope::pattern, true },
-    { Family::f1b, "1b", 16, 1, Scope::pattern, true },
-    { Family::f1c, "1c", 16, 1, Scope::pattern, true },
-    { Family::f2m, "2m", 16, 1, Scope::pattern, true },
-    { Family::f1d, "1d", 16, 1, Scope::pattern, true },
-    { Family::f1e, "1e", 16, 1, Scope::pattern, true },
-    { Family::f2n, "2n", 16, 1, Scope::pattern, true },
-    { Family::f1g, "1g", 16, 1, Scope::pattern, true },
-    { Family::f1h, "1h", 16, 1, Scope::pattern, true },
-    { Family::f2o, "2o", 16, 1, Scope::pattern, true },
-    { Family::f1i, "1i", 16, 1, Scope::pattern, true },
-    { Family::f1j, "1j", 16, 1, Scope::pattern, true },
-    { Family::f2p, "2p", 16, 1, Scope::pattern, true },
-    { Family::f1k, "1k", 16, 1, Scope::pattern, true },
-    { Family::f1l, "1l", 16, 1, Scope::pattern, true },
-    { Family::f2q, "2q", 16, 1, Scope::pattern, true },
-    { Family::f1m, "1m", 16, 1, Scope::pattern, true },
-    { Family::f1n, "1n", 16, 1, Scope::pattern, true },
-    { Family::f2r, "2r", 16, 1, Scope::pattern, true },
-    { Family::f1o, "1o", 16, 1, Scope::pattern, true },
-    { Family::f1p, "1p", 16, 1, Scope::pattern, true },
-    { Family::f2s, "2s", 16, 1, Scope::pattern, true },
-    { Family::f2a, "2a", 16, 1, Scope::pattern, true },
-    { Family::f2g, "2g", 16, 1, Scope::pattern, true },
-    { Family::f2h, "2h", 16, 1, Scope::pattern, true },
-    { Family::f2t, "2t", 16, 1, Scope::pattern, true },
-    { Family::f2j, "2j", 16, 1, Scope::pattern, true },
-    { Family::f2k, "2k", 16, 1, Scope::pattern, true },
-    { Family::f2l, "2l", 16, 1, Scope::pattern, true },
-    { Family::f2i, "2i", 16, 1, Scope::pattern, true },
-    { Family::f2b, "2b", 16, 1, Scope::editor, false },
-    { Family::f2c, "2c", 16, 1, Scope::editor, false },
-    { Family::f1q, "1q", 8, 1, Scope::pattern, true },
-    { Family::f1t, "1t", 8, 1, Scope::pattern, true },
-    { Family::f1u, "1u", 8, 1, Scope::pattern, true },
-    { Family::f1x, "1x", 8, 1, Scope::pattern, true },
-    { Family::f1w, "1w", 8, 1, Scope::pattern, true },
-    { Family::f1v, "1v", 8, 1, Scope::pattern, true },
-    { Family::f1y, "1y", 8, 1, Scope::pattern, true },
-    { Family::f2d, "2d", 8, 1, Scope::pattern, true },
-    { Family::f2e, "2e", 8, 1, Scope::pattern, true },
-    { Family::f1z, "1z", 8, 1, Scope::pattern, true },
+    { Family::sectionReserved, "1a", 8, 1, Scope::pattern, true },
+    { Family::stepOnMode, "1b", 16, 1, Scope::pattern, true },
+    { Family::stepOnRandom, "1c", 16, 1, Scope::pattern, true },
+    { Family::stepOnLock, "2m", 16, 1, Scope::pattern, true },
+    { Family::stepPitch, "1d", 16, 1, Scope::pattern, true },
+    { Family::stepPitchRandom, "1e", 16, 1, Scope::pattern, true },
+    { Family::stepPitchLock, "2n", 16, 1, Scope::pattern, true },
+    { Family::stepOctave, "1g", 16, 1, Scope::pattern, true },
+    { Family::stepOctaveRandom, "1h", 16, 1, Scope::pattern, true },
+    { Family::stepOctaveLock, "2o", 16, 1, Scope::pattern, true },
+    { Family::stepDuration, "1i", 16, 1, Scope::pattern, true },
+    { Family::stepDurationRandom, "1j", 16, 1, Scope::pattern, true },
+    { Family::stepDurationLock, "2p", 16, 1, Scope::pattern, true },
+    { Family::stepVelocity, "1k", 16, 1, Scope::pattern, true },
+    { Family::stepVelocityRandom, "1l", 16, 1, Scope::pattern, true },
+    { Family::stepVelocityLock, "2q", 16, 1, Scope::pattern, true },
+    { Family::stepSwing, "1m", 16, 1, Scope::pattern, true },
+    { Family::stepSwingRandom, "1n", 16, 1, Scope::pattern, true },
+    { Family::stepSwingLock, "2r", 16, 1, Scope::pattern, true },
+    { Family::stepDivider, "1o", 16, 1, Scope::pattern, true },
+    { Family::stepDividerRandom, "1p", 16, 1, Scope::pattern, true },
+    { Family::stepDividerLock, "2s", 16, 1, Scope::pattern, true },
+    { Family::stepScaleBound, "2a", 16, 1, Scope::pattern, true },
+    { Family::stepNoteRepeat, "2g", 16, 1, Scope::pattern, true },
+    { Family::stepNoteRepeatRandom, "2h", 16, 1, Scope::pattern, true },
+    { Family::stepNoteRepeatLock, "2t", 16, 1, Scope::pattern, true },
+    { Family::stepRepeatTransposeMode, "2j", 16, 1, Scope::pattern, true },
+    { Family::stepRepeatTransposeStart, "2k", 16, 1, Scope::pattern, true },
+    { Family::stepRepeatTransposeOffset, "2l", 16, 1, Scope::pattern, true },
+    { Family::stepOnProbability, "2i", 16, 1, Scope::pattern, true },
+    { Family::stepChordClearPulse, "2b", 16, 1, Scope::editor, false },
+    { Family::stepChordReloadPulse, "2c", 16, 1, Scope::editor, false },
+    { Family::trackOn, "1q", 8, 1, Scope::pattern, true },
+    { Family::trackMinimum, "1t", 8, 1, Scope::pattern, true },
+    { Family::trackMaximum, "1u", 8, 1, Scope::pattern, true },
+    { Family::trackDefaultValue, "1x", 8, 1, Scope::pattern, true },
+    { Family::trackParameterId, "1w", 8, 1, Scope::pattern, true },
+    { Family::trackStepLength, "1v", 8, 1, Scope::pattern, true },
+    { Family::trackNoteLength, "1y", 8, 1, Scope::pattern, true },
+    { Family::trackNoteLengthNumerator, "2d", 8, 1, Scope::pattern, true },
+    { Family::trackNoteLengthDenominator, "2e", 8, 1, Scope::pattern, true },
+    { Family::trackResetMode, "1z", 8, 1, Scope::pattern, true },
     { Family::automationMode, "automation-mode", 8, 1, Scope::instance, false },
     { Family::automationMidiCc, "automation-midi-cc", 8, 1, Scope::instance, false },
     { Family::automationMidiInfo, "automation-midi-info", 8, 1, Scope::instance, false },
     { Family::automationDeviceId, "automation-device-id", 8, 1, Scope::instance, false },
     { Family::automationDeviceInfo, "automation-device-info", 8, 1, Scope::instance, false },
-    { Family::f2f, "2f", 8, 1, Scope::editor, false },
-    { Family::f1r, "1r", 8, 16, Scope::pattern, true },
-    { Family::f1s, "1s", 8, 16, Scope::pattern, true },
-    { Family::f1f, "1f", 16, 12, Scope::pattern, true },
+    { Family::trackEditorReserved, "2f", 8, 1, Scope::editor, false },
+    { Family::trackStepValue, "1r", 8, 16, Scope::pattern, true },
+    { Family::trackStepMode, "1s", 8, 16, Scope::pattern, true },
+    { Family::stepChordSlot, "1f", 16, 12, Scope::pattern, true },
 };
 } // namespace
 
@@ -259,9 +259,9 @@ TEST (StateIdentifiers, TwoLevelElementNumbers)
     };
 
     const Row rows[] = {
-        { Family::f1r, 0, "1r1_1" },    { Family::f1r, 127, "1r8_16" }, { Family::f1r, 43, "1r3_12" },
-        { Family::f1s, 127, "1s8_16" }, { Family::f1s, 16, "1s2_1" },   { Family::f1f, 191, "1f16_12" },
-        { Family::f1f, 49, "1f5_2" },   { Family::f1f, 11, "1f1_12" },  { Family::f1f, 12, "1f2_1" },
+        { Family::trackStepValue, 0, "1r1_1" },    { Family::trackStepValue, 127, "1r8_16" }, { Family::trackStepValue, 43, "1r3_12" },
+        { Family::trackStepMode, 127, "1s8_16" }, { Family::trackStepMode, 16, "1s2_1" },   { Family::stepChordSlot, 191, "1f16_12" },
+        { Family::stepChordSlot, 49, "1f5_2" },   { Family::stepChordSlot, 11, "1f1_12" },  { Family::stepChordSlot, 12, "1f2_1" },
     };
 
     for (const auto& row : rows)
@@ -281,9 +281,9 @@ TEST (StateIdentifiers, NumbersOutsideAFamilyAreNotMembers)
     };
 
     const Row rows[] = {
-        { Family::f1b, 0, 0 },  { Family::f1b, 17, 0 }, { Family::f1b, -1, 0 }, { Family::f1a, 9, 0 },
-        { Family::f1q, 9, 0 },  { Family::f1r, 9, 1 },  { Family::f1r, 1, 17 }, { Family::f1r, 0, 1 },
-        { Family::f1f, 1, 13 }, { Family::f1f, 17, 1 }, { Family::f1f, 1, 0 },  { Family::f1r, 1, 0 },
+        { Family::stepOnMode, 0, 0 },  { Family::stepOnMode, 17, 0 }, { Family::stepOnMode, -1, 0 }, { Family::sectionReserved, 9, 0 },
+        { Family::trackOn, 9, 0 },  { Family::trackStepValue, 9, 1 },  { Family::trackStepValue, 1, 17 }, { Family::trackStepValue, 0, 1 },
+        { Family::stepChordSlot, 1, 13 }, { Family::stepChordSlot, 17, 1 }, { Family::stepChordSlot, 1, 0 },  { Family::trackStepValue, 1, 0 },
     };
 
     for (const auto& row : rows)
@@ -295,9 +295,9 @@ TEST (StateIdentifiers, NumbersOutsideAFamilyAreNotMembers)
         EXPECT_TRUE (member.isNull());
     }
 
-    EXPECT_TRUE (familyElement (Family::f1f, 192).isNull());
-    EXPECT_TRUE (familyElement (Family::f1r, -1).isNull());
-    EXPECT_TRUE (familyMember (Family::f1r, 1).isNull()) << "a two-level family needs two numbers";
+    EXPECT_TRUE (familyElement (Family::stepChordSlot, 192).isNull());
+    EXPECT_TRUE (familyElement (Family::trackStepValue, -1).isNull());
+    EXPECT_TRUE (familyMember (Family::trackStepValue, 1).isNull()) << "a two-level family needs two numbers";
     EXPECT_TRUE (midiThruChannel (0).isNull());
     EXPECT_TRUE (midiThruChannel (17).isNull());
 }
@@ -382,7 +382,7 @@ TEST (StateIdentifiers, FillIdentifierArrayReplacesEveryElement)
     EXPECT_EQ (array[8].toString(), "1b9");
 
     // A second filling yields the very same pooled identifiers the vocabulary holds.
-    EXPECT_EQ (array[0], familyMember (Family::f1q, 1));
+    EXPECT_EQ (array[0], familyMember (Family::trackOn, 1));
 }
 
 TEST (StateIdentifiers, ParseIdentifierIndex)
@@ -430,12 +430,12 @@ TEST (StateIdentifiers, FamilyByPrefix)
     };
 
     const Row rows[] = {
-        { "1b9", Family::f1b },
-        { "1b17", Family::f1b },
-        { "1bxyz", Family::f1b },
-        { "2t16", Family::f2t },
-        { "1r8_16", Family::f1r },
-        { "1f3_4", Family::f1f },
+        { "1b9", Family::stepOnMode },
+        { "1b17", Family::stepOnMode },
+        { "1bxyz", Family::stepOnMode },
+        { "2t16", Family::stepNoteRepeatLock },
+        { "1r8_16", Family::trackStepValue },
+        { "1f3_4", Family::stepChordSlot },
         { "automation-mode7", Family::automationMode },
         { "automation-midi-cc2", Family::automationMidiCc },
         { "automation-midi-info2", Family::automationMidiInfo },
@@ -490,7 +490,7 @@ TEST (StateIdentifiers, ConcurrentFirstUseBuildsOneVocabulary)
         workers.emplace_back (
             [t, &seen, &cells]
             {
-                seen[(size_t)t] = &familyMember (Family::f1s, 8, 16);
+                seen[(size_t)t] = &familyMember (Family::trackStepMode, 8, 16);
                 cells[(size_t)t] = recogniseIdentifier (juce::Identifier ("1s8_16")).cell;
             });
 

@@ -1,5 +1,4 @@
-// The processor's listener lists: add, remove and call, and the hand-over of calls
-// made on other threads to the message thread.
+// The processor's listener lists and the requests to the message thread.
 //
 // juce::ListenerList keeps its iteration state in the list itself and takes no real
 // lock, so a call running on the background or audio thread while the editor adds or
@@ -7,7 +6,7 @@
 // Only the message thread therefore ever walks a list; every other thread queues the
 // call, and the message thread makes it.
 
-#include "processor/VarnixAudioProcessor.h"
+#include "processor/ProcessorEvents.h"
 
 // juce::ListenerList::call links a stack iterator into the list for the length of the
 // call and unlinks it before returning; GCC 12 reports that as a dangling pointer.
@@ -15,22 +14,75 @@
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
-using varnix::ListenerCall;
+namespace varnix
+{
+ProcessorEvents::ProcessorEvents (RequestHandler handlerToUse) : handler (std::move (handlerToUse)) {}
+
+ProcessorEvents::~ProcessorEvents()
+{
+    drainTimer.stop();
+}
+
+void ProcessorEvents::start()
+{
+    drainTimer.start();
+}
+
+void ProcessorEvents::stop()
+{
+    drainTimer.stop();
+}
+
+void ProcessorEvents::drain()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Each call below would queue itself again.
+    if (!canCallListenersNow())
+        return;
+
+    deliverQueuedCalls();
+
+    for (std::uint32_t r = 0; r < (std::uint32_t)Request::count; ++r)
+    {
+        const auto request = (Request)r;
+
+        // The editor's timer takes these itself, in its own order of work. Without an
+        // editor the tree still has to follow the engine, or a later write of a value
+        // the tree holds from before a load would not reach the engine.
+        if (request == Request::startThreads || request == Request::stateRefreshFromLoad)
+            continue;
+
+        if (request == Request::stateRefresh && stamps.patternEditTracking.load())
+            continue;
+
+        if (requests.take (request))
+        {
+            if (request == Request::stateRefresh)
+                requests.take (Request::stateRefreshFromLoad);
+
+            if (handler != nullptr)
+                handler (request);
+        }
+    }
+
+    deliverQueuedCalls();
+}
 
 //==============================================================================
-void VarnixAudioProcessor::addHostTransportListener (HostTansportListener* listener)
+void ProcessorEvents::addHostTransportListener (HostTansportListener* listener)
 {
     if (listener != nullptr)
         hostTransportListeners.add (listener);
 }
 
-void VarnixAudioProcessor::removeHostTransportListener (HostTansportListener* listener)
+void ProcessorEvents::removeHostTransportListener (HostTansportListener* listener)
 {
     if (listener != nullptr)
         hostTransportListeners.remove (listener);
 }
 
-void VarnixAudioProcessor::callHostTransportListeners (bool running)
+void ProcessorEvents::callHostTransportListeners (bool running)
 {
     if (!canCallListenersNow())
         return queueListenerCall (ListenerCall::Kind::hostTransport, running ? 1 : 0, 0);
@@ -39,19 +91,19 @@ void VarnixAudioProcessor::callHostTransportListeners (bool running)
 }
 
 //==============================================================================
-void VarnixAudioProcessor::addPatternChangedListener (PatternChangedListener* listener)
+void ProcessorEvents::addPatternChangedListener (PatternChangedListener* listener)
 {
     if (listener != nullptr)
         patternChangedListeners.add (listener);
 }
 
-void VarnixAudioProcessor::removePatternChangedListener (PatternChangedListener* listener)
+void ProcessorEvents::removePatternChangedListener (PatternChangedListener* listener)
 {
     if (listener != nullptr)
         patternChangedListeners.remove (listener);
 }
 
-void VarnixAudioProcessor::callPatternChangedListeners (int pattern, bool force)
+void ProcessorEvents::callPatternChangedListeners (int pattern, bool force)
 {
     if (!canCallListenersNow())
         return queueListenerCall (ListenerCall::Kind::patternChanged, pattern, force ? 1 : 0);
@@ -61,35 +113,40 @@ void VarnixAudioProcessor::callPatternChangedListeners (int pattern, bool force)
 }
 
 //==============================================================================
-void VarnixAudioProcessor::addMappingInfoChangedListener (MappingInfoChangedListener* listener)
+void ProcessorEvents::addMappingInfoChangedListener (MappingInfoChangedListener* listener)
 {
     if (listener != nullptr)
         mappingInfoChangedListeners.add (listener);
 }
 
-void VarnixAudioProcessor::removeMappingInfoChangedListener (MappingInfoChangedListener* listener)
+void ProcessorEvents::removeMappingInfoChangedListener (MappingInfoChangedListener* listener)
 {
     if (listener != nullptr)
         mappingInfoChangedListeners.remove (listener);
 }
 
-void VarnixAudioProcessor::callMappingInfoChangedListeners (int track)
+void ProcessorEvents::callMappingInfoChangedListeners (int track)
 {
     if (!canCallListenersNow())
         return queueListenerCall (ListenerCall::Kind::mappingInfoChanged, track, 0);
 
-    mappingInfoChangedListeners.call ([track] (MappingInfoChangedListener& l)
-                                      { l.mappingInfoChanged (track); });
+    mappingInfoChangedListeners.call ([track] (MappingInfoChangedListener& l) { l.mappingInfoChanged (track); });
 }
 
 //==============================================================================
-void VarnixAudioProcessor::addMidiPingListener (MidiPingListener* listener)
+void ProcessorEvents::addMidiPingListener (MidiPingListener* listener)
 {
     if (listener != nullptr)
         midiPingListeners.add (listener);
 }
 
-void VarnixAudioProcessor::callMidiPingListeners (int track)
+void ProcessorEvents::removeMidiPingListener (MidiPingListener* listener)
+{
+    if (listener != nullptr)
+        midiPingListeners.remove (listener);
+}
+
+void ProcessorEvents::callMidiPingListeners (int track)
 {
     if (!canCallListenersNow())
         return queueListenerCall (ListenerCall::Kind::midiPing, track, 0);
@@ -98,7 +155,19 @@ void VarnixAudioProcessor::callMidiPingListeners (int track)
 }
 
 //==============================================================================
-void VarnixAudioProcessor::callNoteLearnedListeners (int note)
+void ProcessorEvents::addMappingListener (MappingListener* listener)
+{
+    if (listener != nullptr)
+        mappingListeners.add (listener);
+}
+
+void ProcessorEvents::removeMappingListener (MappingListener* listener)
+{
+    if (listener != nullptr)
+        mappingListeners.remove (listener);
+}
+
+void ProcessorEvents::callNoteLearnedListeners (int note)
 {
     if (!canCallListenersNow())
         return queueListenerCall (ListenerCall::Kind::noteLearned, note, 0);
@@ -106,34 +175,27 @@ void VarnixAudioProcessor::callNoteLearnedListeners (int note)
     mappingListeners.call ([note] (MappingListener& l) { l.noteLearned (note); });
 }
 
-void VarnixAudioProcessor::callControllerLearnedListeners (int controller, int value)
+void ProcessorEvents::callControllerLearnedListeners (int controller, int value)
 {
     if (!canCallListenersNow())
         return queueListenerCall (ListenerCall::Kind::controllerLearned, controller, value);
 
-    mappingListeners.call ([controller, value] (MappingListener& l)
-                           { l.controllerLearned (controller, value); });
+    mappingListeners.call ([controller, value] (MappingListener& l) { l.controllerLearned (controller, value); });
 }
 
 //==============================================================================
-bool VarnixAudioProcessor::canCallListenersNow() const noexcept
+bool ProcessorEvents::canCallListenersNow() const noexcept
 {
     return isOnMessageManagerThread() && !blockRunsOnMessageThread;
 }
 
-void VarnixAudioProcessor::queueListenerCall (ListenerCall::Kind kind, int first, int second) noexcept
+void ProcessorEvents::queueListenerCall (ListenerCall::Kind kind, int first, int second) noexcept
 {
     pendingListenerCalls.push ({ kind, first, second });
 }
 
-void VarnixAudioProcessor::deliverPendingListenerCalls()
+void ProcessorEvents::deliverQueuedCalls()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    // Each call below would queue itself again.
-    if (!canCallListenersNow())
-        return;
-
     ListenerCall call;
 
     while (pendingListenerCalls.pop (call))
@@ -161,17 +223,4 @@ void VarnixAudioProcessor::deliverPendingListenerCalls()
         }
     }
 }
-
-//==============================================================================
-int VarnixAudioProcessor::getPatternParameter (const juce::String& parameterId) const
-{
-    auto* parameter = parameters.getParameter (parameterId);
-
-    if (parameter == nullptr)
-        return 0;
-
-    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (parameter))
-        return integer->get();
-
-    return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
-}
+} // namespace varnix

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "processor/ProcessorEdition.h"
+
+namespace varnix
+{
+/** "Varnix": runs inside a Max for Live device, which feeds the transport in as audio,
+    keeps the instance's patterns and settings, and talks to the plug-in over OSC. */
+class MaxForLiveEdition final : public ProcessorEdition
+{
+public:
+    explicit MaxForLiveEdition (VarnixAudioProcessor& p) : processor (p) {}
+
+    /** "deviceid" and "pattern". */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    Edition getEdition() const noexcept override { return Edition::maxForLive; }
+    juce::String getName() const override { return "VARNIX"; }
+
+    void initialise() override {}
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
+    /** The Max device keeps all state of this edition: the host gets nothing. */
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    bool talksToDevice() const noexcept override { return true; }
+    void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept override;
+
+    bool mayStoreUserPattern() const noexcept override;
+    void patternStored (int block, bool announced) override;
+    int loadTarget (int pattern, int patternNumber) const noexcept override
+    {
+        return patternNumber != 0 ? patternNumber : pattern;
+    }
+    bool storesBeforeLoad (int pattern, int current) noexcept override;
+    void storedBeforeLoad (int current) override;
+    void storedOffMessageThread (std::uint32_t patterns) override;
+
+private:
+    VarnixAudioProcessor& processor;
+};
+} // namespace varnix

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/SequencerConfig.h"
+#include "processor/PatternStore.h"
+#include "processor/state/StateIdentifiers.h"
+
+#include <atomic>
+
+namespace varnix
+{
+/** The processor's 19 pattern blocks and the cell work on them: store the engine into
+    a block, apply a block to the engine, clear, compare, copy steps, sections and
+    automation tracks, and choose the pattern that follows at a pattern's end.
+
+    No gates, no device sends, no listener calls: the processor adds those around the
+    cell work on the message thread. Every operation here is plain atomic cell work
+    and may run on the audio thread, except those marked message thread.
+
+    Block and step or track numbers from callers are checked here; numbers outside the
+    store, the steps or the tracks are ignored. */
+class PatternBank
+{
+public:
+    /** The values of the state property "nextpattern" that name no pattern. */
+    static constexpr int nextPatternStay = 99;
+    static constexpr int nextPatternInOrder = 100;
+    static constexpr int nextPatternRandom = 101;
+
+    /** The engine the bank stores from and applies to; it outlives the bank. */
+    explicit PatternBank (SequencerConfig& engine) : config (engine) {}
+
+    PatternStore& store() noexcept { return cells; }
+    const PatternStore& store() const noexcept { return cells; }
+
+    // ---- single values ----
+    float getStoredValue (int block, const juce::Identifier& id) const noexcept;
+    void setStoredValue (int block, const juce::Identifier& id, float value) noexcept;
+    bool isPatternFilled (int pattern) const noexcept { return cells.isFilled (pattern); }
+
+    /** Counts the filled user patterns; any thread. */
+    void countFilledPatterns() noexcept { filledPatternCount = cells.countFilled(); }
+    int getFilledPatternCount() const noexcept { return filledPatternCount.load(); }
+
+    // ---- block <-> engine ----
+    /** The engine's values into the block, with its "patternno" and format version. */
+    void storeCells (int block) noexcept;
+
+    /** Told of the keyboard's values while a block is applied to the engine. */
+    struct KeyboardFollower
+    {
+        virtual ~KeyboardFollower() = default;
+        virtual void rootNoteApplied (int rootNote) noexcept = 0;
+        virtual void scaleMaskApplied (int mask) noexcept = 0;
+    };
+    /** Every cell of the block into the engine, in cell order. */
+    void applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
+
+    /** Snapshot of the engine into block 17, compared with cells 3..1058 of the block. */
+    bool isModified (int block) noexcept;
+
+    /** Message thread: every cell's default under the current global settings. */
+    void clearPattern (int block);
+
+    /** Cells 3..1058 equal as floats; a NaN anywhere counts as different. */
+    bool isPatternEqual (int a, int b) const noexcept;
+    bool isPatternEmpty (int a) const noexcept { return isPatternEqual (a, PatternStore::defaultBlock); }
+
+    // ---- copies (message thread; the cells move bit for bit) ----
+    void copyStep (int pattern, int fromStep, int toStep);
+    void copyAutomationTrack (int fromPattern, int fromTrack, int toPattern, int toTrack);
+    /** section 1..8 in section order, 0 all eight; any other section copies nothing
+        but still marks toPattern filled. */
+    void copyPatternSection (int section, int fromPattern, int toPattern);
+    bool isAutomationTrackEmpty (int track, int pattern) const;
+
+    /** Writes the value into every empty user pattern, and into the filled ones but
+        exceptPattern when alsoFilled; calls onFilledWritten for each filled one written. */
+    template <typename Callback>
+    void setStoredValueInAllPatterns (const juce::Identifier& id, float value, bool alsoFilled, int exceptPattern,
+                                      Callback&& onFilledWritten)
+    {
+        const int cell = slotOffsetFor (id);
+
+        if (cell < 0)
+            return;
+
+        for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
+        {
+            if (!cells.isFilled (p))
+                cells.set (p, cell, value);
+
+            if (alsoFilled && cells.isFilled (p) && p != exceptPattern)
+            {
+                cells.set (p, cell, value);
+                onFilledWritten (p);
+            }
+        }
+    }
+
+    // ---- chaining (audio thread) ----
+    /** The pattern a pattern's end moves to, or -1 to stay. */
+    int choosePatternAtEnd() const noexcept;
+    int findFilledPattern (int k) const noexcept;
+    int nextFilledPattern (int pattern) const noexcept;
+    int randomFilledPattern (int pattern) const noexcept;
+
+private:
+    int drawRandomFilledPattern (int pattern) const noexcept;
+
+    SequencerConfig& config;
+    PatternStore cells;
+    /** Written on the message thread (and by loads on the audio thread), read by
+        chaining on the audio thread. */
+    std::atomic<int> filledPatternCount { 0 };
+};
+} // namespace varnix

@@ -1,0 +1,23 @@
+#include "processor/ProcessorEdition.h"
+
+#include "processor/MaxForLiveEdition.h"
+#include "processor/StandaloneEdition.h"
+
+namespace varnix
+{
+std::unique_ptr<ProcessorEdition> ProcessorEdition::create (Edition edition, VarnixAudioProcessor& processor)
+{
+    if (edition == Edition::standalone)
+        return std::make_unique<StandaloneEdition> (processor);
+
+    return std::make_unique<MaxForLiveEdition> (processor);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout ProcessorEdition::createParameterLayout (Edition edition)
+{
+    if (edition == Edition::standalone)
+        return StandaloneEdition::createParameterLayout();
+
+    return MaxForLiveEdition::createParameterLayout();
+}
+} // namespace varnix

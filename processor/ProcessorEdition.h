@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/Edition.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <memory>
+
+class VarnixAudioProcessor;
+
+namespace varnix
+{
+/** What differs between the two plug-ins on the processor's side: one implementation
+    per edition, chosen when the processor is built ("Varnix", the Max for Live
+    edition, in MaxForLiveEdition.cpp; "VarnixVST", the stand-alone edition, in
+    StandaloneEdition.cpp). The engine's differences are given to the engine itself.
+
+    The variation points: the name and host parameters, the block (transport clock and
+    MIDI routing), the state kept in the host, the Max device (link gates, its messages,
+    the settings stored in it) and where a stored pattern goes. */
+class ProcessorEdition
+{
+public:
+    virtual ~ProcessorEdition() = default;
+
+    static std::unique_ptr<ProcessorEdition> create (Edition edition, VarnixAudioProcessor& processor);
+    /** The host parameters; the order of creation is the host's parameter index. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition);
+
+    virtual Edition getEdition() const noexcept = 0;
+    virtual juce::String getName() const = 0;
+
+    /** End of construction, after start-up (message thread). */
+    virtual void initialise() = 0;
+    virtual void prepareToPlay (double sampleRate, int maximumBlockSize) = 0;
+    /** Audio thread: the whole block. Never allocates, locks or calls listeners. */
+    virtual void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept = 0;
+    virtual void getStateInformation (juce::MemoryBlock& destination) = 0;
+    virtual void setStateInformation (const void* data, int sizeInBytes) = 0;
+
+    /** True when a Max device is at the other end: link gates, the device's messages,
+        "deviceid", MIDI settings stored in the device, mapped-switch holds and the
+        device's channel code on the MIDI input. */
+    virtual bool talksToDevice() const noexcept = 0;
+
+    /** The learn sweep's message for a track (0-based), at sample 0. Audio thread. */
+    virtual void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept = 0;
+
+    // ---- where stored patterns go ----
+    /** Whether a user pattern (1..16) may be stored now. */
+    virtual bool mayStoreUserPattern() const noexcept = 0;
+    /** After storePattern wrote the block; announced when a user pattern was stored with
+        its sends (the filled count is already up to date). Message thread. */
+    virtual void patternStored (int block, bool announced) = 0;
+    /** The number a load gives the state: patternNumber when the edition honours it. */
+    virtual int loadTarget (int pattern, int patternNumber) const noexcept = 0;
+    /** Whether loading `pattern` stores the modified current pattern first. Any thread:
+        cell work only (the modified test writes the snapshot block). */
+    virtual bool storesBeforeLoad (int pattern, int current) noexcept = 0;
+    /** Message thread: current was stored before a load. */
+    virtual void storedBeforeLoad (int current) = 0;
+    /** Message thread: patterns (bit p) stored by loads off the message thread. */
+    virtual void storedOffMessageThread (std::uint32_t patterns) = 0;
+};
+} // namespace varnix

@@ -1,0 +1,67 @@
+// The stand-alone edition's side of the processor's variation points. The block,
+// the host chunk and the host notice themselves are in ProcessorStandalone.cpp.
+
+#include "processor/StandaloneEdition.h"
+
+#include "platform/Clock.h"
+#include "processor/VarnixAudioProcessor.h"
+
+namespace varnix
+{
+juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "internal", 0 }, "Internal", false));
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
+    return layout;
+}
+
+void StandaloneEdition::initialise()
+{
+    processor.initialiseStandalone();
+}
+
+void StandaloneEdition::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    processor.prepareStandalone (sampleRate, maximumBlockSize);
+}
+
+void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
+{
+    // No transport signal comes in: the block follows the host's play head.
+    processor.processBlockStandalone (audio, midi);
+}
+
+void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)
+{
+    processor.writeStateChunk (destination);
+}
+
+void StandaloneEdition::setStateInformation (const void* data, int sizeInBytes)
+{
+    processor.readStateChunk (data, sizeInBytes);
+}
+
+void StandaloneEdition::addLearnPing (juce::MidiBuffer& midi, int, int controller, int value) const noexcept
+{
+    const juce::uint8 event[3] = { 0xb0, (juce::uint8) (controller & 0x7f), (juce::uint8) (value & 0x7f) };
+    midi.addEvent (event, 3, 0);
+}
+
+void StandaloneEdition::patternStored (int block, bool)
+{
+    // The host hears of every store but of the snapshot, which is no change of state.
+    if (block != PatternStore::snapshotBlock)
+        processor.lastPatternStoreTime = platform::currentTimeMillis();
+}
+
+bool StandaloneEdition::storesBeforeLoad (int pattern, int current) noexcept
+{
+    return pattern > 0 && processor.bank.isModified (current);
+}
+
+void StandaloneEdition::storedOffMessageThread (std::uint32_t)
+{
+    processor.lastPatternStoreTime = platform::currentTimeMillis();
+}
+} // namespace varnix

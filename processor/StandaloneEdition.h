@@ -1,0 +1,40 @@
+#pragma once
+
+#include "processor/ProcessorEdition.h"
+
+namespace varnix
+{
+/** "VarnixVST": follows the host's play head, routes the host's MIDI with MIDI thru,
+    keeps its state in the host's project and tells the host of a stored pattern
+    through its parameter "internal". */
+class StandaloneEdition final : public ProcessorEdition
+{
+public:
+    explicit StandaloneEdition (VarnixAudioProcessor& p) : processor (p) {}
+
+    /** "internal" and "pattern". */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    Edition getEdition() const noexcept override { return Edition::standalone; }
+    juce::String getName() const override { return "VarnixVST"; }
+
+    void initialise() override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool talksToDevice() const noexcept override { return false; }
+    void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept override;
+
+    bool mayStoreUserPattern() const noexcept override { return true; }
+    void patternStored (int block, bool announced) override;
+    int loadTarget (int pattern, int) const noexcept override { return pattern; }
+    bool storesBeforeLoad (int pattern, int current) noexcept override;
+    void storedBeforeLoad (int) override {}
+    void storedOffMessageThread (std::uint32_t patterns) override;
+
+private:
+    VarnixAudioProcessor& processor;
+};
+} // namespace varnix
