@@ -108,6 +108,8 @@ void VarnixAudioProcessor::initialiseApplication()
     lookAndFeelFader = std::make_unique<LookAndFeelUIFader> (skinDrawables.get(), theme.get());
     lookAndFeelPoti = std::make_unique<LookAndFeelUIPoti> (skinDrawables.get(), theme.get());
     lookAndFeelPotiPure = std::make_unique<LookAndFeelUIPotiPure> (skinDrawables.get(), theme.get());
+    lookAndFeelEditLabel = std::make_unique<LookAndFeelUIEditLabel> (skinDrawables.get(), theme.get());
+    lookAndFeelChordButton = std::make_unique<LookAndFeelUIChordButton> (skinDrawables.get(), theme.get());
 
     // From here on a state-tree change counts as a pattern edit.
     startupComplete = true;

@@ -17,6 +17,8 @@
 #include "storage/HostKind.h"
 #include "widgets/UIFader.h"
 #include "widgets/UIPoti.h"
+#include "widgets/LookAndFeelUIChordButton.h"
+#include "widgets/UIEditLabel.h"
 
 // Header-only: the typed events of the Max device, without the link library.
 #include "maxlink/LinkMessageHandler.h"
@@ -261,6 +263,8 @@ public:
     varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return *lookAndFeelFader; }
     varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
     varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
+    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return *lookAndFeelEditLabel; }
+    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return *lookAndFeelChordButton; }
 
     //==============================================================================
     // Audio thread entry points (processBlock calls them; tests drive them directly)
@@ -570,6 +574,8 @@ private:
     std::unique_ptr<varnix::LookAndFeelUIFader> lookAndFeelFader;
     std::unique_ptr<varnix::LookAndFeelUIPoti> lookAndFeelPoti;
     std::unique_ptr<varnix::LookAndFeelUIPotiPure> lookAndFeelPotiPure;
+    std::unique_ptr<varnix::LookAndFeelUIEditLabel> lookAndFeelEditLabel;
+    std::unique_ptr<varnix::LookAndFeelUIChordButton> lookAndFeelChordButton;
 
     //==============================================================================
     // State tree handling (private part)

@@ -32,7 +32,8 @@ bool StatusBarInfo::setStatusBarText (const juce::String& text)
 void StatusBarInfo::sendStatusBarInfo()
 {
     if (hasStatusText && statusBarHandler != nullptr)
-        statusBarHandler->listeners.call ([this] (StatusBarHandler::Listener& l) { l.statusBarTextChanged (statusText); });
+        statusBarHandler->listeners.call ([this] (StatusBarHandler::Listener& l)
+                                          { l.statusBarTextChanged (statusText); });
 }
 
 void StatusBarInfo::clearStatusBarInfo()

@@ -4,7 +4,8 @@
 
 namespace varnix
 {
-LookAndFeelBase::LookAndFeelBase (SkinDrawables* skinToUse, Theme* themeToUse) : theme (themeToUse), skin (skinToUse)
+LookAndFeelBase::LookAndFeelBase (SkinDrawables* skinToUse, Theme* themeToUse)
+    : theme (themeToUse), skin (skinToUse)
 {
     baseFontSize = theme->getFloat ("fontsize-main");
     mainFont = theme->makeFont (baseFontSize, theme->getBool ("fontbold-main"));
@@ -36,7 +37,8 @@ void LookAndFeelBase::setUIScale (float newScale)
 
 //==============================================================================
 void LookAndFeelBase::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
-                                     bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool, bool)
+                                     bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool,
+                                     bool)
 {
     auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, thumbStartPosition, width, thumbSize)
                                      : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
@@ -66,7 +68,8 @@ juce::Rectangle<int> LookAndFeelBase::getPopupSeparatorLine (juce::Rectangle<int
     const auto height = area.getHeight();
     const auto middle = juce::jmin ((int)std::lrint ((float)height * 0.5f - 0.5f), height);
     const auto thickness = juce::jmax (0, juce::jmin ((int)scale, height - middle));
-    return { area.getX() + inset, area.getY() + middle, juce::jmax (0, area.getWidth() - 2 * inset), thickness };
+    return { area.getX() + inset, area.getY() + middle, juce::jmax (0, area.getWidth() - 2 * inset),
+             thickness };
 }
 
 juce::Rectangle<int> LookAndFeelBase::getPopupItemTextArea (juce::Rectangle<int> area) const
@@ -75,10 +78,11 @@ juce::Rectangle<int> LookAndFeelBase::getPopupItemTextArea (juce::Rectangle<int>
     return r.reduced (juce::jmin (area.getWidth() / 20, (int)(5.0f * scale)), 0);
 }
 
-void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                         bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                         const juce::String& text, const juce::String& shortcutKeyText,
-                                         const juce::Drawable* icon, const juce::Colour*)
+void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                         bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                         bool hasSubMenu, const juce::String& text,
+                                         const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                         const juce::Colour*)
 {
     if (isSeparator)
     {
@@ -116,7 +120,8 @@ void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     if (icon != nullptr)
     {
         icon->drawWithin (g, iconArea.toFloat(),
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                          1.0f);
         r.removeFromLeft (juce::jmin (juce::roundToInt (mainFont.getHeight() * 0.5f), r.getWidth()));
     }
 
@@ -187,7 +192,8 @@ void LookAndFeelBase::drawLabel (juce::Graphics& g, juce::Label& label)
                           label.getMinimumHorizontalScale());
 
         const auto outline = label.findColour (juce::Label::outlineColourId);
-        g.setColour (outline.withAlpha ((juce::uint8)juce::jmin (255, juce::roundToInt (outline.getAlpha() * alpha))));
+        g.setColour (
+            outline.withAlpha ((juce::uint8)juce::jmin (255, juce::roundToInt (outline.getAlpha() * alpha))));
     }
     else if (enabled)
     {
@@ -202,10 +208,12 @@ void LookAndFeelBase::drawTableHeaderBackground (juce::Graphics& g, juce::TableH
 {
     const auto bounds = header.getLocalBounds();
     const auto background = header.findColour (juce::TableHeaderComponent::backgroundColourId);
-    const auto darker = juce::Colour::fromFloatRGBA (background.getFloatRed() / 1.1f, background.getFloatGreen() / 1.1f,
-                                                     background.getFloatBlue() / 1.1f, background.getFloatAlpha());
+    const auto darker =
+        juce::Colour::fromFloatRGBA (background.getFloatRed() / 1.1f, background.getFloatGreen() / 1.1f,
+                                     background.getFloatBlue() / 1.1f, background.getFloatAlpha());
 
-    g.setGradientFill (juce::ColourGradient (background, 0.0f, 0.0f, darker, 0.0f, (float)bounds.getHeight(), false));
+    g.setGradientFill (
+        juce::ColourGradient (background, 0.0f, 0.0f, darker, 0.0f, (float)bounds.getHeight(), false));
     g.fillRect (bounds);
 
     g.setColour (header.findColour (juce::TableHeaderComponent::outlineColourId));
@@ -220,17 +228,19 @@ void LookAndFeelBase::drawTableHeaderBackground (juce::Graphics& g, juce::TableH
 }
 
 void LookAndFeelBase::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
-                                             const juce::String& columnName, int, int width, int height, bool, bool,
-                                             int columnFlags)
+                                             const juce::String& columnName, int, int width, int height, bool,
+                                             bool, int columnFlags)
 {
     auto textArea = juce::Rectangle<int> (4, 0, juce::jmax (0, width - 8), height);
     const auto textColour = header.findColour (juce::TableHeaderComponent::textColourId);
 
-    if ((columnFlags & (juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards)) != 0)
+    if ((columnFlags &
+         (juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards)) != 0)
     {
         juce::Path arrow;
         arrow.addTriangle (0.0f, 0.0f, 0.5f,
-                           (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0 ? -0.8f : 0.8f, 1.0f, 0.0f);
+                           (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0 ? -0.8f : 0.8f,
+                           1.0f, 0.0f);
 
         const auto side = textArea.removeFromRight (juce::jmin (textArea.getWidth(), height / 2)).reduced (2);
         g.setColour (textColour);

@@ -16,8 +16,10 @@ void UIBorderButton::setTexts (const juce::String& newCaption, const juce::Strin
     repaint();
 }
 
-UIBorderButton::ColourGroup UIBorderButton::fromKeys (const juce::String& offActive, const juce::String& offInactive,
-                                                      const juce::String& onActive, const juce::String& onInactive)
+UIBorderButton::ColourGroup UIBorderButton::fromKeys (const juce::String& offActive,
+                                                      const juce::String& offInactive,
+                                                      const juce::String& onActive,
+                                                      const juce::String& onInactive)
 {
     return { theme->getColour (offActive).getARGB(), theme->getColour (offInactive).getARGB(),
              theme->getColour (onActive).getARGB(), theme->getColour (onInactive).getARGB() };
@@ -28,8 +30,8 @@ void UIBorderButton::setBackgroundColours (juce::uint32 a, juce::uint32 b, juce:
     background = { a, b, c, d };
 }
 
-void UIBorderButton::setBackgroundColourKeys (const juce::String& a, const juce::String& b, const juce::String& c,
-                                              const juce::String& d)
+void UIBorderButton::setBackgroundColourKeys (const juce::String& a, const juce::String& b,
+                                              const juce::String& c, const juce::String& d)
 {
     background = fromKeys (a, b, c, d);
 }
@@ -51,8 +53,8 @@ void UIBorderButton::setBorderColourKeys (const juce::String& a, const juce::Str
     border = fromKeys (a, b, c, d);
 }
 
-void UIBorderButton::setAlternateBorderColourKeys (const juce::String& a, const juce::String& b, const juce::String& c,
-                                                   const juce::String& d)
+void UIBorderButton::setAlternateBorderColourKeys (const juce::String& a, const juce::String& b,
+                                                   const juce::String& c, const juce::String& d)
 {
     alternateBorder = fromKeys (a, b, c, d);
 }
@@ -68,8 +70,8 @@ void UIBorderButton::setTextColourKeys (const juce::String& a, const juce::Strin
     text = fromKeys (a, b, c, d);
 }
 
-void UIBorderButton::setAlternateTextColourKeys (const juce::String& a, const juce::String& b, const juce::String& c,
-                                                 const juce::String& d)
+void UIBorderButton::setAlternateTextColourKeys (const juce::String& a, const juce::String& b,
+                                                 const juce::String& c, const juce::String& d)
 {
     alternateText = fromKeys (a, b, c, d);
 }

@@ -54,15 +54,17 @@ public:
     juce::Colour getStateTextColour() const;
     juce::String getStateCaption() const;
 
-    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
 private:
-    ColourGroup fromKeys (const juce::String& offActive, const juce::String& offInactive, const juce::String& onActive,
-                          const juce::String& onInactive);
+    ColourGroup fromKeys (const juce::String& offActive, const juce::String& offInactive,
+                          const juce::String& onActive, const juce::String& onInactive);
 
     juce::String caption, onCaption;
     juce::String fontKey;
     float borderWidth = 1.0f;
-    ColourGroup background {}, border {}, text {}, alternateBackground {}, alternateBorder {}, alternateText {};
+    ColourGroup background {}, border {}, text {}, alternateBackground {}, alternateBorder {},
+        alternateText {};
 };
 } // namespace varnix

@@ -21,13 +21,8 @@ void handleFineWheel (juce::Slider& slider, const juce::MouseEvent& e, const juc
 //==============================================================================
 UIFader::UIFader (const juce::String& name, const juce::String& thumb, const juce::String& thumbDisabled,
                   juce::Rectangle<int> thumbSize, int length, int faderOrientation, UIValueLabel* label)
-    : juce::Slider (name),
-      thumbLength (length),
-      thumbBounds (thumbSize),
-      orientation (faderOrientation),
-      thumbKey (thumb),
-      thumbDisabledKey (thumbDisabled),
-      valueLabel (label)
+    : juce::Slider (name), thumbLength (length), thumbBounds (thumbSize), orientation (faderOrientation),
+      thumbKey (thumb), thumbDisabledKey (thumbDisabled), valueLabel (label)
 {
     setSliderStyle (orientation == 0 ? LinearVertical : LinearHorizontal);
     setTextBoxStyle (NoTextBox, true, 0, 0);
@@ -161,8 +156,8 @@ LookAndFeelUIFader::LookAndFeelUIFader (SkinDrawables* skinToUse, Theme* themeTo
     popupTickedTextColour = theme->getColour ("COMBOBOX_POPUP_FONTCOLOR_AKTIV_DISABLED");
 }
 
-juce::Rectangle<int> LookAndFeelUIFader::getThumbArea (const UIFader& fader, int x, int y, int width, int height,
-                                                       float sliderPos) const
+juce::Rectangle<int> LookAndFeelUIFader::getThumbArea (const UIFader& fader, int x, int y, int width,
+                                                       int height, float sliderPos) const
 {
     const auto tw = (int)((float)fader.getThumbBounds().getWidth() * scale);
     const auto th = (int)((float)fader.getThumbBounds().getHeight() * scale);
@@ -172,19 +167,21 @@ juce::Rectangle<int> LookAndFeelUIFader::getThumbArea (const UIFader& fader, int
     return juce::Rectangle<float> ((float)tw, (float)th).withCentre (centre).toNearestInt();
 }
 
-void LookAndFeelUIFader::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                           float, float, juce::Slider::SliderStyle, juce::Slider& slider)
+void LookAndFeelUIFader::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                           float sliderPos, float, float, juce::Slider::SliderStyle,
+                                           juce::Slider& slider)
 {
     auto& fader = dynamic_cast<UIFader&> (slider);
     const auto active = fader.isUIStateActive();
 
     g.setGradientFill (juce::ColourGradient (fader.getGradientColour (active), 0.0f, 0.0f,
-                                             fader.getTrackColour (active), 0.0f, (float)fader.getHeight(), false));
+                                             fader.getTrackColour (active), 0.0f, (float)fader.getHeight(),
+                                             false));
     g.fillRect (fader.getLocalBounds());
 
     const auto thumb = getThumbArea (fader, x, y, width, height, sliderPos);
-    const auto& image =
-        skin->getImage (active ? fader.getThumbKey() : fader.getThumbDisabledKey(), { 0, 0, thumb.getWidth(), thumb.getHeight() });
+    const auto& image = skin->getImage (active ? fader.getThumbKey() : fader.getThumbDisabledKey(),
+                                        { 0, 0, thumb.getWidth(), thumb.getHeight() });
 
     if (image.isValid())
         g.drawImage (image, thumb.toFloat(), juce::RectanglePlacement::stretchToFit);
@@ -193,7 +190,8 @@ void LookAndFeelUIFader::drawLinearSlider (juce::Graphics& g, int x, int y, int 
 int LookAndFeelUIFader::getSliderThumbRadius (juce::Slider& slider)
 {
     const auto& fader = dynamic_cast<const UIFader&> (slider);
-    const auto size = fader.getOrientation() == 1 ? fader.getThumbBounds().getWidth() : fader.getThumbBounds().getHeight();
+    const auto size =
+        fader.getOrientation() == 1 ? fader.getThumbBounds().getWidth() : fader.getThumbBounds().getHeight();
     return (int)((float)size * scale * 0.5f);
 }
 

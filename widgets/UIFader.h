@@ -50,7 +50,10 @@ public:
     juce::Rectangle<int> getThumbBounds() const noexcept { return thumbBounds; }
     const juce::String& getThumbKey() const noexcept { return thumbKey; }
     const juce::String& getThumbDisabledKey() const noexcept { return thumbDisabledKey; }
-    juce::Colour getTrackColour (bool active) const noexcept { return active ? trackColour : trackDisabledColour; }
+    juce::Colour getTrackColour (bool active) const noexcept
+    {
+        return active ? trackColour : trackDisabledColour;
+    }
     juce::Colour getGradientColour (bool active) const noexcept
     {
         return active ? gradientColour : gradientDisabledColour;
@@ -83,8 +86,9 @@ class LookAndFeelUIFader : public LookAndFeelBase
 public:
     LookAndFeelUIFader (SkinDrawables* skin, Theme* theme);
 
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
     int getSliderThumbRadius (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 

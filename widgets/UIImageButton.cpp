@@ -39,7 +39,7 @@ void UIImageButton::paintButton (juce::Graphics& g, bool, bool)
     const auto& image = skin->getImage (name, { 0, 0, imageArea.getWidth(), imageArea.getHeight() });
 
     if (image.isValid() && !g.isClipEmpty())
-        g.drawImageTransformed (image, juce::RectanglePlacement (placement)
-                                           .getTransformToFit (image.getBounds().toFloat(), getLocalBounds().toFloat()));
+        g.drawImageTransformed (image, juce::RectanglePlacement (placement).getTransformToFit (
+                                           image.getBounds().toFloat(), getLocalBounds().toFloat()));
 }
 } // namespace varnix

@@ -10,16 +10,17 @@ class UIImageButton : public UIButton
 {
 public:
     /** imageArea: only its size counts, the unscaled size at which images are fetched. */
-    UIImageButton (const juce::String& name, Theme& theme, SkinDrawables& skin, juce::Rectangle<int> imageArea,
-                   bool clickingTogglesState, int placement);
+    UIImageButton (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                   juce::Rectangle<int> imageArea, bool clickingTogglesState, int placement);
 
-    void setImages (const juce::String& offActive, const juce::String& offInactive, const juce::String& onActive,
-                    const juce::String& onInactive);
+    void setImages (const juce::String& offActive, const juce::String& offInactive,
+                    const juce::String& onActive, const juce::String& onInactive);
 
     /** The image name for the current state; empty when none is set for it. */
     juce::String getStateImageKey() const;
 
-    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
 private:
     juce::Rectangle<int> imageArea;

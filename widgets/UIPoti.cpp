@@ -6,19 +6,13 @@
 
 namespace varnix
 {
-UIPoti::UIPoti (const juce::String& name, Theme* themeToUse, const juce::String& knob, const juce::String& knobDisabled,
-                const juce::String& fillKey, const juce::String& fillDisabledKey, const juce::String& fillGradientKey,
-                const juce::String& fillGradientDisabledKey, int thickness, int inset, int size, bool valueText,
-                const juce::String& font)
-    : juce::Slider (name),
-      theme (themeToUse),
-      showValueText (valueText),
-      arcThickness (thickness),
-      markerInset (inset),
-      markerSize (size),
-      knobKey (knob),
-      knobDisabledKey (knobDisabled),
-      fontKey (font)
+UIPoti::UIPoti (const juce::String& name, Theme* themeToUse, const juce::String& knob,
+                const juce::String& knobDisabled, const juce::String& fillKey,
+                const juce::String& fillDisabledKey, const juce::String& fillGradientKey,
+                const juce::String& fillGradientDisabledKey, int thickness, int inset, int size,
+                bool valueText, const juce::String& font)
+    : juce::Slider (name), theme (themeToUse), showValueText (valueText), arcThickness (thickness),
+      markerInset (inset), markerSize (size), knobKey (knob), knobDisabledKey (knobDisabled), fontKey (font)
 {
     setSliderStyle (RotaryVerticalDrag);
     setTextBoxStyle (NoTextBox, true, 0, 0);
@@ -129,12 +123,13 @@ LookAndFeelUIPoti::LookAndFeelUIPoti (SkinDrawables* skinToUse, Theme* themeToUs
 }
 
 LookAndFeelUIPoti::ArcGeometry LookAndFeelUIPoti::getArcGeometry (const UIPoti& pot, int x, int y, int width,
-                                                                 int height, float position, float startAngle,
-                                                                 float endAngle) const
+                                                                  int height, float position,
+                                                                  float startAngle, float endAngle) const
 {
     const auto thickness = (float)pot.getArcThickness() * scale;
-    return { thickness, (float)juce::jmin (width, height) * 0.5f - thickness * 0.5f, (float)x + (float)width * 0.5f,
-             (float)y + (float)height * 0.5f, startAngle + position * (endAngle - startAngle) };
+    return { thickness, (float)juce::jmin (width, height) * 0.5f - thickness * 0.5f,
+             (float)x + (float)width * 0.5f, (float)y + (float)height * 0.5f,
+             startAngle + position * (endAngle - startAngle) };
 }
 
 juce::Rectangle<float> LookAndFeelUIPoti::getMarkerArea (const UIPoti& pot, const ArcGeometry& arc) const
@@ -156,7 +151,8 @@ void LookAndFeelUIPoti::drawPot (juce::Graphics& g, int x, int y, int width, int
     const auto potHeight = (float)pot.getHeight();
 
     juce::Path background;
-    background.addCentredArc (arc.centreX, arc.centreY, arc.radius, arc.radius, 0.0f, startAngle, endAngle, true);
+    background.addCentredArc (arc.centreX, arc.centreY, arc.radius, arc.radius, 0.0f, startAngle, endAngle,
+                              true);
     g.setGradientFill (juce::ColourGradient (pot.getTrackColour (active), 0.0f, 0.0f,
                                              pot.getTrackGradientColour (active), 0.0f, potHeight, false));
     g.strokePath (background, stroke);
@@ -165,7 +161,8 @@ void LookAndFeelUIPoti::drawPot (juce::Graphics& g, int x, int y, int width, int
     if (pot.isEnabled() && arc.angle != startAngle)
     {
         juce::Path value;
-        value.addCentredArc (arc.centreX, arc.centreY, arc.radius, arc.radius, 0.0f, startAngle, arc.angle, true);
+        value.addCentredArc (arc.centreX, arc.centreY, arc.radius, arc.radius, 0.0f, startAngle, arc.angle,
+                             true);
         g.setGradientFill (juce::ColourGradient (pot.getFillColour (active), 0.0f, 0.0f,
                                                  pot.getFillGradientColour (active), 0.0f, potHeight, false));
         g.strokePath (value, stroke);
@@ -184,8 +181,8 @@ void LookAndFeelUIPoti::drawPot (juce::Graphics& g, int x, int y, int width, int
         if (!marker.isEmpty())
         {
             g.setGradientFill (juce::ColourGradient (pot.getFillColour (active), 0.0f, marker.getY(),
-                                                     pot.getFillGradientColour (active), 0.0f, marker.getBottom(),
-                                                     false));
+                                                     pot.getFillGradientColour (active), 0.0f,
+                                                     marker.getBottom(), false));
             g.fillEllipse (marker);
         }
     }
@@ -198,14 +195,16 @@ void LookAndFeelUIPoti::drawPot (juce::Graphics& g, int x, int y, int width, int
     }
 }
 
-void LookAndFeelUIPoti::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                          float startAngle, float endAngle, juce::Slider& slider)
+void LookAndFeelUIPoti::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float position, float startAngle, float endAngle,
+                                          juce::Slider& slider)
 {
     drawPot (g, x, y, width, height, position, startAngle, endAngle, dynamic_cast<UIPoti&> (slider), true);
 }
 
-void LookAndFeelUIPotiPure::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                              float startAngle, float endAngle, juce::Slider& slider)
+void LookAndFeelUIPotiPure::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                              float position, float startAngle, float endAngle,
+                                              juce::Slider& slider)
 {
     drawPot (g, x, y, width, height, position, startAngle, endAngle, dynamic_cast<UIPoti&> (slider), false);
 }
@@ -226,7 +225,8 @@ LookAndFeelUIPotiRootNote::NoteName LookAndFeelUIPotiRootNote::nameOfNote (int n
     // The pot's range is 0 to 127; a value below it still names a note instead of
     // reading outside the table.
     const auto pitchClass = ((note % 12) + 12) % 12;
-    const auto sharp = pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+    const auto sharp =
+        pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
     return { letters[pitchClass], sharp, note / 12 + 1 };
 }
 
@@ -264,8 +264,9 @@ void LookAndFeelUIPotiRootNote::drawRotarySlider (juce::Graphics& g, int x, int 
 
     if (name.sharp)
     {
-        const auto sharpArea = juce::Rectangle<float> (letterArea.getRight(), boxF.getY(), 4.0f * d, boxF.getHeight())
-                                   .withSizeKeepingCentre (4.0f * d, juce::jmin (16.0f * d, 10.0f * d));
+        const auto sharpArea =
+            juce::Rectangle<float> (letterArea.getRight(), boxF.getY(), 4.0f * d, boxF.getHeight())
+                .withSizeKeepingCentre (4.0f * d, juce::jmin (16.0f * d, 10.0f * d));
         g.setFont (theme->getFont ("THEME_FONT_SCALEKEY_SHARP"));
         g.drawText ("#", sharpArea, juce::Justification::centred, false);
     }

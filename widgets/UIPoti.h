@@ -14,8 +14,9 @@ namespace varnix
 class UIPoti : public juce::Slider, public UIStateManager, public IntTag, public StatusBarInfo
 {
 public:
-    UIPoti (const juce::String& name, Theme* theme, const juce::String& knobKey, const juce::String& knobDisabledKey,
-            const juce::String& fillKey, const juce::String& fillDisabledKey, const juce::String& fillGradientKey,
+    UIPoti (const juce::String& name, Theme* theme, const juce::String& knobKey,
+            const juce::String& knobDisabledKey, const juce::String& fillKey,
+            const juce::String& fillDisabledKey, const juce::String& fillGradientKey,
             const juce::String& fillGradientDisabledKey, int arcThickness, int markerInset, int markerSize,
             bool showValueText, const juce::String& fontKey);
     ~UIPoti() override;
@@ -59,17 +60,26 @@ public:
     int getMarkerSize() const noexcept { return markerSize; }
     const juce::String& getKnobKey (bool active) const noexcept { return active ? knobKey : knobDisabledKey; }
     const juce::String& getFontKey() const noexcept { return fontKey; }
-    juce::Colour getTrackColour (bool active) const noexcept { return active ? trackColour : trackDisabledColour; }
+    juce::Colour getTrackColour (bool active) const noexcept
+    {
+        return active ? trackColour : trackDisabledColour;
+    }
     juce::Colour getTrackGradientColour (bool active) const noexcept
     {
         return active ? trackGradientColour : trackGradientDisabledColour;
     }
-    juce::Colour getFillColour (bool active) const noexcept { return active ? fillColour : fillDisabledColour; }
+    juce::Colour getFillColour (bool active) const noexcept
+    {
+        return active ? fillColour : fillDisabledColour;
+    }
     juce::Colour getFillGradientColour (bool active) const noexcept
     {
         return active ? fillGradientColour : fillGradientDisabledColour;
     }
-    juce::Colour getTextColour (bool active) const noexcept { return active ? textColour : textDisabledColour; }
+    juce::Colour getTextColour (bool active) const noexcept
+    {
+        return active ? textColour : textDisabledColour;
+    }
 
 private:
     Theme* theme = nullptr;

@@ -6,20 +6,26 @@
 
 namespace varnix
 {
-/** A page of a tab control: the editor shows one page at a time and the page places its
-    own children (the component scaler leaves it alone). Keeps the index of its tab. */
-class UITab : public juce::Component, public NoResizeHandler
+/** The base of the editor's tab pages. It is the drag-and-drop container of the drags that
+    start inside the page, and the catch-all target of the page: a value dragged onto a part
+    that no control takes ends there quietly, without the framework's snap-back. */
+class UITab : public juce::Component,
+              public NoResizeHandler,
+              public juce::DragAndDropContainer,
+              public juce::DragAndDropTarget
 {
 public:
-    UITab (const juce::String& componentName, int index) : juce::Component (componentName), tabIndex (index)
-    {
-    }
+    UITab (const juce::String& componentName, int tabIdToUse) : juce::Component (componentName), tabId (tabIdToUse) {}
 
-    int getTabIndex() const noexcept { return tabIndex; }
+    void paint (juce::Graphics&) override {}
 
-private:
-    int tabIndex;
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDropped (const SourceDetails&) override {}
+    bool shouldDrawDragImageWhenOver() override { return false; }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UITab)
+    int getTabId() const noexcept { return tabId; }
+
+protected:
+    int tabId;
 };
 } // namespace varnix

@@ -14,8 +14,9 @@ void UIThemeButton::paintButton (juce::Graphics& g, bool, bool)
     const auto& image = skin->getImage (getStateImageKey(), drawableArea);
 
     if (image.isValid() && !g.isClipEmpty())
-        g.drawImageTransformed (image, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                                           .getTransformToFit (image.getBounds().toFloat(), bounds.toFloat()));
+        g.drawImageTransformed (image,
+                                juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                    .getTransformToFit (image.getBounds().toFloat(), bounds.toFloat()));
 
     if (caption.isNotEmpty())
     {
@@ -31,7 +32,8 @@ UITextButton::UITextButton (const juce::String& name, Theme& themeToUse, SkinDra
 {
 }
 
-void UITextButton::setImages (const juce::String& normal, const juce::String& disabled, const juce::String& down)
+void UITextButton::setImages (const juce::String& normal, const juce::String& disabled,
+                              const juce::String& down)
 {
     normalImage = normal;
     disabledImage = disabled;

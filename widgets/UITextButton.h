@@ -19,7 +19,8 @@ public:
     /** The caption colour for the current state. */
     virtual juce::Colour getStateTextColour() const = 0;
 
-    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
 protected:
     juce::String caption;

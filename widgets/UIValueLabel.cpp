@@ -33,14 +33,14 @@ juce::String UIValueLabel::formatValue (double value, int mode, bool plusSign)
 
     switch (mode)
     {
-        case 2:
-            return prefix + juce::String (value, 1);
-        case 3:
-            return prefix + juce::String (value, 2);
-        case 4:
-            return prefix + juce::String (value) + " %";
-        default:
-            return prefix + juce::String (value);
+    case 2:
+        return prefix + juce::String (value, 1);
+    case 3:
+        return prefix + juce::String (value, 2);
+    case 4:
+        return prefix + juce::String (value) + " %";
+    default:
+        return prefix + juce::String (value);
     }
 }
 

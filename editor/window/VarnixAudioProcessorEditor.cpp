@@ -106,7 +106,17 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     // The step caption bar "uiStepCaptionBar" and the master row "uiStepMaster" (registered
     // with the ComponentScaler with its five section pages) are added to the sequencer page
-    // here, then "uiStep1".."uiStep16" with their value-copy callbacks.
+    // here.
+
+    for (int n = 1; n <= 16; ++n)
+    {
+        auto& column = steps[(size_t)(n - 1)];
+        column = std::make_unique<UIStep> ("uiStep" + juce::String (n), n, processor, theme, skin,
+                                           lookAndFeelFader, lookAndFeelPotiPure, statusBarHandler.get());
+        sequencerPage->addAndMakeVisible (*column);
+        column->onApplyToAllSteps = [this] (int step, StepValueType type, int value)
+        { applyValueToOtherSteps (step, type, value); };
+    }
 
     stepTabBar = std::make_unique<UITabBarStep> ("uiTabBarStep", processor, theme, skin);
     sequencerPage->addAndMakeVisible (*stepTabBar);
@@ -144,7 +154,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     const auto mainTab = getMainTab();
     mainTabs->selectTab (mainTab);
     showMainTab (mainTab);
-    // showChordEditor (getChordStep()), setHeaderHelpTexts, updateMuteIndicators,
+    showChordEditor (getChordStep());
+    // setHeaderHelpTexts, updateMuteIndicators,
     // updateReleaseLatchButton and applyHighContrast follow here.
 
     if (getAppSettings().guiRenderMode.get() == 2)
@@ -318,13 +329,42 @@ void VarnixAudioProcessorEditor::placeTabPages()
 
 void VarnixAudioProcessorEditor::placeSteps()
 {
-    // The sixteen step columns at getGeometry().step (n) and the master row at
-    // getGeometry().stepMaster(), in the sequencer page, once they exist.
+    const auto geometry = getGeometry();
+    for (int n = 1; n <= 16; ++n)
+        if (auto* column = getStep (n))
+            column->setBounds (geometry.step (n));
+    // The master row goes to geometry.stepMaster().
 }
 
 void VarnixAudioProcessorEditor::placeChordEditor()
 {
-    // The shown chord editor at getGeometry().chordEditor(), once it exists.
+    if (shownChordEditor != nullptr)
+        shownChordEditor->setBounds (getGeometry().chordEditor());
+}
+
+void VarnixAudioProcessorEditor::showChordEditor (int step)
+{
+    if (shownChordEditor != nullptr && shownChordEditor->getParentComponent() != nullptr)
+        shownChordEditor->getParentComponent()->removeChildComponent (shownChordEditor);
+    shownChordEditor = nullptr;
+
+    // "chordstep" comes from the state tree: any other number shows none.
+    auto* column = getStep (step);
+    if (column == nullptr || sequencerPage == nullptr)
+        return;
+
+    shownChordEditor = &column->getChordEditor();
+    shownChordEditor->setVisible (true);
+    sequencerPage->addAndMakeVisible (shownChordEditor);
+    placeChordEditor();
+}
+
+void VarnixAudioProcessorEditor::applyValueToOtherSteps (int step, StepValueType type, int value)
+{
+    for (int n = 1; n <= 16; ++n)
+        if (n != step)
+            if (auto* column = getStep (n))
+                column->setValueByType (type, value);
 }
 
 void VarnixAudioProcessorEditor::placeStepTabBar()
@@ -377,7 +417,7 @@ void VarnixAudioProcessorEditor::showMainTab (int tab)
         if (page == nullptr)
             continue;
 
-        if (page->getTabIndex() == tab)
+        if (page->getTabId() == tab)
         {
             page->setVisible (true);
             addAndMakeVisible (page);
@@ -396,7 +436,9 @@ void VarnixAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, con
 {
     if (property == StateIds::tabMain)
         showMainTab (getMainTab());
-    // "chordstep", "swingon", "scale", "scalenotes", "mute_note", "mute_automation",
+    else if (property == StateIds::chordStep)
+        showChordEditor (getChordStep());
+    // "swingon", "scale", "scalenotes", "mute_note", "mute_automation",
     // "rootnote", "transport-mode" and "latch-mode" are answered here with the header.
 }
 
@@ -519,8 +561,10 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
         editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), hostNoticeDelayMs))
         processor.notifyHostOfStateChange();
 
-    // The hover refresh of the sixteen step columns, in step order, then of the caption
-    // bar's scale-pitch keyboard, runs here.
+    for (auto& column : steps)
+        if (column != nullptr)
+            column->updateMouseHover();
+    // Then the caption bar's scale-pitch keyboard refreshes its hovered key here.
 }
 
 void VarnixAudioProcessorEditor::runAutomaticStore (std::int64_t now)

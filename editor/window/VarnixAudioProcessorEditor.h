@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/steps/UIChordEditor.h"
+#include "editor/steps/UIStep.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/UITabBarStep.h"
 #include "editor/window/UITabControl.h"
@@ -85,6 +87,12 @@ public:
     int getMainTab() const;
     /** "chordstep" as an integer. */
     int getChordStep() const;
+    /** Shows the chord editor of step 1..16 in the sequencer page, under the columns'
+        chord band, and takes the one shown so far off; any other step shows none. */
+    void showChordEditor (int step);
+    /** Gives a value of one column (the right-button drag of a fader) to the other fifteen,
+        each with its own reactions held back while it is set. */
+    void applyValueToOtherSteps (int step, StepValueType type, int value);
 
     void attachOpenGL();
     void detachOpenGL();
@@ -115,6 +123,12 @@ public:
     ComponentScaler* getComponentScaler() const noexcept { return componentScaler.get(); }
     StatusBarHandler& getStatusBarHandler() noexcept { return *statusBarHandler; }
     UITab* getSequencerPage() const noexcept { return sequencerPage.get(); }
+    /** Step column 1..16; null for other numbers. */
+    UIStep* getStep (int number) const noexcept
+    {
+        return number >= 1 && number <= 16 ? steps[(size_t)(number - 1)].get() : nullptr;
+    }
+    UIChordEditor* getShownChordEditor() const noexcept { return shownChordEditor; }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
@@ -166,8 +180,9 @@ private:
     std::unique_ptr<UITabControl> mainTabs;
     std::unique_ptr<UITabBarStep> stepTabBar;
     std::unique_ptr<UITab> sequencerPage, automationPage, settingsPage;
-    // The sixteen step columns ("uiStep1".."uiStep16"), the step caption bar and the master
-    // row come here; then the automation header and the eight automation rows.
+    std::array<std::unique_ptr<UIStep>, 16> steps;
+    // The step caption bar ("uiStepCaptionBar") and the master row ("uiStepMaster") come
+    // here; then the automation header and the eight automation rows.
     // currentDialog (with dialogOpen) and currentMessageBox come here.
     bool dialogOpen = false;
     // The unsupported-host overlay comes here.
@@ -188,6 +203,8 @@ private:
     bool hostTransportPending = false;
     bool learnSweepGuard = false;
     bool firstPaintPending = true;
+    /** The chord editor on show; it belongs to its step column. */
+    UIChordEditor* shownChordEditor = nullptr;
     int layoutPasses = 0;
 
     juce::Colour foundationColour, mainColour, alternativeColour, fontColour, contrastFontColour;

@@ -28,8 +28,9 @@ TEST_F (ProcessorLookAndFeelTest, StartUpBuildsTheSharedLookAndFeelsFromItsTheme
         auto& p = makeProcessor (edition);
         auto& theme = p.getTheme();
 
-        for (auto* lookAndFeel : std::initializer_list<LookAndFeelBase*> {
-                 &p.getLookAndFeelBase(), &p.getLookAndFeelFader(), &p.getLookAndFeelPoti(), &p.getLookAndFeelPotiPure() })
+        for (auto* lookAndFeel :
+             std::initializer_list<LookAndFeelBase*> { &p.getLookAndFeelBase(), &p.getLookAndFeelFader(),
+                                                       &p.getLookAndFeelPoti(), &p.getLookAndFeelPotiPure() })
         {
             EXPECT_EQ (lookAndFeel->getBaseFontSize(), theme.getFloat ("fontsize-main"));
             EXPECT_EQ (lookAndFeel->getUIScale(), 1.0f);
@@ -38,7 +39,8 @@ TEST_F (ProcessorLookAndFeelTest, StartUpBuildsTheSharedLookAndFeelsFromItsTheme
         EXPECT_EQ (popupGround (p.getLookAndFeelBase()), theme.getColour ("COMBOBOX_POPUP_BACKCOLOR"));
         EXPECT_EQ (popupGround (p.getLookAndFeelPoti()), theme.getColour ("COMBOBOX_POPUP_BACKCOLOR"));
         // The fader's popups use the disabled palette.
-        EXPECT_EQ (popupGround (p.getLookAndFeelFader()), theme.getColour ("COMBOBOX_POPUP_BACKCOLOR_DISABLED"));
+        EXPECT_EQ (popupGround (p.getLookAndFeelFader()),
+                   theme.getColour ("COMBOBOX_POPUP_BACKCOLOR_DISABLED"));
     }
 }
 

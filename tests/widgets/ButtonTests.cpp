@@ -46,8 +46,7 @@ protected:
     handler while the window lives on. */
 struct Holder : juce::Component
 {
-    template <typename B>
-    B& hold (std::unique_ptr<B> b)
+    template <typename B> B& hold (std::unique_ptr<B> b)
     {
         auto& ref = *b;
         button = std::move (b);
@@ -116,7 +115,8 @@ TEST_F (ButtonTest, TextButtonWithoutItsImageDrawsOnlyItsCaption)
 TEST_F (ButtonTest, ImageButtonChoosesByOnAndActive)
 {
     UIImageButton button ("uiLock", theme, *skin, { 0, 0, 14, 14 }, true, juce::RectanglePlacement::centred);
-    button.setImages ("BUTTON_LOCK_OFF", "BUTTON_LOCK_OFF_DISABLED", "BUTTON_LOCK_ON", "BUTTON_LOCK_ON_DISABLED");
+    button.setImages ("BUTTON_LOCK_OFF", "BUTTON_LOCK_OFF_DISABLED", "BUTTON_LOCK_ON",
+                      "BUTTON_LOCK_ON_DISABLED");
     button.setSize (14, 14);
 
     struct Case
@@ -138,7 +138,8 @@ TEST_F (ButtonTest, ImageButtonChoosesByOnAndActive)
     }
 
     // A button that does not toggle is on while pressed.
-    UIImageButton momentary ("uiPlay", theme, *skin, { 0, 0, 14, 14 }, false, juce::RectanglePlacement::centred);
+    UIImageButton momentary ("uiPlay", theme, *skin, { 0, 0, 14, 14 }, false,
+                             juce::RectanglePlacement::centred);
     momentary.setImages ("BUTTON_PLAY_OFF", "BUTTON_PLAY_OFF", "BUTTON_PLAY_ON", "BUTTON_PLAY_ON");
     momentary.setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (momentary.getStateImageKey(), "BUTTON_PLAY_OFF");
@@ -149,7 +150,8 @@ TEST_F (ButtonTest, ImageButtonChoosesByOnAndActive)
 TEST_F (ButtonTest, ImageButtonPlacesItsImage)
 {
     // An 18 × 18 image centred in a 30 × 18 button, without stretching.
-    UIImageButton button ("uiRetrigger", theme, *skin, { 0, 0, 18, 18 }, true, juce::RectanglePlacement::centred);
+    UIImageButton button ("uiRetrigger", theme, *skin, { 0, 0, 18, 18 }, true,
+                          juce::RectanglePlacement::centred);
     button.setImages ("BUTTON_LOCK_ON", {}, {}, {});
     button.setSize (30, 18);
     const auto image = renderComponent (button);
@@ -249,7 +251,8 @@ TEST_F (ButtonTest, ARightClickTogglesAndIsReportedToTheClickHandler)
 
     Holder holder;
     holder.setSize (60, 40);
-    auto& button = holder.hold (std::make_unique<UIBorderButton> ("uiOn", theme, *skin, "THEME_FONT_DEFAULT", true));
+    auto& button =
+        holder.hold (std::make_unique<UIBorderButton> ("uiOn", theme, *skin, "THEME_FONT_DEFAULT", true));
     juce::Array<bool> seen;
     button.onClick = [&] { seen.add (button.rightClicked); };
 
@@ -276,7 +279,8 @@ TEST_F (ButtonTest, AHandlerThatDeletesItsButtonStopsTheRemainingHooks)
 
     Holder holder;
     holder.setSize (60, 40);
-    auto& button = holder.hold (std::make_unique<UITextButton> ("uiInfo", theme, *skin, "THEME_FONT_DEFAULT"));
+    auto& button =
+        holder.hold (std::make_unique<UITextButton> ("uiInfo", theme, *skin, "THEME_FONT_DEFAULT"));
     int downs = 0, ups = 0, clicks = 0;
     button.onMouseDown = [&] (const juce::MouseEvent&) { ++downs; };
     button.onMouseUp = [&] (const juce::MouseEvent&) { ++ups; };
@@ -301,9 +305,11 @@ TEST_F (ButtonTest, HooksRunAfterTheFrameworkAndADoubleClickNeedsAnEnabledButton
 
     Holder holder;
     holder.setSize (60, 40);
-    auto& button = holder.hold (std::make_unique<UITextButton> ("uiHelp", theme, *skin, "THEME_FONT_DEFAULT"));
+    auto& button =
+        holder.hold (std::make_unique<UITextButton> ("uiHelp", theme, *skin, "THEME_FONT_DEFAULT"));
     juce::StringArray order;
-    button.onMouseDown = [&] (const juce::MouseEvent&) { order.add (button.isDown() ? "down after press" : "down"); };
+    button.onMouseDown = [&] (const juce::MouseEvent&)
+    { order.add (button.isDown() ? "down after press" : "down"); };
     button.onMouseUp = [&] (const juce::MouseEvent&) { order.add ("up"); };
     button.onClick = [&] { order.add ("click"); };
     int doubles = 0;
@@ -322,7 +328,8 @@ TEST_F (ButtonTest, HooksRunAfterTheFrameworkAndADoubleClickNeedsAnEnabledButton
 
 TEST_F (ButtonTest, ButtonsPassDropsOnAndHandOutTheirToggleState)
 {
-    UIImageButton button ("uiStepOn", theme, *skin, { 0, 0, 18, 18 }, true, juce::RectanglePlacement::centred);
+    UIImageButton button ("uiStepOn", theme, *skin, { 0, 0, 18, 18 }, true,
+                          juce::RectanglePlacement::centred);
     juce::DragAndDropTarget::SourceDetails details ({}, nullptr, {});
     EXPECT_FALSE (button.isInterestedInDragSource (details));
     EXPECT_FALSE (button.shouldDrawDragImageWhenOver());

@@ -13,8 +13,9 @@ class FaderTest : public WidgetTest
 protected:
     FaderTest()
     {
-        label.setColours ("VALUE_MAIN_BACKCOLOR_ENABLED", "VALUE_MAIN_BACKCOLOR_DISABLED", "VALUE_MAIN_FONTCOLOR_ENABLED",
-                          "VALUE_MAIN_FONTCOLOR_DISABLED", "VALUE_MAIN_FONTCOLOR_CONTRAST");
+        label.setColours ("VALUE_MAIN_BACKCOLOR_ENABLED", "VALUE_MAIN_BACKCOLOR_DISABLED",
+                          "VALUE_MAIN_FONTCOLOR_ENABLED", "VALUE_MAIN_FONTCOLOR_DISABLED",
+                          "VALUE_MAIN_FONTCOLOR_CONTRAST");
         fader.setLookAndFeel (faderLook.get());
         fader.setTrackColours (colour ("fader-trackcolor-enabled"), colour ("fader-trackcolor-disabled"),
                                colour ("THEME_FADER_TRACKCOLOR_GRADIENT_ENABLED"),
@@ -24,14 +25,13 @@ protected:
     }
     ~FaderTest() override { fader.setLookAndFeel (nullptr); }
 
-    void moveWithShift (float y)
-    {
-        fader.mouseMove (makeMouseEvent (fader, { 12.0f, y }, {}));
-    }
+    void moveWithShift (float y) { fader.mouseMove (makeMouseEvent (fader, { 12.0f, y }, {})); }
 
     UIValueLabel label { "uiValue", &theme, skin.get(), 1, "THEME_FONT_DEFAULT" };
-    UIFader fader { "uiPitch", "slider_thumb_pitch_enabled", "slider_thumb_pitch_disabled", { 0, 0, 24, 16 }, 24, 0,
-                    &label };
+    UIFader fader {
+        "uiPitch", "slider_thumb_pitch_enabled", "slider_thumb_pitch_disabled", { 0, 0, 24, 16 }, 24, 0,
+        &label
+    };
 };
 } // namespace
 
@@ -45,10 +45,10 @@ TEST (ValueLabelFormatTest, FormatsByMode)
         const char* text;
     };
     const Case cases[] = {
-        { 75.0, 4, false, "75 %" },  { 75.0, 4, true, "+75 %" }, { -5.0, 4, true, "-5 %" },
-        { 0.04, 2, false, "0.0" },   { 2.0, 2, false, "2.0" },   { 1.0, 3, false, "1.00" },
-        { 2.5, 3, false, "2.50" },   { 64.5, 1, false, "64.5" }, { 100.0, 1, false, "100" },
-        { 0.0, 1, true, "0" },       { 3.0, 1, true, "+3" },     { 7.0, 0, false, "7" },
+        { 75.0, 4, false, "75 %" },   { 75.0, 4, true, "+75 %" }, { -5.0, 4, true, "-5 %" },
+        { 0.04, 2, false, "0.0" },    { 2.0, 2, false, "2.0" },   { 1.0, 3, false, "1.00" },
+        { 2.5, 3, false, "2.50" },    { 64.5, 1, false, "64.5" }, { 100.0, 1, false, "100" },
+        { 0.0, 1, true, "0" },        { 3.0, 1, true, "+3" },     { 7.0, 0, false, "7" },
         { 12.25, 9, false, "12.25" }, { -0.5, 2, true, "-0.5" },
     };
 
@@ -147,8 +147,8 @@ TEST_F (FaderTest, ThumbRadiusAndTravelFollowTheScale)
     const auto layout = faderLook->getSliderLayout (fader);
     EXPECT_EQ (layout.sliderBounds, juce::Rectangle<int> (0, 16, 48, 368));
 
-    UIFader horizontal ("uiSwing", "slider_thumb_small_enabled", "slider_thumb_small_disabled", { 0, 0, 14, 20 }, 20,
-                        1, nullptr);
+    UIFader horizontal ("uiSwing", "slider_thumb_small_enabled", "slider_thumb_small_disabled",
+                        { 0, 0, 14, 20 }, 20, 1, nullptr);
     horizontal.setSize (200, 40);
     EXPECT_EQ (faderLook->getSliderThumbRadius (horizontal), 14);
     EXPECT_EQ (faderLook->getSliderLayout (horizontal).sliderBounds, juce::Rectangle<int> (14, 0, 172, 40));
@@ -166,16 +166,16 @@ TEST_F (FaderTest, ShiftMoveFollowsTheMouseWithinTheRange)
         double value;
     };
     // Bottom end at height − half the thumb, top end at half the thumb; beyond them the limits.
-    for (const auto& c : { Case { 192.0f, 0.0 }, Case { 8.0f, 100.0 }, Case { 100.0f, 50.0 }, Case { -40.0f, 100.0 },
-                           Case { 260.0f, 0.0 } })
+    for (const auto& c : { Case { 192.0f, 0.0 }, Case { 8.0f, 100.0 }, Case { 100.0f, 50.0 },
+                           Case { -40.0f, 100.0 }, Case { 260.0f, 0.0 } })
     {
         moveWithShift (c.y);
         EXPECT_EQ (fader.getValue(), c.value) << c.y;
     }
     EXPECT_EQ (label.getText(), "0");
 
-    UIFader horizontal ("uiSwing", "slider_thumb_small_enabled", "slider_thumb_small_disabled", { 0, 0, 14, 20 }, 20,
-                        1, nullptr);
+    UIFader horizontal ("uiSwing", "slider_thumb_small_enabled", "slider_thumb_small_disabled",
+                        { 0, 0, 14, 20 }, 20, 1, nullptr);
     horizontal.setRange (0.0, 100.0, 1.0);
     horizontal.setSize (214, 20);
     horizontal.enableShiftMoveEditing();
@@ -252,7 +252,10 @@ TEST_F (FaderTest, WheelOverADisabledFaderGoesToTheParent)
 {
     struct Parent : juce::Component
     {
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& w) override { deltas.add (w.deltaY); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& w) override
+        {
+            deltas.add (w.deltaY);
+        }
         juce::Array<float> deltas;
     } parent;
     parent.addAndMakeVisible (fader);

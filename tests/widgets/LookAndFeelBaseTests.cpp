@@ -18,8 +18,9 @@ juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            const auto d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
-                           + std::abs (c.getBlue() - ground.getBlue());
+            const auto d = std::abs (c.getRed() - ground.getRed()) +
+                           std::abs (c.getGreen() - ground.getGreen()) +
+                           std::abs (c.getBlue() - ground.getBlue());
             if (d > bestDistance)
             {
                 bestDistance = d;
@@ -48,8 +49,8 @@ protected:
     {
         auto image = blankImage (width, height, colour ("COMBOBOX_POPUP_BACKCOLOR"));
         juce::Graphics g (image);
-        base->drawPopupMenuItem (g, { 0, 0, width, height }, separator, active, highlighted, ticked, false, text, {},
-                                 nullptr, nullptr);
+        base->drawPopupMenuItem (g, { 0, 0, width, height }, separator, active, highlighted, ticked, false,
+                                 text, {}, nullptr, nullptr);
         return image;
     }
 };
@@ -117,7 +118,8 @@ TEST_F (LookAndFeelBaseTest, PopupBorderIsScaleThick)
         if (scale == 1.0f)
             EXPECT_EQ (second, ground);
         else
-            EXPECT_TRUE (near (second, ground.interpolatedWith (border, 0.5f), 4)) << second.toDisplayString (true);
+            EXPECT_TRUE (near (second, ground.interpolatedWith (border, 0.5f), 4))
+                << second.toDisplayString (true);
         EXPECT_EQ (image.getPixelAt (2, 25), ground);
     }
 }
@@ -210,7 +212,8 @@ TEST_F (LookAndFeelBaseTest, ATickedItemShowsByItsColourAlone)
         SCOPED_TRACE (c.textKey);
         const auto image = drawItem (200, 40, false, c.active, c.highlighted, c.ticked, "HHHH");
         EXPECT_TRUE (near (image.getPixelAt (3, 3), colour (c.groundKey)));
-        EXPECT_TRUE (near (strongestPixel (image, { 2, 2, 196, 36 }, colour (c.groundKey)), colour (c.textKey), 12));
+        EXPECT_TRUE (
+            near (strongestPixel (image, { 2, 2, 196, 36 }, colour (c.groundKey)), colour (c.textKey), 12));
     }
 }
 
@@ -302,7 +305,8 @@ TEST_F (LookAndFeelBaseTest, TableHeaderBackgroundGradientAndColumnLines)
     }
     EXPECT_TRUE (near (image.getPixelAt (10, 0), juce::Colour (0xff6e6e6e)));
     // Darkened by 0.1 towards the bottom: 110 / 1.1 = 100.
-    EXPECT_TRUE (near (image.getPixelAt (10, 18), juce::Colour (0xff646464), 4)) << image.getPixelAt (10, 18).toString();
+    EXPECT_TRUE (near (image.getPixelAt (10, 18), juce::Colour (0xff646464), 4))
+        << image.getPixelAt (10, 18).toString();
     EXPECT_EQ (image.getPixelAt (10, 19), juce::Colours::red);
     EXPECT_EQ (image.getPixelAt (29, 5), juce::Colours::red);
     EXPECT_EQ (image.getPixelAt (79, 5), juce::Colours::red);

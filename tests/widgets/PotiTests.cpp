@@ -15,10 +15,10 @@ protected:
                                      const juce::String& knob = "THEME_FILE_POTI40_ENABLED",
                                      const juce::String& knobDisabled = "THEME_FILE_POTI40_DISABLED")
     {
-        auto pot = std::make_unique<UIPoti> ("uiPot", &theme, knob, knobDisabled,
-                                             "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED",
-                                             "ACCENTCOLOR_1_ENABLED_GRADIENT", "ACCENTCOLOR_1_DISABLED_GRADIENT", arc,
-                                             inset, marker, text, "THEME_FONT_DEFAULT");
+        auto pot = std::make_unique<UIPoti> ("uiPot", &theme, knob, knobDisabled, "ACCENTCOLOR_1_ENABLED",
+                                             "ACCENTCOLOR_1_DISABLED", "ACCENTCOLOR_1_ENABLED_GRADIENT",
+                                             "ACCENTCOLOR_1_DISABLED_GRADIENT", arc, inset, marker, text,
+                                             "THEME_FONT_DEFAULT");
         pot->setRange (0.0, 100.0, 1.0);
         pot->setLayoutSize (size, size);
         pot->setSize (size, size);
@@ -28,7 +28,8 @@ protected:
     /** The point on a centred arc at an angle (clockwise from twelve o'clock). */
     static juce::Point<int> onArc (float cx, float cy, float radius, float angle)
     {
-        return { juce::roundToInt (cx + radius * std::sin (angle)), juce::roundToInt (cy - radius * std::cos (angle)) };
+        return { juce::roundToInt (cx + radius * std::sin (angle)),
+                 juce::roundToInt (cy - radius * std::cos (angle)) };
     }
 };
 } // namespace
@@ -47,7 +48,8 @@ TEST_F (PotiTest, ArcRadiusAndCentre)
 
     // At the start the dot sits where the arc begins, inside it by the inset.
     const auto dot = potiLook->getMarkerArea (*pot, arc).getCentre();
-    const auto arcStart = juce::Point<float> (20.0f + 13.0f * std::sin (start), 20.0f - 13.0f * std::cos (start));
+    const auto arcStart =
+        juce::Point<float> (20.0f + 13.0f * std::sin (start), 20.0f - 13.0f * std::cos (start));
     EXPECT_NEAR (dot.x, arcStart.x, 0.01f);
     EXPECT_NEAR (dot.y, arcStart.y, 0.01f);
     EXPECT_FLOAT_EQ (potiLook->getMarkerArea (*pot, arc).getWidth(), 4.0f);
@@ -69,11 +71,13 @@ TEST_F (PotiTest, ADisabledPotDrawsNoValueArcButItsKnobAndDot)
     const auto end = pot->getRotaryParameters().endAngleRadians;
     // The arc at twelve o'clock, halfway through the travel.
     const auto top = onArc (20.0f, 20.0f, 18.0f, (start + end) * 0.5f);
-    const auto fillAtTop = colour ("ACCENTCOLOR_1_ENABLED").interpolatedWith (colour ("ACCENTCOLOR_1_ENABLED_GRADIENT"),
-                                                                             (float)top.y / 40.0f);
+    const auto fillAtTop =
+        colour ("ACCENTCOLOR_1_ENABLED")
+            .interpolatedWith (colour ("ACCENTCOLOR_1_ENABLED_GRADIENT"), (float)top.y / 40.0f);
 
     const auto enabled = renderComponent (*pot);
-    EXPECT_TRUE (near (enabled.getPixelAt (top.x, top.y), fillAtTop, 12)) << enabled.getPixelAt (top.x, top.y).toString();
+    EXPECT_TRUE (near (enabled.getPixelAt (top.x, top.y), fillAtTop, 12))
+        << enabled.getPixelAt (top.x, top.y).toString();
 
     juce::Component parent;
     parent.addAndMakeVisible (*pot);
@@ -115,9 +119,11 @@ TEST_F (PotiTest, ValueArcCoversTheTravelUpToTheValue)
     pot->setValue (50.0);
     image = renderAndSave (*pot, 4.0f, "poti_pure_half");
     image = renderComponent (*pot);
-    const auto fill = colour ("ACCENTCOLOR_1_ENABLED").interpolatedWith (colour ("ACCENTCOLOR_1_ENABLED_GRADIENT"),
-                                                                        (float)early.y / 40.0f);
-    EXPECT_TRUE (near (image.getPixelAt (early.x, early.y), fill, 24)) << image.getPixelAt (early.x, early.y).toString();
+    const auto fill =
+        colour ("ACCENTCOLOR_1_ENABLED")
+            .interpolatedWith (colour ("ACCENTCOLOR_1_ENABLED_GRADIENT"), (float)early.y / 40.0f);
+    EXPECT_TRUE (near (image.getPixelAt (early.x, early.y), fill, 24))
+        << image.getPixelAt (early.x, early.y).toString();
     EXPECT_FALSE (near (image.getPixelAt (late.x, late.y), fill, 40));
     // The pure look has no knob: the middle stays empty.
     EXPECT_EQ (image.getPixelAt (20, 20).getAlpha(), 0);
@@ -135,8 +141,8 @@ TEST_F (PotiTest, ValueTextModes)
         double value;
         const char* text;
     };
-    const Case cases[] = { { 1, 1.0, "0" },  { 1, 3.0, "3" },   { 2, -1.0, "off" }, { 2, 3.0, "3" },
-                           { 0, -1.0, "-1" }, { 0, 1.0, "1" },   { 2, 1.0, "1" },    { 1, -1.0, "-1" } };
+    const Case cases[] = { { 1, 1.0, "0" },   { 1, 3.0, "3" }, { 2, -1.0, "off" }, { 2, 3.0, "3" },
+                           { 0, -1.0, "-1" }, { 0, 1.0, "1" }, { 2, 1.0, "1" },    { 1, -1.0, "-1" } };
     for (const auto& c : cases)
     {
         pot->valueTextMode = c.mode;
@@ -154,8 +160,9 @@ TEST_F (PotiTest, RootNoteNamesAndBox)
         bool sharp;
         int octave;
     };
-    const Case cases[] = { { 61, "c", true, 6 }, { 60, "c", false, 6 }, { 0, "c", false, 1 }, { 11, "b", false, 1 },
-                           { 12, "c", false, 2 }, { 70, "a", true, 6 }, { 127, "g", false, 11 } };
+    const Case cases[] = { { 61, "c", true, 6 },   { 60, "c", false, 6 }, { 0, "c", false, 1 },
+                           { 11, "b", false, 1 },  { 12, "c", false, 2 }, { 70, "a", true, 6 },
+                           { 127, "g", false, 11 } };
     for (const auto& c : cases)
     {
         const auto name = LookAndFeelUIPotiRootNote::nameOfNote (c.note);

@@ -5,10 +5,10 @@
 // look-and-feels drawn from them, for the widget tests.
 
 #include "gui/GuiTestSupport.h"
+#include "platform/ModifierKeyState.h"
 #include "theme/SkinImageBuilder.h"
 #include "widgets/UIFader.h"
 #include "widgets/UIPoti.h"
-#include "platform/ModifierKeyState.h"
 #include "widgets/UIScale.h"
 
 namespace varnix::test
@@ -30,8 +30,9 @@ protected:
 
     void setScale (float scale)
     {
-        applyUIScale (scale, *skin, { base.get(), faderLook.get(), potiLook.get(), pureLook.get(), rootNoteLook.get() }, theme,
-                      nullptr);
+        applyUIScale (scale, *skin,
+                      { base.get(), faderLook.get(), potiLook.get(), pureLook.get(), rootNoteLook.get() },
+                      theme, nullptr);
     }
 
     juce::Colour colour (const char* key) { return theme.getColour (key); }
@@ -40,8 +41,10 @@ public:
     /** Two colours are the same within a little rounding of gradients and edges. */
     static bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
     {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+        return std::abs (a.getRed() - b.getRed()) <= tolerance &&
+               std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+               std::abs (a.getBlue() - b.getBlue()) <= tolerance &&
+               std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
     }
 
     /** A wheel event with a time of its own: the slider ignores a second event of the
@@ -51,11 +54,11 @@ public:
         static juce::int64 time = 1000;
         time += 10;
         const juce::Point<float> at (5.0f, 5.0f);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &c, &c, juce::Time (time), at, juce::Time (time),
-                                 1, false);
+        return juce::MouseEvent (
+            juce::Desktop::getInstance().getMainMouseSource(), at, {},
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY, &c, &c, juce::Time (time), at, juce::Time (time), 1, false);
     }
 
 protected:

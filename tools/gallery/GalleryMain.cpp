@@ -3,7 +3,10 @@
 
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
+#include "KeyboardSheet.h"
+#include "StepColumnsSheet.h"
 #include "WidgetSheet.h"
+#include "WidgetSheets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -216,7 +219,16 @@ int main (int argc, char** argv)
         { "palette.png", paletteSheet (theme) },
         { "widgets_scale_1.0.png", widgetSheet (theme, *skin, 1.0f) },
         { "widgets_scale_1.5.png", widgetSheet (theme, *skin, 1.5f) },
+        { "keyboards_and_chord_editor.png", keyboardSheet() },
+        { "edit_controls_scale_1.0.png", gallery::widgetSheet (theme, *skin, 1.0f) },
+        { "edit_controls_scale_1.5.png", gallery::widgetSheet (theme, *skin, 1.5f) },
+        { "popups_scale_1.0.png", gallery::popupSheet (theme, *skin, 1.0f) },
+        { "popups_scale_1.5.png", gallery::popupSheet (theme, *skin, 1.5f) },
+        { "message_boxes.png", gallery::messageBoxSheet (theme, *skin, 1.0f) },
     };
+
+    for (auto& [file, image] : stepColumnsSheets())
+        sheets.push_back ({ file, image });
 
     // Close-ups at scale 3.0, a few entries a page, for judging the drawings.
     const size_t perPage = 36;

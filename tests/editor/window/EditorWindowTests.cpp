@@ -193,11 +193,19 @@ TEST_F (EditorWindowTest, PaintsBandsOutlineAndGripAndStartsPollingOnTheFirstPai
     EXPECT_TRUE (e.isFirstPaintPending());
     EXPECT_FALSE (e.UITimer::isTimerRunning());
 
-    const auto image = test::renderAndSave (e, 1.0f, "editor-window-1.0");
+    test::renderAndSave (e, 1.0f, "editor-window-1.0");
     EXPECT_TRUE (processor->editorShown.load());
     EXPECT_FALSE (e.isFirstPaintPending());
     EXPECT_TRUE (e.UITimer::isTimerRunning());
     EXPECT_EQ (e.UITimer::getTimerInterval(), 50);
+
+    // The window's own painting, without the children that cover most of it.
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        e.paint (g);
+        e.paintOverChildren (g);
+    }
 
     // Header, body and footer bands (away from the logos and captions).
     EXPECT_EQ (image.getPixelAt (700, 40).withAlpha (1.0f),
@@ -565,5 +573,85 @@ TEST_F (EditorWindowTest, OpensAndClosesWhileTheAudioThreadPlays)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (notes.load(), 0);
     EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorWindowTest, StepColumnsFollowTheFixedPlacementsAtEveryWidth)
+{
+    makeProcessor();
+    auto& e = openEditor();
+
+    struct Case
+    {
+        int width, height, stepX, stepWidth, pageHeight;
+    };
+    for (const auto& c : { Case { 819, 600, 32, 41, 504 }, Case { 1092, 800, 43, 55, 671 },
+                           Case { 1365, 1000, 53, 68, 839 }, Case { 2184, 1600, 86, 110, 1342 } })
+    {
+        e.setSize (c.width, c.height);
+        for (int n = 1; n <= 16; ++n)
+        {
+            auto* column = e.getStep (n);
+            ASSERT_NE (column, nullptr);
+            EXPECT_EQ (column->getParentComponent(), e.getSequencerPage());
+            EXPECT_EQ (column->getName(), "uiStep" + juce::String (n));
+            EXPECT_EQ (column->getBounds(),
+                       juce::Rectangle<int> (c.stepX + (n - 1) * c.stepWidth, 0, c.stepWidth, c.pageHeight))
+                << c.width << " step " << n;
+        }
+        EXPECT_EQ (e.getShownChordEditor()->getBounds(), e.getGeometry().chordEditor()) << c.width;
+    }
+    EXPECT_EQ (e.getStep (0), nullptr);
+    EXPECT_EQ (e.getStep (17), nullptr);
+}
+
+TEST_F (EditorWindowTest, ChordStepShowsThatStepsChordEditorOnly)
+{
+    makeProcessor();
+    state().setProperty (StateIds::chordStep, 3, nullptr);
+    auto& e = openEditor();
+    auto& third = e.getStep (3)->getChordEditor();
+    EXPECT_EQ (e.getShownChordEditor(), &third);
+    EXPECT_EQ (third.getParentComponent(), e.getSequencerPage());
+    EXPECT_EQ (third.getBounds(), juce::Rectangle<int> (43, 331, 1092 - 43, 52));
+
+    state().setProperty (StateIds::chordStep, 7, nullptr);
+    auto& seventh = e.getStep (7)->getChordEditor();
+    EXPECT_EQ (third.getParentComponent(), nullptr);
+    EXPECT_EQ (seventh.getParentComponent(), e.getSequencerPage());
+    EXPECT_TRUE (seventh.isVisible());
+    EXPECT_EQ (seventh.getBounds(), juce::Rectangle<int> (43, 331, 1092 - 43, 52));
+
+    // A stored number outside the steps shows none.
+    state().setProperty (StateIds::chordStep, 0, nullptr);
+    EXPECT_EQ (e.getShownChordEditor(), nullptr);
+    EXPECT_EQ (seventh.getParentComponent(), nullptr);
+}
+
+TEST_F (EditorWindowTest, RightButtonValueOfOneColumnGoesToTheOthers)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    e.applyValueToOtherSteps (4, stepValueVelocity, 77);
+    for (int n = 1; n <= 16; ++n)
+    {
+        const auto value = (int)state().getProperty (juce::Identifier ("1k" + juce::String (n)));
+        if (n == 4)
+            EXPECT_NE (value, 77);
+        else
+            EXPECT_EQ (value, 77) << n;
+    }
+}
+
+TEST_F (EditorWindowTest, PicturesOfTheWindowAtTwoScales)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    test::renderAndSave (e, 1.0f, "editor-steps-1.0");
+    e.setSize (1638, 1200);
+    const auto image = test::renderAndSave (e, 1.0f, "editor-steps-1.5");
+    EXPECT_EQ (image.getWidth(), 1638);
 }
 } // namespace

@@ -1,0 +1,253 @@
+// The caption keyboard, the pitch cell and the rulers: layout of the keys, names, the
+// audition protocol (every start ends once), and the drawing.
+
+#include "editor/steps/StepCaptionKeyboard.h"
+#include "widgets/WidgetTestSupport.h"
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace
+{
+class CaptionKeyboardTest : public WidgetTest
+{
+protected:
+    CaptionKeyboardTest()
+    {
+        keyboard = std::make_unique<UIStepScalePitch> ("uiScalePitch", theme, *skin);
+        keyboard->setSize (32, 214);
+        keyboard->onPreviewStart = [this] (int key) { events.add ("start " + juce::String (key)); };
+        keyboard->onPreviewStop = [this] { events.add ("stop"); };
+    }
+
+    void press (int bit)
+    {
+        auto& button = keyboard->getPlayButton (bit);
+        keyboard->mouseDown (makeMouseEvent (button, { 2.0f, 2.0f }));
+    }
+
+    void release (int bit)
+    {
+        auto& button = keyboard->getPlayButton (bit);
+        keyboard->mouseUp (makeMouseEvent (button, { 2.0f, 2.0f }));
+    }
+
+    std::unique_ptr<UIStepScalePitch> keyboard;
+    juce::StringArray events;
+};
+} // namespace
+
+TEST_F (CaptionKeyboardTest, KeysSpanTheKeyboardHighestOnTop)
+{
+    keyboard->setScaleNotes (0b101010110101); // major scale: seven notes
+    auto keys = keyboard->getKeyRectangles();
+    ASSERT_EQ (keys.size(), 7u);
+    EXPECT_FLOAT_EQ (keys[11].getY(), 0.0f);
+    EXPECT_FLOAT_EQ (keys[0].getBottom(), 214.0f);
+    EXPECT_FLOAT_EQ (keys[0].getX(), 16.0f);
+    EXPECT_GT (keys[4].getY(), keys[5].getY());
+
+    // Painting lays out the play buttons over the keys' rows.
+    renderAndSave (*keyboard, 3.0f, "caption_keyboard_major");
+    EXPECT_EQ (keyboard->getPlayButton (0).tag, 1);
+    EXPECT_EQ (keyboard->getPlayButton (1).tag, 0);
+    EXPECT_EQ (keyboard->getPlayButton (0).getBounds(), juce::Rectangle<int> (0, 198, 32, 16));
+    EXPECT_EQ (keyboard->getPlayButton (11).getBounds(), juce::Rectangle<int> (0, 0, 32, 16));
+    EXPECT_FALSE (keyboard->getPlayButton (0).isVisible());
+}
+
+TEST_F (CaptionKeyboardTest, OneNoteSitsAloneAtTheTopAndNoNotesDrawNothing)
+{
+    keyboard->setScaleNotes (1 << 7);
+    const auto keys = keyboard->getKeyRectangles();
+    ASSERT_EQ (keys.size(), 1u);
+    EXPECT_FLOAT_EQ (keys.at (7).getY(), 0.0f);
+    const auto image = renderComponent (*keyboard); // a division by zero would draw nothing sensible
+    EXPECT_TRUE (near (image.getPixelAt (24, 2), colour ("step-scale-white-backcolor-enabled"))
+                 || near (image.getPixelAt (24, 2), colour ("step-scale-black-backcolor-enabled")));
+    EXPECT_EQ (image.getPixelAt (24, 100).getAlpha(), 0);
+
+    keyboard->setScaleNotes (0);
+    EXPECT_TRUE (keyboard->getKeyRectangles().empty());
+    const auto empty = renderComponent (*keyboard);
+    for (int bit = 0; bit < 12; ++bit)
+        EXPECT_EQ (keyboard->getPlayButton (bit).tag, 0);
+    EXPECT_EQ (empty.getPixelAt (24, 2).getAlpha(), 0);
+}
+
+TEST_F (CaptionKeyboardTest, TranspositionChangesNamesNotPositions)
+{
+    keyboard->setRootNote (24);
+    keyboard->setTranspose (1);
+    const auto before = keyboard->getKeyRectangles();
+    renderComponent (*keyboard);
+    // Bit 0 is c#: a black key at the bottom.
+    const auto image = renderComponent (*keyboard);
+    EXPECT_TRUE (near (image.getPixelAt (17, 212), colour ("step-scale-black-backcolor-enabled")));
+    EXPECT_EQ (keyboard->getKeyRectangles(), before);
+
+    press (0);
+    EXPECT_EQ (events.joinIntoString (","), "start 0");
+}
+
+TEST_F (CaptionKeyboardTest, EveryAuditionEndsExactlyOnce)
+{
+    renderComponent (*keyboard);
+    press (4);
+    release (4);
+    EXPECT_EQ (events.joinIntoString (","), "start 4,stop");
+
+    // The scale changes under the held button (a chained pattern, a mapping, the device):
+    // the release still ends the audition.
+    events.clear();
+    press (2);
+    keyboard->setScaleNotes (0b000010010001);
+    EXPECT_EQ (keyboard->getPlayButton (2).tag, 0);
+    release (2);
+    release (2);
+    EXPECT_EQ (events.joinIntoString (","), "start 2,stop");
+
+    // Hiding or resizing the keyboard ends a held audition at once, and the later release
+    // adds nothing.
+    renderComponent (*keyboard);
+    events.clear();
+    press (4);
+    keyboard->setVisible (false);
+    release (4);
+    EXPECT_EQ (events.joinIntoString (","), "start 4,stop");
+
+    keyboard->setVisible (true);
+    renderComponent (*keyboard);
+    events.clear();
+    press (7);
+    keyboard->setSize (32, 300);
+    release (7);
+    EXPECT_EQ (events.joinIntoString (","), "start 7,stop");
+
+    // A key that is not laid out cannot start one.
+    events.clear();
+    press (1);
+    EXPECT_TRUE (events.isEmpty());
+
+    // Deleting the keyboard while a button is held ends it too.
+    renderComponent (*keyboard);
+    press (0);
+    keyboard.reset();
+    EXPECT_EQ (events.joinIntoString (","), "start 0,stop");
+}
+
+TEST_F (CaptionKeyboardTest, PreviewWritesThePitchPropertyThroughTheCaptionBarsCallbacks)
+{
+    // Wired as the caption bar wires it: the key's semitone while held, -1 on release.
+    juce::ValueTree tree ("vt");
+    tree.setProperty ("previewPitch", -1, nullptr);
+    keyboard->onPreviewStart = [&] (int key) { tree.setProperty ("previewPitch", key, nullptr); };
+    keyboard->onPreviewStop = [&] { tree.setProperty ("previewPitch", -1, nullptr); };
+    keyboard->setScaleNotes (0b101010110101);
+    renderComponent (*keyboard);
+
+    press (9);
+    EXPECT_EQ ((int)tree["previewPitch"], 9);
+    release (9);
+    EXPECT_EQ ((int)tree["previewPitch"], -1);
+}
+
+TEST_F (CaptionKeyboardTest, HoverShowsThePlayButtonUnderTheMouse)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    TestDialogHolder holder;
+    holder.addAndMakeVisible (*keyboard);
+    keyboard->setTopLeftPosition (100, 100);
+    keyboard->setScaleNotes (0b101010110101);
+    DesktopWindow window (holder);
+    renderComponent (*keyboard);
+
+    const auto keys = keyboard->getKeyRectangles();
+    window.mouseMove ({ 110.0f, 100.0f + keys.at (4).getCentreY() });
+    keyboard->updateHoveredKey();
+    EXPECT_EQ (keyboard->getHoveredKey(), 4);
+    EXPECT_TRUE (keyboard->getPlayButton (4).isVisible());
+
+    // A scale change while the mouse rests: nothing is hovered until the next paint, then
+    // exactly the button under the mouse shows.
+    keyboard->setScaleNotes (4095);
+    keyboard->updateHoveredKey();
+    EXPECT_EQ (keyboard->getHoveredKey(), -1);
+    renderComponent (*keyboard);
+    keyboard->updateHoveredKey();
+    int shown = 0;
+    for (int bit = 0; bit < 12; ++bit)
+        shown += keyboard->getPlayButton (bit).isVisible() ? 1 : 0;
+    EXPECT_EQ (shown, 1);
+    EXPECT_GE (keyboard->getHoveredKey(), 0);
+
+    window.mouseMove ({ 10.0f, 10.0f });
+    keyboard->updateHoveredKey();
+    EXPECT_EQ (keyboard->getHoveredKey(), -1);
+}
+
+TEST_F (CaptionKeyboardTest, PitchCellNamesAndColours)
+{
+    UIStepPitchValue cell ("uiPitchValue", theme);
+    cell.setSize (16, 16);
+
+    struct Case
+    {
+        int mask, root, transpose, degree, pitchClass;
+    };
+    const Case cases[] = {
+        { 4095, 24, 0, 0, 0 },           { 4095, 24, 0, 4, 4 },
+        { 0b101010110101, 24, 0, 6, 11 }, { 0b101010110101, 24, 0, 20, 11 }, // beyond the scale: its highest note
+        { 4095, 0, -30, 0, 6 },          { 4095, 24, 1, 0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        cell.setScaleNotes (c.mask);
+        cell.setRootNote (c.root);
+        cell.setTranspose (c.transpose);
+        cell.setPitch (c.degree);
+        EXPECT_EQ (cell.getPitchClass(), c.pitchClass);
+    }
+
+    // c# on a black ground; high contrast changes only the black key's text.
+    EXPECT_EQ (cell.getBackgroundColour(), colour ("step-scale-black-backcolor-enabled"));
+    cell.setHighContrast (true);
+    EXPECT_EQ (cell.getBackgroundColour(), colour ("step-scale-black-backcolor-enabled"));
+    EXPECT_EQ (cell.getTextColour(), colour ("fontcolor-main-contrast"));
+    cell.setTranspose (0);
+    EXPECT_EQ (cell.getBackgroundColour(), colour ("fontcolor-main-contrast"));
+    EXPECT_EQ (cell.getTextColour(), colour ("step-scale-white-fontcolor-enabled"));
+    cell.setEnabled (false);
+    EXPECT_EQ (cell.getBackgroundColour(), colour ("step-scale-white-backcolor-disabled"));
+    const auto image = renderComponent (cell);
+    EXPECT_TRUE (near (image.getPixelAt (1, 1), colour ("step-scale-white-backcolor-disabled")));
+}
+
+TEST_F (CaptionKeyboardTest, RulerDrawsTicksAtTheRightEdgeAndKeepsItsImageWhenEmpty)
+{
+    UIStepScale ruler ("uiScaleDuration", theme);
+    ruler.setColourKeys ("FONTCOLOR_STEP_SCALE_ENABLED", "FONTCOLOR_STEP_SCALE_DISABLED", "FONTCOLOR_STEP_SCALE_CONTRAST");
+    for (auto [p, t] : std::vector<std::pair<int, const char*>> { { 0, "0" }, { 25, "-" }, { 50, "--" }, { 75, "-" },
+                                                                 { 100, "100" } })
+        ruler.setLabel (p, t);
+    ruler.setSize (19, 130);
+
+    const auto& image = ruler.getImage();
+    ASSERT_TRUE (image.isValid());
+    const auto major = (int)ruler.centreOf (50);
+    const auto minor = (int)ruler.centreOf (25);
+    EXPECT_GT (image.getPixelAt (17, major).getAlpha(), 0);
+    EXPECT_GT (image.getPixelAt (13, major).getAlpha(), 0); // 6 wide
+    EXPECT_EQ (image.getPixelAt (12, major).getAlpha(), 0);
+    EXPECT_GT (image.getPixelAt (15, minor).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (14, minor).getAlpha(), 0); // 4 wide
+    EXPECT_LT (ruler.centreOf (100), ruler.centreOf (0));
+    savePngIfRequested (image, "ruler_duration");
+
+    ruler.setHighContrast (true);
+    EXPECT_EQ (ruler.getDrawColour(), colour ("FONTCOLOR_STEP_SCALE_CONTRAST"));
+
+    const auto before = ruler.getImage();
+    ruler.setSize (0, 0);
+    EXPECT_EQ (ruler.getImage().getWidth(), before.getWidth());
+}
