@@ -360,3 +360,28 @@ TEST_F (ChordButtonTest, AtScaleOneAndAHalfTheCornerRadiusIsSix)
     EXPECT_GT (image.getPixelAt (6, 0).getAlpha(), 200) << "the straight edge starts after the radius";
     button.setLookAndFeel (nullptr);
 }
+
+//==============================================================================
+class SharedLookAndFeelTest : public GuiProcessorTest
+{
+};
+
+TEST_F (SharedLookAndFeelTest, TheProcessorBuildsTheEditLabelAndChordButtonLooksThatScaleWithTheOthers)
+{
+    auto& processor = makeProcessor();
+    auto& editLook = processor.getLookAndFeelEditLabel();
+    auto& chordLook = processor.getLookAndFeelChordButton();
+    EXPECT_EQ (chordLook.selectedDisabledColour, processor.getTheme().getColour ("step-chord-backcolor-selected-disabled"));
+
+    applyUIScale (1.5f, processor.getSkinDrawables(),
+                  { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(), &processor.getLookAndFeelPoti(),
+                    &processor.getLookAndFeelPotiPure(), &editLook, &chordLook },
+                  processor.getTheme(), nullptr);
+    EXPECT_EQ (editLook.getUIScale(), 1.5f);
+    EXPECT_EQ (chordLook.getMainFont().getHeight(), chordLook.getBaseFontSize() * 1.5f);
+
+    juce::Component owner;
+    std::unique_ptr<juce::CaretComponent> caret (editLook.createCaretComponent (&owner));
+    caret->setCaretPosition ({ 0, 0, 1, 12 });
+    EXPECT_EQ (caret->getWidth(), 3);
+}
