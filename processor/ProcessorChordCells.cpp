@@ -16,7 +16,8 @@ std::array<std::int32_t, chordCellCount> VarnixAudioProcessor::getChordCells (in
     return config.steps[step].chordValues();
 }
 
-void VarnixAudioProcessor::exchangeChordCells (int step, const std::array<std::int32_t, chordCellCount>& cells) noexcept
+void VarnixAudioProcessor::exchangeChordCells (int step,
+                                               const std::array<std::int32_t, chordCellCount>& cells) noexcept
 {
     if (step < 1 || step > stepCount)
         return;
@@ -24,5 +25,5 @@ void VarnixAudioProcessor::exchangeChordCells (int step, const std::array<std::i
     auto& record = config.steps[step];
 
     for (int i = 0; i < chordCellCount; ++i)
-        record.chord[i].set (cells[(size_t) i]);
+        record.chord[i].set (cells[(size_t)i]);
 }

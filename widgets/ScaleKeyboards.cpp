@@ -4,55 +4,55 @@ namespace varnix
 {
 namespace
 {
-constexpr bool isBlackPitchClass (int pitchClass) noexcept
-{
-    return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
-}
-
-juce::Colour withAlpha (juce::uint32 argb, juce::uint8 alpha)
-{
-    return juce::Colour ((argb & 0x00FFFFFFu) | ((juce::uint32) alpha << 24));
-}
-
-/** Places the keys as a piano at the scale and returns the row's size. Neighbouring white
-    keys share one scaled pixel, so their borders draw as one line. */
-juce::Rectangle<int> placePianoKeys (std::vector<std::unique_ptr<UIScaleButton>>& keys, float scale, int whiteWidth,
-                                     int whiteHeight, int blackWidth, int blackHeight)
-{
-    const int w = (int) ((float) whiteWidth * scale);
-    const int h = (int) ((float) whiteHeight * scale);
-    const int bw = (int) ((float) blackWidth * scale);
-    const int bh = (int) ((float) blackHeight * scale);
-    const int overlap = (int) scale;
-
-    int x = 0;
-    int right = 0;
-
-    for (size_t i = 0; i < keys.size(); ++i)
+    constexpr bool isBlackPitchClass (int pitchClass) noexcept
     {
-        auto& key = *keys[i];
-
-        if (isBlackPitchClass ((int) i % 12))
-        {
-            key.setBounds (x - (bw - overlap) / 2, 0, bw, bh);
-            key.toFront (false);
-        }
-        else
-        {
-            key.setBounds (x, 0, w, h);
-            x += w - overlap;
-        }
-
-        right = juce::jmax (right, key.getRight());
+        return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
     }
 
-    return { right, h };
-}
+    juce::Colour withAlpha (juce::uint32 argb, juce::uint8 alpha)
+    {
+        return juce::Colour ((argb & 0x00FFFFFFu) | ((juce::uint32)alpha << 24));
+    }
+
+    /** Places the keys as a piano at the scale and returns the row's size. Neighbouring white
+        keys share one scaled pixel, so their borders draw as one line. */
+    juce::Rectangle<int> placePianoKeys (std::vector<std::unique_ptr<UIScaleButton>>& keys, float scale,
+                                         int whiteWidth, int whiteHeight, int blackWidth, int blackHeight)
+    {
+        const int w = (int)((float)whiteWidth * scale);
+        const int h = (int)((float)whiteHeight * scale);
+        const int bw = (int)((float)blackWidth * scale);
+        const int bh = (int)((float)blackHeight * scale);
+        const int overlap = (int)scale;
+
+        int x = 0;
+        int right = 0;
+
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            auto& key = *keys[i];
+
+            if (isBlackPitchClass ((int)i % 12))
+            {
+                key.setBounds (x - (bw - overlap) / 2, 0, bw, bh);
+                key.toFront (false);
+            }
+            else
+            {
+                key.setBounds (x, 0, w, h);
+                x += w - overlap;
+            }
+
+            right = juce::jmax (right, key.getRight());
+        }
+
+        return { right, h };
+    }
 } // namespace
 
 //==============================================================================
-UIScaleButton::UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin, juce::uint32 accentColour,
-                              int markerHeightToUse)
+UIScaleButton::UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                              juce::uint32 accentColour, int markerHeightToUse)
     : UIButton (name, theme, skin), markerHeight (markerHeightToUse), keyTheme (theme)
 {
     setClickingTogglesState (true);
@@ -120,8 +120,8 @@ void UIScaleButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto& set = currentColours();
     const float s = keyTheme.getScale();
-    const float w = (float) getWidth();
-    const float h = (float) getHeight();
+    const float w = (float)getWidth();
+    const float h = (float)getHeight();
     const bool on = getToggleState();
 
     g.setColour (getKeyColour());
@@ -132,7 +132,8 @@ void UIScaleButton::paintButton (juce::Graphics& g, bool, bool)
         g.setColour (set.whiteBorder);
         g.drawRect (0.0f, 0.0f, w, h, s);
 
-        const juce::Rectangle<float> inner (s, s, juce::jmax (w - 2.0f * s, 0.0f), juce::jmax (h - 2.0f * s, 0.0f));
+        const juce::Rectangle<float> inner (s, s, juce::jmax (w - 2.0f * s, 0.0f),
+                                            juce::jmax (h - 2.0f * s, 0.0f));
 
         if (root)
         {
@@ -149,7 +150,7 @@ void UIScaleButton::paintButton (juce::Graphics& g, bool, bool)
         if (on && available)
         {
             const float room = juce::jmax (h - 8.0f * s, 0.0f);
-            const float m = juce::jmin (room, (float) markerHeight * s);
+            const float m = juce::jmin (room, (float)markerHeight * s);
             g.setColour (root ? set.marker : set.accent);
             g.fillRect (4.0f * s, 4.0f * s + room - m, juce::jmax (w - 8.0f * s, 0.0f), m);
         }
@@ -171,7 +172,7 @@ void UIScaleButton::paintButton (juce::Graphics& g, bool, bool)
         if (on && available)
         {
             const float room = juce::jmax (h - 4.0f * s, 0.0f);
-            const float m = juce::jmin (room, (float) markerHeight * s);
+            const float m = juce::jmin (room, (float)markerHeight * s);
             g.setColour (set.marker);
             g.fillRect (2.0f * s, 2.0f * s + room - m, juce::jmax (w - 4.0f * s, 0.0f), m);
         }
@@ -195,7 +196,8 @@ UIScaleKeys::UIScaleKeys (const juce::String& name, Theme& themeToUse, SkinDrawa
 
     for (int i = 0; i < keyCount; ++i)
     {
-        keys.push_back (std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, accent, 8));
+        keys.push_back (
+            std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, accent, 8));
         addAndMakeVisible (*keys.back());
         keys.back()->addListener (this);
     }
@@ -219,7 +221,7 @@ void UIScaleKeys::layoutKeys()
 
     for (int i = 0; i < keyCount; ++i)
     {
-        auto& key = *keys[(size_t) i];
+        auto& key = *keys[(size_t)i];
         key.caption.clear();
         key.blackKey = isBlackPitchClass (i) ? 1 : 0;
         key.root = (i == rootPitchClass());
@@ -317,7 +319,8 @@ void UIScaleKeys::updateKeyEnablement (int mask)
     {
         auto& key = keyAbove (k);
         const bool on = (mask & (1 << k)) != 0;
-        const bool disabled = (on && selected <= minimumSelected) || (k == 0 && !rootToggleable) || !key.available;
+        const bool disabled =
+            (on && selected <= minimumSelected) || (k == 0 && !rootToggleable) || !key.available;
         key.setEnabled (!disabled);
     }
 }
@@ -384,7 +387,8 @@ UIStepChordKeys::UIStepChordKeys (const juce::String& name, Theme& themeToUse, S
 
     for (int i = 0; i < keyCount; ++i)
     {
-        keys.push_back (std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, accent, 10));
+        keys.push_back (
+            std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, accent, 10));
         addAndMakeVisible (*keys.back());
         keys.back()->onClick = [this] { notifyKeysChanged(); };
     }
@@ -427,7 +431,8 @@ void UIStepChordKeys::updateKeys (bool place)
     if (place)
     {
         laidOutScale = theme.getScale();
-        const auto size = placePianoKeys (keys, laidOutScale, whiteWidth, whiteHeight, blackWidth, blackHeight);
+        const auto size =
+            placePianoKeys (keys, laidOutScale, whiteWidth, whiteHeight, blackWidth, blackHeight);
         setSize (size.getWidth(), size.getHeight());
     }
 
@@ -436,7 +441,7 @@ void UIStepChordKeys::updateKeys (bool place)
 
     for (int i = 0; i < keyCount; ++i)
     {
-        auto& key = *keys[(size_t) i];
+        auto& key = *keys[(size_t)i];
         key.blackKey = isBlackPitchClass (i % 12) ? 1 : 0;
         key.root = (i == rootIndex);
 
@@ -476,7 +481,7 @@ int UIStepChordKeys::countOn() const
 int UIStepChordKeys::lowestOn() const
 {
     for (int i = 0; i < keyCount; ++i)
-        if (keys[(size_t) i]->getToggleState())
+        if (keys[(size_t)i]->getToggleState())
             return i;
 
     return -1;
@@ -485,7 +490,7 @@ int UIStepChordKeys::lowestOn() const
 int UIStepChordKeys::highestOn() const
 {
     for (int i = keyCount - 1; i >= 0; --i)
-        if (keys[(size_t) i]->getToggleState())
+        if (keys[(size_t)i]->getToggleState())
             return i;
 
     return -1;
@@ -493,7 +498,7 @@ int UIStepChordKeys::highestOn() const
 
 void UIStepChordKeys::setKey (int index, bool on)
 {
-    keys[(size_t) index]->setToggleState (on, toggleNotification);
+    keys[(size_t)index]->setToggleState (on, toggleNotification);
 }
 
 std::vector<int> UIStepChordKeys::getSelectedSteps() const
@@ -503,7 +508,7 @@ std::vector<int> UIStepChordKeys::getSelectedSteps() const
 
     for (int i = 0; i < keyCount; ++i)
     {
-        if (!keys[(size_t) i]->getToggleState())
+        if (!keys[(size_t)i]->getToggleState())
             continue;
 
         int count = 0;
@@ -511,12 +516,12 @@ std::vector<int> UIStepChordKeys::getSelectedSteps() const
         if (i > root)
         {
             for (int k = root + 1; k <= i; ++k)
-                count += keys[(size_t) k]->available ? 1 : 0;
+                count += keys[(size_t)k]->available ? 1 : 0;
         }
         else if (i < root)
         {
             for (int k = i; k < root; ++k)
-                count -= keys[(size_t) k]->available ? 1 : 0;
+                count -= keys[(size_t)k]->available ? 1 : 0;
         }
 
         steps.push_back (count);
@@ -559,7 +564,7 @@ void UIStepChordKeys::setSelectedSteps (const std::vector<int>& steps, bool clea
 
             for (int k = root + direction; k >= 0 && k < keyCount; k += direction)
             {
-                if (keys[(size_t) k]->available && ++reached == std::abs (count))
+                if (keys[(size_t)k]->available && ++reached == std::abs (count))
                 {
                     setKey (k, true);
                     break;
@@ -591,7 +596,7 @@ void UIStepChordKeys::applyAvailableKeys()
 
         for (int i = 0; i < keyCount; ++i)
         {
-            auto& key = *keys[(size_t) ((i / 12) * 12 + (i + offset) % 12)];
+            auto& key = *keys[(size_t)((i / 12) * 12 + (i + offset) % 12)];
             key.available = (availableMask & (1 << (i % 12))) != 0;
 
             if (!key.available)
@@ -611,7 +616,7 @@ void UIStepChordKeys::updateKeyEnablement()
 
     for (int i = 0; i < keyCount; ++i)
     {
-        auto& key = *keys[(size_t) i];
+        auto& key = *keys[(size_t)i];
         const bool on = key.getToggleState();
         key.setEnabled (i != rootIndex && (on || (count < 12 && key.available)));
     }
@@ -632,7 +637,7 @@ void UIStepChordKeys::invert (bool upward)
 
     for (int i = 0; i < keyCount; ++i)
     {
-        if (keys[(size_t) i]->getToggleState())
+        if (keys[(size_t)i]->getToggleState())
         {
             pitchClasses[i % 12] = true;
             otherThanRoot = otherThanRoot || (i % 12 != rootPitchClass);

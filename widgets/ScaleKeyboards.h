@@ -35,7 +35,8 @@ private:
     struct ColourSet
     {
         juce::Colour whiteAvailable, whiteUnavailable, blackAvailable, blackUnavailable, whiteBorder, accent,
-            unavailableOverlay, marker, captionWhiteAvailable, captionWhiteUnavailable, captionBlack, captionRoot;
+            unavailableOverlay, marker, captionWhiteAvailable, captionWhiteUnavailable, captionBlack,
+            captionRoot;
     };
 
     const ColourSet& currentColours() const;
@@ -79,7 +80,7 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
-    UIScaleButton* getKey (int index) const { return keys[(size_t) index].get(); }
+    UIScaleButton* getKey (int index) const { return keys[(size_t)index].get(); }
 
     std::function<void (int)> onSelectionChanged;
     int availableMask = 0;
@@ -92,7 +93,10 @@ public:
 
 private:
     int rootPitchClass() const noexcept { return ((rootKey % 12) + 12) % 12; }
-    UIScaleButton& keyAbove (int semitones) const { return *keys[(size_t) ((rootPitchClass() + semitones) % 12)]; }
+    UIScaleButton& keyAbove (int semitones) const
+    {
+        return *keys[(size_t)((rootPitchClass() + semitones) % 12)];
+    }
     bool notificationsSuppressed() const noexcept { return applyingAvailability || settingSelection; }
     void topUpMinimum();
     void notifySelectionChanged();
@@ -111,7 +115,10 @@ private:
 /** Six octaves of keys selecting the notes of a step's chord around a fixed root key. The
     selection is reported as signed counts of available keys above (positive) or below
     (negative) the root, the form the chord slots store. At most twelve keys are on. */
-class UIStepChordKeys : public juce::Component, public UIStateManager, public Theme::Listener, public StatusBarInfo
+class UIStepChordKeys : public juce::Component,
+                        public UIStateManager,
+                        public Theme::Listener,
+                        public StatusBarInfo
 {
 public:
     UIStepChordKeys (const juce::String& name, Theme& theme, SkinDrawables& skin);
@@ -137,7 +144,7 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
-    UIScaleButton* getKey (int index) const { return keys[(size_t) index].get(); }
+    UIScaleButton* getKey (int index) const { return keys[(size_t)index].get(); }
     int countOn() const;
 
     std::function<void()> onKeysChanged;
@@ -157,7 +164,10 @@ public:
     int effectiveRootKey() const noexcept;
 
 private:
-    bool notificationsSuppressed() const noexcept { return applyingAvailability || inverting || settingSelection; }
+    bool notificationsSuppressed() const noexcept
+    {
+        return applyingAvailability || inverting || settingSelection;
+    }
     void setKey (int index, bool on);
     int lowestOn() const;
     int highestOn() const;

@@ -4,14 +4,15 @@ namespace varnix
 {
 namespace
 {
-int scaled (Theme& theme, int value)
-{
-    return (int) ((float) value * theme.getScale());
-}
+    int scaled (Theme& theme, int value)
+    {
+        return (int)((float)value * theme.getScale());
+    }
 } // namespace
 
 //==============================================================================
-PopupContentCopy::Header::Header (Theme& themeToUse, SkinDrawables& skinToUse) : theme (&themeToUse), skin (&skinToUse)
+PopupContentCopy::Header::Header (Theme& themeToUse, SkinDrawables& skinToUse)
+    : theme (&themeToUse), skin (&skinToUse)
 {
 }
 
@@ -43,19 +44,14 @@ void PopupContentCopy::Header::mouseUp (const juce::MouseEvent&)
 }
 
 //==============================================================================
-PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse, std::vector<PopupListRow>* rowsToUse,
-                                    const juce::String& titleText, bool multiSelectRows)
-    : theme (&themeToUse),
-      skin (&skinToUse),
-      rows (rowsToUse),
-      multiSelect (multiSelectRows),
-      rowHeight (scaled (themeToUse, 22)),
-      width (scaled (themeToUse, 82)),
-      headerHeight (scaled (themeToUse, 26)),
-      footerHeight (scaled (themeToUse, 28)),
-      height ((int) rowsToUse->size() * rowHeight + headerHeight + (multiSelectRows ? footerHeight : 0)),
-      checkColumnWidth (multiSelectRows ? scaled (themeToUse, 22) : 0),
-      lineWidth (themeToUse.getScale()),
+PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse,
+                                    std::vector<PopupListRow>* rowsToUse, const juce::String& titleText,
+                                    bool multiSelectRows)
+    : theme (&themeToUse), skin (&skinToUse), rows (rowsToUse), multiSelect (multiSelectRows),
+      rowHeight (scaled (themeToUse, 22)), width (scaled (themeToUse, 82)),
+      headerHeight (scaled (themeToUse, 26)), footerHeight (scaled (themeToUse, 28)),
+      height ((int)rowsToUse->size() * rowHeight + headerHeight + (multiSelectRows ? footerHeight : 0)),
+      checkColumnWidth (multiSelectRows ? scaled (themeToUse, 22) : 0), lineWidth (themeToUse.getScale()),
       title (titleText)
 {
     const float s = theme->getScale();
@@ -67,7 +63,8 @@ PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse,
 
     if (multiSelect)
     {
-        actionButton = std::make_unique<UIBorderButton> (juce::String(), *theme, *skin, "THEME_FONT_DEFAULT", false);
+        actionButton =
+            std::make_unique<UIBorderButton> (juce::String(), *theme, *skin, "THEME_FONT_DEFAULT", false);
         styleCopyButton (*this, *actionButton);
         actionButton->setTexts ("copy", {});
         actionButton->onClick = [this]
@@ -78,9 +75,9 @@ PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse,
 
         const int f = juce::jmin (height, footerHeight);
         const float inset = 4.0f * s;
-        const float x = inset, y = (float) (height - f) + inset;
-        const float w = juce::jmax (0.0f, (float) width - 2.0f * inset);
-        const float h = juce::jmax (0.0f, (float) f - 2.0f * inset);
+        const float x = inset, y = (float)(height - f) + inset;
+        const float w = juce::jmax (0.0f, (float)width - 2.0f * inset);
+        const float h = juce::jmax (0.0f, (float)f - 2.0f * inset);
         actionButton->setBounds (juce::Rectangle<int>::leftTopRightBottom (
             juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (x + w), juce::roundToInt (y + h)));
     }
@@ -89,7 +86,7 @@ PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse,
     model->theme = theme;
     model->skin = skin;
     model->rows = rows;
-    model->rowCount = (int) rows->size();
+    model->rowCount = (int)rows->size();
     model->multiSelect = multiSelect;
     model->rowBackgroundColour = theme->getColour ("backcolor-alternative").getARGB();
 
@@ -179,14 +176,14 @@ void PopupContentCopy::paint (juce::Graphics& g)
     g.setColour (backColour);
     g.fillRect (0, 0, width, h);
 
-    const int x0 = juce::jmin ((int) (6.0f * s) + checkColumnWidth, width);
+    const int x0 = juce::jmin ((int)(6.0f * s) + checkColumnWidth, width);
     g.setFont (theme->getFont ("THEME_FONT_DEFAULT_CAPTION"));
     g.setColour (textColour);
     g.drawText (title, x0, 0, width - x0, h, juce::Justification::centredLeft, false);
 
-    const float l = juce::jmin ((float) h, lineWidth);
+    const float l = juce::jmin ((float)h, lineWidth);
     g.setColour (foundationColour);
-    g.fillRect (0.0f, (float) h - l, (float) width, l);
+    g.fillRect (0.0f, (float)h - l, (float)width, l);
 
     if (multiSelect)
     {
@@ -194,7 +191,7 @@ void PopupContentCopy::paint (juce::Graphics& g)
         g.setColour (backColour);
         g.fillRect (0, height - f, width, f);
         g.setColour (foundationColour);
-        g.fillRect (0.0f, (float) (height - f), (float) width, juce::jmin ((float) f, lineWidth));
+        g.fillRect (0.0f, (float)(height - f), (float)width, juce::jmin ((float)f, lineWidth));
     }
 }
 } // namespace varnix

@@ -2,8 +2,8 @@
 
 #include "theme/SkinDrawables.h"
 #include "theme/Theme.h"
-#include "widgets/PopupBox.h"
 #include "widgets/CopyPopups.h"
+#include "widgets/PopupBox.h"
 #include "widgets/UIBorderButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,8 +41,8 @@ public:
         bool anyUnchecked = false;
     };
 
-    PopupContentCopy (Theme& theme, SkinDrawables& skin, std::vector<PopupListRow>* rows, const juce::String& title,
-                      bool multiSelect);
+    PopupContentCopy (Theme& theme, SkinDrawables& skin, std::vector<PopupListRow>* rows,
+                      const juce::String& title, bool multiSelect);
     ~PopupContentCopy() override;
 
     void paint (juce::Graphics& g) override;

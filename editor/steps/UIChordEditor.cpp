@@ -7,78 +7,73 @@ namespace varnix
 {
 namespace
 {
-const juce::Identifier rootNoteId { "rootnote" };
-const juce::Identifier scaleNotesId { "scalenotes" };
-const juce::Identifier stepLengthId { "steplength" };
-const juce::Identifier highContrastId { "highcontrastmode" };
+    const juce::Identifier rootNoteId { "rootnote" };
+    const juce::Identifier scaleNotesId { "scalenotes" };
+    const juce::Identifier stepLengthId { "steplength" };
+    const juce::Identifier highContrastId { "highcontrastmode" };
 
-/** The chord slot identifiers "1f<step>_<slot>" of steps 1..16, made once per process:
-    every editor looks them up on every change of the tree. */
-const juce::Identifier& chordSlotId (int step, int slot)
-{
-    static const auto table = []
+    /** The chord slot identifiers "1f<step>_<slot>" of steps 1..16, made once per process:
+        every editor looks them up on every change of the tree. */
+    const juce::Identifier& chordSlotId (int step, int slot)
     {
-        std::array<std::array<juce::Identifier, chordCellCount>, stepCount + 1> ids;
+        static const auto table = []
+        {
+            std::array<std::array<juce::Identifier, chordCellCount>, stepCount + 1> ids;
 
-        for (int t = 1; t <= stepCount; ++t)
-            for (int i = 1; i <= chordCellCount; ++i)
-                ids[(size_t) t][(size_t) i - 1] = juce::Identifier ("1f" + juce::String (t) + "_" + juce::String (i));
+            for (int t = 1; t <= stepCount; ++t)
+                for (int i = 1; i <= chordCellCount; ++i)
+                    ids[(size_t)t][(size_t)i - 1] =
+                        juce::Identifier ("1f" + juce::String (t) + "_" + juce::String (i));
 
-        return ids;
-    }();
+            return ids;
+        }();
 
-    return table[(size_t) step][(size_t) slot - 1];
-}
+        return table[(size_t)step][(size_t)slot - 1];
+    }
 
-/** The step number inside a chord slot name "1f<step>_<slot>", or 0 for any other name. */
-int chordSlotStep (const juce::Identifier& property)
-{
-    const auto name = property.toString();
+    /** The step number inside a chord slot name "1f<step>_<slot>", or 0 for any other name. */
+    int chordSlotStep (const juce::Identifier& property)
+    {
+        const auto name = property.toString();
 
-    if (!name.startsWith ("1f") || !name.containsChar ('_'))
-        return 0;
+        if (!name.startsWith ("1f") || !name.containsChar ('_'))
+            return 0;
 
-    return name.substring (2).upToFirstOccurrenceOf ("_", false, false).getIntValue();
-}
+        return name.substring (2).upToFirstOccurrenceOf ("_", false, false).getIntValue();
+    }
 
-/** The chord text of the next-chord cycle: cell 0, then the following cells while they
-    hold a note. */
-juce::String chordText (const std::array<std::int32_t, chordCellCount>& cells)
-{
-    juce::String text (cells[0]);
+    /** The chord text of the next-chord cycle: cell 0, then the following cells while they
+        hold a note. */
+    juce::String chordText (const std::array<std::int32_t, chordCellCount>& cells)
+    {
+        juce::String text (cells[0]);
 
-    for (size_t i = 1; i < cells.size() && cells[i] > 0; ++i)
-        text << ' ' << juce::String (cells[i]);
+        for (size_t i = 1; i < cells.size() && cells[i] > 0; ++i)
+            text << ' ' << juce::String (cells[i]);
 
-    return text;
-}
+        return text;
+    }
 
-bool hasChord (const std::array<std::int32_t, chordCellCount>& cells)
-{
-    for (auto cell : cells)
-        if (cell > 0)
-            return true;
+    bool hasChord (const std::array<std::int32_t, chordCellCount>& cells)
+    {
+        for (auto cell : cells)
+            if (cell > 0)
+                return true;
 
-    return false;
-}
+        return false;
+    }
 } // namespace
 
-UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& processorToUse, Theme& themeToUse,
-                              SkinDrawables& skinToUse, StatusBarHandler* handler, int stepNumber)
-    : juce::Component (name),
-      processor (processorToUse),
-      state (processorToUse.getStateTree()),
-      theme (&themeToUse),
-      skin (&skinToUse),
-      statusBarHandler (handler),
-      step (juce::jlimit (1, stepCount, stepNumber)),
-      restrictId (stepId ("2a")),
-      reloadBeginId (stepId ("2b")),
-      reloadEndId (stepId ("2c")),
-      pitchId (stepId ("1d"))
+UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& processorToUse,
+                              Theme& themeToUse, SkinDrawables& skinToUse, StatusBarHandler* handler,
+                              int stepNumber)
+    : juce::Component (name), processor (processorToUse), state (processorToUse.getStateTree()),
+      theme (&themeToUse), skin (&skinToUse), statusBarHandler (handler),
+      step (juce::jlimit (1, stepCount, stepNumber)), restrictId (stepId ("2a")),
+      reloadBeginId (stepId ("2b")), reloadEndId (stepId ("2c")), pitchId (stepId ("1d"))
 {
     for (int i = 0; i < chordCellCount; ++i)
-        ownSlotIds[(size_t) i] = slotId (step, i + 1);
+        ownSlotIds[(size_t)i] = slotId (step, i + 1);
 
     foundationColour = theme->getColour ("backcolor-foundation");
     fontEnabledColour = theme->getColour ("fontcolor-main-enabled");
@@ -95,19 +90,21 @@ UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& pr
     restrictButton->setTexts ("restrict to scale", {});
     restrictButton->setBackgroundColourKeys ("THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT",
                                              "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED_COLORED");
-    restrictButton->setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",
-                                         "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED_COLORED");
-    restrictButton->setTextColourKeys ("TEXTCOLOR_ENABLED", "TEXTCOLOR_DISABLED", "fontcolor-main-inverted-enabled",
-                                       "fontcolor-main-inverted-enabled");
+    restrictButton->setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED",
+                                         "THEME_CONTROL_BORDERCOLOR_DISABLED", "ACCENTCOLOR_1_ENABLED",
+                                         "ACCENTCOLOR_1_DISABLED_COLORED");
+    restrictButton->setTextColourKeys ("TEXTCOLOR_ENABLED", "TEXTCOLOR_DISABLED",
+                                       "fontcolor-main-inverted-enabled", "fontcolor-main-inverted-enabled");
     addAndMakeVisible (*restrictButton);
 
     auto makeImageButton = [this] (const char* buttonName, const char* image)
     {
         const juce::String base (image);
         auto button = std::make_unique<UIImageButton> (buttonName, *theme, *skin,
-                                                       juce::Rectangle<int> (0, 0, buttonSize, buttonSize), false,
-                                                       juce::RectanglePlacement::doNotResize);
-        button->setImages (base + "_ENABLED", base + "_DISABLED", base + "_ENABLED_CLICKED", base + "_DISABLED_CLICKED");
+                                                       juce::Rectangle<int> (0, 0, buttonSize, buttonSize),
+                                                       false, juce::RectanglePlacement::doNotResize);
+        button->setImages (base + "_ENABLED", base + "_DISABLED", base + "_ENABLED_CLICKED",
+                           base + "_DISABLED_CLICKED");
         addAndMakeVisible (*button);
         return button;
     };
@@ -121,7 +118,8 @@ UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& pr
     PopupContentCopy::styleCopyButton (*this, *copyToButton);
     copyToButton->setTexts ("to", {});
 
-    copyFromButton = std::make_unique<UIBorderButton> ("uiCopyFrom", *theme, *skin, "THEME_FONT_DEFAULT", false);
+    copyFromButton =
+        std::make_unique<UIBorderButton> ("uiCopyFrom", *theme, *skin, "THEME_FONT_DEFAULT", false);
     PopupContentCopy::styleCopyButton (*this, *copyFromButton);
     copyFromButton->setTexts ("from", {});
 
@@ -132,18 +130,18 @@ UIChordEditor::UIChordEditor (const juce::String& name, VarnixAudioProcessor& pr
     copyToButton->onClick = [this] { openCopyToPopup(); };
     copyFromButton->onClick = [this] { openCopyFromPopup(); };
 
-    restrictAttachment = std::make_unique<ButtonAttachment> (state, *restrictButton, restrictId,
-                                                             processor.getUndoManager());
+    restrictAttachment =
+        std::make_unique<ButtonAttachment> (state, *restrictButton, restrictId, processor.getUndoManager());
 
-    rootNote = (int) state.getProperty (rootNoteId, 24);
-    pitch = (int) state.getProperty (pitchId, 0);
-    highContrast = (bool) state.getProperty (highContrastId, false);
+    rootNote = (int)state.getProperty (rootNoteId, 24);
+    pitch = (int)state.getProperty (pitchId, 0);
+    highContrast = (bool)state.getProperty (highContrastId, false);
 
     updateRestriction();
     updateRootKey();
     loadChord (true);
 
-    setSize ((int) (1092.0f * theme->getScale()), (int) ((float) editorHeight * theme->getScale()));
+    setSize ((int)(1092.0f * theme->getScale()), (int)((float)editorHeight * theme->getScale()));
     layoutChildren();
 
     chordKeys->setStatusBarInfo ("select the desired chord notes (up to 12).", statusBarHandler);
@@ -186,8 +184,8 @@ void UIChordEditor::writeChord()
 
     for (int i = 0; i < chordCellCount; ++i)
     {
-        const int value = i < (int) counts.size() ? 100 + counts[(size_t) i] : 0;
-        state.setPropertyExcludingListener (this, ownSlotIds[(size_t) i], value, processor.getUndoManager());
+        const int value = i < (int)counts.size() ? 100 + counts[(size_t)i] : 0;
+        state.setPropertyExcludingListener (this, ownSlotIds[(size_t)i], value, processor.getUndoManager());
     }
 }
 
@@ -197,7 +195,7 @@ void UIChordEditor::loadChord (bool clearFirst)
 
     for (int i = 0; i < chordCellCount; ++i)
     {
-        const int value = (int) state.getProperty (ownSlotIds[(size_t) i], 0);
+        const int value = (int)state.getProperty (ownSlotIds[(size_t)i], 0);
 
         if (value > 0)
             counts.push_back (value - 100);
@@ -218,7 +216,7 @@ void UIChordEditor::updateRootKey()
         chordKeys->updateKeyEnablement();
     }
 
-    const int mask = (int) state.getProperty (scaleNotesId, 4095);
+    const int mask = (int)state.getProperty (scaleNotesId, 4095);
     chordKeys->rootKey = juce::jmax (0, rootNote + scaleDegreeToSemitone (mask, pitch));
     // The keyboard keeps a root from stored data inside its keys (by whole octaves).
     rootKey = chordKeys->effectiveRootKey();
@@ -238,8 +236,8 @@ void UIChordEditor::updateRootKey()
 void UIChordEditor::updateRestriction()
 {
     const auto counts = chordKeys->getSelectedSteps();
-    const bool restricted = (bool) state.getProperty (restrictId, false);
-    const int wanted = restricted ? ((int) state.getProperty (scaleNotesId, 4095) & 4095) : 4095;
+    const bool restricted = (bool)state.getProperty (restrictId, false);
+    const int wanted = restricted ? ((int)state.getProperty (scaleNotesId, 4095) & 4095) : 4095;
 
     if (chordKeys->availableMask != wanted)
     {
@@ -253,7 +251,7 @@ void UIChordEditor::updateRestriction()
 bool UIChordEditor::stepHasChord (int stepNumber) const
 {
     for (int slot = 1; slot <= chordCellCount; ++slot)
-        if ((int) state.getProperty (slotId (stepNumber, slot), 0) > 0)
+        if ((int)state.getProperty (slotId (stepNumber, slot), 0) > 0)
             return true;
 
     return false;
@@ -262,7 +260,7 @@ bool UIChordEditor::stepHasChord (int stepNumber) const
 void UIChordEditor::updateCopyAvailability()
 {
     for (int other = 1; other <= stepCount; ++other)
-        stepChords[(size_t) other] = stepHasChord (other);
+        stepChords[(size_t)other] = stepHasChord (other);
 
     applyCopyAvailability();
 }
@@ -272,7 +270,7 @@ void UIChordEditor::applyCopyAvailability()
     bool otherChord = false;
 
     for (int other = 1; other <= stepCount; ++other)
-        otherChord = otherChord || (other != step && stepChords[(size_t) other]);
+        otherChord = otherChord || (other != step && stepChords[(size_t)other]);
 
     copyFromButton->setEnabled (otherChord);
     nextChordButton->setEnabled (otherChord);
@@ -287,12 +285,12 @@ void UIChordEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
     if (property == reloadBeginId)
     {
-        if ((int) value == 1)
+        if ((int)value == 1)
             chordKeys->clearSilently();
     }
     else if (property == reloadEndId)
     {
-        if ((int) value == 1)
+        if ((int)value == 1)
             loadChord (false);
 
         updateCopyAvailability();
@@ -303,17 +301,17 @@ void UIChordEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     }
     else if (property == pitchId)
     {
-        pitch = (int) value;
+        pitch = (int)value;
         updateRootKey();
     }
     else if (property == rootNoteId)
     {
-        rootNote = (int) value;
+        rootNote = (int)value;
         updateRootKey();
     }
     else if (property == highContrastId)
     {
-        highContrast = (bool) value;
+        highContrast = (bool)value;
         repaint();
     }
     else
@@ -324,7 +322,7 @@ void UIChordEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         // refresh of the tree changes every slot of every step, each heard by 16 editors.
         if (slotStep >= 1 && slotStep <= stepCount && slotStep != step)
         {
-            stepChords[(size_t) slotStep] = stepHasChord (slotStep);
+            stepChords[(size_t)slotStep] = stepHasChord (slotStep);
             applyCopyAvailability();
         }
     }
@@ -400,7 +398,7 @@ void UIChordEditor::selectNextChord()
         if (slot > chordCellCount)
             break;
 
-        state.setProperty (ownSlotIds[(size_t) (slot++ - 1)], token.getIntValue(), processor.getUndoManager());
+        state.setProperty (ownSlotIds[(size_t)(slot++ - 1)], token.getIntValue(), processor.getUndoManager());
     }
 
     state.setProperty (reloadEndId, 0, processor.getUndoManager());
@@ -433,11 +431,12 @@ void UIChordEditor::showPopup (PopupContentCopy* content, juce::Component& launc
 void UIChordEditor::openCopyToPopup()
 {
     copyRows.clear();
-    const int stepLength = juce::jlimit (1, stepCount, (int) state.getProperty (stepLengthId, stepCount));
+    const int stepLength = juce::jlimit (1, stepCount, (int)state.getProperty (stepLengthId, stepCount));
 
     for (int i = 1; i <= stepLength; ++i)
         if (i != step)
-            copyRows.push_back ({ i, "Step " + juce::String (i), false, hasChord (processor.getChordCells (i)) });
+            copyRows.push_back (
+                { i, "Step " + juce::String (i), false, hasChord (processor.getChordCells (i)) });
 
     auto* content = new PopupContentCopy (*theme, *skin, &copyRows, "copy to:", true);
     showPopup (content, *copyToButton, juce::Colours::transparentBlack,
@@ -456,7 +455,7 @@ void UIChordEditor::openCopyToPopup()
 void UIChordEditor::openCopyFromPopup()
 {
     copyRows.clear();
-    const int stepLength = juce::jlimit (1, stepCount, (int) state.getProperty (stepLengthId, stepCount));
+    const int stepLength = juce::jlimit (1, stepCount, (int)state.getProperty (stepLengthId, stepCount));
 
     for (int i = 1; i <= stepLength; ++i)
         if (i != step && hasChord (processor.getChordCells (i)))
@@ -511,18 +510,18 @@ void UIChordEditor::layoutChildren()
     const float s = theme->getScale();
     auto scaled = [this] (int x, int y, int w, int h) { return theme->scaleRectangle ({ x, y, w, h }); };
 
-    chordKeys->setTopLeftPosition ((int) (109.0f * s), (int) (5.0f * s));
+    chordKeys->setTopLeftPosition ((int)(109.0f * s), (int)(5.0f * s));
     restrictButton->setBounds (scaled (10, 26, 82, 18));
 
-    const int t = (int) ((float) chordKeys->getRight() + 6.0f * s);
+    const int t = (int)((float)chordKeys->getRight() + 6.0f * s);
     shiftUpButton->setBounds (scaled (0, 5, buttonSize, buttonSize).withX (t));
     shiftDownButton->setBounds (scaled (0, 27, buttonSize, buttonSize).withX (t));
 
-    const int nextX = (int) ((float) t + 22.0f * s);
+    const int nextX = (int)((float)t + 22.0f * s);
     nextChordButton->setBounds (scaled (0, 5, buttonSize, buttonSize).withX (nextX));
     resetButton->setBounds (scaled (0, 27, buttonSize, buttonSize).withX (nextX));
 
-    const int u = (int) ((float) resetButton->getRight() + 14.0f * s);
+    const int u = (int)((float)resetButton->getRight() + 14.0f * s);
     copyToButton->setBounds (scaled (0, 5, 36, buttonSize).withX (u));
     copyFromButton->setBounds (scaled (0, 27, 36, buttonSize).withX (u));
 }
@@ -544,11 +543,11 @@ void UIChordEditor::paint (juce::Graphics& g)
     // The caption runs up to the keyboard: in 70 pixels the step number of "chord editor 16"
     // would be cut off, and it is what tells the musician which step is being edited.
     g.drawText ("chord editor " + juce::String (step),
-                juce::Rectangle<float> (10.0f * s, 6.0f * s, 97.0f * s, 12.0f * s), juce::Justification::centredLeft,
-                false);
+                juce::Rectangle<float> (10.0f * s, 6.0f * s, 97.0f * s, 12.0f * s),
+                juce::Justification::centredLeft, false);
 
-    const float w = (float) getWidth();
-    const float h = (float) getHeight();
+    const float w = (float)getWidth();
+    const float h = (float)getHeight();
     g.setColour (foundationColour);
     g.fillRect (0.0f, 0.0f, w, s);
     g.fillRect (0.0f, h - s, w, s);

@@ -32,8 +32,8 @@ namespace varnix
 class UIChordEditor : public juce::Component, public UIStateManager, public juce::ValueTree::Listener
 {
 public:
-    UIChordEditor (const juce::String& name, VarnixAudioProcessor& processor, Theme& theme, SkinDrawables& skin,
-                   StatusBarHandler* statusBarHandler, int step);
+    UIChordEditor (const juce::String& name, VarnixAudioProcessor& processor, Theme& theme,
+                   SkinDrawables& skin, StatusBarHandler* statusBarHandler, int step);
     ~UIChordEditor() override;
 
     void resized() override;

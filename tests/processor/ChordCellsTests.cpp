@@ -31,11 +31,11 @@ TEST_F (ChordCellsTest, AStepsCellsAreExchangedBehindTheTreesBackAndReadBack)
 
     p.exchangeChordCells (4, chord ({ 97, 103, 110 }));
     EXPECT_EQ (p.getChordCells (4), chord ({ 97, 103, 110 }));
-    EXPECT_EQ ((int) get ("1f4_1"), 104); // the tree follows only with a refresh
+    EXPECT_EQ ((int)get ("1f4_1"), 104); // the tree follows only with a refresh
     EXPECT_EQ (p.getChordCells (3), chord ({}));
 
     p.refreshStateTree();
-    EXPECT_EQ ((int) get ("1f4_2"), 103);
+    EXPECT_EQ ((int)get ("1f4_2"), 103);
 }
 
 TEST_F (ChordCellsTest, StepNumbersOutsideTheStepsAreIgnored)

@@ -54,8 +54,9 @@ std::vector<int> onKeys (const UIStepChordKeys& keys)
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
+           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 } // namespace
 
@@ -79,7 +80,8 @@ TEST_F (KeyboardTest, KeyboardsSizeThemselvesAsPianoKeysAtTheUiScale)
     EXPECT_EQ (chord.getKey (70)->getBounds(), juce::Rectangle<int> (779 - 7, 0, 15, 20));
 
     // A black key lies above its white neighbours, so a click on it reaches it.
-    EXPECT_GT (scale.getIndexOfChildComponent (scale.getKey (1)), scale.getIndexOfChildComponent (scale.getKey (2)));
+    EXPECT_GT (scale.getIndexOfChildComponent (scale.getKey (1)),
+               scale.getIndexOfChildComponent (scale.getKey (2)));
 
     theme.setScale (1.5f);
     EXPECT_EQ (scale.getKey (2)->getBounds(), juce::Rectangle<int> (32, 0, 33, 60));
@@ -109,8 +111,8 @@ TEST_F (KeyboardTest, NothingAvailableDisablesEveryScaleKeyUnderTheRedWash)
     const auto red = theme.getColour ("ACCENTCOLOR_RED_ENABLED");
     const auto whiteUnavailable = theme.getColour ("SCALEKEYS_WHITE_BACKCOLOR_DISABLED_VISUALLY_DISABLED");
     const auto blackUnavailable = theme.getColour ("SCALEKEYS_BLACK_BACKCOLOR_DISABLED_VISUALLY_DISABLED ");
-    const auto expectedWhite = whiteUnavailable.overlaidWith (red.withAlpha ((juce::uint8) 0x1A));
-    const auto expectedBlack = blackUnavailable.overlaidWith (red.withAlpha ((juce::uint8) 0x1A));
+    const auto expectedWhite = whiteUnavailable.overlaidWith (red.withAlpha ((juce::uint8)0x1A));
+    const auto expectedBlack = blackUnavailable.overlaidWith (red.withAlpha ((juce::uint8)0x1A));
     EXPECT_TRUE (near (image.getPixelAt (35, 30), expectedWhite)) << image.getPixelAt (35, 30).toString();
     EXPECT_TRUE (near (image.getPixelAt (21, 10), expectedBlack)) << image.getPixelAt (21, 10).toString();
     EXPECT_NE (red.getRed(), whiteUnavailable.getRed());

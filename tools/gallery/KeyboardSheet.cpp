@@ -80,9 +80,9 @@ juce::Image keyboardSheet()
             chordKeys.updateKeys (false);
             chordKeys.applyAvailableKeys();
             chordKeys.setSelectedSteps ({ 2, 4, 6 }, true);
-            drawComponent (g, theme, chordKeys, margin + (int) (180 * scale), y,
+            drawComponent (g, theme, chordKeys, margin + (int)(180 * scale), y,
                            "chord keys, C major 7 in C major" + label);
-            y += labelHeight + (int) (40 * scale) + margin;
+            y += labelHeight + (int)(40 * scale) + margin;
 
             // Step 5 on E (pitch 2 of C major) with the notes of E minor 7 above it, counted in
             // scale notes, and the C below.
@@ -97,8 +97,9 @@ juce::Image keyboardSheet()
             state.setProperty ("1f9_1", 104, nullptr); // another step's chord enables "from"
 
             UIChordEditor editor ("uiChordEditor", processor, theme, skin, nullptr, 5);
-            editor.setBounds (0, 0, (int) (1092 * scale), (int) (UIChordEditor::editorHeight * scale));
-            drawComponent (g, theme, editor, margin, y, "chord editor of step 5, restricted to C major" + label);
+            editor.setBounds (0, 0, (int)(1092 * scale), (int)(UIChordEditor::editorHeight * scale));
+            drawComponent (g, theme, editor, margin, y,
+                           "chord editor of step 5, restricted to C major" + label);
             y += labelHeight + editor.getHeight() + margin;
 
             state.setProperty ("2a5", false, nullptr);

@@ -19,7 +19,7 @@ std::vector<int> slotsOf (juce::ValueTree& state, int step)
     std::vector<int> values;
 
     for (int i = 1; i <= 12; ++i)
-        values.push_back ((int) state.getProperty (slot (step, i)));
+        values.push_back ((int)state.getProperty (slot (step, i)));
 
     return values;
 }
@@ -148,7 +148,7 @@ TEST_F (ChordEditorTest, RestrictionCountsScaleNotesWithoutRewritingTheSlots)
     EXPECT_EQ (onKeys (keys), (std::vector<int> { 26, 28 })); // semitones: D and E
 
     click (editor->getRestrictButton());
-    EXPECT_TRUE ((bool) state().getProperty ("2a5"));
+    EXPECT_TRUE ((bool)state().getProperty ("2a5"));
     EXPECT_EQ (onKeys (keys), (std::vector<int> { 28, 31 })); // scale notes: E and G
     EXPECT_EQ (slotsOf (state(), 5), chord ({ 102, 104 }));
     EXPECT_FALSE (keys.getKey (25)->available);
@@ -240,16 +240,15 @@ TEST_F (ChordEditorTest, NextChordCyclesTheOtherChordsAndThenItsOwn)
 
     EXPECT_EQ (editor->collectPatternChords(), juce::StringArray ({ "104 107", "103 107", "105 109" }));
 
-    const std::vector<std::vector<int>> expected { chord ({ 104, 107 }), chord ({ 103, 107 }), chord ({ 105, 109 }),
-                                                   chord ({ 104, 107 }) };
+    const std::vector<std::vector<int>> expected { chord ({ 104, 107 }), chord ({ 103, 107 }),
+                                                   chord ({ 105, 109 }), chord ({ 104, 107 }) };
 
     for (const auto& e : expected)
     {
         click (editor->getNextChordButton());
         EXPECT_EQ (slotsOf (state(), 5), e);
         EXPECT_EQ (cellsOf (*processor, 5), e);
-        EXPECT_EQ (editor->getChordKeys().getSelectedSteps(),
-                   (std::vector<int> { e[0] - 100, e[1] - 100 }));
+        EXPECT_EQ (editor->getChordKeys().getSelectedSteps(), (std::vector<int> { e[0] - 100, e[1] - 100 }));
     }
 
     EXPECT_TRUE (runUiTimerRefresh (*processor));
@@ -268,7 +267,8 @@ TEST_F (ChordEditorTest, TwelveNotesFillEverySlotAndTheChordText)
     EXPECT_EQ (slotsOf (state(), 5), chord ({ 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 }));
 
     auto other = makeEditor (6);
-    EXPECT_EQ (other->collectPatternChords(), juce::StringArray ({ "101 102 103 104 105 106 107 108 109 110 111 112" }));
+    EXPECT_EQ (other->collectPatternChords(),
+               juce::StringArray ({ "101 102 103 104 105 106 107 108 109 110 111 112" }));
     click (other->getNextChordButton());
     EXPECT_EQ (slotsOf (state(), 6), slotsOf (state(), 5));
 }
@@ -306,7 +306,7 @@ TEST_F (ChordEditorTest, CopyToStepsChangesTheirEngineCellsAndAfterTheRefreshThe
     // Tick steps 2 and 3 as the list rows do, then press "copy".
     for (int row : { 1, 2 })
     {
-        rows[(size_t) row].checked = true;
+        rows[(size_t)row].checked = true;
         content->getModel().onRowClicked (row);
     }
 
@@ -449,20 +449,34 @@ struct LayoutCase
 TEST_F (ChordEditorTest, ChildrenAreLaidOutFromTheUnscaledTable)
 {
     const LayoutCase cases[] = {
-        { 1.0f, { 109, 5, 799, 40 }, { 10, 26, 82, 18 }, { 914, 5, 18, 18 }, { 914, 27, 18, 18 }, { 936, 5, 18, 18 },
-          { 936, 27, 18, 18 }, { 968, 5, 36, 18 }, { 968, 27, 36, 18 } },
+        { 1.0f,
+          { 109, 5, 799, 40 },
+          { 10, 26, 82, 18 },
+          { 914, 5, 18, 18 },
+          { 914, 27, 18, 18 },
+          { 936, 5, 18, 18 },
+          { 936, 27, 18, 18 },
+          { 968, 5, 36, 18 },
+          { 968, 27, 36, 18 } },
         // keys: 30 + 41 × 29 = 1219 wide; t = 163 + 1219 + 9 = 1391; next at t + 33 = 1424;
         // copy buttons at 1424 + 27 + 21 = 1472; a top edge at 7.5 rounds down and the
         // bottom edge at 34.5 up, so the buttons are 28 high.
-        { 1.5f, { 163, 7, 1219, 60 }, { 15, 39, 123, 27 }, { 1391, 7, 27, 28 }, { 1391, 40, 27, 28 },
-          { 1424, 7, 27, 28 }, { 1424, 40, 27, 28 }, { 1472, 7, 54, 28 }, { 1472, 40, 54, 28 } },
+        { 1.5f,
+          { 163, 7, 1219, 60 },
+          { 15, 39, 123, 27 },
+          { 1391, 7, 27, 28 },
+          { 1391, 40, 27, 28 },
+          { 1424, 7, 27, 28 },
+          { 1424, 40, 27, 28 },
+          { 1472, 7, 54, 28 },
+          { 1472, 40, 54, 28 } },
     };
 
     for (const auto& c : cases)
     {
         processor->getTheme().setScale (c.scale);
         auto editor = makeEditor (5);
-        editor->setBounds (0, 0, (int) (1092 * c.scale), (int) (52 * c.scale));
+        editor->setBounds (0, 0, (int)(1092 * c.scale), (int)(52 * c.scale));
 
         EXPECT_EQ (editor->getChordKeys().getBounds(), c.keys) << c.scale;
         EXPECT_EQ (editor->getRestrictButton().getBounds(), c.restrict) << c.scale;
