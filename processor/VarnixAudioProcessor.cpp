@@ -64,14 +64,13 @@ bool VarnixAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* VarnixAudioProcessor::createEditor()
 {
-    return nullptr;
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 bool VarnixAudioProcessor::hasEditor() const
 {
-    // No editor exists yet: answering true with a null editor would make hosts
-    // open an empty window or fail. Becomes true together with createEditor.
-    return false;
+    // Answering true with a null editor would make hosts open an empty window or fail.
+    return editorFactory != nullptr;
 }
 
 int VarnixAudioProcessor::getNumPrograms()

@@ -70,6 +70,16 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
+    /** Makes the editor window for createEditor. The user interface is a library of its
+        own above this one, so each plug-in's entry point hands its factory in; without
+        one (the processor tests) the processor has no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VarnixAudioProcessor&);
+    void setEditorFactory (EditorFactory factory) noexcept { editorFactory = factory; }
+
+    /** Set by the first paint of any editor of this instance and never cleared: from
+        then on a closing editor stores what is still unsaved. Message thread. */
+    std::atomic<bool> editorShown { false };
+
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -555,6 +565,7 @@ private:
     double previousFreePhase = 0.0;
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
+    EditorFactory editorFactory = nullptr;
     // Built by start-up; the skin images go before the theme they were drawn from.
     std::unique_ptr<varnix::Theme> theme;
     std::unique_ptr<varnix::SkinDrawables> skinDrawables;

@@ -1,6 +1,8 @@
 // Entry point of Varnix.vst3, the Max for Live edition.
 #include "processor/VarnixAudioProcessor.h"
 
+#include "editor/window/VarnixAudioProcessorEditor.h"
+
 #include "maxlink/OscDeviceLink.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -12,6 +14,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     auto link = std::make_unique<varnix::OscDeviceLink>();
     link->setMessageHandler (processor.get());
     processor->setDeviceLink (std::move (link));
+    processor->setEditorFactory (&varnix::createVarnixEditor);
 
     return processor.release();
 }

@@ -145,11 +145,14 @@ private:
     juce::File folder;
 };
 
-/** Runs the headless host on a bundle with the given options; the child
-    inherits VARNIX_DATA_ROOT from this process. */
-inline HostResult runHost (const juce::String& bundle, const juce::StringArray& options)
+/** Runs the headless host on a bundle with the given options, started through the
+    launcher when one is given (a virtual display for the editor); the child inherits
+    VARNIX_DATA_ROOT from this process. */
+inline HostResult runHostThrough (const juce::StringArray& launcher, const juce::String& bundle,
+                                  const juce::StringArray& options)
 {
-    juce::StringArray command { VARNIX_HOST_PATH, bundle };
+    juce::StringArray command (launcher);
+    command.addArray (juce::StringArray { VARNIX_HOST_PATH, bundle });
     command.addArray (options);
 
     HostResult result;
@@ -173,6 +176,11 @@ inline HostResult runHost (const juce::String& bundle, const juce::StringArray& 
             result.records.push_back (parseRecord (line.toStdString()));
 
     return result;
+}
+
+inline HostResult runHost (const juce::String& bundle, const juce::StringArray& options)
+{
+    return runHostThrough ({}, bundle, options);
 }
 
 /** The VST3 parameter id JUCE's wrapper gives a parameter string id. */

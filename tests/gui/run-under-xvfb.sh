@@ -15,7 +15,7 @@ marker="$(mktemp)"
 rm -f "$marker"
 status=1
 for attempt in 1 2 3; do
-    xvfb-run -a -s "-noreset -screen 0 1280x1024x24" sh -c 'touch "$0"; exec "$@"' "$marker" "$@"
+    xvfb-run -a -s "-noreset -screen 0 2560x1800x24" sh -c 'touch "$0"; exec "$@"' "$marker" "$@"
     status=$?
     if [ -e "$marker" ]; then
         rm -f "$marker"

@@ -3,6 +3,7 @@
 // and parameter changes through it and prints the MIDI that comes out.
 // Options: see getHelpText() in HostOptions.cpp and tools/README.md.
 
+#include "tools/host/EditorSnapshot.h"
 #include "tools/host/FactoryDump.h"
 #include "tools/host/HostOptions.h"
 #include "tools/host/Output.h"
@@ -370,7 +371,8 @@ namespace
         }
 
         const bool needsInstance = options.printInfo || options.printValues || options.numSamples > 0 ||
-                                   options.stateIn != juce::File() || options.stateOut != juce::File();
+                                   options.stateIn != juce::File() || options.stateOut != juce::File() ||
+                                   options.openEditor;
 
         if (!needsInstance)
             return exitOk;
@@ -415,6 +417,9 @@ namespace
 
         if (options.printValues)
             printValues (*instance);
+
+        if (options.openEditor && !runEditor (*instance, options))
+            return exitLoad;
 
         if (options.numSamples > 0)
         {
@@ -475,6 +480,9 @@ int main (int argc, char* argv[])
 
     // The main thread is the host's message thread: plug-ins are created,
     // configured and destroyed here, as a real host does.
+    if (options->openEditor)
+        host::prepareDisplayForWindows();
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto result = host::runHost (*options);
     std::cout.flush();

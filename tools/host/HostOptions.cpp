@@ -228,6 +228,8 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
             options.playing = false;
         else if (arg == "--transport")
             options.transportSignal = true;
+        else if (arg == "--editor")
+            options.openEditor = true;
         else if (!arg.startsWith ("--"))
         {
             if (options.bundle != juce::File())
@@ -319,6 +321,41 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                     return std::nullopt;
 
                 options.midiInput.push_back (std::move (*event));
+            }
+            else if (arg == "--editor-png")
+            {
+                options.openEditor = true;
+                options.editorPng = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            }
+            else if (arg == "--editor-size")
+            {
+                juce::int64 width = 0, height = 0;
+
+                if (!parseInt64 (value.upToFirstOccurrenceOf ("x", false, true), width) ||
+                    !parseInt64 (value.fromFirstOccurrenceOf ("x", false, true), height) || width < 1 ||
+                    height < 1 || width > 16384 || height > 16384)
+                    return fail ("bad editor size (expected WxH): " + value);
+
+                options.openEditor = true;
+                options.editorWidth = (int)width;
+                options.editorHeight = (int)height;
+            }
+            else if (arg == "--editor-scale")
+            {
+                if (!parseDouble (value, options.editorScale) || options.editorScale <= 0.0 ||
+                    options.editorScale > 8.0)
+                    return fail ("bad editor scale: " + value);
+
+                options.openEditor = true;
+            }
+            else if (arg == "--editor-wait")
+            {
+                juce::int64 wait = 0;
+
+                if (!parseInt64 (value, wait) || wait < 0 || wait > 60000)
+                    return fail ("bad editor wait: " + value);
+
+                options.editorWaitMs = (int)wait;
             }
             else if (arg == "--midi-in-file")
                 midiFiles.add (juce::File::getCurrentWorkingDirectory().getChildFile (value));
@@ -421,8 +458,21 @@ State and output files
   --midi-out-file PATH    also write the MIDI output as a type-1 Standard MIDI
                           File (960 ticks per quarter note, --tempo)
 
+Editor (after --state-in, before the run)
+  --editor                open the plug-in's editor and close it again; needs
+                          no display (hosts probe editors that way)
+  --editor-png PATH       show the editor in a window, let it paint, write what
+                          the screen shows as PNG; needs a display (xvfb-run)
+  --editor-size WxH       show it at that window size (the plug-in may keep
+                          its own limits and aspect ratio)
+  --editor-scale S        show it at S x the design size 1092 x 800
+  --editor-wait MS        time the plug-in gets to paint (default 1000)
+
 Output (stdout, one record per line, KEY=VALUE fields, texts in double quotes
 with \" and \\ escaped)
+  EDITOR width= height= open_ms=
+  EDITOR_PNG width= height= file=
+  EDITOR_CLOSED close_ms=
   PLUGIN name= vendor= version= category= format= instrument= uid= file=
   BUS dir=in|out index= name= channels= layout= enabled= default=
   MIDI in=0|1 out=0|1

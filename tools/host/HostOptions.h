@@ -43,7 +43,7 @@ struct HostOptions
     double tempo = 120.0;
     bool playing = true;
     juce::int64 stopSample = -1; // the host stops here (a block starts here); -1: never
-    double startPosition = 0.0; // quarter notes at sample 0
+    double startPosition = 0.0;  // quarter notes at sample 0
     std::optional<std::pair<double, double>> loop;
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;
@@ -57,6 +57,13 @@ struct HostOptions
     std::vector<ParameterChange> parameterChanges;
 
     juce::File stateIn, stateOut, midiOutFile;
+
+    // The editor.
+    bool openEditor = false;
+    juce::File editorPng;
+    int editorWidth = 0, editorHeight = 0;
+    double editorScale = 0.0;
+    int editorWaitMs = 1000;
 };
 
 /** Parses the command line (without the program name). On failure returns

@@ -1,0 +1,682 @@
+#include "editor/window/VarnixAudioProcessorEditor.h"
+
+#include "editor/window/EditorProcessorAccess.h"
+#include "editor/window/WindowSettings.h"
+#include "platform/Clock.h"
+#include "processor/state/AppSettings.h"
+#include "processor/state/StateIdentifiers.h"
+#include "storage/HostKind.h"
+
+namespace varnix
+{
+namespace
+{
+    /** An edit is stored automatically once it is this old. */
+    constexpr std::int64_t automaticStoreDelayMs = 5000;
+    /** The stand-alone edition tells the host of a store once the store is this old. */
+    constexpr std::int64_t hostNoticeDelayMs = 500;
+
+    float globalScaleFactorFromSetting() noexcept
+    {
+        const auto percent = getAppSettings().globalScaleFactor.get();
+        return percent <= 0 ? 1.0f : (float)percent / 100.0f;
+    }
+} // namespace
+
+//==============================================================================
+VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p, SkinDrawables& skinToUse,
+                                                        Theme& themeToUse, LookAndFeelBase& base,
+                                                        LookAndFeelUIFader& fader, LookAndFeelUIPoti& poti,
+                                                        LookAndFeelUIPotiPure& potiPure)
+    : juce::AudioProcessorEditor (p), processor (p), skin (skinToUse), theme (themeToUse),
+      lookAndFeelBase (base), lookAndFeelFader (fader), lookAndFeelPoti (poti),
+      lookAndFeelPotiPure (potiPure), componentScaler (std::make_unique<ComponentScaler>())
+{
+    // While an editor is open pattern edits are time-stamped for the automatic store.
+    editoraccess::setEditorOpen (processor, true);
+
+    // The attachments read the tree: it must hold the engine's values first.
+    processor.refreshStateTree();
+
+    // Only a changed factor touches the displays, so a host probing the editor without a
+    // display at the default factor costs nothing here.
+    juce::Desktop::getInstance().setGlobalScaleFactor (globalScaleFactorFromSetting());
+
+    const auto stored = readStoredWindowState();
+    savedBounds = stored.bounds;
+    savedScale = stored.scale;
+    pendingReleaseInfo = stored.releaseInfo;
+
+    statusBarHandler = std::make_unique<StatusBarHandler>();
+    rootNoteLookAndFeel = std::make_unique<LookAndFeelUIPotiRootNote> (&skin, &theme);
+
+    foundationColour = theme.getColour ("backcolor-foundation");
+    mainColour = theme.getColour ("backcolor-main");
+    alternativeColour = theme.getColour ("backcolor-alternative");
+    fontColour = theme.getColour ("fontcolor-main-enabled");
+    contrastFontColour = theme.getColour ("fontcolor-main-contrast");
+
+    setLookAndFeel (&lookAndFeelBase);
+
+    buildLayoutTable();
+
+    setResizable (true, true);
+    setSize (savedBounds.getWidth(), savedBounds.getHeight());
+    getConstrainer()->setFixedAspectRatio ((double)designBounds.getWidth() /
+                                           (double)designBounds.getHeight());
+    setResizeLimits (editorMinimumWidth, editorMinimumHeight, editorMaximumWidth, editorMaximumHeight);
+    // The grip is painted by the editor itself; the framework's corner resizer (remade by
+    // every limits change) keeps its mouse handling but draws nothing over it.
+    for (auto* child : getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            child->setAlpha (0.0f);
+
+    setScale (savedScale);
+    componentScaler->setScale (savedScale);
+    // MessageBoxContext: parent = this editor.
+
+    // The 26 header widgets are built here, in their order.
+
+    sequencerPage = std::make_unique<UITab> ("uiTab", 0);
+    automationPage = std::make_unique<UITab> ("uiTab", 1);
+    settingsPage = std::make_unique<UITab> ("uiTab", 2);
+
+    mainTabs = std::make_unique<UITabControl> ("uiTabButtonsMain", theme, skin, 108, 2, 2);
+    addAndMakeVisible (*mainTabs);
+    mainTabs->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_TABS_MAIN")));
+    {
+        const auto caption = theme.getColour ("TEXTCOLOR_ENABLED").getARGB();
+        const auto accent = theme.getColour ("ACCENTCOLOR_1_ENABLED").getARGB();
+        const auto muted =
+            theme.getColour ("THEME_MUTE_ACCENTCOLOR_ENABLED").withMultipliedAlpha (0.3f).getARGB();
+        for (auto [name, highlight] : { std::pair { "sequencer", muted }, std::pair { "automation", muted },
+                                        std::pair { "settings", juce::Colours::transparentBlack.getARGB() } })
+        {
+            TabEntry entry;
+            entry.name = name;
+            entry.captionColour = caption;
+            entry.accentColour = accent;
+            entry.highlightColour = highlight;
+            mainTabs->addTab (entry);
+        }
+    }
+    mainTabs->buildTabs();
+    mainTabs->onTabSelected = [this] (int index)
+    { processor.getStateTree().setProperty (StateIds::tabMain, index, processor.getUndoManager()); };
+
+    // The step caption bar "uiStepCaptionBar" and the master row "uiStepMaster" (registered
+    // with the ComponentScaler with its five section pages) are added to the sequencer page
+    // here.
+
+    for (int n = 1; n <= 16; ++n)
+    {
+        auto& column = steps[(size_t)(n - 1)];
+        column = std::make_unique<UIStep> ("uiStep" + juce::String (n), n, processor, theme, skin,
+                                           lookAndFeelFader, lookAndFeelPotiPure, statusBarHandler.get());
+        sequencerPage->addAndMakeVisible (*column);
+        column->onApplyToAllSteps = [this] (int step, StepValueType type, int value)
+        { applyValueToOtherSteps (step, type, value); };
+    }
+
+    stepTabBar = std::make_unique<UITabBarStep> ("uiTabBarStep", processor, theme, skin);
+    sequencerPage->addAndMakeVisible (*stepTabBar);
+
+    placeTabPages();
+    placeSteps();
+    placeStepTabBar();
+    placeScaleKeysAndTrackInfo();
+    placeChordEditor();
+
+    // The automation header and the eight automation rows are added to the automation
+    // page here.
+    placeAutomationRows();
+
+    // The status bar "uiStatusBar" (Theme, StatusBarHandler) is made here.
+    placeStatusBar();
+
+    componentScaler->addComponent (*this);
+    for (auto* page : { sequencerPage.get(), automationPage.get(), settingsPage.get() })
+        componentScaler->addComponent (*page);
+
+    processor.getStateTree().addListener (this);
+
+    // updateScale (no notification), updateRootNote, updateScaleNotes; then the ten
+    // attachments of the header controls.
+
+    theme.notifyScaleChanged();
+
+    processor.addHostTransportListener (this);
+    addKeyListener (this);
+
+    // currentMessageBox starts empty; updateSwingOn; the unsupported-host check (Max for
+    // Live edition only).
+
+    const auto mainTab = getMainTab();
+    mainTabs->selectTab (mainTab);
+    showMainTab (mainTab);
+    showChordEditor (getChordStep());
+    // setHeaderHelpTexts, updateMuteIndicators,
+    // updateReleaseLatchButton and applyHighContrast follow here.
+
+    if (getAppSettings().guiRenderMode.get() == 2)
+        attachOpenGL();
+
+    lastTransportRunning = editoraccess::isTransportRunning (processor);
+    editoraccess::takeStateRefreshRequest (processor);
+    editoraccess::setEditorOpen (processor, true);
+    layoutReady = true;
+}
+
+VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
+{
+    detachOpenGL();
+    editoraccess::setEditorOpen (processor, false);
+
+    removeKeyListener (this);
+    processor.removeHostTransportListener (this);
+    processor.getStateTree().removeListener (this);
+
+    UITimer::stopTimer();
+    SequencerTimer::stopTimer();
+    cancelPendingUpdate();
+
+    saveWindowState();
+
+    if (pendingReleaseInfo.isNotEmpty() && writeStoredReleaseInfo (pendingReleaseInfo))
+        pendingReleaseInfo = {};
+
+    componentScaler.reset();
+    setLookAndFeel (nullptr);
+
+    if (editoraccess::wasEditorShown (processor))
+        storeUnsavedOnClose();
+
+    auto& state = processor.getStateTree();
+    state.setProperty (StateIds::highContrastMode, false, processor.getUndoManager());
+    // The processor must not see this one: it would make every section's step count
+    // follow the next "steplength" change.
+    state.setPropertyExcludingListener (&processor, StateIds::setAllStepLength, false, nullptr);
+
+    // The members go in reverse order of declaration: the attachments first, the status
+    // bar, the tab pages; the OpenGL context detaches again if it was still attached.
+}
+
+void VarnixAudioProcessorEditor::storeUnsavedOnClose()
+{
+    const auto pattern = editoraccess::getCurrentPattern (processor);
+    // The slot selected in the pattern slot control is the current pattern until that
+    // control exists to differ from it.
+    const auto selectedSlot = pattern;
+
+    if (pattern > 0 && pattern == selectedSlot && processor.isPatternModified (pattern))
+        processor.storePattern (pattern, true);
+
+    // The stand-alone edition keeps these settings in the host's project, not in a
+    // device, so it has nothing more to store.
+    if (editoraccess::isStandaloneEdition (processor))
+        return;
+
+    if (editoraccess::takeMidiModeEditTime (processor) > 0)
+        processor.storeMidiMode();
+
+    if (editoraccess::takeMidiThruEditTime (processor) > 0)
+    {
+        processor.storeMidiThru();
+        processor.sendMidiThruParameter (false);
+    }
+
+    if (editoraccess::takeMidiMappingEditTime (processor) > 0)
+        processor.storeMidiMapping();
+}
+
+//==============================================================================
+// Layout and scaling
+
+void VarnixAudioProcessorEditor::buildLayoutTable()
+{
+    buildEditorLayoutTable (layout, theme, editoraccess::isStandaloneEdition (processor));
+}
+
+EditorGeometry VarnixAudioProcessorEditor::getGeometry() const
+{
+    return { theme.getScale(), getWidth(), getHeight(), getStepCaptionBarWidth() };
+}
+
+int VarnixAudioProcessorEditor::getTabPageHeight() const
+{
+    return editorTabPageHeight (theme.getScale());
+}
+
+int VarnixAudioProcessorEditor::getStepCaptionBarWidth() const
+{
+    // The caption bar's width once it exists; its layout entry until then.
+    return scaleLayoutRectangle (const_cast<LayoutTable&> (layout).get ("BOUNDS_STEP_CAPTIONBAR"),
+                                 theme.getScale())
+        .getWidth();
+}
+
+void VarnixAudioProcessorEditor::resized()
+{
+    if (!layoutReady)
+        return;
+
+    const auto s = (float)getWidth() / (float)designBounds.getWidth();
+    if (s == currentScale)
+        return;
+
+    ++layoutPasses;
+    setScale (s);
+    // Moves every recorded component that does not place itself.
+    componentScaler->rescale (s);
+
+    placeTabPages();
+    placeSteps();
+    placeChordEditor();
+    placeAutomationRows();
+    placeStatusBar();
+    placeScaleKeysAndTrackInfo();
+    // An open dialog covers the whole editor again here.
+}
+
+void VarnixAudioProcessorEditor::setScale (float s)
+{
+    currentScale = s;
+
+    if (skin.getScale() != s)
+        skin.setScale (s);
+
+    // The shared look-and-feels and the editor's own (LookAndFeelUIChordButton and
+    // LookAndFeelUIEditLabel join between the fader's and the root note's).
+    for (auto* lookAndFeel :
+         std::initializer_list<LookAndFeelBase*> { &lookAndFeelBase, &lookAndFeelPoti, &lookAndFeelPotiPure,
+                                                   &lookAndFeelFader, rootNoteLookAndFeel.get() })
+        if (lookAndFeel != nullptr)
+            lookAndFeel->setUIScale (s);
+
+    if (theme.getScale() == s)
+        return;
+
+    // The automation rows read where their step columns end from the theme.
+    theme.setValue ("stepColumnsEnd", juce::String (automationStepColumnsEnd (s)));
+    // Re-heights the theme's fonts and tells its listeners.
+    theme.setScale (s);
+}
+
+void VarnixAudioProcessorEditor::scaleFactorChanged (float factor)
+{
+    if (factor == currentScale)
+        return;
+
+    setBounds (getX(), getY(), (int)((float)designBounds.getWidth() * factor),
+               (int)((float)designBounds.getHeight() * factor));
+    saveWindowState();
+    theme.notifyScaleChanged();
+}
+
+void VarnixAudioProcessorEditor::saveWindowState()
+{
+    // A failed write changes nothing the user could act on; the next close tries again.
+    writeStoredWindowState (getBounds(), currentScale);
+}
+
+void VarnixAudioProcessorEditor::placeTabPages()
+{
+    const auto area = getGeometry().tabPage();
+    for (auto* page : { sequencerPage.get(), automationPage.get(), settingsPage.get() })
+        if (page != nullptr)
+            page->setBounds (area);
+}
+
+void VarnixAudioProcessorEditor::placeSteps()
+{
+    const auto geometry = getGeometry();
+    for (int n = 1; n <= 16; ++n)
+        if (auto* column = getStep (n))
+            column->setBounds (geometry.step (n));
+    // The master row goes to geometry.stepMaster().
+}
+
+void VarnixAudioProcessorEditor::placeChordEditor()
+{
+    if (shownChordEditor != nullptr)
+        shownChordEditor->setBounds (getGeometry().chordEditor());
+}
+
+void VarnixAudioProcessorEditor::showChordEditor (int step)
+{
+    if (shownChordEditor != nullptr && shownChordEditor->getParentComponent() != nullptr)
+        shownChordEditor->getParentComponent()->removeChildComponent (shownChordEditor);
+    shownChordEditor = nullptr;
+
+    // "chordstep" comes from the state tree: any other number shows none.
+    auto* column = getStep (step);
+    if (column == nullptr || sequencerPage == nullptr)
+        return;
+
+    shownChordEditor = &column->getChordEditor();
+    shownChordEditor->setVisible (true);
+    sequencerPage->addAndMakeVisible (shownChordEditor);
+    placeChordEditor();
+}
+
+void VarnixAudioProcessorEditor::applyValueToOtherSteps (int step, StepValueType type, int value)
+{
+    for (int n = 1; n <= 16; ++n)
+        if (n != step)
+            if (auto* column = getStep (n))
+                column->setValueByType (type, value);
+}
+
+void VarnixAudioProcessorEditor::placeStepTabBar()
+{
+    // Later resizes rescale it through the ComponentScaler.
+    if (stepTabBar != nullptr)
+        stepTabBar->setBounds (getGeometry().stepTabBar());
+}
+
+void VarnixAudioProcessorEditor::placeAutomationRows()
+{
+    // The eight automation rows at getGeometry().automationRow (n), once they exist.
+}
+
+void VarnixAudioProcessorEditor::placeScaleKeysAndTrackInfo()
+{
+    // The scale keys and the track information keep their size and move to the top-left
+    // corner of their scaled entries "BOUNDS_SCALE_KEYS" and "BOUNDS_TRACKINFO".
+}
+
+void VarnixAudioProcessorEditor::placeStatusBar()
+{
+    if (statusBar != nullptr)
+        statusBar->setBounds (getGeometry().statusBar());
+}
+
+//==============================================================================
+// Tabs
+
+int VarnixAudioProcessorEditor::readIntProperty (const juce::Identifier& id) const
+{
+    const auto value = processor.getStateTree().getProperty (id);
+    return value.isVoid() ? 0 : (int)value;
+}
+
+int VarnixAudioProcessorEditor::getMainTab() const
+{
+    return readIntProperty (StateIds::tabMain);
+}
+
+int VarnixAudioProcessorEditor::getChordStep() const
+{
+    return readIntProperty (StateIds::chordStep);
+}
+
+void VarnixAudioProcessorEditor::showMainTab (int tab)
+{
+    for (auto* page : { sequencerPage.get(), automationPage.get(), settingsPage.get() })
+    {
+        if (page == nullptr)
+            continue;
+
+        if (page->getTabId() == tab)
+        {
+            page->setVisible (true);
+            addAndMakeVisible (page);
+            page->toFront (false);
+        }
+        else
+        {
+            page->setVisible (false);
+            if (page->getParentComponent() == this)
+                removeChildComponent (page);
+        }
+    }
+}
+
+void VarnixAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == StateIds::tabMain)
+        showMainTab (getMainTab());
+    else if (property == StateIds::chordStep)
+        showChordEditor (getChordStep());
+    // "swingon", "scale", "scalenotes", "mute_note", "mute_automation",
+    // "rootnote", "transport-mode" and "latch-mode" are answered here with the header.
+}
+
+//==============================================================================
+// Painting
+
+void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    editoraccess::markEditorShown (processor);
+
+    if (firstPaintPending)
+    {
+        firstPaintPending = false;
+        UITimer::startTimer (50);
+        // The one-time prompts (OpenGL reverted, release information, automation
+        // compensation, update check, update available) run from here: in the Max for
+        // Live edition only in Live with a device id above 0.
+    }
+
+    const auto s = theme.getScale();
+    const auto width = getWidth();
+    const auto headerHeight = (int)(105.0f * s);
+    const auto footerHeight = (int)(24.0f * s);
+    const auto bodyHeight = (int)(800.0f * s) - headerHeight - footerHeight;
+
+    g.setColour (mainColour);
+    g.fillRect (0, 0, width, headerHeight);
+    g.setColour (alternativeColour);
+    g.fillRect (0, headerHeight, width, bodyHeight);
+    g.setColour (mainColour);
+    g.fillRect (0, headerHeight + bodyHeight, width, footerHeight);
+
+    if (!g.getClipBounds().isEmpty())
+    {
+        for (auto [entry, imageName] : { std::pair { "BOUNDS_LOGO_NAME", "logo_name" },
+                                         std::pair { "BOUNDS_LOGO_COMPANY", "logo_company" } })
+        {
+            const auto area = layout.get (entry);
+            auto& image = skin.getImage (imageName, { 0, 0, area.getWidth(), area.getHeight() });
+            if (!image.isValid())
+                continue;
+            g.drawImage (image, area.toFloat() * s, juce::RectanglePlacement::stretchToFit);
+        }
+    }
+
+    g.setFont (theme.getFont ("THEME_FONT_DEFAULT_CAPTION"));
+    g.setColour (highContrastActive ? contrastFontColour : fontColour);
+    static constexpr std::pair<const char*, const char*> captions[] {
+        { "BOUNDS_ROOTNOTE_CAPTION", "rootnote" },
+        { "BOUNDS_STEPLENGTH_CAPTION", "steps" },
+        { "BOUNDS_SCALE_CAPTION", "scale" },
+        { "BOUNDS_NOTELENGTH_CAPTION", "notelength" },
+        { "BOUNDS_BARCOUNT_CAPTION", "bar count" },
+        { "BOUNDS_SWING_CAPTION", "pattern swing" },
+        { "BOUNDS_NEXT_PATTERN_CAPTION", "next ptrn" },
+        { "BOUNDS_CHANGEMODE_CAPTION", "change mode" },
+    };
+    for (const auto& [entry, text] : captions)
+        g.drawText (text, layout.get (entry).toFloat() * s, juce::Justification::topLeft, false);
+
+    // Resolved once per process, on the first paint of any editor.
+    static const auto gripColour = theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED");
+    g.setColour (gripColour);
+    const auto side = 2.0f * s;
+    const auto step = 3.0f * s;
+    const auto x = (float)width - 4.0f * s - 2.0f * s;
+    const auto y = (float)getHeight() - 4.0f * s - 2.0f * s;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4 - row; ++column)
+            g.fillRect (x - (float)column * step, y - (float)row * step, side, side);
+
+    g.setColour (foundationColour);
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float)width, (float)headerHeight), s);
+}
+
+void VarnixAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (foundationColour);
+    g.drawRect (getLocalBounds().toFloat(), theme.getScale());
+}
+
+//==============================================================================
+// Polling
+
+void VarnixAudioProcessorEditor::uiTimerCallback()
+{
+    if (editoraccess::takeWorkerStartRequest (processor))
+        processor.startWorkerThreads();
+
+    // An engine write behind the tree's back (the chord editor) is handled as a refresh
+    // that came from an edit.
+    const auto refresh = editoraccess::takeStateRefreshRequest (processor);
+    const auto engineChanged = editoraccess::takeEngineChanged (processor);
+    if (refresh || engineChanged)
+    {
+        processor.refreshStateTree();
+        if (!(refresh && editoraccess::takeStateRefreshFromLoad (processor)))
+            processor.markPatternEdited();
+    }
+
+    const auto running = editoraccess::isTransportRunning (processor);
+    if (running != lastTransportRunning)
+    {
+        lastTransportRunning = running;
+        processor.callHostTransportListeners (running);
+    }
+
+    if (editoraccess::getPatternEditTime (processor) > 0)
+    {
+        const auto now = platform::currentTimeMillis();
+        if (editoraccess::isStandaloneEdition (processor))
+            runStandaloneAutomaticStore (now);
+        else
+            runAutomaticStore (now);
+    }
+
+    // updateReleaseLatchButton runs here.
+
+    if (editoraccess::isStandaloneEdition (processor) &&
+        editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), hostNoticeDelayMs))
+        processor.notifyHostOfStateChange();
+
+    for (auto& column : steps)
+        if (column != nullptr)
+            column->updateMouseHover();
+    // Then the caption bar's scale-pitch keyboard refreshes its hovered key here.
+}
+
+void VarnixAudioProcessorEditor::runAutomaticStore (std::int64_t now)
+{
+    const auto stamp = editoraccess::getPatternEditTime (processor);
+    if (stamp > 0 && now - stamp > automaticStoreDelayMs)
+        processor.autoStorePattern();
+}
+
+void VarnixAudioProcessorEditor::runStandaloneAutomaticStore (std::int64_t now)
+{
+    const auto stamp = editoraccess::getPatternEditTime (processor);
+    if (stamp <= 0 || now - stamp <= automaticStoreDelayMs)
+        return;
+
+    editoraccess::takePatternEditTime (processor);
+    const auto pattern = editoraccess::getCurrentPattern (processor);
+    if (!processor.isPatternModified (pattern))
+        return;
+
+    if (getAppSettings().instantPatternSave.get())
+    {
+        processor.storePattern (pattern, false);
+        processor.countFilledPatterns();
+        processor.callPatternChangedListeners (0, true);
+        return;
+    }
+
+    // The edit copy, kept in the project until the pattern itself is stored.
+    constexpr int editBlock = 0;
+    constexpr int editCopyLayout = 2;
+    processor.storePattern (editBlock, false);
+    processor.setStoredValue (editBlock, StateIds::patternNo,
+                              VarnixAudioProcessor::toStoredValue (StateIds::patternNo, pattern));
+    processor.setStoredValue (editBlock, StateIds::layout,
+                              VarnixAudioProcessor::toStoredValue (StateIds::layout, editCopyLayout));
+}
+
+void VarnixAudioProcessorEditor::hostTransportChanged (bool)
+{
+    hostTransportPending = true;
+    triggerAsyncUpdate();
+}
+
+void VarnixAudioProcessorEditor::handleAsyncUpdate()
+{
+    if (!hostTransportPending)
+        return;
+
+    hostTransportPending = false;
+    updateTransportDisplay();
+}
+
+void VarnixAudioProcessorEditor::updateTransportDisplay()
+{
+    if (editoraccess::isTransportRunning (processor))
+    {
+        SequencerTimer::startTimer (40);
+    }
+    else
+    {
+        SequencerTimer::stopTimer();
+        // The bar counter "uiBarCounter" shows "1" again (its on-caption empty) and
+        // repaints here.
+    }
+    // updateReleaseLatchButton runs here.
+}
+
+void VarnixAudioProcessorEditor::sequencerTimerCallback()
+{
+    // The bar counter "uiBarCounter" shows the player's current bar here.
+}
+
+//==============================================================================
+// Keys, buttons, OpenGL
+
+bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    // The editor's shortcuts are answered here.
+    return false;
+}
+
+bool VarnixAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
+{
+    return false;
+}
+
+void VarnixAudioProcessorEditor::buttonClicked (juce::Button*)
+{
+    // "uiKeyboardSettings", "uiStopTransport" and "uiMidiThru" are answered here.
+}
+
+void VarnixAudioProcessorEditor::attachOpenGL()
+{
+    if (isOpenGLAttached())
+        return;
+
+    auto* target = getTopLevelComponent();
+    openGLContext.attachTo (target != nullptr ? *target : *this);
+}
+
+void VarnixAudioProcessorEditor::detachOpenGL()
+{
+    if (isOpenGLAttached())
+        openGLContext.detach();
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* createVarnixEditor (VarnixAudioProcessor& processor)
+{
+    return new VarnixAudioProcessorEditor (
+        processor, processor.getSkinDrawables(), processor.getTheme(), processor.getLookAndFeelBase(),
+        processor.getLookAndFeelFader(), processor.getLookAndFeelPoti(), processor.getLookAndFeelPotiPure());
+}
+} // namespace varnix

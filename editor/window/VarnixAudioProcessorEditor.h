@@ -1,0 +1,217 @@
+#pragma once
+
+#include "editor/steps/UIChordEditor.h"
+#include "editor/steps/UIStep.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/window/UITabBarStep.h"
+#include "editor/window/UITabControl.h"
+#include "editor/window/UITimer.h"
+#include "processor/VarnixAudioProcessor.h"
+#include "widgets/ComponentScaler.h"
+#include "widgets/ControlMixins.h"
+#include "widgets/LayoutTable.h"
+#include "widgets/LookAndFeelBase.h"
+#include "widgets/PopupBox.h"
+#include "widgets/ScaleFactorHandler.h"
+#include "widgets/UIFader.h"
+#include "widgets/UIPoti.h"
+#include "widgets/UITab.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <memory>
+
+namespace varnix
+{
+/** The plug-in's window: one per open host window, made by the processor's editor
+    factory and deleted by the host on close. Everything that must outlive a window lives
+    in the processor (state tree, pattern store, edit stamps) or in the settings database
+    (window size and scale).
+
+    It builds the header, the three tab pages with the sixteen step columns and the
+    automation section, places them from its layout table at the UI scale that the window
+    width gives, paints the bands, logos and captions around them and polls the engine's
+    flags every 50 ms from its first paint on. Message thread only. */
+class VarnixAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::ValueTree::Listener,
+                                   public SequencerTimer,
+                                   public UITimer,
+                                   public VarnixAudioProcessor::HostTansportListener,
+                                   public juce::KeyListener,
+                                   public ScaleFactorHandler,
+                                   public juce::Button::Listener,
+                                   public DialogHolder,
+                                   public juce::AsyncUpdater
+{
+public:
+    /** The look-and-feels are the processor's shared ones (LookAndFeelUIEditLabel and
+        LookAndFeelUIChordButton join them with the widgets that draw with them). */
+    VarnixAudioProcessorEditor (VarnixAudioProcessor& processor, SkinDrawables& skin, Theme& theme,
+                                LookAndFeelBase& lookAndFeelBase, LookAndFeelUIFader& lookAndFeelFader,
+                                LookAndFeelUIPoti& lookAndFeelPoti,
+                                LookAndFeelUIPotiPure& lookAndFeelPotiPure);
+    ~VarnixAudioProcessorEditor() override;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void uiTimerCallback() override;
+    void sequencerTimerCallback() override;
+    void hostTransportChanged (bool running) override;
+    void handleAsyncUpdate() override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** The settings dialog's window-size buttons: resizes to factor x the design size,
+        stores the window state and tells the theme's listeners. Nothing happens when the
+        factor is the current scale. */
+    void scaleFactorChanged (float factor) override;
+
+    //==============================================================================
+    /** Applies a UI scale: skin images, the shared look-and-feel fonts, then the theme
+        (fonts, the automation rows' step-column end, its listeners) when it differs. */
+    void setScale (float scale);
+    /** Stores the window's bounds and the current scale in the settings. */
+    void saveWindowState();
+
+    /** Shows the page of the main tab (0 sequencer, 1 automation, 2 settings) and takes
+        the other two off the editor; any other index hides all three. */
+    void showMainTab (int tab);
+    /** "tabmain" as an integer; 0 when absent. */
+    int getMainTab() const;
+    /** "chordstep" as an integer. */
+    int getChordStep() const;
+    /** Shows the chord editor of step 1..16 in the sequencer page, under the columns'
+        chord band, and takes the one shown so far off; any other step shows none. */
+    void showChordEditor (int step);
+    /** Gives a value of one column (the right-button drag of a fader) to the other fifteen,
+        each with its own reactions held back while it is set. */
+    void applyValueToOtherSteps (int step, StepValueType type, int value);
+
+    void attachOpenGL();
+    void detachOpenGL();
+    /** Attached to a component; the native context follows once that has a window. */
+    bool isOpenGLAttached() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
+
+    /** The bar-counter display after a transport change: the 40 ms timer runs while the
+        transport runs; stopped, the counter shows "1". */
+    void updateTransportDisplay();
+
+    //==============================================================================
+    // Read access for the other parts of the window and for tests.
+    float getCurrentScale() const noexcept { return currentScale; }
+    float getSavedScale() const noexcept { return savedScale; }
+    juce::Rectangle<int> getSavedBounds() const noexcept { return savedBounds; }
+    juce::Rectangle<int> getDesignBounds() const noexcept { return designBounds; }
+    bool isLayoutReady() const noexcept { return layoutReady; }
+    bool isFirstPaintPending() const noexcept { return firstPaintPending; }
+    bool isHighContrastActive() const noexcept { return highContrastActive; }
+    bool getLastTransportRunning() const noexcept { return lastTransportRunning; }
+    LayoutTable& getLayoutTable() noexcept { return layout; }
+    /** How many times a changed scale laid the window out again (the same width twice
+        lays out nothing). */
+    int getLayoutPassCount() const noexcept { return layoutPasses; }
+
+    UITabControl* getMainTabControl() const noexcept { return mainTabs.get(); }
+    UITabBarStep* getStepTabBar() const noexcept { return stepTabBar.get(); }
+    ComponentScaler* getComponentScaler() const noexcept { return componentScaler.get(); }
+    StatusBarHandler& getStatusBarHandler() noexcept { return *statusBarHandler; }
+    UITab* getSequencerPage() const noexcept { return sequencerPage.get(); }
+    /** Step column 1..16; null for other numbers. */
+    UIStep* getStep (int number) const noexcept
+    {
+        return number >= 1 && number <= 16 ? steps[(size_t)(number - 1)].get() : nullptr;
+    }
+    UIChordEditor* getShownChordEditor() const noexcept { return shownChordEditor; }
+    UITab* getAutomationPage() const noexcept { return automationPage.get(); }
+    UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
+    juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
+
+    /** The editor's placements for its current scale and size. */
+    EditorGeometry getGeometry() const;
+
+private:
+    void buildLayoutTable();
+    void placeTabPages();
+    void placeSteps();
+    void placeChordEditor();
+    void placeAutomationRows();
+    void placeScaleKeysAndTrackInfo();
+    void placeStatusBar();
+    void placeStepTabBar();
+    int getTabPageHeight() const;
+    int getStepCaptionBarWidth() const;
+
+    void runAutomaticStore (std::int64_t now);
+    void runStandaloneAutomaticStore (std::int64_t now);
+    void storeUnsavedOnClose();
+
+    int readIntProperty (const juce::Identifier& id) const;
+
+    //==============================================================================
+    VarnixAudioProcessor& processor;
+    SkinDrawables& skin;
+    Theme& theme;
+    LookAndFeelBase& lookAndFeelBase;
+    LookAndFeelUIFader& lookAndFeelFader;
+    LookAndFeelUIPoti& lookAndFeelPoti;
+    LookAndFeelUIPotiPure& lookAndFeelPotiPure;
+    // LookAndFeelUIEditLabel and LookAndFeelUIChordButton (shared by the processor) are
+    // held here once the widget kit has them.
+
+    // Owned, destroyed in the reverse order of this list.
+    std::unique_ptr<ComponentScaler> componentScaler;
+    // MessageBoxContext: theme, skin images and this editor as the message boxes' parent.
+    GlobalMouseListener globalMouseListener;
+    juce::OpenGLContext openGLContext;
+    std::unique_ptr<LookAndFeelUIPotiRootNote> rootNoteLookAndFeel;
+    std::unique_ptr<StatusBarHandler> statusBarHandler;
+
+    // Header widgets (info, help, midi, mapping, settings, init, hold, mute, root note,
+    // step length, scales, scale keys, note length, bar count, bar counter, export,
+    // keyboard settings, release latch, thru, track info, next pattern, change mode,
+    // swing on, swing value, swing) and the pattern slot control come here, in that order.
+    std::unique_ptr<UITabControl> mainTabs;
+    std::unique_ptr<UITabBarStep> stepTabBar;
+    std::unique_ptr<UITab> sequencerPage, automationPage, settingsPage;
+    std::array<std::unique_ptr<UIStep>, 16> steps;
+    // The step caption bar ("uiStepCaptionBar") and the master row ("uiStepMaster") come
+    // here; then the automation header and the eight automation rows.
+    // currentDialog (with dialogOpen) and currentMessageBox come here.
+    bool dialogOpen = false;
+    // The unsupported-host overlay comes here.
+    std::unique_ptr<juce::Component> statusBar;
+    // The ten attachments of the header controls come here; they go first.
+
+    LayoutTable layout;
+
+    const juce::Rectangle<int> designBounds { 0, 0, editorDesignWidth, editorDesignHeight };
+    float currentScale = 1.0f;
+    float savedScale = 1.0f;
+    juce::Rectangle<int> savedBounds { 0, 0, editorDesignWidth, editorDesignHeight };
+    juce::String pendingReleaseInfo;
+
+    bool layoutReady = false;
+    bool highContrastActive = false;
+    bool lastTransportRunning = false;
+    bool hostTransportPending = false;
+    bool learnSweepGuard = false;
+    bool firstPaintPending = true;
+    /** The chord editor on show; it belongs to its step column. */
+    UIChordEditor* shownChordEditor = nullptr;
+    int layoutPasses = 0;
+
+    juce::Colour foundationColour, mainColour, alternativeColour, fontColour, contrastFontColour;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessorEditor)
+};
+
+/** The processor's editor factory: a new window on the processor's theme and skin. */
+juce::AudioProcessorEditor* createVarnixEditor (VarnixAudioProcessor& processor);
+} // namespace varnix

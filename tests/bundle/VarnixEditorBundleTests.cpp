@@ -1,0 +1,90 @@
+// Both bundles open their editor in a host: without a display (hosts probe editors that
+// way) and shown on a virtual display, written as a picture through the headless host.
+#include "HostRunner.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+using namespace bundletest;
+
+namespace
+{
+struct EditorCase
+{
+    const char* bundle;
+    const char* name;
+    double scale;
+    int width, height;
+};
+
+std::ostream& operator<< (std::ostream& stream, const EditorCase& c)
+{
+    return stream << c.name << " at " << c.scale;
+}
+
+class VarnixEditorBundle : public ::testing::TestWithParam<EditorCase>
+{
+protected:
+    ScopedDataRoot dataRoot;
+};
+
+TEST_P (VarnixEditorBundle, OpensWithoutADisplay)
+{
+    const auto c = GetParam();
+    // No display at all: the editor is built and torn down as a host's probe does.
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    unsetenv ("DISPLAY");
+    auto result = runHost (c.bundle, { "--editor" });
+    if (display.isNotEmpty())
+        setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto editor = result.one ("EDITOR");
+    EXPECT_EQ (editor["width"], "1092");
+    EXPECT_EQ (editor["height"], "800");
+    EXPECT_EQ (result.all ("EDITOR_CLOSED").size(), 1u);
+}
+
+TEST_P (VarnixEditorBundle, ShowsItsWindowAtTheScaleAndWritesIt)
+{
+    const auto c = GetParam();
+    const auto png = dataRoot.getFolder().getChildFile (juce::String (c.name) + "-editor.png");
+    auto result =
+        runHostThrough ({ VARNIX_XVFB_RUNNER }, c.bundle,
+                        { "--editor-scale", juce::String (c.scale), "--editor-png", png.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto record = result.one ("EDITOR_PNG");
+    EXPECT_EQ (record["width"], std::to_string (c.width));
+    EXPECT_EQ (record["height"], std::to_string (c.height));
+
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), c.width);
+
+    // Keep a copy in the build tree for a person to look at.
+    png.copyFileTo (juce::File::getCurrentWorkingDirectory().getChildFile (
+        png.getFileName().replace ("-editor", "-editor-" + juce::String (c.scale))));
+
+    // Header and footer bands share a colour, the body between them another; the
+    // header's bottom outline sits at int(105 s) - 1.
+    const auto s = (float)c.scale;
+    const auto header = image.getPixelAt ((int)(700 * s), (int)(40 * s));
+    const auto body = image.getPixelAt ((int)(600 * s), (int)(400 * s));
+    const auto footer = image.getPixelAt ((int)(600 * s), c.height - (int)(10 * s));
+    EXPECT_EQ (header, footer);
+    EXPECT_NE (header, body);
+    EXPECT_NE (image.getPixelAt ((int)(600 * s), (int)(105 * s) - 1), header);
+    // The name logo is drawn into the top-left corner.
+    bool logoDrawn = false;
+    for (int x = (int)(12 * s); x < (int)(88 * s) && !logoDrawn; ++x)
+        logoDrawn = image.getPixelAt (x, (int)(22 * s)) != header;
+    EXPECT_TRUE (logoDrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Editions, VarnixEditorBundle,
+    ::testing::Values (EditorCase { VARNIX_BUNDLE_VARNIX, "Varnix", 1.0, 1092, 800 },
+                       EditorCase { VARNIX_BUNDLE_VARNIX, "Varnix", 1.5, 1638, 1200 },
+                       EditorCase { VARNIX_BUNDLE_VARNIXVST, "VarnixVST", 1.0, 1092, 800 },
+                       EditorCase { VARNIX_BUNDLE_VARNIXVST, "VarnixVST", 1.5, 1638, 1200 }));
+} // namespace

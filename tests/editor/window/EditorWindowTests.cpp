@@ -1,0 +1,657 @@
+#include "editor/window/EditorProcessorAccess.h"
+#include "editor/window/EditorTestSupport.h"
+#include "editor/window/VarnixAudioProcessorEditor.h"
+#include "editor/window/WindowSettings.h"
+#include "gui/GuiTestSupport.h"
+#include "platform/Clock.h"
+#include "processor/state/AppSettings.h"
+#include "processor/state/StateIdentifiers.h"
+#include "storage/DatabaseAccess.h"
+#include "storage/SettingsKeys.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace varnix;
+using varnix::test::GuiProcessorTest;
+
+namespace
+{
+class EditorWindowTest : public GuiProcessorTest
+{
+protected:
+    ~EditorWindowTest() override
+    {
+        editor.reset();
+        getAppSettings().guiRenderMode.set (1);
+    }
+
+    VarnixAudioProcessorEditor& openEditor()
+    {
+        editor.reset (dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*processor)));
+        return *editor;
+    }
+
+    void closeEditor() { editor.reset(); }
+
+    std::unique_ptr<VarnixAudioProcessorEditor> editor;
+};
+
+//==============================================================================
+// Stored window rows
+
+struct StoredRows
+{
+    const char* bounds; // nullptr: the row is not written
+    const char* scale;
+    int width, height;
+    float expectedScale;
+};
+
+class StoredWindowRows : public EditorWindowTest, public ::testing::WithParamInterface<StoredRows>
+{
+};
+
+TEST_P (StoredWindowRows, OpenAtTheStoredSizeWithinTheLimits)
+{
+    const auto rows = GetParam();
+    makeProcessor();
+    if (rows.bounds != nullptr)
+        ASSERT_TRUE (setSetting (SettingsKeys::lastWindowBounds, rows.bounds));
+    if (rows.scale != nullptr)
+        ASSERT_TRUE (setSetting (SettingsKeys::lastWindowScaleFactor, rows.scale));
+
+    auto& e = openEditor();
+    EXPECT_EQ (e.getWidth(), rows.width);
+    EXPECT_EQ (e.getHeight(), rows.height);
+    EXPECT_FLOAT_EQ (e.getSavedScale(), rows.expectedScale);
+    EXPECT_FLOAT_EQ (e.getCurrentScale(), rows.expectedScale);
+    EXPECT_FLOAT_EQ (processor->getTheme().getScale(), rows.expectedScale);
+    EXPECT_TRUE (e.isLayoutReady());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Rows, StoredWindowRows,
+    ::testing::Values (StoredRows { nullptr, nullptr, 1092, 800, 1.0f },
+                       // The position is the host's business: only the size is used.
+                       StoredRows { "100 200 1365 1000", "1.25", 1365, 1000, 1.25f },
+                       StoredRows { "0 0 3000 3000", "2", 2184, 1600, 2.0f },
+                       // Garbage gives 0 x 0, which the limits turn into the smallest legal size.
+                       StoredRows { "garbage", "1", 819, 600, 1.0f },
+                       StoredRows { "0 0 1092 800", "not a number", 1092, 800, 1.0f },
+                       StoredRows { "0 0 1092 800", "-3", 1092, 800, 1.0f }));
+
+TEST_F (EditorWindowTest, ClosingStoresTheSizeAndTheShortestScaleText)
+{
+    makeProcessor();
+    openEditor().setSize (1365, 1000);
+    EXPECT_FLOAT_EQ (editor->getCurrentScale(), 1.25f);
+    closeEditor();
+
+    EXPECT_EQ (getSetting (SettingsKeys::lastWindowBounds, {}), "0 0 1365 1000");
+    EXPECT_EQ (getSetting (SettingsKeys::lastWindowScaleFactor, {}), "1.25");
+
+    // Reopening restores both.
+    auto& again = openEditor();
+    EXPECT_EQ (again.getBounds(), juce::Rectangle<int> (0, 0, 1365, 1000));
+    EXPECT_FLOAT_EQ (again.getCurrentScale(), 1.25f);
+    closeEditor();
+    EXPECT_EQ (getSetting (SettingsKeys::lastWindowScaleFactor, {}), "1.25");
+
+    openEditor().setSize (1092, 800);
+    closeEditor();
+    EXPECT_EQ (getSetting (SettingsKeys::lastWindowScaleFactor, {}), "1");
+}
+
+TEST_F (EditorWindowTest, ScaleFactorChangeResizesAndStoresOnlyWhenItDiffers)
+{
+    makeProcessor();
+    auto& e = openEditor();
+
+    e.scaleFactorChanged (1.25f);
+    EXPECT_EQ (e.getWidth(), 1365);
+    EXPECT_EQ (e.getHeight(), 1000);
+    EXPECT_FLOAT_EQ (e.getCurrentScale(), 1.25f);
+    EXPECT_EQ (getSetting (SettingsKeys::lastWindowScaleFactor, {}), "1.25");
+
+    // The same factor again writes nothing: a value put there meanwhile stays.
+    ASSERT_TRUE (setSetting (SettingsKeys::lastWindowScaleFactor, "1.75"));
+    e.scaleFactorChanged (1.25f);
+    EXPECT_EQ (getSetting (SettingsKeys::lastWindowScaleFactor, {}), "1.75");
+}
+
+//==============================================================================
+// Resizing
+
+TEST_F (EditorWindowTest, ResizePlacesByTheWidthsScaleAndOnlyWhenItChanges)
+{
+    makeProcessor();
+    auto& e = openEditor();
+
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> page;
+    };
+    for (const auto& c :
+         { Case { 819, 600, { 0, 78, 819, 504 } }, Case { 1365, 1000, { 0, 131, 1365, 839 } },
+           Case { 2184, 1600, { 0, 210, 2184, 1342 } }, Case { 1092, 800, { 0, 105, 1092, 671 } } })
+    {
+        const auto passes = e.getLayoutPassCount();
+        e.setSize (c.width, c.height);
+        EXPECT_EQ (e.getLayoutPassCount(), passes + 1) << c.width;
+        EXPECT_FLOAT_EQ (e.getCurrentScale(), (float)c.width / 1092.0f);
+        EXPECT_FLOAT_EQ (processor->getTheme().getScale(), e.getCurrentScale());
+        EXPECT_FLOAT_EQ (processor->getSkinDrawables().getScale(), e.getCurrentScale());
+        EXPECT_EQ (e.getSequencerPage()->getBounds(), c.page) << c.width;
+        EXPECT_EQ (e.getAutomationPage()->getBounds(), c.page) << c.width;
+        EXPECT_EQ (processor->getTheme().getValue ("stepColumnsEnd"),
+                   juce::String (automationStepColumnsEnd (e.getCurrentScale())));
+    }
+
+    // The host sends the same size again: nothing is placed or rendered again.
+    struct CountingListener : Theme::Listener
+    {
+        void themeScaleChanged (const float&) override { ++calls; }
+        int calls = 0;
+    } listener;
+    processor->getTheme().addListener (&listener);
+    const auto passes = e.getLayoutPassCount();
+    e.setBounds (e.getBounds());
+    e.resized();
+    e.setSize (1092, 800);
+    EXPECT_EQ (e.getLayoutPassCount(), passes);
+    EXPECT_EQ (listener.calls, 0);
+    processor->getTheme().removeListener (&listener);
+}
+
+TEST_F (EditorWindowTest, SizeKeepsTheAspectRatioAndTheLimits)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    e.setBoundsConstrained ({ 0, 0, 5000, 5000 });
+    EXPECT_EQ (e.getWidth(), 2184);
+    EXPECT_EQ (e.getHeight(), 1600);
+    e.setBoundsConstrained ({ 0, 0, 100, 100 });
+    EXPECT_EQ (e.getWidth(), 819);
+    EXPECT_EQ (e.getHeight(), 600);
+}
+
+//==============================================================================
+// Painting and polling
+
+TEST_F (EditorWindowTest, PaintsBandsOutlineAndGripAndStartsPollingOnTheFirstPaint)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    auto& theme = processor->getTheme();
+
+    EXPECT_FALSE (processor->editorShown.load());
+    EXPECT_TRUE (e.isFirstPaintPending());
+    EXPECT_FALSE (e.UITimer::isTimerRunning());
+
+    test::renderAndSave (e, 1.0f, "editor-window-1.0");
+    EXPECT_TRUE (processor->editorShown.load());
+    EXPECT_FALSE (e.isFirstPaintPending());
+    EXPECT_TRUE (e.UITimer::isTimerRunning());
+    EXPECT_EQ (e.UITimer::getTimerInterval(), 50);
+
+    // The window's own painting, without the children that cover most of it.
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        e.paint (g);
+        e.paintOverChildren (g);
+    }
+
+    // Header, body and footer bands (away from the logos and captions).
+    EXPECT_EQ (image.getPixelAt (700, 40).withAlpha (1.0f),
+               theme.getColour ("backcolor-main").withAlpha (1.0f));
+    EXPECT_EQ (image.getPixelAt (600, 400).withAlpha (1.0f),
+               theme.getColour ("backcolor-alternative").withAlpha (1.0f));
+    EXPECT_EQ (image.getPixelAt (600, 790).withAlpha (1.0f),
+               theme.getColour ("backcolor-main").withAlpha (1.0f));
+    // The outline over everything, and the header's bottom line.
+    EXPECT_EQ (image.getPixelAt (0, 400).withAlpha (1.0f),
+               theme.getColour ("backcolor-foundation").withAlpha (1.0f));
+    EXPECT_EQ (image.getPixelAt (600, 104).withAlpha (1.0f),
+               theme.getColour ("backcolor-foundation").withAlpha (1.0f));
+    // The grip: the bottom-right square starts 6 pixels from the edges, a gap of 1 to the next.
+    const auto grip = theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED").withAlpha (1.0f);
+    EXPECT_EQ (image.getPixelAt (1092 - 6, 800 - 6).withAlpha (1.0f), grip);
+    EXPECT_EQ (image.getPixelAt (1092 - 9, 800 - 6).withAlpha (1.0f), grip);
+    EXPECT_EQ (image.getPixelAt (1092 - 6, 800 - 15).withAlpha (1.0f), grip);
+    EXPECT_NE (image.getPixelAt (1092 - 9, 800 - 15).withAlpha (1.0f), grip);
+    // The name logo is drawn into its entry.
+    const auto logo = e.getLayoutTable().get ("BOUNDS_LOGO_NAME");
+    bool logoDrawn = false;
+    for (int x = logo.getX(); x < logo.getRight() && !logoDrawn; ++x)
+        for (int y = logo.getY(); y < logo.getBottom() && !logoDrawn; ++y)
+            logoDrawn = image.getPixelAt (x, y).withAlpha (1.0f) !=
+                        theme.getColour ("backcolor-main").withAlpha (1.0f);
+    EXPECT_TRUE (logoDrawn);
+}
+
+TEST_F (EditorWindowTest, GripScalesWithTheWindow)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    e.setSize (2184, 1600);
+    const auto image = test::renderAndSave (e, 1.0f, "editor-window-2.0");
+    const auto grip = processor->getTheme().getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED").withAlpha (1.0f);
+    // Squares of 4 from 12 off the edges, 6 apart.
+    EXPECT_EQ (image.getPixelAt (2184 - 12, 1600 - 12).withAlpha (1.0f), grip);
+    EXPECT_EQ (image.getPixelAt (2184 - 9, 1600 - 9).withAlpha (1.0f), grip);
+    EXPECT_EQ (image.getPixelAt (2184 - 18, 1600 - 12).withAlpha (1.0f), grip);
+    EXPECT_NE (image.getPixelAt (2184 - 14, 1600 - 12).withAlpha (1.0f), grip);
+}
+
+TEST_F (EditorWindowTest, AnEditorNeverPaintedStoresNothingOnClose)
+{
+    makeProcessor();
+    processor->setLinkStateForTesting (true, 61, 1, true);
+
+    openEditor();
+    processor->getEditStamps().midiThruEditTime.store (12345);
+    closeEditor();
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 12345);
+
+    openEditor();
+    test::renderComponent (*editor);
+    closeEditor();
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 0);
+
+    // Once an editor was painted, a later unpainted one stores too.
+    openEditor();
+    processor->getEditStamps().midiThruEditTime.store (999);
+    closeEditor();
+    EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 0);
+}
+
+TEST_F (EditorWindowTest, ClosingStoresTheModifiedPatternOnlyAfterAPaint)
+{
+    makeProcessor (Edition::standalone);
+    processor->loadPattern (1);
+    ASSERT_EQ (editoraccess::getCurrentPattern (*processor), 1);
+    const auto stored = processor->getStoredValue (1, StateIds::swing);
+
+    openEditor();
+    state().setProperty (StateIds::swing, 40, processor->getUndoManager());
+    ASSERT_TRUE (processor->isPatternModified (1));
+    closeEditor();
+    EXPECT_EQ (processor->getStoredValue (1, StateIds::swing), stored);
+
+    openEditor();
+    test::renderComponent (*editor);
+    closeEditor();
+    EXPECT_FALSE (processor->isPatternModified (1));
+    EXPECT_NE (processor->getStoredValue (1, StateIds::swing), stored);
+}
+
+TEST_F (EditorWindowTest, EditorOpenFlagCoversTheEditorsLifetime)
+{
+    makeProcessor();
+    EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
+    openEditor();
+    EXPECT_TRUE (processor->getEditStamps().patternEditTracking.load());
+    closeEditor();
+    EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
+}
+
+class AutomaticStore : public EditorWindowTest,
+                       public ::testing::WithParamInterface<VarnixAudioProcessor::Edition>
+{
+};
+
+TEST_P (AutomaticStore, HappensAfterMoreThan5000Ms)
+{
+    makeProcessor (GetParam());
+    processor->setHostKindForTesting (HostKind::live);
+    processor->setLinkStateForTesting (true, 61, 1, true);
+    processor->loadPattern (1);
+    auto& e = openEditor();
+    const auto instantSave = getAppSettings().instantPatternSave.get();
+
+    for (const bool instant : { false, true })
+    {
+        getAppSettings().instantPatternSave.set (instant);
+        state().setProperty (StateIds::swing, instant ? 50 : 30, processor->getUndoManager());
+        ASSERT_TRUE (processor->isPatternModified (1));
+
+        constexpr std::int64_t edit = 1'800'000'000'000;
+        processor->getEditStamps().patternEditTime.store (edit);
+        {
+            const platform::ScopedTimeOverride clock (edit + 5000);
+            e.uiTimerCallback();
+            EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), edit);
+        }
+        {
+            const platform::ScopedTimeOverride clock (edit + 5001);
+            e.uiTimerCallback();
+            EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
+        }
+
+        if (instant)
+        {
+            // Straight into the pattern.
+            EXPECT_FALSE (processor->isPatternModified (1));
+            EXPECT_EQ (processor->getStoredValue (1, StateIds::swing),
+                       VarnixAudioProcessor::toStoredValue (StateIds::swing, 50));
+        }
+        else
+        {
+            // The edit copy holds the state under the pattern it was edited from; the
+            // pattern itself is left as it was.
+            EXPECT_EQ (processor->getStoredValue (0, StateIds::patternNo),
+                       VarnixAudioProcessor::toStoredValue (StateIds::patternNo, 1));
+            EXPECT_EQ (processor->getStoredValue (0, StateIds::swing),
+                       VarnixAudioProcessor::toStoredValue (StateIds::swing, 30));
+            EXPECT_TRUE (processor->isPatternModified (1));
+        }
+    }
+    getAppSettings().instantPatternSave.set (instantSave);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editions, AutomaticStore,
+                          ::testing::Values (VarnixAudioProcessor::Edition::maxForLive,
+                                             VarnixAudioProcessor::Edition::standalone));
+
+TEST_F (EditorWindowTest, TimerStartsTheWorkerThreadsWhenTheDeviceAsks)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    e.uiTimerCallback();
+    EXPECT_FALSE (processor->isBackgroundThreadRunning());
+
+    processor->raiseRequest (VarnixAudioProcessor::Request::startThreads);
+    e.uiTimerCallback();
+    EXPECT_TRUE (processor->isBackgroundThreadRunning());
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
+}
+
+TEST_F (EditorWindowTest, TimerRefreshesTheStateAndCountsOnlyEditsAsEdits)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    constexpr std::int64_t now = 1'800'000'000'000;
+    const platform::ScopedTimeOverride clock (now);
+
+    // A load: refreshed, not an edit.
+    processor->getEditStamps().patternEditTime.store (0);
+    processor->raiseRequest (VarnixAudioProcessor::Request::stateRefresh);
+    processor->raiseRequest (VarnixAudioProcessor::Request::stateRefreshFromLoad);
+    e.uiTimerCallback();
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
+    EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
+
+    // A reload from an edit is stamped.
+    processor->raiseRequest (VarnixAudioProcessor::Request::stateRefresh);
+    e.uiTimerCallback();
+    EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), now);
+}
+
+TEST_F (EditorWindowTest, TransportChangesReachTheListenersOnceThroughTheTimer)
+{
+    makeProcessor();
+    auto& e = openEditor();
+
+    struct Listener : VarnixAudioProcessor::HostTansportListener
+    {
+        void hostTransportChanged (bool running) override { calls.add (running); }
+        juce::Array<bool> calls;
+    } listener;
+    processor->addHostTransportListener (&listener);
+
+    e.uiTimerCallback();
+    EXPECT_TRUE (listener.calls.isEmpty());
+
+    test::setMaxTransport (*processor, true);
+    e.uiTimerCallback();
+    e.uiTimerCallback();
+    test::pumpMessages();
+    EXPECT_EQ (listener.calls, juce::Array<bool> { true });
+    EXPECT_TRUE (e.getLastTransportRunning());
+
+    test::setMaxTransport (*processor, false);
+    e.uiTimerCallback();
+    test::pumpMessages();
+    EXPECT_EQ (listener.calls, (juce::Array<bool> { true, false }));
+    processor->removeHostTransportListener (&listener);
+}
+
+TEST_F (EditorWindowTest, AWindowOpenedWhileTheTransportRunsAnnouncesNothing)
+{
+    makeProcessor();
+    test::setMaxTransport (*processor, true);
+    auto& e = openEditor();
+    EXPECT_TRUE (e.getLastTransportRunning());
+
+    struct Listener : VarnixAudioProcessor::HostTansportListener
+    {
+        void hostTransportChanged (bool) override { ++calls; }
+        int calls = 0;
+    } listener;
+    processor->addHostTransportListener (&listener);
+    e.uiTimerCallback();
+    test::pumpMessages();
+    EXPECT_EQ (listener.calls, 0);
+    processor->removeHostTransportListener (&listener);
+}
+
+//==============================================================================
+// Main tab pages
+
+TEST_F (EditorWindowTest, MainTabPropertyShowsOnePageAndTakesTheOthersOff)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    const std::array<UITab*, 3> pages { e.getSequencerPage(), e.getAutomationPage(), e.getSettingsPage() };
+
+    // No "tabmain": the sequencer page.
+    EXPECT_EQ (pages[0]->getParentComponent(), &e);
+    EXPECT_TRUE (pages[0]->isVisible());
+    EXPECT_EQ (pages[1]->getParentComponent(), nullptr);
+
+    for (int tab : { 1, 2, 0 })
+    {
+        state().setProperty (StateIds::tabMain, tab, nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (pages[(size_t)i]->getParentComponent() == &e, i == tab) << tab << " " << i;
+            EXPECT_EQ (pages[(size_t)i]->isVisible(), i == tab) << tab << " " << i;
+        }
+    }
+
+    // Outside the tabs, including below them: nothing is shown.
+    for (int tab : { -1, 3 })
+    {
+        state().setProperty (StateIds::tabMain, tab, nullptr);
+        for (auto* page : pages)
+        {
+            EXPECT_FALSE (page->isVisible()) << tab;
+            EXPECT_EQ (page->getParentComponent(), nullptr) << tab;
+        }
+    }
+}
+
+TEST_F (EditorWindowTest, StoredMainTabIsShownOnOpening)
+{
+    makeProcessor();
+    state().setProperty (StateIds::tabMain, 1, nullptr);
+    auto& e = openEditor();
+    EXPECT_EQ (e.getAutomationPage()->getParentComponent(), &e);
+    EXPECT_EQ (e.getSequencerPage()->getParentComponent(), nullptr);
+}
+
+//==============================================================================
+// Rendering modes
+
+TEST_F (EditorWindowTest, SoftwareModeAttachesNoOpenGLContext)
+{
+    makeProcessor();
+    getAppSettings().guiRenderMode.set (1);
+    EXPECT_FALSE (openEditor().isOpenGLAttached());
+}
+
+TEST_F (EditorWindowTest, OpenGLModeAttachesBeforeTheConstructorReturnsAndRenders)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    makeProcessor();
+    getAppSettings().guiRenderMode.set (2);
+    auto& e = openEditor();
+    ASSERT_TRUE (e.isOpenGLAttached());
+
+    // Attaching twice changes nothing; detaching and attaching again works.
+    e.attachOpenGL();
+    EXPECT_TRUE (e.isOpenGLAttached());
+
+    test::DesktopWindow window (e);
+    // The context renders the window through Mesa under Xvfb: wait for a frame.
+    auto* context = juce::OpenGLContext::getContextAttachedTo (e);
+    ASSERT_NE (context, nullptr);
+    std::atomic<bool> ranOnGLThread { false };
+    context->executeOnGLThread ([&ranOnGLThread] (juce::OpenGLContext&) { ranOnGLThread = true; }, false);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ranOnGLThread.load(); }, 10000));
+
+    e.detachOpenGL();
+    EXPECT_FALSE (e.isOpenGLAttached());
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorWindowTest, OpensAndClosesWhileTheAudioThreadPlays)
+{
+    makeProcessor();
+    processor->prepareToPlay (44100.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> notes { 0 }, blocks { 0 };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            juce::int64 sample = 0;
+            const auto samplesPerBeat = 60.0 / 120.0 * 44100.0;
+            while (!stop.load())
+            {
+                // The Max device's transport: channel 1 the play flag, channel 0 the beat phase.
+                for (int i = 0; i < 512; ++i, ++sample)
+                {
+                    buffer.setSample (
+                        0, i, (float)std::fmod ((double)sample, samplesPerBeat) / (float)samplesPerBeat);
+                    buffer.setSample (1, i, 1.0f);
+                }
+                midi.clear();
+                processor->processBlock (buffer, midi);
+                for (const auto metadata : midi)
+                    notes += metadata.getMessage().isNoteOn() ? 1 : 0;
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    for (int round = 0; round < 8; ++round)
+    {
+        auto& e = openEditor();
+        test::renderComponent (e);
+        e.setSize (round % 2 == 0 ? 1365 : 1092, round % 2 == 0 ? 1000 : 800);
+        for (int tick = 0; tick < 5; ++tick)
+            e.uiTimerCallback();
+        test::pumpMessages();
+        closeEditor();
+    }
+
+    test::pumpMessagesUntil ([&] { return notes.load() > 0; }, 5000);
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (notes.load(), 0);
+    EXPECT_FALSE (processor->getEditStamps().patternEditTracking.load());
+}
+} // namespace
+
+namespace
+{
+TEST_F (EditorWindowTest, StepColumnsFollowTheFixedPlacementsAtEveryWidth)
+{
+    makeProcessor();
+    auto& e = openEditor();
+
+    struct Case
+    {
+        int width, height, stepX, stepWidth, pageHeight;
+    };
+    for (const auto& c : { Case { 819, 600, 32, 41, 504 }, Case { 1092, 800, 43, 55, 671 },
+                           Case { 1365, 1000, 53, 68, 839 }, Case { 2184, 1600, 86, 110, 1342 } })
+    {
+        e.setSize (c.width, c.height);
+        for (int n = 1; n <= 16; ++n)
+        {
+            auto* column = e.getStep (n);
+            ASSERT_NE (column, nullptr);
+            EXPECT_EQ (column->getParentComponent(), e.getSequencerPage());
+            EXPECT_EQ (column->getName(), "uiStep" + juce::String (n));
+            EXPECT_EQ (column->getBounds(),
+                       juce::Rectangle<int> (c.stepX + (n - 1) * c.stepWidth, 0, c.stepWidth, c.pageHeight))
+                << c.width << " step " << n;
+        }
+        EXPECT_EQ (e.getShownChordEditor()->getBounds(), e.getGeometry().chordEditor()) << c.width;
+    }
+    EXPECT_EQ (e.getStep (0), nullptr);
+    EXPECT_EQ (e.getStep (17), nullptr);
+}
+
+TEST_F (EditorWindowTest, ChordStepShowsThatStepsChordEditorOnly)
+{
+    makeProcessor();
+    state().setProperty (StateIds::chordStep, 3, nullptr);
+    auto& e = openEditor();
+    auto& third = e.getStep (3)->getChordEditor();
+    EXPECT_EQ (e.getShownChordEditor(), &third);
+    EXPECT_EQ (third.getParentComponent(), e.getSequencerPage());
+    EXPECT_EQ (third.getBounds(), juce::Rectangle<int> (43, 331, 1092 - 43, 52));
+
+    state().setProperty (StateIds::chordStep, 7, nullptr);
+    auto& seventh = e.getStep (7)->getChordEditor();
+    EXPECT_EQ (third.getParentComponent(), nullptr);
+    EXPECT_EQ (seventh.getParentComponent(), e.getSequencerPage());
+    EXPECT_TRUE (seventh.isVisible());
+    EXPECT_EQ (seventh.getBounds(), juce::Rectangle<int> (43, 331, 1092 - 43, 52));
+
+    // A stored number outside the steps shows none.
+    state().setProperty (StateIds::chordStep, 0, nullptr);
+    EXPECT_EQ (e.getShownChordEditor(), nullptr);
+    EXPECT_EQ (seventh.getParentComponent(), nullptr);
+}
+
+TEST_F (EditorWindowTest, RightButtonValueOfOneColumnGoesToTheOthers)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    e.applyValueToOtherSteps (4, stepValueVelocity, 77);
+    for (int n = 1; n <= 16; ++n)
+    {
+        const auto value = (int)state().getProperty (juce::Identifier ("1k" + juce::String (n)));
+        if (n == 4)
+            EXPECT_NE (value, 77);
+        else
+            EXPECT_EQ (value, 77) << n;
+    }
+}
+
+TEST_F (EditorWindowTest, PicturesOfTheWindowAtTwoScales)
+{
+    makeProcessor();
+    auto& e = openEditor();
+    test::renderAndSave (e, 1.0f, "editor-steps-1.0");
+    e.setSize (1638, 1200);
+    const auto image = test::renderAndSave (e, 1.0f, "editor-steps-1.5");
+    EXPECT_EQ (image.getWidth(), 1638);
+}
+} // namespace

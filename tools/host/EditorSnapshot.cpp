@@ -1,0 +1,181 @@
+#include "tools/host/EditorSnapshot.h"
+
+#include "tools/host/Output.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace juce
+{
+// JUCE's own step of its message loop; runDispatchLoopUntil needs modal loops, which the
+// shared JUCE build leaves off.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace host
+{
+namespace
+{
+    /** What the screen shows in the area (screen coordinates): read from the root window, so
+        that the plug-in's own window, embedded in ours, is in the picture. */
+    juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+        {
+            error = "no display (run under xvfb-run)";
+            return {};
+        }
+
+        XSync (display, False);
+        auto* grabbed =
+            XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                       (unsigned int)area.getWidth(), (unsigned int)area.getHeight(), AllPlanes, ZPixmap);
+        juce::Image image;
+
+        if (grabbed == nullptr)
+            error = "cannot read the screen";
+        else
+        {
+            image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto value = XGetPixel (grabbed, x, y);
+                    pixels.setPixelColour (x, y,
+                                           juce::Colour ((juce::uint8) ((value & grabbed->red_mask) >> 16),
+                                                         (juce::uint8) ((value & grabbed->green_mask) >> 8),
+                                                         (juce::uint8) (value & grabbed->blue_mask)));
+                }
+
+            XDestroyImage (grabbed);
+        }
+
+        XCloseDisplay (display);
+        return image;
+    }
+
+    void pumpFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+            juce::Thread::sleep (2);
+        }
+    }
+} // namespace
+
+void prepareDisplayForWindows()
+{
+    const char* name = std::getenv ("DISPLAY");
+    if (name == nullptr || *name == 0)
+        return;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    for (const char* atom :
+         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
+           "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
+           "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_ALLOWED_ACTIONS",
+           "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "_XEMBED", "_XEMBED_INFO" })
+        XInternAtom (display, atom, False);
+
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
+{
+    if (!instance.hasEditor())
+    {
+        printError ("the plug-in has no editor");
+        return false;
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+
+    if (editor == nullptr)
+    {
+        printError ("the plug-in made no editor");
+        return false;
+    }
+
+    const auto opened = juce::Time::getMillisecondCounterHiRes();
+    const bool show =
+        options.editorPng != juce::File() || options.editorWidth > 0 || options.editorScale > 0.0;
+    juce::String error;
+
+    if (show)
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            printError ("showing the editor needs a display (run under xvfb-run)");
+            return false;
+        }
+
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        pumpFor (200);
+
+        auto width = options.editorWidth, height = options.editorHeight;
+        if (options.editorScale > 0.0)
+        {
+            width = (int)std::lround (1092.0 * options.editorScale);
+            height = (int)std::lround (800.0 * options.editorScale);
+        }
+        if (width > 0 && height > 0)
+            editor->setSize (width, height);
+
+        // The plug-in paints through the run loop the host gives it: let it.
+        pumpFor (options.editorWaitMs);
+    }
+
+    printLine ("EDITOR width=" + juce::String (editor->getWidth()) + " height=" +
+               juce::String (editor->getHeight()) + " open_ms=" + juce::String (opened - started, 1));
+
+    if (options.editorPng != juce::File())
+    {
+        auto* peer = editor->getPeer();
+        const auto area = peer != nullptr ? peer->getBounds() : editor->getScreenBounds();
+        const auto image = grabScreenArea (area, error);
+
+        if (!image.isValid())
+        {
+            printError (error);
+            return false;
+        }
+
+        options.editorPng.deleteFile();
+        juce::FileOutputStream stream (options.editorPng);
+        juce::PNGImageFormat png;
+
+        if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+        {
+            printError ("cannot write " + options.editorPng.getFullPathName());
+            return false;
+        }
+
+        printLine ("EDITOR_PNG width=" + juce::String (image.getWidth()) +
+                   " height=" + juce::String (image.getHeight()) +
+                   " file=" + quoted (options.editorPng.getFullPathName()));
+    }
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    printLine ("EDITOR_CLOSED close_ms=" +
+               juce::String (juce::Time::getMillisecondCounterHiRes() - closing, 1));
+    return true;
+}
+} // namespace host
