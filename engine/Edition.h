@@ -2,8 +2,8 @@
 
 namespace varnix
 {
-/** The two plug-ins built from this code base. The engine differs between them in a few
-    named places (automation targets, phase-wrap rule, automation sends while stopped). */
+/** The two plug-ins built from this code base. Where the engine differs between them is
+    named in EnginePolicy. */
 enum class Edition
 {
     maxForLive, // "Varnix": runs inside a Max for Live device, transport fed as audio

@@ -116,12 +116,21 @@ bool isNoneValue (int section, std::int32_t overrideValue) noexcept
 
 // ---- SequencerConfig -------------------------------------------------------------------
 
-SequencerConfig::SequencerConfig (Edition editionToUse) noexcept
-    : automationTargets { AutomationTrackInfo (editionToUse), AutomationTrackInfo (editionToUse),
-                          AutomationTrackInfo (editionToUse), AutomationTrackInfo (editionToUse),
-                          AutomationTrackInfo (editionToUse), AutomationTrackInfo (editionToUse),
-                          AutomationTrackInfo (editionToUse), AutomationTrackInfo (editionToUse) },
-      edition (editionToUse)
+SequencerConfig::SequencerConfig (Edition editionToPlay) noexcept : SequencerConfig (EnginePolicy::forEdition (editionToPlay))
+{
+    edition = editionToPlay;
+}
+
+SequencerConfig::SequencerConfig (const EnginePolicy& policyToFollow) noexcept
+    : automationTargets { AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers),
+                          AutomationTrackInfo (policyToFollow.automationTargetsControllers) },
+      policy (policyToFollow)
 {
     for (int i = 0; i < stepRecordCount; ++i)
         steps[i].index = i;
@@ -178,9 +187,9 @@ juce::Array<int> SequencerConfig::getMidiAutomationTracks() const
     {
         const auto& target = automationTargets[track];
         const bool midiController = target.mode.get() == 1 && target.controller.get() > 0;
-        const bool standaloneParameter = edition == Edition::standalone && target.mode.get() == 0
-                                         && target.parameterId.get() > 0;
-        if (midiController || standaloneParameter)
+        const bool midiParameter = policy.deviceParameterTracksAreMidi && target.mode.get() == 0
+                                   && target.parameterId.get() > 0;
+        if (midiController || midiParameter)
             result.add (track);
     }
     return result;

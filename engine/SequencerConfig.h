@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "engine/Cell.h"
-#include "engine/Edition.h"
+#include "engine/EnginePolicy.h"
 
 #include <array>
 #include <cstdint>
@@ -116,8 +116,7 @@ struct AutomationTrackData
     only; the player reads mode, parameterId and controller. */
 struct AutomationTrackInfo
 {
-    explicit AutomationTrackInfo (Edition edition = Edition::maxForLive) noexcept
-        : mode (edition == Edition::standalone ? 1 : 0)
+    explicit AutomationTrackInfo (bool targetsController = false) noexcept : mode (targetsController ? 1 : 0)
     {
     }
 
@@ -154,9 +153,14 @@ class SequencerConfig
 {
 public:
     explicit SequencerConfig (Edition edition = Edition::maxForLive) noexcept;
+    explicit SequencerConfig (const EnginePolicy& policyToFollow) noexcept;
     SequencerConfig (const SequencerConfig&) = default;
     SequencerConfig& operator= (const SequencerConfig&) = default;
 
+    /** How the players of this configuration behave where the two plug-ins differ. */
+    const EnginePolicy& getPolicy() const noexcept { return policy; }
+    /** The plug-in this configuration was made for; names what is written for it (the
+        MIDI export file), never changes how it plays. */
     Edition getEdition() const noexcept { return edition; }
 
     // ---- pattern settings --------------------------------------------------------------
@@ -269,7 +273,8 @@ public:
 private:
     int drawOnValue (int avoidOn) const noexcept;
 
-    Edition edition;
+    EnginePolicy policy;
+    Edition edition = Edition::maxForLive;
 };
 
 /** Whether a step number names one of the steps 1..16. */

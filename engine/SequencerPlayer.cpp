@@ -7,16 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace varnix
 {
 SequencerPlayer::SequencerPlayer (SequencerConfig& configToPlay, KeyboardState* keyboardToUse,
                                   PatternEndCallback patternEndToCall) noexcept
-    : config (configToPlay), keyboard (keyboardToUse), patternEnd (patternEndToCall)
+    : config (configToPlay), policy (configToPlay.getPolicy()), keyboard (keyboardToUse),
+      patternEnd (patternEndToCall)
 {
-    noteClock.edition = config.getEdition();
+    noteClock.ignoresSmallBackwardSteps = policy.ignoresSmallBackwardSteps;
     for (auto& clock : automationClocks)
-        clock.edition = config.getEdition();
+        clock.ignoresSmallBackwardSteps = policy.ignoresSmallBackwardSteps;
 
     // Nothing released yet: a consumed event asks for nothing.
     pendingNoteOff.consumed = 1;
@@ -79,6 +81,7 @@ const IntCell* SequencerPlayer::exclusionsFor (int s) const noexcept
 
 void SequencerPlayer::resetPositions() noexcept
 {
+    forgetSkipHorizon();
     for (int record = 0; record < positionCount; ++record)
     {
         auto& pos = positions[(size_t) record];
@@ -104,6 +107,7 @@ void SequencerPlayer::resetPositions() noexcept
 
 void SequencerPlayer::startPlayback() noexcept
 {
+    forgetSkipHorizon();
     stepPosition = {};
 
     auto& bar = master();
@@ -193,6 +197,7 @@ void SequencerPlayer::chooseNext (int record, bool restart) noexcept
 
 bool SequencerPlayer::advanceSections (int) noexcept
 {
+    forgetSkipHorizon();
     bool chosen = false;
     for (int record = masterRecord; record < firstAutomationRecord; ++record)
     {
@@ -211,6 +216,7 @@ bool SequencerPlayer::advanceSections (int) noexcept
 
 bool SequencerPlayer::applySectionLengthChanges() noexcept
 {
+    forgetSkipHorizon();
     bool chosen = false;
     const bool restartAll = config.patternChangeMode.get() == 2;
 
@@ -269,6 +275,7 @@ void SequencerPlayer::loadRepeatState() noexcept
 
 void SequencerPlayer::moveToNextSteps() noexcept
 {
+    forgetSkipHorizon();
     constexpr int repeatSections[] = { sectionPitch, sectionOctave, sectionNoteRepeat };
 
     if (repeatRemaining == 0)
@@ -301,6 +308,7 @@ void SequencerPlayer::moveToNextSteps() noexcept
 
 void SequencerPlayer::restartSections (int avoidOn, bool wrapped) noexcept
 {
+    forgetSkipHorizon();
     for (int s = 0; s < sectionCount; ++s)
     {
         const int resetMode = config.sectionResetMode[s];
@@ -354,6 +362,7 @@ void SequencerPlayer::holdRepeatSteps() noexcept
 
 void SequencerPlayer::resetAutomationTrack (int track) noexcept
 {
+    forgetSkipHorizon();
     if (track < 0 || track >= automationTrackCount)
         return;
 
@@ -398,6 +407,7 @@ int SequencerPlayer::computeStepNote (int pitchStep, int octaveStep) const noexc
 
 void SequencerPlayer::prepareNoteStep() noexcept
 {
+    forgetSkipHorizon();
     const int onStep = section (sectionOn).current;
     const int pitchStep = section (sectionPitch).current;
     const auto* pitchRecord = config.findStep (pitchStep);
@@ -571,11 +581,104 @@ bool SequencerPlayer::isStopped (float phase) const noexcept
 {
     if (phase <= -1.0f)
         return true;
-    // The stand-alone edition follows the host's play head and has no running flag.
-    return config.getEdition() != Edition::standalone && running.get() == 0;
+    return policy.followsRunningFlag && running.get() == 0;
 }
 
-void SequencerPlayer::tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+void SequencerPlayer::referenceTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    forgetSkipHorizon();
+    playTick (phase, midi, sampleOffset);
+}
+
+void SequencerPlayer::tickWithWork (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+{
+    catchUpClocks();
+    playTick (phase, midi, sampleOffset);
+    prepareSkipHorizon();
+}
+
+void SequencerPlayer::forgetSkipHorizon() noexcept
+{
+    catchUpClocks();
+    skipReady = 0;
+}
+
+void SequencerPlayer::catchUpClocks() noexcept
+{
+    if (clocksBehind == 0)
+        return;
+    clocksBehind = 0;
+
+    // What advance (phase, true) leaves behind when the phase has not wrapped and nothing
+    // was released or due: the same sums as advance, in the same order.
+    auto catchUp = [phase = clockPhase] (TrackClock& clock)
+    {
+        clock.due = 0;
+        clock.noteOnReleased = 0;
+        clock.noteOffReleased = 0;
+        clock.position = clock.beats + phase + clock.latencyOffset;
+        clock.lastPhase = phase;
+    };
+
+    catchUp (noteClock);
+    for (auto& clock : automationClocks)
+        catchUp (clock);
+
+    // Every playing tick starts by freeing the automation targets; the skipped ones sent nothing.
+    for (auto& slot : outputSlots)
+        slot.active = 0;
+}
+
+void SequencerPlayer::prepareSkipHorizon() noexcept
+{
+    skipReady = 0;
+
+    // Ticks that do work whatever the phase: stopped, still measuring the automation offset.
+    if (playing == 0 || offsetMeasured == 0 || noteClock.latencyOffset != 0.0f)
+        return;
+
+    // A next step still to be chosen is chosen on the next tick.
+    for (int record = masterRecord; record < firstAutomationRecord; ++record)
+    {
+        const auto& pos = positions[(size_t) record];
+        if (pos.next == -1 || pos.next < pos.first || pos.next > pos.length)
+            return;
+    }
+
+    // The earliest time at which a clock has something to do: its next step, or the event
+    // at the head of its queue when that one is pending (a NaN anywhere keeps every tick
+    // doing its work).
+    auto earliest = [] (const TrackClock& clock, float time)
+    {
+        if (! (clock.nextStepTime >= time))
+            time = clock.nextStepTime;
+        if (clock.queueCount > 0)
+        {
+            const auto& head = clock.queue[(size_t) clock.queueRead];
+            if (head.pending != 0 && ! (head.time >= time))
+                time = head.time;
+        }
+        return time;
+    };
+
+    constexpr float never = std::numeric_limits<float>::infinity();
+    clockBeats = noteClock.beats;
+    clockPhase = noteClock.lastPhase;
+    automationLatency = automationClocks[0].latencyOffset;
+    noteHorizon = earliest (noteClock, never);
+    automationHorizon = never;
+
+    for (const auto& clock : automationClocks)
+    {
+        if (clock.beats != clockBeats || clock.lastPhase != clockPhase || clock.latencyOffset != automationLatency)
+            return;
+        automationHorizon = earliest (clock, automationHorizon);
+    }
+
+    skipReady = 1;
+}
+
+void SequencerPlayer::playTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
 {
     if (isStopped (phase))
     {
@@ -623,9 +726,9 @@ void SequencerPlayer::tick (float phase, juce::MidiBuffer& midi, int sampleOffse
 
     if (offsetMeasured == 0)
     {
-        // The stand-alone edition takes the offset on the first playing tick: always 0.
+        // Without latency compensation the offset is taken on the first playing tick: always 0.
         ++tickCount;
-        if (config.getEdition() == Edition::standalone || tickCount >= config.automationCompensation.get())
+        if (! policy.compensatesAutomationLatency || tickCount >= config.automationCompensation.get())
         {
             automationOffset = phase - startPhase;
             for (auto& clock : automationClocks)
@@ -974,7 +1077,7 @@ void SequencerPlayer::stopPreview (juce::MidiBuffer& midi) noexcept
         }
 
         preview.reset();
-        if (config.getEdition() != Edition::standalone && inRepeat == 0 && repeatBase.active != 0)
+        if (policy.auditionEndResetsRepeatNote && inRepeat == 0 && repeatBase.active != 0)
             repeatBase.reset();
     }
 
@@ -1146,7 +1249,7 @@ void SequencerPlayer::sendAutomationValue (juce::MidiBuffer& midi, int sampleOff
     }
     else if (mode == 1 && automationLearnActive == 0)
     {
-        if (config.getEdition() == Edition::standalone)
+        if (policy.sendsPlainControllerChanges)
         {
             addMessage (midi, 0xb0, number & 0x7f, intValue & 0x7f, sampleOffset);
         }
@@ -1202,9 +1305,7 @@ bool SequencerPlayer::automationTrackSends (int track, bool restarted, bool patt
     {
         if (restarted)
             return true;
-        // The stand-alone edition does not send for a pattern change alone.
-        return config.getEdition() != Edition::standalone && patternChanged
-               && config.automationCompensation.get() > 0;
+        return policy.sendsAutomationOnPatternChange && patternChanged && config.automationCompensation.get() > 0;
     }
 
     // Automation tracks only move forward.
@@ -1247,7 +1348,7 @@ void SequencerPlayer::sendAutomationStep (int track, juce::MidiBuffer& midi, int
     if (stepValue.kind == automationNothing || stepValue.value < 0.0f)
         return;
 
-    if (config.getEdition() != Edition::standalone && getSentAutomationValue (mode, number) == stepValue.value)
+    if (policy.skipsRepeatedAutomationValues && getSentAutomationValue (mode, number) == stepValue.value)
         return;
 
     if (isTargetActive (track, mode, number))

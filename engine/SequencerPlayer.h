@@ -120,8 +120,52 @@ public:
     void setPatternEndCallback (PatternEndCallback callback) noexcept { patternEnd = callback; }
 
     /** One sample: phase is the beat phase (0 <= phase < 1) while playing, -1 to stop.
-        Messages go into midi at sampleOffset. */
-    void tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+        Messages go into midi at sampleOffset.
+
+        Most samples only move the clocks on: a few comparisons against the earliest time at
+        which any of the nine clocks has something to do (a step, a note event, an automation
+        step) find those, and they leave the clocks behind, to be brought up to date exactly
+        before the next tick that does work (or by catchUpClocks). */
+    void tick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
+    {
+        if (canSkipTick (phase))
+        {
+            lastPhase = phase;
+            clockPhase = phase;
+            clocksBehind = 1;
+            return;
+        }
+        tickWithWork (phase, midi, sampleOffset);
+    }
+
+    /** A run of ticks whose phases rise from fromPhase to toPhase (never falling, never
+        wrapping): when none of them would do more than move the clocks on, they all happen
+        at once and the result is true; otherwise nothing happens and the caller ticks them
+        one by one. The phases in between need no look: what lets a tick pass at one phase
+        lets it pass at any lower phase that is not below the previous tick's. */
+    bool skipTicks (float fromPhase, float toPhase) noexcept
+    {
+        if (! (fromPhase <= toPhase) || ! canSkipTick (fromPhase) || ! canSkipTick (toPhase))
+            return false;
+
+        lastPhase = toPhase;
+        clockPhase = toPhase;
+        clocksBehind = 1;
+        return true;
+    }
+
+    /** The same tick doing all of its work on every sample: what tick must be equal to,
+        message for message (the tests compare the two). */
+    void referenceTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+
+    /** Brings the clocks' positions, phases and flags to where the skipped ticks would have
+        left them; for whoever reads the clocks between ticks. */
+    void catchUpClocks() noexcept;
+
+    /** Call before changing the player's positions or clocks from outside a tick (the
+        player's own operations do it): catches the clocks up, and the next tick does its
+        whole work. */
+    void forgetSkipHorizon() noexcept;
 
     // ---- audition (called by the processor once per block, at sample offset 0) ---------
     /** Plays a step (1..16) as a note with its chord; a step number outside 1..16 is
@@ -232,6 +276,27 @@ public:
     NoteLengthTable noteLengths;
 
 private:
+    bool canSkipTick (float phase) const noexcept
+    {
+        // A wrap of the beat, a phase of 1 or more, -1 (stop) and NaN all take the long way.
+        if (skipReady == 0 || ! (phase >= clockPhase && phase < 1.0f))
+            return false;
+        if (policy.followsRunningFlag && running.get() == 0)
+            return false;
+        // Muted: every tick ends the sounding note, if there is one.
+        if ((config.mute.get() | config.muteNotes.get()) != 0
+            && (pendingNoteOff.consumed == 0 || sounding.active != 0 || repeatBase.active != 0))
+            return false;
+
+        // The clocks' own sums, in their order: the same floats as their advance.
+        const float position = clockBeats + phase;
+        return position < noteHorizon && position + automationLatency < automationHorizon;
+    }
+
+    void tickWithWork (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+    void playTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+    void prepareSkipHorizon() noexcept;
+
     bool isStopped (float phase) const noexcept;
     void handleNoteStep (float phase, bool& barEnded, bool& wrapped, bool& patternChanged) noexcept;
     void restartForNewPattern (int avoidOn) noexcept;
@@ -253,6 +318,17 @@ private:
     void loadRepeatState() noexcept;
 
     SequencerConfig& config;
+    const EnginePolicy policy;
+
+    // Skipping ticks: valid while skipReady is set; computed at the end of a tick that did
+    // its work, from state only ticks change.
+    std::uint8_t skipReady = 0;
+    std::uint8_t clocksBehind = 0; // ticks were skipped since the clocks last advanced
+    float clockPhase = 0.0f;        // the phase the nine clocks last advanced to
+    float clockBeats = 0.0f;        // their whole beats (the same for all nine)
+    float noteHorizon = 0.0f;       // the note clock's earliest step or event time
+    float automationLatency = 0.0f; // the automation clocks' head start (the same for all eight)
+    float automationHorizon = 0.0f; // their earliest step or event time
     KeyboardState* keyboard = nullptr;
     PatternEndCallback patternEnd;
 };

@@ -149,7 +149,7 @@ bool TrackClock::advance (float phase, bool keepBeats) noexcept
     if (phase < lastPhase)
     {
         // A host play head may step back a little; only a real drop is a new beat there.
-        if (edition == Edition::standalone && lastPhase - phase < 0.025f)
+        if (ignoresSmallBackwardSteps && lastPhase - phase < 0.025f)
             return false;
         beats += 1.0f;
     }

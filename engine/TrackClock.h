@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/Edition.h"
 #include "engine/Fraction.h"
 
 #include <array>
@@ -59,7 +58,9 @@ public:
         (the product overwrote unreleased events there and left notes hanging). */
     static constexpr int maxDivider = queueSize / 2;
 
-    Edition edition = Edition::maxForLive;
+    /** A phase a little below the previous one is a host play head stepping back, not a
+        new beat (EnginePolicy::ignoresSmallBackwardSteps). */
+    bool ignoresSmallBackwardSteps = false;
 
     StepBlock current;
     StepBlock next;

@@ -1,5 +1,7 @@
 #include "editions/standalone/HostPlayHeadClock.h"
 
+#include "engine/BeatPhase.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,16 @@ namespace
     double fraction (double position) noexcept
     {
         return std::abs (std::fmod (position, 1.0));
+    }
+
+    // Samples the free-running clock offers the player to skip at once.
+    constexpr int skipRunLength = 64;
+
+    /** Both positions in the same whole beat, where fractionOfBeat rises with the position. */
+    bool isWithinOneBeat (double from, double to) noexcept
+    {
+        constexpr double exactLimit = 4503599627370496.0; // 2^52
+        return from >= 0.0 && to < exactLimit && from <= to && (long long)from == (long long)to;
     }
 
     bool isFinite (const juce::Optional<double>& value) noexcept
@@ -207,6 +219,24 @@ void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& outpu
     {
         const double x = s * beatsPerSample;
 
+        // Runs of samples in which the player only moves its clocks on are handed over whole,
+        // as their first and last phase, when nothing here waits and the beat does not wrap.
+        if ((s - firstSample) % skipRunLength == 0 && !waitForBeat && !restartOnBeat &&
+            !(transportMode == syncToHost && nextBeat > noPosition))
+        {
+            const int runEnd = std::min (s + skipRunLength, numSamples);
+            const double from = ticks * beatsPerSample + phaseAccumulator;
+            const double to = (ticks + runEnd - 1 - s) * beatsPerSample + phaseAccumulator;
+
+            if (isWithinOneBeat (from, to) &&
+                player.skipTicks ((float)fractionOfBeat (from), (float)fractionOfBeat (to)))
+            {
+                ticks += runEnd - s;
+                s = runEnd - 1;
+                continue;
+            }
+        }
+
         if (transportMode == syncToHost && nextBeat > noPosition)
         {
             if (!(hostPlaying && hostPpq + x >= nextBeat))
@@ -225,7 +255,7 @@ void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& outpu
             stopPlayback (output, false, s);
         }
 
-        const double phase = std::fmod (ticks * beatsPerSample + phaseAccumulator, 1.0);
+        const double phase = fractionOfBeat (ticks * beatsPerSample + phaseAccumulator);
         ++ticks;
         tickPlayer (phase, output, s);
     }
@@ -323,11 +353,11 @@ void HostPlayHeadClock::advanceSynced (int numSamples, juce::MidiBuffer& output,
             double phase;
             if (hostPlaying)
             {
-                phase = std::fmod (hostPpq - phaseOffset + x, 1.0);
+                phase = fractionOfBeat (hostPpq - phaseOffset + x);
             }
             else
             {
-                phase = std::fmod (ticks * beatsPerSample + phaseAccumulator, 1.0);
+                phase = fractionOfBeat (ticks * beatsPerSample + phaseAccumulator);
                 ++ticks;
             }
 

@@ -305,7 +305,7 @@ void MidiExportRenderer::renderAutomationTrack (int track, float phase, juce::Mi
 
     // The Max for Live edition writes a target's value only when it changes; the stand-alone
     // edition writes it at every step.
-    if (config.getEdition() != Edition::standalone &&
+    if (config.getPolicy().skipsRepeatedAutomationValues &&
         p.getSentAutomationValue (mode, number) == stepValue.value)
         return;
 

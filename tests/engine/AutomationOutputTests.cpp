@@ -201,6 +201,21 @@ TEST (AutomationOutput, StandaloneSendsControllerChangesEveryStep)
                                                                   { 18000, 0xb0, 10, 5 } }));
 }
 
+TEST (AutomationOutput, ThePlayerFollowsEachChoiceOfItsPolicyOnItsOwn)
+{
+    // The Max for Live behaviour with one choice of the other plug-in: controller changes
+    // in plain form, while a repeated value is still skipped.
+    auto policy = EnginePolicy::forEdition (Edition::maxForLive);
+    policy.sendsPlainControllerChanges = true;
+    PlayerRig rig (policy);
+    silenceNotes (rig.config);
+    aim (rig.config, 3, 1, 10, true, { 5, 5, 300 });
+    rig.run (0, samplesPerStep * 3 + 1);
+    EXPECT_EQ (automationEvents (rig), (std::vector<MidiEvent> { { 0, 0xb0, 10, 5 },
+                                                                  { 12000, 0xb0, 10, 300 & 0x7f },
+                                                                  { 18000, 0xb0, 10, 5 } }));
+}
+
 TEST (AutomationOutput, SentValuesAreForgottenAtStop)
 {
     PlayerRig rig;

@@ -70,7 +70,9 @@ inline std::vector<MidiEvent> eventsOf (const juce::MidiBuffer& midi)
     120 bpm and 48 kHz the way the processor's free-running clock drives it. */
 struct PlayerRig
 {
-    explicit PlayerRig (Edition edition = Edition::maxForLive) : config (edition), player (config, &keyboard)
+    explicit PlayerRig (Edition edition = Edition::maxForLive) : PlayerRig (EnginePolicy::forEdition (edition)) {}
+
+    explicit PlayerRig (const EnginePolicy& policy) : config (policy), player (config, &keyboard)
     {
         setDefaultPattern (config);
         keyboard.setKeyboardMode (1);

@@ -1,3 +1,4 @@
+#include "engine/EnginePolicy.h"
 #include "engine/TrackClock.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST (TrackClock, APhaseWrapCountsOneBeat)
 TEST (TrackClock, StandaloneIgnoresASmallStepBack)
 {
     TrackClock clock;
-    clock.edition = Edition::standalone;
+    clock.ignoresSmallBackwardSteps = EnginePolicy::forEdition (Edition::standalone).ignoresSmallBackwardSteps;
     clock.advance (0.5f, false);
     EXPECT_FALSE (clock.advance (0.49f, true));
     EXPECT_FLOAT_EQ (clock.beats, 0.0f);

@@ -596,3 +596,71 @@ TEST (HostPlayHeadClockNoteOn, QuantisedRunRestartsOnTheBeatWhenTheHostStarts)
         EXPECT_EQ (samples.front(), 0) << clockName (setting);
     }
 }
+
+TEST (HostPlayHeadClock, RunsHandedToThePlayerWholePlayWhatOneTickPerSamplePlays)
+{
+    // The clock offers the player runs of samples inside one beat; the player's reference
+    // tick, given every sample's phase from the same formula, is what must come out.
+    auto shapePattern = [] (SequencerConfig& c)
+    {
+        test::setDefaultPattern (c);
+        c.noteLength = 6; // eighth of a beat: many steps per block
+        c.swingOn = 1;
+        c.swing = 30;
+        for (int i = 1; i <= stepCount; ++i)
+        {
+            c.steps[i].divider = 1 + i % 3;
+            c.steps[i].duration = 40 + 4 * i;
+            c.steps[i].pitch = i % 5;
+        }
+        c.automationTargets[0].mode = 1;
+        c.automationTargets[0].controller = 7;
+        c.automationTracks[0].enabled = 1;
+        c.automationTracks[0].noteLength = 4;
+        for (int s = 1; s <= stepCount; ++s)
+            c.automationTracks[0].values[s] = 8 * s;
+    };
+
+    ClockRig rig (sampleRateSetting);
+    shapePattern (rig.config);
+
+    SequencerConfig referenceConfig (Edition::standalone);
+    shapePattern (referenceConfig);
+    KeyboardState referenceKeyboard;
+    referenceKeyboard.setKeyboardMode (1);
+    referenceKeyboard.applyPendingChanges();
+    SequencerPlayer reference (referenceConfig, &referenceKeyboard);
+    juce::MidiBuffer referenceOutput;
+    referenceOutput.ensureSize (1 << 16);
+
+    FakeHost host;
+    juce::Random blocks (2024);
+    double accumulated = 0.0;
+    bool started = false;
+
+    while (rig.elapsed < 20 * 48000)
+    {
+        if (blocks.nextInt (20) == 0)
+            host.bpm = host.reportedBpm = 60.0 + blocks.nextInt (240);
+        const int size = 1 + blocks.nextInt (blocks.nextBool() ? 64 : 4096);
+
+        const double samplesPerBeat = 60.0 / host.reportedBpm * 48000.0;
+        const double beatsPerSample = 1.0 / samplesPerBeat;
+        const auto blockStart = rig.elapsed;
+        const auto actual = rig.block (host, size);
+
+        referenceOutput.clear();
+        if (! started)
+            reference.referenceTick (-1.0f, referenceOutput, 0);
+        started = true;
+        for (int k = 0; k < size; ++k)
+            reference.referenceTick ((float) std::fmod (k * beatsPerSample + accumulated, 1.0), referenceOutput, k);
+        accumulated += size / samplesPerBeat;
+
+        auto expected = test::eventsOf (referenceOutput);
+        for (auto& e : expected)
+            e.sample += (int) blockStart;
+        ASSERT_EQ (actual, expected) << "block at sample " << blockStart << " of " << size << " samples";
+    }
+    EXPECT_GT (rig.noteOns().size(), 300u);
+}

@@ -1,0 +1,227 @@
+// The cost of playing: host blocks of the stand-alone plug-in following a playing host's
+// play head, and blocks of the step player on its own, ticked the way that plug-in's clock
+// ticks it. One benchmark iteration is one block.
+//
+// Targets (instructions, counted with bench/callgrind.sh, which runs these under callgrind):
+//   StandaloneDefaultPattern/64     at most  5,000 per block
+//   PlayerBusyPattern/64            at most  8,000 per block
+//   StandaloneDefaultPattern/1024   at most 30,000 per block
+//
+// VARNIX_BENCH_BLOCKS=n runs exactly n blocks per benchmark, so that an instruction count
+// divides into a figure per block.
+
+#include "engine/BeatPhase.h"
+#include "engine/KeyboardState.h"
+#include "engine/SequencerPlayer.h"
+#include "platform/CrashHandler.h"
+#include "platform/SpecialFolders.h"
+#include "processor/VarnixAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double bpm = 120.0;
+constexpr double samplesPerBeat = 60.0 / bpm * sampleRate;
+
+benchmark::internal::Benchmark* blockCount (benchmark::internal::Benchmark* b)
+{
+    if (const char* text = std::getenv ("VARNIX_BENCH_BLOCKS"))
+        if (const int n = std::atoi (text); n > 0)
+            b->Iterations (n);
+    return b;
+}
+
+/** Where callgrind starts and stops counting (bench/callgrind.sh toggles on this name). */
+[[gnu::noinline]] void measuredBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio,
+                                      juce::MidiBuffer& midi)
+{
+    processor.processBlock (audio, midi);
+}
+
+[[gnu::noinline]] void measuredBlock (varnix::SequencerPlayer& player, double& phase, double beatsPerSample,
+                                      int blockSize, juce::MidiBuffer& midi)
+{
+    // As the stand-alone plug-in's free-running clock does: the block offered whole when
+    // it stays inside one beat, else one tick per sample at the beat fraction of each.
+    const double from = phase;
+    const double to = phase + (blockSize - 1) * beatsPerSample;
+    const bool skipped = (long long) from == (long long) to
+                         && player.skipTicks ((float) varnix::fractionOfBeat (from),
+                                              (float) varnix::fractionOfBeat (to));
+    if (! skipped)
+        for (int s = 0; s < blockSize; ++s)
+            player.tick ((float) varnix::fractionOfBeat (phase + s * beatsPerSample), midi, s);
+    phase += blockSize * beatsPerSample;
+}
+
+/** A host that plays from its start at 120 bpm. */
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setPpqPosition ((double) sample / samplesPerBeat);
+        info.setTimeInSamples (sample);
+        return info;
+    }
+
+    long long sample = 0;
+};
+
+/** A data root of its own in the temporary folder (never the user's), removed afterwards. */
+class TemporaryDataRoot
+{
+public:
+    TemporaryDataRoot()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("varnix-playback-bench-" + juce::String (::getpid()), "", false))
+    {
+        root.createDirectory();
+        ::setenv (platform::dataRootVariable, root.getFullPathName().toRawUTF8(), 1);
+        platform::setCrashHandlerDisabled (true);
+    }
+
+    ~TemporaryDataRoot()
+    {
+        ::unsetenv (platform::dataRootVariable);
+        root.deleteRecursively();
+    }
+
+private:
+    juce::File root;
+};
+
+void StandaloneDefaultPattern (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryDataRoot dataRoot;
+    const int blockSize = (int) state.range (0);
+
+    VarnixAudioProcessor processor (varnix::Edition::standalone);
+    PlayingHost host;
+    processor.setPlayHead (&host);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    audio.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 16);
+    double events = 0;
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        measuredBlock (processor, audio, midi);
+        events += midi.getNumEvents();
+        host.sample += blockSize;
+    }
+
+    processor.setPlayHead (nullptr);
+    state.counters["events/block"] = events / (double) state.iterations();
+    if (events == 0)
+        state.SkipWithError ("the default pattern played nothing");
+}
+
+void setDefaultPattern (varnix::SequencerConfig& config)
+{
+    config.rootNote = 24;
+    config.octaveOffset = 3;
+    for (int i = 1; i <= varnix::stepCount; ++i)
+    {
+        config.steps[i].duration = 100;
+        config.steps[i].velocity = 100;
+    }
+}
+
+/** The busy pattern of EngineBench: chords, four sub-notes, note repeats, a random draw
+    on every section of every step, eight automation tracks changing at every step. */
+void setBusyPattern (varnix::SequencerConfig& config)
+{
+    using namespace varnix;
+    setDefaultPattern (config);
+    config.scaleNotes = 2741;
+    config.dividerRangeMin = 4;
+    config.dividerRangeMax = 4;
+    config.durationRangeMin = 50;
+    config.durationRangeMax = 100;
+    config.velocityRangeMin = 60;
+    config.velocityRangeMax = 120;
+    config.noteRepeatRangeMax = 3;
+    config.octaveRangeMin = -1;
+    config.octaveRangeMax = 1;
+
+    for (int i = 1; i <= stepCount; ++i)
+    {
+        auto& step = config.steps[i];
+        step.divider = 4;
+        step.noteRepeat = 2;
+        step.repeatTransposeMode = 2;
+        for (int c = 0; c < 5; ++c)
+            step.chord[c] = 102 + 2 * c;
+        for (int s = 0; s < sectionCount; ++s)
+            step.randomFlag (s) = 1;
+    }
+
+    for (int t = 0; t < automationTrackCount; ++t)
+    {
+        auto& data = config.automationTracks[t];
+        data.enabled = 1;
+        config.automationTargets[t].mode = 1;
+        config.automationTargets[t].controller = t + 1;
+        for (int s = 1; s <= stepCount; ++s)
+            data.values[s] = (s * 8 + t) & 0x7f;
+    }
+}
+
+void runPlayer (benchmark::State& state, bool busy)
+{
+    const int blockSize = (int) state.range (0);
+    varnix::SequencerConfig config (varnix::Edition::standalone);
+    busy ? setBusyPattern (config) : setDefaultPattern (config);
+
+    varnix::KeyboardState keyboard;
+    keyboard.setKeyboardMode (1);
+    keyboard.applyPendingChanges();
+    varnix::SequencerPlayer player (config, &keyboard);
+    player.running = 1;
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 16);
+    double phase = 0.0;
+    double events = 0;
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        measuredBlock (player, phase, 1.0 / samplesPerBeat, blockSize, midi);
+        events += midi.getNumEvents();
+    }
+
+    state.counters["events/block"] = events / (double) state.iterations();
+}
+
+void PlayerDefaultPattern (benchmark::State& state)
+{
+    runPlayer (state, false);
+}
+
+void PlayerBusyPattern (benchmark::State& state)
+{
+    runPlayer (state, true);
+}
+} // namespace
+
+BENCHMARK (StandaloneDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
+BENCHMARK (PlayerDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
+BENCHMARK (PlayerBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
