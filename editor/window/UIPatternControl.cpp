@@ -1,5 +1,7 @@
 #include "editor/window/UIPatternControl.h"
 
+#include <utility>
+
 namespace varnix
 {
 namespace
@@ -241,9 +243,11 @@ void UIPatternControl::onSlotClicked (int n)
 
     const int old = services.getCurrentPattern();
     currentSlot = n;
+    modeActionSlot = 0;
 
     if (storeButton->getToggleState())
     {
+        modeActionSlot = n;
         autoSaveBeforeSlotAction (old, n);
         services.storePattern (n, true);
         refreshFilledSlots();
@@ -254,6 +258,7 @@ void UIPatternControl::onSlotClicked (int n)
 
     if (deleteButton->getToggleState())
     {
+        modeActionSlot = n;
         autoSaveBeforeSlotAction (old, n);
         services.clearPattern (n);
         services.loadPattern (n, false);
@@ -405,7 +410,12 @@ void UIPatternControl::refreshFilledSlots()
 
 void UIPatternControl::onSlotMouseUp (int n, const juce::MouseEvent& e)
 {
-    if (!isSlot (n) || !e.mods.isRightButtonDown() || storeButton->getToggleState() || deleteButton->getToggleState())
+    // The press has already run a store or delete and ended its mode: the release that
+    // follows belongs to that action and opens nothing.
+    const bool pressRanModeAction = std::exchange (modeActionSlot, 0) == n;
+
+    if (!isSlot (n) || !e.mods.isRightButtonDown() || storeButton->getToggleState() || deleteButton->getToggleState()
+        || pressRanModeAction)
         return;
 
     openCopyPopup (currentSlot.load(), getSlotButton (n));

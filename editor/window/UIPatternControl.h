@@ -121,6 +121,8 @@ private:
     std::atomic<bool> pendingUpdate { false };
     /** Set while the control switches a slot back by code (a cancelled question). */
     bool restoringSlot = false;
+    /** The slot whose press just ran a store or delete (0 none); its release opens no popup. */
+    int modeActionSlot = 0;
     bool switchInProgress = false;
     bool highContrast = false;
     const bool standalone;
