@@ -80,7 +80,8 @@ void UIHostCheckOverlay::paint (juce::Graphics& g)
     const auto hh = getHeadingHeight();
     g.setFont (headingFont);
     g.setColour (headingColour);
-    g.drawText (heading, box.getX(), box.getY(), box.getWidth(), hh, juce::Justification::centredBottom, false);
+    g.drawText (heading, box.getX(), box.getY(), box.getWidth(), hh, juce::Justification::centredBottom,
+                false);
 
     g.setFont (textFont);
     g.setColour (textColour);

@@ -37,9 +37,9 @@ public:
     int getHeadingHeight() const noexcept;
 
     static constexpr const char* heading = "UNSUPPORTED HOST!";
-    static constexpr const char* explanation =
-        "This is Varnix's Editor. It cannot be loaded directly into your DAW as a standalone plugin. It has to be "
-        "loaded via Varnix's Max for Live Midi Effect.";
+    static constexpr const char* explanation = "This is Varnix's Editor. It cannot be loaded directly into "
+                                               "your DAW as a standalone plugin. It has to be "
+                                               "loaded via Varnix's Max for Live Midi Effect.";
 
 private:
     Theme& theme;

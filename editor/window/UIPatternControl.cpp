@@ -6,27 +6,31 @@ namespace varnix
 {
 namespace
 {
-const juce::String storeStatusText { "activates pattern store mode (saving a pattern is done in two steps. first "
-                                     "activate pattern store mode and then select the desired pattern number)." };
-const juce::String deleteStatusText { "activates pattern delete mode (deleting a pattern is done in two steps. first "
-                                      "activate pattern delete mode and then select the desired pattern number)." };
+    const juce::String storeStatusText {
+        "activates pattern store mode (saving a pattern is done in two steps. first "
+        "activate pattern store mode and then select the desired pattern number)."
+    };
+    const juce::String deleteStatusText {
+        "activates pattern delete mode (deleting a pattern is done in two steps. first "
+        "activate pattern delete mode and then select the desired pattern number)."
+    };
 
-bool isSlot (int n) noexcept
-{
-    return n >= 1 && n <= UIPatternControl::numSlots;
-}
+    bool isSlot (int n) noexcept
+    {
+        return n >= 1 && n <= UIPatternControl::numSlots;
+    }
 
-juce::String slotKey (int n)
-{
-    return "BOUNDS_PATTERN_NUMBER_" + juce::String (n);
-}
+    juce::String slotKey (int n)
+    {
+        return "BOUNDS_PATTERN_NUMBER_" + juce::String (n);
+    }
 } // namespace
 
 UIPatternControl::UIPatternControl (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse,
                                     VarnixAudioProcessor& processor, MessageBoxContext& context,
                                     StatusBarHandler& handler)
-    : UIPatternControl (name, themeToUse, skinToUse, PatternSlotServices::forProcessor (processor), nullptr, context,
-                        handler)
+    : UIPatternControl (name, themeToUse, skinToUse, PatternSlotServices::forProcessor (processor), nullptr,
+                        context, handler)
 {
 }
 
@@ -40,19 +44,15 @@ UIPatternControl::UIPatternControl (const juce::String& name, Theme& themeToUse,
 UIPatternControl::UIPatternControl (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse,
                                     std::unique_ptr<PatternSlotServices> owned, PatternSlotServices* external,
                                     MessageBoxContext& context, StatusBarHandler& handler)
-    : juce::Component (name),
-      theme (themeToUse),
-      skin (skinToUse),
-      ownedServices (std::move (owned)),
-      services (ownedServices != nullptr ? *ownedServices : *external),
-      messageBoxContext (context),
-      statusBarHandler (handler),
-      standalone (services.isStandaloneEdition())
+    : juce::Component (name), theme (themeToUse), skin (skinToUse), ownedServices (std::move (owned)),
+      services (ownedServices != nullptr ? *ownedServices : *external), messageBoxContext (context),
+      statusBarHandler (handler), standalone (services.isStandaloneEdition())
 {
     storeAccent = theme.getColour ("THEME_PATTERN_STORE_ACCENTCOLOR_ENABLED");
     deleteAccent = theme.getColour ("THEME_PATTERN_DELETE_ACCENTCOLOR_ENABLED");
     // The stand-alone edition draws its caption in the slot colours.
-    captionColour = theme.getColour (standalone ? "THEME_PATTERN_EMPTY_ACCENTCOLOR_ENABLED" : "fontcolor-main-enabled");
+    captionColour =
+        theme.getColour (standalone ? "THEME_PATTERN_EMPTY_ACCENTCOLOR_ENABLED" : "fontcolor-main-enabled");
     captionContrastColour =
         theme.getColour (standalone ? "THEME_PATTERN_FILLED_ACCENTCOLOR_ENABLED" : "fontcolor-main-contrast");
     warningBackground = deleteAccent;
@@ -63,24 +63,28 @@ UIPatternControl::UIPatternControl (const juce::String& name, Theme& themeToUse,
 
     buildLayoutTable();
 
-    storeButton = std::make_unique<UIBorderButton> ("uiPatternStore", theme, skin, "THEME_FONT_DEFAULT", true);
-    styleButton (*storeButton, layout.get ("BOUNDS_PATTERN_STORE"), "store", "THEME_PATTERN_STORE_ACCENTCOLOR_ENABLED",
-                 "THEME_PATTERN_STORE_ACCENTCOLOR_DISABLED", {}, {});
+    storeButton =
+        std::make_unique<UIBorderButton> ("uiPatternStore", theme, skin, "THEME_FONT_DEFAULT", true);
+    styleButton (*storeButton, layout.get ("BOUNDS_PATTERN_STORE"), "store",
+                 "THEME_PATTERN_STORE_ACCENTCOLOR_ENABLED", "THEME_PATTERN_STORE_ACCENTCOLOR_DISABLED", {},
+                 {});
     storeButton->onClick = [this] { onStoreClicked(); };
 
-    deleteButton = std::make_unique<UIBorderButton> ("uiPatternDelete", theme, skin, "THEME_FONT_DEFAULT", true);
+    deleteButton =
+        std::make_unique<UIBorderButton> ("uiPatternDelete", theme, skin, "THEME_FONT_DEFAULT", true);
     styleButton (*deleteButton, layout.get ("BOUNDS_PATTERN_DELETE"), "del",
-                 "THEME_PATTERN_DELETE_ACCENTCOLOR_ENABLED", "THEME_PATTERN_DELETE_ACCENTCOLOR_DISABLED", {}, {});
+                 "THEME_PATTERN_DELETE_ACCENTCOLOR_ENABLED", "THEME_PATTERN_DELETE_ACCENTCOLOR_DISABLED", {},
+                 {});
     deleteButton->onClick = [this] { onDeleteClicked(); };
 
     for (int n = 1; n <= numSlots; ++n)
     {
         auto& slot = slotButtons[(size_t)(n - 1)];
-        slot = std::make_unique<UIBorderButton> ("uiPattern_" + juce::String (n), theme, skin, "THEME_FONT_DEFAULT",
-                                                 true);
-        styleButton (*slot, layout.get (slotKey (n)), juce::String (n), "THEME_PATTERN_EMPTY_ACCENTCOLOR_ENABLED",
-                     "THEME_PATTERN_EMPTY_ACCENTCOLOR_DISABLED", "THEME_PATTERN_FILLED_ACCENTCOLOR_ENABLED",
-                     "THEME_PATTERN_FILLED_ACCENTCOLOR_DISABLED");
+        slot = std::make_unique<UIBorderButton> ("uiPattern_" + juce::String (n), theme, skin,
+                                                 "THEME_FONT_DEFAULT", true);
+        styleButton (*slot, layout.get (slotKey (n)), juce::String (n),
+                     "THEME_PATTERN_EMPTY_ACCENTCOLOR_ENABLED", "THEME_PATTERN_EMPTY_ACCENTCOLOR_DISABLED",
+                     "THEME_PATTERN_FILLED_ACCENTCOLOR_ENABLED", "THEME_PATTERN_FILLED_ACCENTCOLOR_DISABLED");
         slot->setRadioGroupId (1);
         // Any mouse button clicks a slot on the press; the release of the right one then
         // opens the copy popup of the pattern just selected.
@@ -145,9 +149,10 @@ void UIPatternControl::buildLayoutTable()
         layout.set (slotKey (n), del.getRight() + 3 + 27 * (n - 9), del.getY(), 24, 20);
 }
 
-void UIPatternControl::styleButton (UIBorderButton& button, juce::Rectangle<int> area, const juce::String& caption,
-                                    const juce::String& onKey, const juce::String& onDisabledKey,
-                                    const juce::String& alternateOnKey, const juce::String& alternateOnDisabledKey)
+void UIPatternControl::styleButton (UIBorderButton& button, juce::Rectangle<int> area,
+                                    const juce::String& caption, const juce::String& onKey,
+                                    const juce::String& onDisabledKey, const juce::String& alternateOnKey,
+                                    const juce::String& alternateOnDisabledKey)
 {
     addAndMakeVisible (button);
     button.setDrawableBounds ({ 0, 0, area.getWidth(), area.getHeight() });
@@ -164,7 +169,8 @@ void UIPatternControl::styleButton (UIBorderButton& button, juce::Rectangle<int>
                                                  alternateOnDisabledKey);
         button.setAlternateBorderColourKeys (alternateOnKey, alternateOnDisabledKey, alternateOnKey,
                                              alternateOnDisabledKey);
-        button.setAlternateTextColourKeys (alternateOnKey, alternateOnDisabledKey, "fontcolor-main-inverted-enabled",
+        button.setAlternateTextColourKeys (alternateOnKey, alternateOnDisabledKey,
+                                           "fontcolor-main-inverted-enabled",
                                            "fontcolor-main-inverted-disabled");
     }
 
@@ -181,8 +187,8 @@ void UIPatternControl::paint (juce::Graphics& g)
     {
         g.setFont (theme.getFont ("THEME_FONT_DEFAULT_CAPTION"));
         g.setColour (highContrast ? captionContrastColour : captionColour);
-        g.drawText ("pattern", layout.get ("BOUNDS_PATTERN_CAPTION").toFloat() * s, juce::Justification::topLeft,
-                    false);
+        g.drawText ("pattern", layout.get ("BOUNDS_PATTERN_CAPTION").toFloat() * s,
+                    juce::Justification::topLeft, false);
 
         const auto thickness = (float)(int)(2.0f * s);
         if (storeButton->getToggleState())
@@ -206,7 +212,8 @@ void UIPatternControl::paint (juce::Graphics& g)
 
     const auto h = juce::jmin (getHeight(), (int)((float)getHeight() / 1.5f));
     g.setColour (juce::Colours::white);
-    g.drawText ("invalid Varnix Max device version!", 0, 0, getWidth(), h, juce::Justification::centred, true);
+    g.drawText ("invalid Varnix Max device version!", 0, 0, getWidth(), h, juce::Justification::centred,
+                true);
     g.drawText ("update Varnix's Max for Live device.", 0, getHeight() - h, getWidth(), h,
                 juce::Justification::centred, true);
 }
@@ -312,10 +319,9 @@ void UIPatternControl::openSaveChangesQuestion (int old, int n)
     holdSwitch (true);
 
     saveChangesBox.reset();
-    saveChangesBox = std::make_unique<UIMessageBox> (messageBoxContext.parent, *messageBoxContext.theme,
-                                                     *messageBoxContext.skin,
-                                                     "The current pattern has changed.\n\nDo you want to save it?",
-                                                     "Save Changes?", 4, 3, 300);
+    saveChangesBox = std::make_unique<UIMessageBox> (
+        messageBoxContext.parent, *messageBoxContext.theme, *messageBoxContext.skin,
+        "The current pattern has changed.\n\nDo you want to save it?", "Save Changes?", 4, 3, 300);
     saveChangesBox->onResult = [this, old, n] (int result) { onSaveChangesAnswer (result, old, n); };
     saveChangesBox->show();
 }
@@ -414,8 +420,8 @@ void UIPatternControl::onSlotMouseUp (int n, const juce::MouseEvent& e)
     // follows belongs to that action and opens nothing.
     const bool pressRanModeAction = std::exchange (modeActionSlot, 0) == n;
 
-    if (!isSlot (n) || !e.mods.isRightButtonDown() || storeButton->getToggleState() || deleteButton->getToggleState()
-        || pressRanModeAction)
+    if (!isSlot (n) || !e.mods.isRightButtonDown() || storeButton->getToggleState() ||
+        deleteButton->getToggleState() || pressRanModeAction)
         return;
 
     openCopyPopup (currentSlot.load(), getSlotButton (n));

@@ -36,11 +36,13 @@ class UIPatternControl : public juce::Component,
                          private juce::AsyncUpdater
 {
 public:
-    UIPatternControl (const juce::String& name, Theme& theme, SkinDrawables& skin, VarnixAudioProcessor& processor,
-                      MessageBoxContext& messageBoxContext, StatusBarHandler& statusBarHandler);
+    UIPatternControl (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                      VarnixAudioProcessor& processor, MessageBoxContext& messageBoxContext,
+                      StatusBarHandler& statusBarHandler);
     /** The same on services other than a processor's own (tests). */
-    UIPatternControl (const juce::String& name, Theme& theme, SkinDrawables& skin, PatternSlotServices& services,
-                      MessageBoxContext& messageBoxContext, StatusBarHandler& statusBarHandler);
+    UIPatternControl (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                      PatternSlotServices& services, MessageBoxContext& messageBoxContext,
+                      StatusBarHandler& statusBarHandler);
     ~UIPatternControl() override;
 
     void paint (juce::Graphics&) override;
@@ -79,8 +81,8 @@ private:
     void handleAsyncUpdate() override;
 
     void styleButton (UIBorderButton& button, juce::Rectangle<int> area, const juce::String& caption,
-                      const juce::String& onKey, const juce::String& onDisabledKey, const juce::String& alternateOnKey,
-                      const juce::String& alternateOnDisabledKey);
+                      const juce::String& onKey, const juce::String& onDisabledKey,
+                      const juce::String& alternateOnKey, const juce::String& alternateOnDisabledKey);
     void buildLayoutTable();
 
     void onStoreClicked();

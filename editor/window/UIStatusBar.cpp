@@ -9,9 +9,7 @@ namespace varnix
 {
 UIStatusBar::UIStatusBar (const juce::String& name, Theme& themeToUse, StatusBarHandler& handlerToUse,
                           Clock clockToUse)
-    : juce::Component (name),
-      theme (themeToUse),
-      handler (handlerToUse),
+    : juce::Component (name), theme (themeToUse), handler (handlerToUse),
       clock (clockToUse ? std::move (clockToUse) : Clock ([] { return platform::currentTimeMillis(); }))
 {
     textColour = theme.getColour ("ACCENTCOLOR_1_ENABLED");

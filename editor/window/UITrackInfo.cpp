@@ -6,7 +6,8 @@
 
 namespace varnix
 {
-UITrackInfo::UITrackInfo (const juce::String& name, Theme& themeToUse, TrackInfo& info, const juce::String& key)
+UITrackInfo::UITrackInfo (const juce::String& name, Theme& themeToUse, TrackInfo& info,
+                          const juce::String& key)
     : juce::Component (name), theme (themeToUse), trackInfo (info), fontKey (key)
 {
     trackName = trackInfo.trackName;

@@ -20,8 +20,9 @@ namespace
 {
 bool isNear (juce::Colour a, juce::Colour b, int tolerance = 6)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
+           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /** Some pixel of the area has the colour (within a small tolerance, for antialiased text). */
@@ -58,10 +59,10 @@ protected:
         juce::Graphics g (image);
         g.fillAll (theme.getColour ("backcolor-main"));
         c.paintEntireComponent (g, false);
-        savePngIfRequested (image, name.isEmpty() ? juce::String (::testing::UnitTest::GetInstance()
-                                                                      ->current_test_info()
-                                                                      ->name())
-                                                  : name);
+        savePngIfRequested (
+            image, name.isEmpty()
+                       ? juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name())
+                       : name);
         return image;
     }
 
@@ -146,7 +147,8 @@ TEST_F (StatusBarTest, ANewAnnouncementRestartsTheDelay)
     ASSERT_EQ (bar.getAlpha(), 1.0f);
 
     // Moving straight to another control: its text waits its own 500 ms.
-    handler.listeners.call ([] (StatusBarHandler::Listener& l) { l.statusBarTextChanged ("pattern slot 4."); });
+    handler.listeners.call ([] (StatusBarHandler::Listener& l)
+                            { l.statusBarTextChanged ("pattern slot 4."); });
     at (10900);
     EXPECT_EQ (bar.getShownText(), "pattern slot 4.");
     EXPECT_EQ (bar.getAlpha(), 0.0f);
@@ -205,8 +207,9 @@ TEST_F (TrackInfoTest, BrightTracksGetDarkTextDarkTracksLightText)
         float brightness;
         bool darkText;
     };
-    for (auto row : { Row { 0xFF0000, 0.4909f, true }, Row { 0x0000FF, 0.2608f, false }, Row { 0xFFFFFF, 1.0f, true },
-                      Row { 0x000000, 0.0f, false }, Row { 0x00FF00, 0.8313f, true } })
+    for (auto row :
+         { Row { 0xFF0000, 0.4909f, true }, Row { 0x0000FF, 0.2608f, false }, Row { 0xFFFFFF, 1.0f, true },
+           Row { 0x000000, 0.0f, false }, Row { 0x00FF00, 0.8313f, true } })
     {
         info.setTrackInfo ("Bass", row.sent);
         EXPECT_NEAR (UITrackInfo::brightnessOf (widget.getTrackColour()), row.brightness, 1e-3f) << row.sent;

@@ -50,7 +50,8 @@ struct RecordingServices : PatternSlotServices
     {
         record ("load " + std::to_string (pattern) + (storeModifiedFirst ? " storeFirst" : ""));
         // The processor's own store-first, which it does only while the switch is held.
-        if (storeModifiedFirst && pattern != current && current >= 1 && current <= 16 && isPatternModified (current))
+        if (storeModifiedFirst && pattern != current && current >= 1 && current <= 16 &&
+            isPatternModified (current))
         {
             heldDuringStoreFirst = held;
             content[(size_t)current] = engine;
@@ -88,7 +89,10 @@ struct RecordingServices : PatternSlotServices
         content[(size_t)to] = content[(size_t)from];
     }
 
-    void deletePatternInDevice (int pattern) override { record ("device delete " + std::to_string (pattern)); }
+    void deletePatternInDevice (int pattern) override
+    {
+        record ("device delete " + std::to_string (pattern));
+    }
     void storePatternInDevice (int pattern, bool skipStore, int) override
     {
         record ("device store " + std::to_string (pattern) + (skipStore ? " skip" : ""));
@@ -149,7 +153,8 @@ protected:
 
     UIPatternControl& build()
     {
-        control = std::make_unique<UIPatternControl> ("uiPatternControl", theme, *skin, services, *context, handler);
+        control = std::make_unique<UIPatternControl> ("uiPatternControl", theme, *skin, services, *context,
+                                                      handler);
         control->setBounds (735, 4, 262, 69);
         holder.addAndMakeVisible (*control);
         services.calls.clear();
@@ -212,7 +217,8 @@ TEST_F (PatternControlTest, ButtonsStandWhereTheLayoutPutsThemWithTheirTexts)
     EXPECT_EQ (c.getSlotButton (1).getBounds(), juce::Rectangle<int> (45, store.getY(), 24, 20));
     EXPECT_EQ (c.getSlotButton (8).getBounds(), juce::Rectangle<int> (45 + 7 * 27, store.getY(), 24, 20));
     EXPECT_EQ (c.getSlotButton (9).getBounds(), juce::Rectangle<int> (45, store.getY() + 23, 24, 20));
-    EXPECT_EQ (c.getSlotButton (16).getBounds(), juce::Rectangle<int> (45 + 7 * 27, store.getY() + 23, 24, 20));
+    EXPECT_EQ (c.getSlotButton (16).getBounds(),
+               juce::Rectangle<int> (45 + 7 * 27, store.getY() + 23, 24, 20));
     EXPECT_LE (c.getSlotButton (16).getRight(), c.getWidth());
 
     EXPECT_EQ (c.getStoreButton().getName(), "uiPatternStore");
@@ -367,7 +373,8 @@ INSTANTIATE_TEST_SUITE_P (
                    "hold | load 5 storeFirst | release", 5, 5 },
         SlotCase { "PlainSameSlot", Mode::plain, false, true, 3, nullptr, "", 3, 3 },
         SlotCase { "PlainEmptySlot", Mode::plain, false, false, 9, nullptr, "load 9", 9, 9 },
-        SlotCase { "StoreUnedited", Mode::store, false, false, 5, nullptr, "store 5 announce | load 5", 5, 5 },
+        SlotCase { "StoreUnedited", Mode::store, false, false, 5, nullptr, "store 5 announce | load 5", 5,
+                   5 },
         SlotCase { "StoreEditedAskYes", Mode::store, false, true, 5, "Yes",
                    "store 5 announce | hold | store 3 announce | load 5 storeFirst | release", 5, 5 },
         SlotCase { "StoreEditedAskNo", Mode::store, false, true, 5, "No",
@@ -376,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P (
                    "store 5 announce | hold | release", 3, 3 },
         SlotCase { "StoreEditedInstant", Mode::store, true, true, 5, nullptr,
                    "store 3 | store 5 announce | load 5", 5, 5 },
-        SlotCase { "StoreIntoEmptySlot", Mode::store, false, false, 9, nullptr, "store 9 announce | load 9", 9, 9 },
+        SlotCase { "StoreIntoEmptySlot", Mode::store, false, false, 9, nullptr, "store 9 announce | load 9",
+                   9, 9 },
         SlotCase { "StoreSameSlot", Mode::store, false, true, 3, nullptr, "store 3 announce | load 3", 3, 3 },
         SlotCase { "DeleteOther", Mode::del, false, false, 5, nullptr,
                    "clear 5 | load 5 | device delete 5 | device list | load 5", 5, 5 },
@@ -384,12 +392,12 @@ INSTANTIATE_TEST_SUITE_P (
                    "store 3 | clear 5 | load 5 | device delete 5 | device list | load 5", 5, 5 },
         SlotCase { "DeleteSelected", Mode::del, false, false, 3, nullptr,
                    "clear 3 | load 3 | device delete 3 | device list | load 3", 3, 3 },
-        SlotCase { "DeleteStandaloneSendsNothing", Mode::del, false, false, 5, nullptr, "clear 5 | load 5 | load 5",
-                   5, 5, true },
+        SlotCase { "DeleteStandaloneSendsNothing", Mode::del, false, false, 5, nullptr,
+                   "clear 5 | load 5 | load 5", 5, 5, true },
         // Before the first load there is no pattern to save into: the clicked one is loaded.
         SlotCase { "NoPatternYetInstant", Mode::plain, true, true, 5, nullptr, "load 5", 5, 5, false, 0 },
-        SlotCase { "NoPatternYetAskNo", Mode::plain, false, true, 5, "No", "hold | load 5 | release", 5, 5, false,
-                   0 }),
+        SlotCase { "NoPatternYetAskNo", Mode::plain, false, true, 5, "No", "hold | load 5 | release", 5, 5,
+                   false, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PatternControlTest, TheQuestionHasItsTextTitleIconAndWidth)
@@ -494,7 +502,9 @@ TEST_F (PatternControlTest, ARightClickSelectsThePatternAndOpensItsCopyPopup)
     auto& c = build();
     DesktopWindow window (holder);
 
-    const auto at = holder.getLocalArea (&c.getSlotButton (4), c.getSlotButton (4).getLocalBounds()).toFloat().getCentre();
+    const auto at = holder.getLocalArea (&c.getSlotButton (4), c.getSlotButton (4).getLocalBounds())
+                        .toFloat()
+                        .getCentre();
     window.mouseDown (at, juce::ModifierKeys::rightButtonModifier);
     // The press switched to pattern 4 already.
     EXPECT_EQ (services.current, 4);
@@ -521,7 +531,9 @@ TEST_F (PatternControlTest, ARightClickSelectsThePatternAndOpensItsCopyPopup)
     // In a mode a right click opens nothing.
     click (c.getStoreButton());
     services.calls.clear();
-    const auto at6 = holder.getLocalArea (&c.getSlotButton (6), c.getSlotButton (6).getLocalBounds()).toFloat().getCentre();
+    const auto at6 = holder.getLocalArea (&c.getSlotButton (6), c.getSlotButton (6).getLocalBounds())
+                         .toFloat()
+                         .getCentre();
     window.mouseDown (at6, juce::ModifierKeys::rightButtonModifier);
     window.mouseUp (at6);
     pumpMessages();
@@ -531,7 +543,8 @@ TEST_F (PatternControlTest, ARightClickSelectsThePatternAndOpensItsCopyPopup)
 
 struct CopyRig
 {
-    static PopupContentCopyPattern& open (UIPatternControl& c, DesktopWindow& window, juce::Component& holder, int n)
+    static PopupContentCopyPattern& open (UIPatternControl& c, DesktopWindow& window, juce::Component& holder,
+                                          int n)
     {
         const auto at = holder.getLocalArea (&c.getSlotButton (n), c.getSlotButton (n).getLocalBounds())
                             .toFloat()
@@ -558,8 +571,9 @@ TEST_F (PatternControlTest, CopyToWritesTheTargetsAndSendsThemToTheDevice)
     content.getCopyButton().triggerClick();
     pumpMessages();
 
-    EXPECT_EQ (services.callText(), "copy 0>7 | device store 7 skip | device list | copy 0>9 | device store 9 | "
-                                    "device list | listeners 0 force");
+    EXPECT_EQ (services.callText(),
+               "copy 0>7 | device store 7 skip | device list | copy 0>9 | device store 9 | "
+               "device list | listeners 0 force");
     EXPECT_EQ (services.content[7], 103);
     EXPECT_EQ (services.content[9], 103);
     EXPECT_EQ (services.patternNo[7], 7);
@@ -604,7 +618,8 @@ TEST_F (PatternControlTest, CopyFromReplacesTheCurrentPatternAndLoadsIt)
     content.getNumberButton (12).triggerClick();
     pumpMessages();
 
-    EXPECT_EQ (services.callText(), "copy 12>3 | device store 3 | device list | load 3 | listeners 0 force | reload");
+    EXPECT_EQ (services.callText(),
+               "copy 12>3 | device store 3 | device list | load 3 | listeners 0 force | reload");
     EXPECT_EQ (services.content[3], 12);
     EXPECT_EQ (services.engine, 12);
     EXPECT_EQ (services.patternNo[3], 3);
@@ -655,17 +670,18 @@ TEST_F (PatternControlTest, TheCaptionColourFollowsEditionAndContrast)
         {
             c.setHighContrast (contrast);
             const auto image = renderComponent (c);
-            const auto expected = theme.getColour (standaloneEdition
-                                                       ? (contrast ? "THEME_PATTERN_FILLED_ACCENTCOLOR_ENABLED"
-                                                                   : "THEME_PATTERN_EMPTY_ACCENTCOLOR_ENABLED")
-                                                       : (contrast ? "fontcolor-main-contrast" : "fontcolor-main-enabled"));
+            const auto expected = theme.getColour (
+                standaloneEdition ? (contrast ? "THEME_PATTERN_FILLED_ACCENTCOLOR_ENABLED"
+                                              : "THEME_PATTERN_EMPTY_ACCENTCOLOR_ENABLED")
+                                  : (contrast ? "fontcolor-main-contrast" : "fontcolor-main-enabled"));
             // Some pixel of the caption is drawn in exactly that colour.
             const auto caption = c.getLayoutTable().get ("BOUNDS_PATTERN_CAPTION");
             bool found = false;
             auto near = [] (juce::Colour a, juce::Colour b)
             {
-                return std::abs (a.getRed() - b.getRed()) <= 6 && std::abs (a.getGreen() - b.getGreen()) <= 6
-                       && std::abs (a.getBlue() - b.getBlue()) <= 6;
+                return std::abs (a.getRed() - b.getRed()) <= 6 &&
+                       std::abs (a.getGreen() - b.getGreen()) <= 6 &&
+                       std::abs (a.getBlue() - b.getBlue()) <= 6;
             };
             for (int y = caption.getY(); y < caption.getBottom() && !found; ++y)
                 for (int x = caption.getX(); x < caption.getRight() && !found; ++x)
@@ -714,8 +730,8 @@ TEST_F (PatternControlProcessorTest, WhileTheQuestionIsOpenPatternSwitchesWaitSo
 
     context = std::make_unique<MessageBoxContext> (p.getTheme(), p.getSkinDrawables());
     context->setParent (&holder);
-    control = std::make_unique<UIPatternControl> ("uiPatternControl", p.getTheme(), p.getSkinDrawables(), p, *context,
-                                                  handler);
+    control = std::make_unique<UIPatternControl> ("uiPatternControl", p.getTheme(), p.getSkinDrawables(), p,
+                                                  *context, handler);
     holder.addAndMakeVisible (*control);
     EXPECT_EQ (control->getCurrentSlot(), 3);
 
@@ -764,7 +780,8 @@ TEST_F (PatternControlProcessorTest, CopyWritesTheProcessorsBlocksCellForCell)
     EXPECT_FALSE (services->isBlockFilled (12));
     EXPECT_TRUE (p.isPatternEqual (PatternStore::editBlock, 11));
     EXPECT_EQ (stored (11, swing), VarnixAudioProcessor::toStoredValue (swing, 25));
-    EXPECT_EQ (stored (11, StateIds::patternNo), VarnixAudioProcessor::toStoredValue (StateIds::patternNo, 11));
+    EXPECT_EQ (stored (11, StateIds::patternNo),
+               VarnixAudioProcessor::toStoredValue (StateIds::patternNo, 11));
     // Blocks outside the store are ignored.
     services->copyBlockContent (11, 40);
     services->copyBlockContent (-1, 11);
