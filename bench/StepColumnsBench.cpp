@@ -102,7 +102,7 @@ void BM_RefreshStateTreeWithSixteenColumns (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        p.loadPattern (pattern, false, false, 0);
+        p.loadPattern (pattern);
         pattern = 3 - pattern;
         state.ResumeTiming();
         p.refreshStateTree();

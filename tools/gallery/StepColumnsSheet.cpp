@@ -130,7 +130,7 @@ juce::Image drawGrid (VarnixAudioProcessor& processor, bool busy, float scale)
     if (busy)
     {
         // The player on step 5 with a note repeat holding the pitch of step 4.
-        auto& player = processor.player;
+        auto& player = processor.getPlayer();
         player.master().current.set (5);
         for (int s = 0; s < 8; ++s)
             player.section (s).current.set (5);
@@ -149,10 +149,10 @@ juce::Image drawGrid (VarnixAudioProcessor& processor, bool busy, float scale)
 
     for (int s = 0; s < 8; ++s)
     {
-        processor.player.section (s).current.set (-1);
-        processor.player.section (s).heldStep.set (0);
+        processor.getPlayer().section (s).current.set (-1);
+        processor.getPlayer().section (s).heldStep.set (0);
     }
-    processor.player.master().current.set (-1);
+    processor.getPlayer().master().current.set (-1);
     applyUIScale (1.0f, skin,
                   { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(), &processor.getLookAndFeelPoti(),
                     &processor.getLookAndFeelPotiPure() },

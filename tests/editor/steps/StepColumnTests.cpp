@@ -41,7 +41,7 @@ protected:
     /** Runs what the editor's timer does after a load or a copy: the state tree follows the engine. */
     void refreshLikeTheEditor()
     {
-        if (processor->stateRefreshRequested.exchange (false))
+        if (processor->takeRequest (VarnixAudioProcessor::Request::stateRefresh))
             processor->refreshStateTree();
     }
 
@@ -572,7 +572,7 @@ TEST_F (StepColumnTest, RightClickingALockCopiesItToEveryStepAndLockAllSwitchesA
 TEST_F (StepColumnTest, LampsFollowThePlayersPositions)
 {
     auto& t = build();
-    auto& player = processor->player;
+    auto& player = processor->getPlayer();
 
     // The timer runs only while the player runs.
     for (auto& column : t.columns)
@@ -655,7 +655,7 @@ TEST_F (StepColumnTest, ATimerTickRepaintsOnlyTheLampsThatChanged)
         recorderOf (*column).all = false; // installing it repaints once
     }
 
-    auto& player = processor->player;
+    auto& player = processor->getPlayer();
     player.master().current.set (6);
     player.section (UIStep::octaveSection).current.set (6);
     player.section (UIStep::velocitySection).current.set (11);
