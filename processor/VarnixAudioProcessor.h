@@ -431,6 +431,9 @@ public:
     void setDeviceLinkForTesting (std::unique_ptr<varnix::DeviceLink> link);
     void setLinkStateForTesting (bool connected, int version, int id, bool valuesLoaded) noexcept;
     void setHostKindForTesting (HostKind kind) noexcept { hostKind.store ((int)kind); }
+    /** The kind of host this process runs in, as the link gates see it (the editor's host
+        check asks it too). */
+    HostKind getProcessHostKind() const noexcept { return getHostKind(); }
     bool getMidiThruKindForTesting (int kind) const noexcept;
     bool getMidiThruChannelForTesting (int channel) const noexcept;
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }

@@ -73,9 +73,22 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     setScale (savedScale);
     componentScaler->setScale (savedScale);
-    // MessageBoxContext: parent = this editor.
+    messageBoxContext = std::make_unique<MessageBoxContext> (theme, skin);
+    messageBoxContext->setParent (this);
 
     // The 26 header widgets are built here, in their order.
+
+    // The stand-alone edition's wider field takes the small font.
+    trackInfo = std::make_unique<UITrackInfo> (
+        "uiTrackInfo", theme, processor.getTrackInfo(),
+        editoraccess::isStandaloneEdition (processor) ? "THEME_FONT_SMALL" : "THEME_FONT_DEFAULT");
+    addAndMakeVisible (*trackInfo);
+    trackInfo->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_TRACKINFO")));
+
+    patternControl = std::make_unique<UIPatternControl> ("uiPatternControl", theme, skin, processor,
+                                                         *messageBoxContext, *statusBarHandler);
+    addAndMakeVisible (*patternControl);
+    patternControl->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_PATTERN")));
 
     sequencerPage = std::make_unique<UITab> ("uiTab", 0);
     automationPage = std::make_unique<UITab> ("uiTab", 1);
@@ -131,10 +144,13 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     // page here.
     placeAutomationRows();
 
-    // The status bar "uiStatusBar" (Theme, StatusBarHandler) is made here.
+    statusBar = std::make_unique<UIStatusBar> ("uiStatusBar", theme, *statusBarHandler);
+    addAndMakeVisible (*statusBar);
     placeStatusBar();
 
     componentScaler->addComponent (*this);
+    // The slot buttons scale with the editor; the control placed them once.
+    componentScaler->addComponent (*patternControl);
     for (auto* page : { sequencerPage.get(), automationPage.get(), settingsPage.get() })
         componentScaler->addComponent (*page);
 
@@ -150,6 +166,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     // currentMessageBox starts empty; updateSwingOn; the unsupported-host check (Max for
     // Live edition only).
+    checkHost();
 
     const auto mainTab = getMainTab();
     mainTabs->selectTab (mainTab);
@@ -204,9 +221,8 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
 void VarnixAudioProcessorEditor::storeUnsavedOnClose()
 {
     const auto pattern = editoraccess::getCurrentPattern (processor);
-    // The slot selected in the pattern slot control is the current pattern until that
-    // control exists to differ from it.
-    const auto selectedSlot = pattern;
+    // A pattern the slots do not show as selected (a cancelled switch) is not stored.
+    const auto selectedSlot = patternControl != nullptr ? patternControl->getCurrentSlot() : pattern;
 
     if (pattern > 0 && pattern == selectedSlot && processor.isPatternModified (pattern))
         processor.storePattern (pattern, true);
@@ -383,6 +399,21 @@ void VarnixAudioProcessorEditor::placeScaleKeysAndTrackInfo()
 {
     // The scale keys and the track information keep their size and move to the top-left
     // corner of their scaled entries "BOUNDS_SCALE_KEYS" and "BOUNDS_TRACKINFO".
+    if (trackInfo != nullptr)
+        trackInfo->setTopLeftPosition (
+            scaleLayoutRectangle (layout.get ("BOUNDS_TRACKINFO"), theme.getScale()).getPosition());
+}
+
+void VarnixAudioProcessorEditor::checkHost()
+{
+    if (!needsHostCheckOverlay (processor.getEdition(), processor.getProcessHostKind(),
+                                editoraccess::getDeviceId (processor)))
+        return;
+
+    hostCheckOverlay.reset();
+    // Unnamed, so the component scaler leaves it alone: it follows the editor's size itself.
+    hostCheckOverlay = std::make_unique<UIHostCheckOverlay> (juce::String(), theme, skin);
+    hostCheckOverlay->cover (*this);
 }
 
 void VarnixAudioProcessorEditor::placeStatusBar()

@@ -3,9 +3,13 @@
 #include "editor/steps/UIChordEditor.h"
 #include "editor/steps/UIStep.h"
 #include "editor/window/EditorLayout.h"
+#include "editor/window/UIHostCheckOverlay.h"
+#include "editor/window/UIPatternControl.h"
+#include "editor/window/UIStatusBar.h"
 #include "editor/window/UITabBarStep.h"
 #include "editor/window/UITabControl.h"
 #include "editor/window/UITimer.h"
+#include "editor/window/UITrackInfo.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/ComponentScaler.h"
 #include "widgets/ControlMixins.h"
@@ -132,6 +136,15 @@ public:
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
+    UIPatternControl* getPatternControl() const noexcept { return patternControl.get(); }
+    UITrackInfo* getTrackInfoWidget() const noexcept { return trackInfo.get(); }
+    /** The unsupported-host overlay; null when the editor runs where it belongs. */
+    UIHostCheckOverlay* getHostCheckOverlay() const noexcept { return hostCheckOverlay.get(); }
+    MessageBoxContext& getMessageBoxContext() noexcept { return *messageBoxContext; }
+
+    /** The Max for Live edition covers itself with the unsupported-host overlay unless it
+        runs in Live with its device's id; the stand-alone edition never. */
+    void checkHost();
 
     /** The editor's placements for its current scale and size. */
     EditorGeometry getGeometry() const;
@@ -168,6 +181,7 @@ private:
     // Owned, destroyed in the reverse order of this list.
     std::unique_ptr<ComponentScaler> componentScaler;
     // MessageBoxContext: theme, skin images and this editor as the message boxes' parent.
+    std::unique_ptr<MessageBoxContext> messageBoxContext;
     GlobalMouseListener globalMouseListener;
     juce::OpenGLContext openGLContext;
     std::unique_ptr<LookAndFeelUIPotiRootNote> rootNoteLookAndFeel;
@@ -177,6 +191,8 @@ private:
     // step length, scales, scale keys, note length, bar count, bar counter, export,
     // keyboard settings, release latch, thru, track info, next pattern, change mode,
     // swing on, swing value, swing) and the pattern slot control come here, in that order.
+    std::unique_ptr<UITrackInfo> trackInfo;
+    std::unique_ptr<UIPatternControl> patternControl;
     std::unique_ptr<UITabControl> mainTabs;
     std::unique_ptr<UITabBarStep> stepTabBar;
     std::unique_ptr<UITab> sequencerPage, automationPage, settingsPage;
@@ -185,7 +201,8 @@ private:
     // here; then the automation header and the eight automation rows.
     // currentDialog (with dialogOpen) and currentMessageBox come here.
     bool dialogOpen = false;
-    // The unsupported-host overlay comes here.
+    // The unsupported-host overlay.
+    std::unique_ptr<UIHostCheckOverlay> hostCheckOverlay;
     std::unique_ptr<juce::Component> statusBar;
     // The ten attachments of the header controls come here; they go first.
 

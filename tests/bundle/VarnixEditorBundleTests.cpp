@@ -79,6 +79,23 @@ TEST_P (VarnixEditorBundle, ShowsItsWindowAtTheScaleAndWritesIt)
     for (int x = (int)(12 * s); x < (int)(88 * s) && !logoDrawn; ++x)
         logoDrawn = image.getPixelAt (x, (int)(22 * s)) != header;
     EXPECT_TRUE (logoDrawn);
+
+    // The headless host is not Live: the Max for Live edition lies under the unsupported-host
+    // notice, whose box stands at (150, 330, W - 300, H - 660) design pixels in a veil.
+    // The stand-alone edition shows its pattern slots, "store" outlined in green.
+    const auto inBox = image.getPixelAt ((int)(160 * s), (int)(340 * s));
+    const auto besideBox = image.getPixelAt ((int)(140 * s), (int)(340 * s));
+    const auto storeEdge = image.getPixelAt ((int)(741 * s), (int)(34 * s));
+    if (juce::String (c.name) == "Varnix")
+    {
+        EXPECT_EQ (inBox, image.getPixelAt ((int)(930 * s), (int)(460 * s)));
+        EXPECT_NE (inBox, besideBox);
+    }
+    else
+    {
+        EXPECT_GT (storeEdge.getGreen(), storeEdge.getRed() + 40);
+        EXPECT_GT (storeEdge.getGreen(), storeEdge.getBlue() + 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (

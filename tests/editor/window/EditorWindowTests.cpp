@@ -237,7 +237,8 @@ TEST_F (EditorWindowTest, PaintsBandsOutlineAndGripAndStartsPollingOnTheFirstPai
 
 TEST_F (EditorWindowTest, GripScalesWithTheWindow)
 {
-    makeProcessor();
+    // The Max for Live edition outside Live is veiled by the unsupported-host overlay.
+    makeProcessor (Edition::standalone);
     auto& e = openEditor();
     e.setSize (2184, 1600);
     const auto image = test::renderAndSave (e, 1.0f, "editor-window-2.0");
