@@ -117,9 +117,20 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     mainTabs->onTabSelected = [this] (int index)
     { processor.getStateTree().setProperty (StateIds::tabMain, index, processor.getUndoManager()); };
 
-    // The step caption bar "uiStepCaptionBar" and the master row "uiStepMaster" (registered
-    // with the ComponentScaler with its five section pages) are added to the sequencer page
-    // here.
+    stepCaptionBar = std::make_unique<UIStepCaptionBar> ("uiStepCaptionBar", theme, skin,
+                                                         processor.getStateTree(), statusBarHandler.get());
+    sequencerPage->addAndMakeVisible (*stepCaptionBar);
+    stepCaptionBar->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_STEP_CAPTIONBAR")));
+
+    stepMaster = std::make_unique<UIStepMaster> ("uiStepMaster", theme, skin, processor, lookAndFeelPoti,
+                                                 statusBarHandler.get());
+    sequencerPage->addAndMakeVisible (*stepMaster);
+    // The row places itself; the scaler moves the controls on it and on its section pages
+    // (duration, velocity, swing, divider, note repeat), which it lays out only once.
+    componentScaler->addComponent (*stepMaster);
+    for (int page = 0; page < 5; ++page)
+        if (auto* sectionPage = stepMaster->getSectionPage (page))
+            componentScaler->addComponent (*sectionPage);
 
     for (int n = 1; n <= 16; ++n)
     {
@@ -265,7 +276,10 @@ int VarnixAudioProcessorEditor::getTabPageHeight() const
 
 int VarnixAudioProcessorEditor::getStepCaptionBarWidth() const
 {
-    // The caption bar's width once it exists; its layout entry until then.
+    // The caption bar's width once it exists (the scaler rounds it outward); its layout
+    // entry until then.
+    if (stepCaptionBar != nullptr)
+        return stepCaptionBar->getWidth();
     return scaleLayoutRectangle (const_cast<LayoutTable&> (layout).get ("BOUNDS_STEP_CAPTIONBAR"),
                                  theme.getScale())
         .getWidth();
@@ -349,7 +363,8 @@ void VarnixAudioProcessorEditor::placeSteps()
     for (int n = 1; n <= 16; ++n)
         if (auto* column = getStep (n))
             column->setBounds (geometry.step (n));
-    // The master row goes to geometry.stepMaster().
+    if (stepMaster != nullptr)
+        stepMaster->setBounds (geometry.stepMaster());
 }
 
 void VarnixAudioProcessorEditor::placeChordEditor()
@@ -595,7 +610,8 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
     for (auto& column : steps)
         if (column != nullptr)
             column->updateMouseHover();
-    // Then the caption bar's scale-pitch keyboard refreshes its hovered key here.
+    if (stepCaptionBar != nullptr)
+        stepCaptionBar->getScaleKeyboard().updateHoveredKey();
 }
 
 void VarnixAudioProcessorEditor::runAutomaticStore (std::int64_t now)

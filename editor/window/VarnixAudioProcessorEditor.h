@@ -2,6 +2,8 @@
 
 #include "editor/steps/UIChordEditor.h"
 #include "editor/steps/UIStep.h"
+#include "editor/steps/UIStepCaptionBar.h"
+#include "editor/steps/UIStepMaster.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/UIHostCheckOverlay.h"
 #include "editor/window/UIPatternControl.h"
@@ -133,6 +135,8 @@ public:
         return number >= 1 && number <= 16 ? steps[(size_t)(number - 1)].get() : nullptr;
     }
     UIChordEditor* getShownChordEditor() const noexcept { return shownChordEditor; }
+    UIStepCaptionBar* getStepCaptionBar() const noexcept { return stepCaptionBar.get(); }
+    UIStepMaster* getStepMaster() const noexcept { return stepMaster.get(); }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
@@ -197,8 +201,9 @@ private:
     std::unique_ptr<UITabBarStep> stepTabBar;
     std::unique_ptr<UITab> sequencerPage, automationPage, settingsPage;
     std::array<std::unique_ptr<UIStep>, 16> steps;
-    // The step caption bar ("uiStepCaptionBar") and the master row ("uiStepMaster") come
-    // here; then the automation header and the eight automation rows.
+    std::unique_ptr<UIStepCaptionBar> stepCaptionBar;
+    std::unique_ptr<UIStepMaster> stepMaster;
+    // The automation header and the eight automation rows come here.
     // currentDialog (with dialogOpen) and currentMessageBox come here.
     bool dialogOpen = false;
     // The unsupported-host overlay.

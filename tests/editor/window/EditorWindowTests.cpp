@@ -656,3 +656,98 @@ TEST_F (EditorWindowTest, PicturesOfTheWindowAtTwoScales)
     EXPECT_EQ (image.getWidth(), 1638);
 }
 } // namespace
+
+namespace
+{
+//==============================================================================
+// The whole step page
+
+struct StepPageCase
+{
+    int width, height;
+    juce::Rectangle<int> captionBar;
+    int stepX, stepWidth, pageHeight;
+    juce::Rectangle<int> master, chordEditor, stepTabBar;
+};
+
+class StepPageLayout : public EditorWindowTest, public ::testing::WithParamInterface<StepPageCase>
+{
+};
+
+TEST_P (StepPageLayout, EveryPartSitsAtItsPlace)
+{
+    const auto& c = GetParam();
+    makeProcessor();
+    state().setProperty (StateIds::chordStep, 2, nullptr);
+    auto& e = openEditor();
+    auto* page = e.getSequencerPage();
+    ASSERT_NE (page, nullptr);
+
+    // What the master row's controls were laid out at, before any resize.
+    auto* master = e.getStepMaster();
+    ASSERT_NE (master, nullptr);
+    auto* duration = master->getSectionPage (0);
+    ASSERT_NE (duration, nullptr);
+    auto& durationPot = master->getStepLengthPot (3);
+    ASSERT_EQ (durationPot.getParentComponent(), duration);
+    const auto exportAtOne = master->getExportButton().getBounds();
+    const auto potAtOne = durationPot.getBounds();
+
+    e.setSize (c.width, c.height);
+    const auto s = (float)c.width / 1092.0f;
+
+    auto* captionBar = e.getStepCaptionBar();
+    ASSERT_NE (captionBar, nullptr);
+    EXPECT_EQ (captionBar->getName(), "uiStepCaptionBar");
+    EXPECT_EQ (captionBar->getParentComponent(), page);
+    EXPECT_TRUE (captionBar->isVisible());
+    EXPECT_EQ (captionBar->getBounds(), c.captionBar) << c.width;
+
+    for (int n = 1; n <= 16; ++n)
+        EXPECT_EQ (e.getStep (n)->getBounds(),
+                   juce::Rectangle<int> (c.stepX + (n - 1) * c.stepWidth, 0, c.stepWidth, c.pageHeight))
+            << c.width << " step " << n;
+
+    EXPECT_EQ (master->getName(), "uiStepMaster");
+    EXPECT_EQ (master->getParentComponent(), page);
+    EXPECT_TRUE (master->isVisible());
+    EXPECT_EQ (master->getBounds(), c.master) << c.width;
+    EXPECT_EQ (master->getX(), e.getStep (16)->getRight());
+    EXPECT_EQ (master->getRight(), c.width);
+
+    ASSERT_NE (e.getShownChordEditor(), nullptr);
+    EXPECT_EQ (e.getShownChordEditor()->getBounds(), c.chordEditor) << c.width;
+    EXPECT_EQ (e.getStepTabBar()->getParentComponent(), page);
+    EXPECT_EQ (e.getStepTabBar()->getBounds(), c.stepTabBar) << c.width;
+
+    // The row's own controls and those of its section pages follow the scale.
+    const auto scaled = [s] (juce::Rectangle<int> r)
+    { return (r.toFloat() * s).getSmallestIntegerContainer(); };
+    EXPECT_EQ (master->getExportButton().getBounds(), scaled (exportAtOne)) << c.width;
+    EXPECT_EQ (durationPot.getBounds(), scaled (potAtOne)) << c.width;
+}
+
+// At 1.0 everything comes from the constructor. At 1.5 the caption bar and the step tab
+// bar are rescaled from their 1.0 bounds (rounded outward), the columns, the row and the
+// chord editor are placed by formula again.
+INSTANTIATE_TEST_SUITE_P (
+    Scales, StepPageLayout,
+    ::testing::Values (StepPageCase { 1092, 800, { 0, 0, 43, 671 }, 43, 55, 671, { 923, 0, 169, 671 },
+                                      { 43, 331, 1049, 52 }, { 43, 480, 1049, 31 } },
+                       StepPageCase { 1638, 1200, { 0, 0, 65, 1007 }, 64, 82, 1007, { 1376, 0, 262, 1007 },
+                                      { 64, 496, 1573, 78 }, { 64, 720, 1574, 47 } }));
+
+TEST_F (EditorWindowTest, StepPageOpensCompleteAtAStoredScale)
+{
+    // Opened at 1.5 from the settings, the constructor places everything at that scale.
+    makeProcessor();
+    ASSERT_TRUE (setSetting (SettingsKeys::lastWindowBounds, "0 0 1638 1200"));
+    ASSERT_TRUE (setSetting (SettingsKeys::lastWindowScaleFactor, "1.5"));
+    auto& e = openEditor();
+    ASSERT_EQ (e.getWidth(), 1638);
+    EXPECT_EQ (e.getStepCaptionBar()->getBounds(), juce::Rectangle<int> (0, 0, 65, 1007));
+    EXPECT_EQ (e.getStep (1)->getBounds(), juce::Rectangle<int> (64, 0, 82, 1007));
+    EXPECT_EQ (e.getStepMaster()->getBounds(), juce::Rectangle<int> (1376, 0, 262, 1007));
+    EXPECT_EQ (e.getStepTabBar()->getBounds(), juce::Rectangle<int> (64, 720, 1573, 46));
+}
+} // namespace
