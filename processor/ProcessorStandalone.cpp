@@ -401,8 +401,11 @@ void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
 
     // Cell work and counting only; the listener call is queued when this is not the
     // message thread.
+    // Off the message thread the comparison takes a snapshot of its own.
+    const auto comparer = onMessageThread ? PatternBank::Comparer::messageThread : PatternBank::Comparer::hostThread;
+
     if (getAppSettings().instantPatternSave.get() && PatternStore::isUserPattern (current) &&
-        isPatternModified (current))
+        bank.isModified (current, comparer))
     {
         storePattern (current, false);
         countFilledPatterns();
