@@ -352,6 +352,8 @@ public:
     /** Creates and starts the background thread unless it exists. */
     void startWorkerThreads();
     bool isBackgroundThreadRunning() const noexcept;
+    /** Message thread: rounds the background thread has run to their end (0 without one). */
+    std::uint32_t getBackgroundRoundsCompleted() const noexcept;
 
     // ---- the device's messages (LinkMessageHandler) ----
     void paramsReceived (const varnix::PatternParamsMessage&) override;
