@@ -232,7 +232,8 @@ TEST_F (HostTool, RestoresAStateDuringTheRunAsAHostLoadingAProjectDoes)
     // The probe sets its parameter inside the restore, which the host does not take as an edit.
     EXPECT_TRUE (second.all ("PLUGIN_EDIT").empty()) << second.output;
 
-    auto missing = runHost (VARNIX_BUNDLE_PROBE, { "--samples", "512", "--restore", file ("none.state").getFullPathName() + "@0" });
+    auto missing = runHost (VARNIX_BUNDLE_PROBE,
+                            { "--samples", "512", "--restore", file ("none.state").getFullPathName() + "@0" });
     EXPECT_NE (missing.exitCode, 0);
 }
 
