@@ -39,11 +39,16 @@ endfunction()
 _varnix_take_module_sources(varnix_core_sources ${VARNIX_JUCE_CORE_MODULES})
 _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 
-# The sanitizer trees build only the engine and processor tests, which need none of
-# the modules below; leaving them out keeps the instrumented JUCE build affordable
+# The sanitizer trees build only the engine, processor and link tests, which need none
+# of the modules below; leaving them out keeps the instrumented JUCE build affordable
 # on the CI machine. Their targets still configure, they just aren't buildable there.
+# The ThreadSanitizer tree keeps juce_osc: its link tests run the OSC receive thread.
 if(VARNIX_WITH_THREAD_SANITIZER OR VARNIX_WITH_REALTIME_SANITIZER)
-    foreach(module juce_audio_utils juce_audio_devices juce_audio_formats juce_osc juce_cryptography juce_opengl)
+    set(_varnix_left_out juce_audio_utils juce_audio_devices juce_audio_formats juce_cryptography juce_opengl)
+    if(NOT VARNIX_WITH_THREAD_SANITIZER)
+        list(APPEND _varnix_left_out juce_osc)
+    endif()
+    foreach(module IN LISTS _varnix_left_out)
         list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
     endforeach()
 endif()

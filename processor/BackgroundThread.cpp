@@ -58,6 +58,7 @@ bool BackgroundThread::runOnce()
             return false;
     }
 
+    ++roundsCompleted;
     wait (50);
     return !threadShouldExit();
 }

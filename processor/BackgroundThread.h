@@ -28,6 +28,10 @@ public:
     /** A set is stored once its last edit is more than this old. */
     static constexpr std::int64_t editRestMillis = 5000;
 
+    /** Rounds run to their end so far: a test that must show a round changed nothing
+        waits for the next ones rather than for a time. */
+    std::uint32_t getRoundsCompleted() const noexcept { return roundsCompleted.load(); }
+
 private:
     /** One pass of the loop; false when the thread was asked to exit. */
     bool runOnce();
@@ -37,6 +41,7 @@ private:
 
     VarnixAudioProcessor& processor;
     ProcessorEvents& events;
+    std::atomic<std::uint32_t> roundsCompleted { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundThread)
 };

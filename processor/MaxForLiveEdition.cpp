@@ -55,10 +55,10 @@ void MaxForLiveEdition::patternStored (int block, bool announced)
         processor.deletePatternInDevice (editCopySlot);
 }
 
-bool MaxForLiveEdition::storesBeforeLoad (int, int current) noexcept
+bool MaxForLiveEdition::storesBeforeLoad (int, int current, PatternBank::Comparer comparer) noexcept
 {
     // In this order: the modified test takes the snapshot either way.
-    return processor.bank.isModified (current) && processor.isDeviceLinkReady();
+    return processor.bank.isModified (current, comparer) && processor.isDeviceLinkReady();
 }
 
 void MaxForLiveEdition::storedBeforeLoad (int current)

@@ -33,7 +33,7 @@ public:
     {
         return patternNumber != 0 ? patternNumber : pattern;
     }
-    bool storesBeforeLoad (int pattern, int current) noexcept override;
+    bool storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept override;
     void storedBeforeLoad (int current) override;
     void storedOffMessageThread (std::uint32_t patterns) override;
 

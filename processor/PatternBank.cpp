@@ -192,24 +192,52 @@ void PatternBank::applyToEngine (int block, KeyboardFollower& keyboard) noexcept
     config.setConSteps();
 }
 
-bool PatternBank::isModified (int block) noexcept
+void PatternBank::takeSnapshot (Snapshot& into) noexcept
+{
+    const auto& table = PatternSlotTable::get();
+
+    for (int c = firstContentCell; c < PatternStore::numCells; ++c)
+    {
+        const auto& info = table.cell (c);
+
+        if (isCellLeftAlone (info))
+            into[(size_t)c] = cells.get (PatternStore::snapshotBlock, c);
+        else if (info.field == EngineField::trackOption)
+            into[(size_t)c] = 0.0f;
+        else
+            into[(size_t)c] = getCellValue (config, c);
+    }
+}
+
+bool PatternBank::isModified (int block, Comparer comparer) noexcept
 {
     if (!PatternStore::isBlock (block))
         return false;
 
-    storeCells (PatternStore::snapshotBlock);
-
-    for (int c = firstContentCell; c < PatternStore::numCells; ++c)
+    auto differs = [this, block] (auto&& snapshotCell)
     {
-        const float a = cells.get (block, c);
-        const float b = cells.get (PatternStore::snapshotBlock, c);
+        for (int c = firstContentCell; c < PatternStore::numCells; ++c)
+        {
+            const float a = cells.get (block, c);
+            const float b = snapshotCell (c);
 
-        // A NaN on either side counts as a change.
-        if (!(a == b))
-            return true;
+            // A NaN on either side counts as a change.
+            if (!(a == b))
+                return true;
+        }
+
+        return false;
+    };
+
+    if (comparer == Comparer::messageThread)
+    {
+        storeCells (PatternStore::snapshotBlock);
+        return differs ([this] (int c) { return cells.get (PatternStore::snapshotBlock, c); });
     }
 
-    return false;
+    auto& snapshot = comparer == Comparer::audioThread ? audioThreadSnapshot : hostThreadSnapshot;
+    takeSnapshot (snapshot);
+    return differs ([&snapshot] (int c) { return snapshot[(size_t)c]; });
 }
 
 void PatternBank::clearPattern (int block)

@@ -4,6 +4,7 @@
 #include "processor/PatternStore.h"
 #include "processor/state/StateIdentifiers.h"
 
+#include <array>
 #include <atomic>
 
 namespace varnix
@@ -55,8 +56,18 @@ public:
     /** Every cell of the block into the engine, in cell order. */
     void applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
 
-    /** Snapshot of the engine into block 17, compared with cells 3..1058 of the block. */
-    bool isModified (int block) noexcept;
+    /** The thread that asks whether a block is modified. Each takes its snapshot of the
+        engine into a scratch of its own, so that two comparisons at once never read each
+        other's half-written snapshot. */
+    enum class Comparer
+    {
+        messageThread, ///< snapshot into block 17, which keeps the last one taken
+        audioThread,   ///< a scratch of the bank's, reserved with it: no allocation
+        hostThread     ///< a host's own thread (a parameter change or a state request)
+    };
+
+    /** A snapshot of the engine, compared with cells 3..1058 of the block. */
+    bool isModified (int block, Comparer comparer = Comparer::messageThread) noexcept;
 
     /** Message thread: every cell's default under the current global settings. */
     void clearPattern (int block);
@@ -105,12 +116,20 @@ public:
     int randomFilledPattern (int pattern) const noexcept;
 
 private:
+    using Snapshot = std::array<float, PatternStore::numCells>;
+
     int drawRandomFilledPattern (int pattern) const noexcept;
+    /** The engine's values as storeCells would write them; the cells it leaves alone
+        as block 17 holds them. */
+    void takeSnapshot (Snapshot& into) noexcept;
 
     SequencerConfig& config;
     PatternStore cells;
     /** Written on the message thread (and by loads on the audio thread), read by
         chaining on the audio thread. */
     std::atomic<int> filledPatternCount { 0 };
+    /** Each written and read by its one thread only. */
+    Snapshot audioThreadSnapshot {};
+    Snapshot hostThreadSnapshot {};
 };
 } // namespace varnix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Edition.h"
+#include "processor/PatternBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,8 +57,8 @@ public:
     /** The number a load gives the state: patternNumber when the edition honours it. */
     virtual int loadTarget (int pattern, int patternNumber) const noexcept = 0;
     /** Whether loading `pattern` stores the modified current pattern first. Any thread:
-        cell work only (the modified test writes the snapshot block). */
-    virtual bool storesBeforeLoad (int pattern, int current) noexcept = 0;
+        cell work only; the modified test takes its snapshot where the comparer's is. */
+    virtual bool storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept = 0;
     /** Message thread: current was stored before a load. */
     virtual void storedBeforeLoad (int current) = 0;
     /** Message thread: patterns (bit p) stored by loads off the message thread. */

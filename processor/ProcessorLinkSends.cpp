@@ -198,6 +198,11 @@ bool VarnixAudioProcessor::isBackgroundThreadRunning() const noexcept
     return backgroundThread != nullptr && backgroundThread->isThreadRunning();
 }
 
+std::uint32_t VarnixAudioProcessor::getBackgroundRoundsCompleted() const noexcept
+{
+    return backgroundThread != nullptr ? backgroundThread->getRoundsCompleted() : 0;
+}
+
 void VarnixAudioProcessor::handleRequest (Request request)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -136,7 +136,7 @@ bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, in
     const int current = config.patternNumber.get();
 
     if (storeModifiedFirst && target != current && PatternStore::isUserPattern (current)
-        && edition->storesBeforeLoad (pattern, current))
+        && edition->storesBeforeLoad (pattern, current, PatternBank::Comparer::messageThread))
     {
         storePattern (current, false);
         countFilledPatterns();
@@ -307,7 +307,12 @@ void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keybo
 
     if (pattern != current && PatternStore::isUserPattern (current))
     {
-        if (edition->storesBeforeLoad (pattern, current))
+        // The audio thread and a host's own thread compare with snapshots of their own,
+        // never with the message thread's block 17.
+        const auto comparer = keyboardHandOver == KeyboardHandOver::now ? PatternBank::Comparer::audioThread
+                                                                         : PatternBank::Comparer::hostThread;
+
+        if (edition->storesBeforeLoad (pattern, current, comparer))
         {
             storePatternCells (current);
             countFilledPatterns();

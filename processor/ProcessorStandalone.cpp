@@ -401,8 +401,11 @@ void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
 
     // Cell work and counting only; the listener call is queued when this is not the
     // message thread.
+    // Off the message thread the comparison takes a snapshot of its own.
+    const auto comparer = onMessageThread ? PatternBank::Comparer::messageThread : PatternBank::Comparer::hostThread;
+
     if (getAppSettings().instantPatternSave.get() && PatternStore::isUserPattern (current) &&
-        isPatternModified (current))
+        bank.isModified (current, comparer))
     {
         storePattern (current, false);
         countFilledPatterns();
@@ -467,6 +470,32 @@ void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
     countFilledPatterns();
     // The restored pattern replaces the current one without storing it first.
     loadPattern (result.patternToLoad);
+    showRestoredStateInHostParameters();
+}
+
+void VarnixAudioProcessor::showRestoredStateInHostParameters()
+{
+    // Hosts read the parameters back once the restore returns (a VST3 host through
+    // setComponentState) and show and automate what they read: "pattern" must name the
+    // pattern that plays, and "internal" reads what an instance made from the chunk
+    // reads, as the chunk does not carry it. Inside the host's setState call JUCE's VST3
+    // wrapper passes no edit on to the host, so the project is not marked changed, and
+    // the processor's own echo loads nothing.
+    auto moveTo = [] (juce::RangedAudioParameter* parameter, float normalised)
+    {
+        if (parameter != nullptr && parameter->getValue() != normalised)
+            parameter->setValueNotifyingHost (normalised);
+    };
+
+    hostParametersFollowingRestore = true;
+
+    if (auto* pattern = parameters.getParameter ("pattern"))
+        moveTo (pattern, pattern->convertTo0to1 ((float)config.patternNumber.get()));
+
+    if (auto* internal = parameters.getParameter ("internal"))
+        moveTo (internal, internal->getDefaultValue());
+
+    hostParametersFollowingRestore = false;
 }
 
 void VarnixAudioProcessor::applyPendingStateChunk()

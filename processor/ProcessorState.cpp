@@ -476,8 +476,10 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     {
         const int pattern = (int)newValue;
 
-        // While the host is being told about a stored pattern, its echo of "pattern" is ignored.
-        if (events.stamps.patternSwitchBusy.load() || hostNoticeBusy.load() || pattern <= 0 || pattern == config.patternNumber.get())
+        // While the host is being told about a stored pattern or a restore, its echo of
+        // "pattern" is ignored.
+        if (events.stamps.patternSwitchBusy.load() || hostNoticeBusy.load() || hostParametersFollowingRestore.load()
+            || pattern <= 0 || pattern == config.patternNumber.get())
             return;
 
         if (!PatternStore::isUserPattern (pattern))

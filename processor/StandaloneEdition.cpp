@@ -55,9 +55,9 @@ void StandaloneEdition::patternStored (int block, bool)
         processor.lastPatternStoreTime = platform::currentTimeMillis();
 }
 
-bool StandaloneEdition::storesBeforeLoad (int pattern, int current) noexcept
+bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept
 {
-    return pattern > 0 && processor.bank.isModified (current);
+    return pattern > 0 && processor.bank.isModified (current, comparer);
 }
 
 void StandaloneEdition::storedOffMessageThread (std::uint32_t)

@@ -30,7 +30,7 @@ public:
     bool mayStoreUserPattern() const noexcept override { return true; }
     void patternStored (int block, bool announced) override;
     int loadTarget (int pattern, int) const noexcept override { return pattern; }
-    bool storesBeforeLoad (int pattern, int current) noexcept override;
+    bool storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept override;
     void storedBeforeLoad (int) override {}
     void storedOffMessageThread (std::uint32_t patterns) override;
 

@@ -375,6 +375,8 @@ public:
     /** Creates and starts the background thread unless it exists. */
     void startWorkerThreads();
     bool isBackgroundThreadRunning() const noexcept;
+    /** Message thread: rounds the background thread has run to their end (0 without one). */
+    std::uint32_t getBackgroundRoundsCompleted() const noexcept;
 
     // ---- the device's messages (LinkMessageHandler) ----
     void paramsReceived (const varnix::PatternParamsMessage&) override;
@@ -649,6 +651,8 @@ private:
     void readStateChunk (const void* data, int sizeInBytes);
     /** Message thread: the chunk reader, then the count and the load of its pattern. */
     void restoreFromChunk (const void* data, int sizeInBytes);
+    /** Message thread, after a restore: the host parameters read what was restored. */
+    void showRestoredStateInHostParameters();
     bool isChunkProperty (const juce::Identifier& id) const noexcept;
     /** What the state tree gets for a setting the chunk lacks. */
     juce::var chunkFallbackFor (const juce::Identifier& id) const;
@@ -664,6 +668,9 @@ private:
     /** Set while notifyHostOfStateChange touches "internal": a host that echoes
         parameters back then must not switch patterns through "pattern". */
     std::atomic<bool> hostNoticeBusy { false };
+    /** Set while a restore moves the host parameters to the restored values: their echo
+        into parameterChanged is no request to load a pattern. */
+    std::atomic<bool> hostParametersFollowingRestore { false };
 
     /** Copies of the state-tree properties the chunk carries, for a host that asks for the
         state off the message thread, where the tree itself must not be read. Written by the

@@ -108,6 +108,19 @@ struct HostResult
         return matching.empty() ? Record {} : matching.front();
     }
 
+    /** The last record of a kind with the given name: with --values, the VALUE after the run. */
+    Record lastNamed (const std::string& kind, const std::string& name) const
+    {
+        const auto matching = all (kind);
+
+        for (auto record = matching.rbegin(); record != matching.rend(); ++record)
+            if ((*record)["name"] == name)
+                return *record;
+
+        ADD_FAILURE() << "no " << kind << " named " << name << " in:\n" << output;
+        return {};
+    }
+
     /** The PARAM (or VALUE) record with the given name. */
     Record named (const std::string& kind, const std::string& name) const
     {

@@ -215,6 +215,28 @@ TEST_F (HostTool, StateSavedByOneRunIsRestoredByTheNext)
     EXPECT_EQ (outEvents (second, "B3 28"), std::vector<OutEvent> ({ { "0", "B3 28 09" } }));
 }
 
+TEST_F (HostTool, RestoresAStateDuringTheRunAsAHostLoadingAProjectDoes)
+{
+    auto state = file ("probe.state");
+    auto first = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "512", "--param", "value=9@0",
+                                                 "--state-out", state.getFullPathName() });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+
+    auto second = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "2048", "--param", "value=3@0",
+                                                  "--restore", state.getFullPathName() + "@1000", "--values" });
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_EQ (outEvents (second, "B3 28"), std::vector<OutEvent> ({ { "0", "B3 28 03" }, { "1000", "B3 28 09" } }));
+    // Blocks start at 0, 512, 1000 (split), 1512 and 2024.
+    EXPECT_EQ (second.one ("RUN")["blocks"], "5");
+    EXPECT_EQ (second.lastNamed ("VALUE", "Value")["text"], "9");
+    // The probe sets its parameter inside the restore, which the host does not take as an edit.
+    EXPECT_TRUE (second.all ("PLUGIN_EDIT").empty()) << second.output;
+
+    auto missing = runHost (VARNIX_BUNDLE_PROBE,
+                            { "--samples", "512", "--restore", file ("none.state").getFullPathName() + "@0" });
+    EXPECT_NE (missing.exitCode, 0);
+}
+
 TEST_F (HostTool, WritesTheMidiOutputAsAStandardMidiFile)
 {
     auto smf = file ("out.mid");

@@ -196,6 +196,44 @@ TEST_F (VarnixStandalone, BytesThatAreNoChunkLeaveAPlayingInstance)
     EXPECT_EQ (out->getStringAttribute ("patternno"), "1");
 }
 
+TEST_F (VarnixStandalone, AfterARestoreTheHostReadsTheRestoredPatternWithoutAnEditOfTheProject)
+{
+    // The project: pattern 3 current.
+    auto saved = runHost (VARNIX_BUNDLE_VARNIXVST, { "--samples", "512", "--param", "Pattern=3@0", "--state-out",
+                                                     file ("project.bin").getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    const auto project = readPluginValues (file ("project.bin"));
+    ASSERT_NE (project, nullptr);
+    ASSERT_EQ (project->getStringAttribute ("patternno"), "3");
+
+    // The user switches to pattern 7, then loads the project again.
+    auto switchThenRestore = [this] (const char* samples, const juce::StringArray& more)
+    {
+        juce::StringArray args { "--samples", samples, "--param", "Pattern=7@0", "--param", "Internal=1@0",
+                                 "--restore", file ("project.bin").getFullPathName() + "@1024" };
+        args.addArray (more);
+        return runHost (VARNIX_BUNDLE_VARNIXVST, args);
+    };
+
+    auto restored = switchThenRestore ("1536", { "--values", "--state-out", file ("restored.bin").getFullPathName() });
+    ASSERT_EQ (restored.exitCode, 0) << restored.output;
+
+    EXPECT_EQ (readPluginValues (file ("restored.bin"))->getStringAttribute ("patternno"), "3");
+    EXPECT_EQ (restored.lastNamed ("VALUE", "Pattern")["text"], "3");
+    EXPECT_EQ (restored.lastNamed ("VALUE", "Internal")["text"], "Off");
+
+    // Restoring is no edit: nothing the host would take as a change of its project.
+    EXPECT_TRUE (restored.all ("PLUGIN_EDIT").empty()) << restored.output;
+    EXPECT_TRUE (restored.all ("PLUGIN_GESTURE").empty()) << restored.output;
+    EXPECT_TRUE (restored.all ("PLUGIN_DIRTY").empty()) << restored.output;
+
+    // The plug-in's side of "Pattern" follows too: the host choosing pattern 7 again loads it.
+    auto again = switchThenRestore ("2048", { "--param", "Pattern=7@1536", "--state-out",
+                                              file ("again.bin").getFullPathName() });
+    ASSERT_EQ (again.exitCode, 0) << again.output;
+    EXPECT_EQ (readPluginValues (file ("again.bin"))->getStringAttribute ("patternno"), "7");
+}
+
 namespace
 {
 /** A plug-in state followed by the private data trailer JUCE's VST3 wrapper appends to the

@@ -97,3 +97,31 @@ TEST (PlayerAllocation, TheCountSeesAnAllocation)
     delete p;
     EXPECT_EQ (armed.count(), 1);
 }
+
+TEST (PlayerAllocation, TheCountSeesAMidiBufferAndAnArrayGrow)
+{
+    if (!countsMallocFamily)
+        GTEST_SKIP() << "the sanitizer of this build keeps malloc for itself";
+
+    // Both grow through JUCE's HeapBlock, with malloc and realloc rather than new.
+    juce::MidiBuffer midi;
+    juce::Array<int> values;
+
+    {
+        AllocationCounter armed;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+        EXPECT_GE (armed.count(), 1);
+    }
+    {
+        AllocationCounter armed;
+        for (int i = 0; i < 1000; ++i)
+            values.add (i);
+        EXPECT_GE (armed.count(), 2); // the first block, then at least one realloc
+    }
+    {
+        AllocationCounter armed;
+        void* volatile block = std::calloc (4, 16);
+        std::free (block);
+        EXPECT_EQ (armed.count(), 1);
+    }
+}

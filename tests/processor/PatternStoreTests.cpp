@@ -2,6 +2,8 @@
 
 #include "processor/state/AppSettings.h"
 
+#include <thread>
+
 using namespace varnix;
 using namespace varnix::test;
 
@@ -115,6 +117,39 @@ TEST_F (PatternStoreTest, ModifiedTestSeesALockFlagAndIgnoresTheFirstThreeCells)
 
     set ("2q5", true);
     EXPECT_TRUE (p.isPatternModified (3));
+}
+
+TEST_F (PatternStoreTest, ComparisonsOffTheMessageThreadLeaveTheSnapshotBlockToIt)
+{
+    // The message thread compares with block 17; a load on the audio thread or on a
+    // host's own thread compares at the same time. Were it to write block 17 too, the
+    // message thread could read a snapshot half of which is the other thread's.
+    auto& p = makeProcessor (Edition::standalone);
+    p.storePattern (2, false);
+    p.loadPattern (2);
+    ASSERT_FALSE (p.isPatternModified (2));
+    const auto messageThreadSnapshot = blockCells (PatternStore::snapshotBlock);
+
+    // Edits the message thread has not compared yet.
+    set ("rootnote", 62);
+    p.loadPatternFromAudioThread (5);
+    EXPECT_EQ (p.getStoredValue (2, StateIds::rootNote), toStoredValue (StateIds::rootNote, 62)); // seen and stored
+    EXPECT_EQ (blockCells (PatternStore::snapshotBlock), messageThreadSnapshot);
+
+    set ("rootnote", 64);
+    std::thread host ([&p]
+    {
+        auto* pattern = p.getParameterState().getParameter ("pattern");
+        pattern->setValueNotifyingHost (pattern->convertTo0to1 (7.0f));
+    });
+    host.join();
+    EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 7);
+    EXPECT_EQ (p.getStoredValue (5, StateIds::rootNote), toStoredValue (StateIds::rootNote, 64));
+    EXPECT_EQ (blockCells (PatternStore::snapshotBlock), messageThreadSnapshot);
+
+    // Unedited, nothing is stored before a load.
+    p.loadPatternFromAudioThread (9);
+    EXPECT_FALSE (p.isPatternFilled (7));
 }
 
 TEST_F (PatternStoreTest, ClearingRestoresDefaultsAndKeepsVersionAndLayout)

@@ -383,6 +383,40 @@ TEST_F (StandaloneProcessor, InstantSaveStoresTheEditedCurrentPatternIntoTheChun
     getAppSettings().resetToInitialValues();
 }
 
+TEST_F (StandaloneProcessor, AfterARestoreTheHostParametersReadTheRestoredPattern)
+{
+    auto& a = makeStandalone();
+    fillPattern (a, 6, 2);
+    a.countFilledPatterns();
+    a.loadPattern (6);
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+
+    auto& b = makeStandalone();
+    auto& parameters = b.getParameterState();
+    auto* pattern = parameters.getParameter ("pattern");
+    auto* internal = parameters.getParameter ("internal");
+    ASSERT_NE (pattern, nullptr);
+    ASSERT_NE (internal, nullptr);
+
+    // The host switched to pattern 11 and touched "internal" before loading its project.
+    pattern->setValueNotifyingHost (pattern->convertTo0to1 (11.0f));
+    internal->setValueNotifyingHost (1.0f);
+    ASSERT_EQ (b.getSequencerConfig().patternNumber.get(), 11);
+
+    b.setStateInformation (chunk.getData(), (int)chunk.getSize());
+
+    EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 6);
+    EXPECT_EQ (pattern->convertFrom0to1 (pattern->getValue()), 6.0f);
+    EXPECT_EQ (parameters.getRawParameterValue ("pattern")->load(), 6.0f);
+    EXPECT_EQ (internal->getValue(), internal->getDefaultValue());
+
+    // The processor hears the host's next choice of pattern 11, which a parameter state
+    // still on 11 would swallow.
+    pattern->setValueNotifyingHost (pattern->convertTo0to1 (11.0f));
+    EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 11);
+}
+
 TEST_F (StandaloneProcessor, ABadChunkLeavesAWorkingInstanceOnPatternOne)
 {
     auto& p = makeStandalone();

@@ -83,6 +83,47 @@ namespace
         PositionInfo info;
     };
 
+    /** What a host records as an edit of the project: a parameter the plug-in changes
+        itself (a VST3 plug-in's performEdit), a gesture it begins, or its request to mark
+        the project as changed. The host's own changes and the parameter refresh that
+        follows a restore are the host's doing and are not reported. */
+    class PluginEditWatcher : public juce::AudioProcessorListener
+    {
+    public:
+        explicit PluginEditWatcher (juce::AudioPluginInstance& instanceToWatch) : instance (instanceToWatch)
+        {
+            instance.addListener (this);
+        }
+
+        ~PluginEditWatcher() override { instance.removeListener (this); }
+
+        /** Set while the host itself changes parameters or hands back a state. */
+        bool hostActing = false;
+        juce::int64 position = 0;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (!hostActing)
+                printLine ("PLUGIN_EDIT sample=" + juce::String (position) + " index=" + juce::String (index) +
+                           " value=" + juce::String (value, 6));
+        }
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            if (!hostActing)
+                printLine ("PLUGIN_GESTURE sample=" + juce::String (position) + " index=" + juce::String (index));
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                printLine ("PLUGIN_DIRTY sample=" + juce::String (position));
+        }
+
+    private:
+        juce::AudioPluginInstance& instance;
+    };
+
     juce::String vstIdOf (const juce::AudioProcessorParameter& parameter)
     {
         if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
@@ -204,6 +245,20 @@ namespace
         }
     }
 
+    bool restoreState (juce::AudioPluginInstance& instance, const juce::File& file)
+    {
+        juce::MemoryBlock state;
+
+        if (!file.loadFileAsData (state))
+        {
+            printError ("cannot read " + file.getFullPathName());
+            return false;
+        }
+
+        instance.setStateInformation (state.getData(), (int)state.getSize());
+        return true;
+    }
+
     bool applyParameterChange (juce::AudioPluginInstance& instance, const ParameterChange& change)
     {
         auto* parameter = findParameter (instance, change.parameter);
@@ -256,7 +311,7 @@ namespace
         return stream.openedOk() && midiFile.writeTo (stream, 1);
     }
 
-    bool run (juce::AudioPluginInstance& instance, const HostOptions& options)
+    bool run (juce::AudioPluginInstance& instance, const HostOptions& options, PluginEditWatcher& watcher)
     {
         HostPlayHead playHead (options);
         instance.setPlayHead (options.usePlayHead ? &playHead : nullptr);
@@ -274,18 +329,34 @@ namespace
         juce::int64 position = 0;
         int blocks = 0, midiIn = 0, midiOut = 0;
 
+        size_t nextRestore = 0;
+
         while (position < options.numSamples)
         {
+            watcher.position = position;
+            watcher.hostActing = true;
+
+            while (nextRestore < options.stateRestores.size() &&
+                   options.stateRestores[nextRestore].sample <= position)
+                if (!restoreState (instance, options.stateRestores[nextRestore++].file))
+                    return false;
+
             while (nextChange < options.parameterChanges.size() &&
                    options.parameterChanges[nextChange].sample <= position)
                 if (!applyParameterChange (instance, options.parameterChanges[nextChange++]))
                     return false;
 
+            watcher.hostActing = false;
+
             auto end = juce::jmin (position + options.blockSize, options.numSamples);
 
-            // A change reaches the plug-in at the start of a block, so the block ends there.
+            // A change or a restore reaches the plug-in at the start of a block, so the
+            // block ends there.
             if (nextChange < options.parameterChanges.size())
                 end = juce::jmin (end, options.parameterChanges[nextChange].sample);
+
+            if (nextRestore < options.stateRestores.size())
+                end = juce::jmin (end, options.stateRestores[nextRestore].sample);
 
             // So does a stop of the transport.
             if (options.stopSample > position)
@@ -399,17 +470,14 @@ namespace
 
         instance->enableAllBuses();
 
+        PluginEditWatcher watcher (*instance);
+
         if (options.stateIn != juce::File())
         {
-            juce::MemoryBlock state;
+            const juce::ScopedValueSetter<bool> hostActing (watcher.hostActing, true);
 
-            if (!options.stateIn.loadFileAsData (state))
-            {
-                printError ("cannot read " + options.stateIn.getFullPathName());
+            if (!restoreState (*instance, options.stateIn))
                 return exitFile;
-            }
-
-            instance->setStateInformation (state.getData(), (int)state.getSize());
         }
 
         if (options.printInfo)
@@ -423,7 +491,7 @@ namespace
 
         if (options.numSamples > 0)
         {
-            if (!run (*instance, options))
+            if (!run (*instance, options, watcher))
                 return exitUsage;
 
             if (options.printValues)

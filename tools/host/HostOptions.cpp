@@ -368,6 +368,26 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
 
                 options.parameterChanges.push_back (std::move (*change));
             }
+            else if (arg == "--restore")
+            {
+                StateRestore restore;
+                auto path = value;
+
+                if (value.containsChar ('@'))
+                {
+                    path = value.upToLastOccurrenceOf ("@", false, false);
+
+                    if (!parseInt64 (value.fromLastOccurrenceOf ("@", false, false), restore.sample) ||
+                        restore.sample < 0)
+                        return fail ("bad sample position in restore: " + value);
+                }
+
+                if (path.isEmpty())
+                    return fail ("restore needs PATH@S: " + value);
+
+                restore.file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+                options.stateRestores.push_back (restore);
+            }
             else if (arg == "--state-in")
                 options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             else if (arg == "--state-out")
@@ -391,6 +411,8 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
     std::stable_sort (options.parameterChanges.begin(), options.parameterChanges.end(),
                       [] (const ParameterChange& a, const ParameterChange& b)
                       { return a.sample < b.sample; });
+    std::stable_sort (options.stateRestores.begin(), options.stateRestores.end(),
+                      [] (const StateRestore& a, const StateRestore& b) { return a.sample < b.sample; });
 
     if (!options.printInfo && !options.printFactory && !options.printValues && options.numSamples == 0 &&
         options.stateOut == juce::File())
@@ -455,6 +477,9 @@ Max device transport signal (audio input; off by default, silence then)
 State and output files
   --state-in PATH         restore the plug-in state from PATH before running
   --state-out PATH        save the plug-in state to PATH at the end
+  --restore "PATH@S"      restore the state kept in PATH at sample S of the run,
+                          as a host loading a project does (a block starts
+                          there; before the parameter changes due at S)
   --midi-out-file PATH    also write the MIDI output as a type-1 Standard MIDI
                           File (960 ticks per quarter note, --tempo)
 
@@ -487,6 +512,10 @@ with \" and \\ escaped)
   MIDI_OUT sample=S bytes=HEX...     every event the plug-in produced, at its
                                      absolute sample position
   RUN samples= blocks= midi_in= midi_out=
+  PLUGIN_EDIT sample= index= value=  a parameter the plug-in changed itself (a
+                                     host marks its project as changed)
+  PLUGIN_GESTURE sample= index=      a change gesture the plug-in began
+  PLUGIN_DIRTY sample=               the plug-in asked to mark the project changed
 Errors go to stderr; the exit code is 0 on success, 1 on bad usage, 2 when
 the bundle cannot be loaded, 3 when a file cannot be read or written.
 )";

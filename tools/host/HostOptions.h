@@ -25,6 +25,14 @@ struct ParameterChange
     juce::int64 sample = 0;
 };
 
+/** A state handed back to the plug-in during the run, as a host does when the user
+    loads a project or a preset: at the start of the block that begins at its sample. */
+struct StateRestore
+{
+    juce::File file;
+    juce::int64 sample = 0;
+};
+
 struct HostOptions
 {
     juce::File bundle;
@@ -55,6 +63,7 @@ struct HostOptions
 
     std::vector<MidiInputEvent> midiInput;
     std::vector<ParameterChange> parameterChanges;
+    std::vector<StateRestore> stateRestores;
 
     juce::File stateIn, stateOut, midiOutFile;
 

@@ -175,8 +175,7 @@ TEST_F (DeviceMessages, EachMessageReachesEngineAndStateTree)
             EXPECT_TRUE (receive (first + (size_t)row.answers.size())) << row.name;
         }
 
-        pumpFor (50);
-        EXPECT_EQ (receivedSince (first), row.answers) << row.name;
+        EXPECT_EQ (receivedBeforeMarker (first), row.answers) << row.name;
     }
 
     p.getKeyboardState().applyPendingChanges();
@@ -193,7 +192,7 @@ TEST_F (DeviceMessages, SetPatternWaitsForTheEditorRequest)
     EXPECT_EQ (receivedSince (2), juce::StringArray (text ("s:patterncontrol i:4")));
 
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (4) })));
-    pumpFor (300);
+    ASSERT_TRUE (deviceMessagesHandled());
     EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 1) << "before \"enableeditor\" nothing is loaded";
 
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("enableeditor") })));
@@ -203,7 +202,7 @@ TEST_F (DeviceMessages, SetPatternWaitsForTheEditorRequest)
 
     // Numbers beyond the store load nothing; 0 and below load pattern 1.
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (17) })));
-    pumpFor (300);
+    ASSERT_TRUE (deviceMessagesHandled());
     EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 4);
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (0) })));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getSequencerConfig().patternNumber.get() == 1; }));
@@ -352,13 +351,13 @@ TEST_F (DeviceMessages, NothingIsStoredInADeviceThatIsNotReady)
     p.sendMidiThruParameter (false);
     p.autoStorePattern();
     p.storePattern (5, true);
-    pumpFor (300);
-    EXPECT_EQ (peer->numElements(), 3u) << receivedSince (3).joinIntoString ("\n");
+    EXPECT_EQ (receivedBeforeMarker (3), juce::StringArray());
     EXPECT_FALSE (p.isPatternFilled (5));
 
     // Forced, the thru kinds still go out.
+    const auto beforeForced = peer->numElements();
     p.sendMidiThruParameter (true);
-    ASSERT_TRUE (receive (4));
+    EXPECT_EQ (receivedBeforeMarker (beforeForced).size(), 1);
 }
 
 TEST_F (DeviceMessages, StoredMidiSettingsTravelInTheDeviceOrder)
@@ -432,7 +431,8 @@ TEST_F (DeviceMessages, LearnedNumbersReachTheMappingListenersOnTheMessageThread
     audioThread.join();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return learner.calls.size() >= 3; }));
-    pumpFor (200);
+    // A round of the thread after the delivery finds nothing more to deliver.
+    ASSERT_TRUE (backgroundRoundPassed());
     EXPECT_EQ (learner.calls, juce::StringArray ("note 36", "note 38", "controller 74 0"));
     EXPECT_EQ (learner.offMessageThread, 0);
     EXPECT_EQ (p.getLearnedNotes().getCount(), 0);

@@ -159,13 +159,16 @@ TEST_F (DeviceSession, ThreeMidiThruEditsGiveOneStoreFiveSecondsAfterTheLast)
 
     // Not yet: 4.9 s after the last edit.
     platform::setTimeOverrideMillis (lastEdit + 4900);
-    pumpFor (400);
+    ASSERT_TRUE (backgroundRoundPassed());
+    ASSERT_GE (processorMarkerArrived(), 0);
     EXPECT_EQ (thruStores(), 0);
 
     platform::setTimeOverrideMillis (lastEdit + 5001);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return thruStores() >= 1; }));
-    // Long enough for several rounds of the thread: still one store.
-    pumpFor (400);
+    // Rounds of the thread after it: still one store.
+    ASSERT_TRUE (backgroundRoundPassed());
+    ASSERT_TRUE (backgroundRoundPassed());
+    ASSERT_GE (processorMarkerArrived(), 0);
     EXPECT_EQ (thruStores(), 1);
     EXPECT_EQ (processor->getEditStamps().midiThruEditTime.load(), 0);
 

@@ -118,10 +118,70 @@ struct ProcessorLinkTest : ::testing::Test
         return pumpMessagesUntil ([&] { return peer->numElements() >= count; }, timeoutMs);
     }
 
-    /** Runs the message loop for a while, for things that must not arrive. */
-    void pumpFor (int ms)
+    /** The device's marker: a "trackinfo" with a name of its own, sent after whatever the
+        peer sent before. The link hands received messages on in the order they came, so
+        once the processor holds the name, everything sent before it has been handled. */
+    bool deviceMessagesHandled()
     {
-        pumpMessagesUntil ([] { return false; }, ms);
+        const auto name = "marker " + juce::String (++markers);
+        auto marker = deviceMessage ({ s ("trackinfo") });
+        marker.addString (name);
+        marker.addString ("0");
+        return peer->send (marker)
+               && pumpMessagesUntil ([&] { return processor->getTrackInfo().trackName == name; });
+    }
+
+    /** The processor's marker: its queued requests handled, it sends a message of its own;
+        once that arrives, the peer holds everything the processor sent before it. Returns
+        the index of the marker among the peer's elements, or -1 when it did not arrive. */
+    int processorMarkerArrived()
+    {
+        processor->drainRequests();
+        const auto marker = "s:marker s:m" + juce::String (++markers);
+        processor->sendLinkMessage ("marker", "m" + juce::String (markers));
+        int index = -1;
+        pumpMessagesUntil (
+            [&]
+            {
+                const auto texts = peer->getDescriptions();
+                for (int n = 0; n < texts.size() && index < 0; ++n)
+                    if (texts[n].endsWith (marker))
+                        index = n;
+                return index >= 0;
+            });
+        return index;
+    }
+
+    /** What the peer received from element `first` on, before the processor's marker,
+        which is sent now (and stays among the elements). */
+    juce::StringArray receivedBeforeMarker (size_t first)
+    {
+        const int marker = processorMarkerArrived();
+
+        if (marker < 0)
+            return { "<the marker did not arrive>" };
+
+        juce::StringArray texts;
+        const auto all = peer->getDescriptions();
+
+        for (int n = (int)first; n < marker; ++n)
+            texts.add (all[n]);
+
+        return texts;
+    }
+
+    /** Waits until the processor's background thread has run a whole round begun after this
+        call, then handles what that round asked of the message thread. */
+    bool backgroundRoundPassed()
+    {
+        // The round under way may have begun before the call; the one after it has not.
+        const auto target = processor->getBackgroundRoundsCompleted() + 2;
+
+        if (!pumpMessagesUntil ([&] { return processor->getBackgroundRoundsCompleted() >= target; }))
+            return false;
+
+        processor->drainRequests();
+        return true;
     }
 
     juce::StringArray receivedSince (size_t first) const
@@ -185,5 +245,6 @@ struct ProcessorLinkTest : ::testing::Test
     std::unique_ptr<VarnixAudioProcessor> processor;
     std::unique_ptr<DevicePeer> peer;
     size_t alreadySeen = 0;
+    int markers = 0;
 };
 } // namespace varnix::test

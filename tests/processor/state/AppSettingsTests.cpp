@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using namespace varnix;
 
@@ -198,5 +199,21 @@ TEST (AppSettings, MidiThruChannelRange)
 
 TEST (AppSettings, OneInstancePerProcess)
 {
-    EXPECT_EQ (&getAppSettings(), &getAppSettings());
+    // Every instance of the plug-in in the process reads the same settings, whichever
+    // thread it asks on (the audio thread and the host's threads too): a value set through
+    // one is what all the others read.
+    AppSettings* seenOnAnotherThread = nullptr;
+    std::thread other ([&seenOnAnotherThread] { seenOnAnotherThread = &getAppSettings(); });
+    other.join();
+    ASSERT_EQ (seenOnAnotherThread, &getAppSettings());
+
+    auto& settings = getAppSettings();
+    const int before = settings.velocityDefault.get();
+    const int changed = before == 77 ? 78 : 77;
+    settings.velocityDefault.set (changed);
+    int readOnAnotherThread = 0;
+    std::thread reader ([&readOnAnotherThread] { readOnAnotherThread = getAppSettings().velocityDefault.get(); });
+    reader.join();
+    EXPECT_EQ (readOnAnotherThread, changed);
+    settings.velocityDefault.set (before);
 }
