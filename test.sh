@@ -10,12 +10,16 @@ varnix_build "$VARNIX_BUILD_DIR"
 
 (cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --parallel "$VARNIX_JOBS" --timeout 600)
 
+# The sanitizer trees only run tests: -O1 keeps their cold build (JUCE included) short
+# while the checks see the same calls.
+VARNIX_SANITIZER_FLAGS=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
+
 # The real-time check: processBlock run inside [[clang::nonblocking]] under clang's
 # RealtimeSanitizer, which aborts on any allocation, lock or blocking call on the
 # audio path. A tree of its own, and only the one test program the check needs.
 VARNIX_RTSAN_DIR="${VARNIX_RTSAN_DIR:-$VARNIX_ROOT/build-rtsan}"
 varnix_configure "$VARNIX_RTSAN_DIR" -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-    -DVARNIX_WITH_REALTIME_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+    -DVARNIX_WITH_REALTIME_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
 varnix_build "$VARNIX_RTSAN_DIR" --target varnix_realtime_tests
 # A report names functions only with a symbolizer; any LLVM version's will do.
 symbolizer="$(ls /usr/bin/llvm-symbolizer-* 2>/dev/null | tail -n 1 || true)"
@@ -29,7 +33,7 @@ RTSAN_OPTIONS="${RTSAN_OPTIONS:-${symbolizer:+external_symbolizer_path=$symboliz
 # thread is checked too). The crash handler test is left out: the sanitizer keeps the
 # signal handlers for itself.
 VARNIX_TSAN_DIR="${VARNIX_TSAN_DIR:-$VARNIX_ROOT/build-tsan}"
-varnix_configure "$VARNIX_TSAN_DIR" -DVARNIX_WITH_THREAD_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+varnix_configure "$VARNIX_TSAN_DIR" -DVARNIX_WITH_THREAD_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
 varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests varnix_link_tests
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
     "$VARNIX_TSAN_DIR/tests/varnix_processor_tests" --gtest_filter='-StartupTest.StartUpInstallsTheCrashHandlerThatLogsACrash'
