@@ -568,3 +568,115 @@ TEST_F (StandaloneProcessor, ResetAutomationTrackClearsTheLiveParameterTarget)
     p.resetAutomationTrack (0);
     p.resetAutomationTrack (9);
 }
+
+//==============================================================================
+// Hostile pattern values
+
+namespace
+{
+juce::MemoryBlock framedChunk (const juce::String& text)
+{
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356); // "VC2!"
+        out.writeInt ((int)text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+    }
+    return chunk;
+}
+
+/** A chunk whose current pattern 2 holds `cellText` in every cell. */
+juce::MemoryBlock chunkWithPatternTwoOf (const juce::String& cellText)
+{
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plugin-values patternno=\"2\" "
+                       "parametercount=\"1059\"");
+    for (int c = 0; c < PatternBlock::numCells; ++c)
+        text << " ptr:2:" << c << "=\"" << cellText << "\"";
+    return framedChunk (text + " patterns=\"2\"/>");
+}
+
+int noteOnsBetween (const std::vector<OutEvent>& events, long long from, long long to)
+{
+    int count = 0;
+    for (const auto& e : events)
+        if (e.sample >= from && e.sample < to && e.bytes.rfind ("90", 0) == 0 && e.bytes.substr (6) != "00")
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST_F (StandaloneProcessor, APatternOfZeroOrUnreadableCellsNeverStopsThePlayer)
+{
+    // Cells of 0 (as a chunk holding "nan", "abc" or nothing at all reads them) once gave
+    // every step a divider of 0: the note clock never took a step time again, ran ahead
+    // of the host by a step per sample, and stayed silent through later good patterns
+    // until the host restarted its transport.
+    for (const char* cellText : { "0", "nan", "abc", "-1e30" })
+    {
+        SCOPED_TRACE (cellText);
+        auto& p = makeStandalone();
+        p.storePattern (3, true); // a good pattern to come back to
+        StandaloneRig rig (p);
+        rig.run (4 * sixteenth);
+        ASSERT_EQ (noteOnsBetween (rig.output, 0, 4 * sixteenth), 4) << describe (rig.output);
+
+        const auto chunk = chunkWithPatternTwoOf (cellText);
+        p.setStateInformation (chunk.getData(), (int)chunk.getSize());
+        ASSERT_EQ (p.getSequencerConfig().patternNumber.get(), 2);
+        for (int step = 1; step <= stepCount; ++step)
+            EXPECT_GE (p.getSequencerConfig().steps[step].divider.get(), 1);
+        rig.run (8 * sixteenth);
+
+        // The next good pattern plays at once, on the host's sixteenths.
+        p.loadPattern (3);
+        const long long from = rig.position;
+        rig.run (8 * sixteenth);
+        EXPECT_GE (noteOnsBetween (rig.output, from, rig.position), 7) << describe (rig.eventsFrom (from));
+    }
+}
+
+TEST_F (StandaloneProcessor, HugeValuesInTheCurrentPatternPlayInsideTheMidiRange)
+{
+    // An octave, transpose or root note near the int limits once overflowed the note sum on
+    // the audio thread (the sanitizer run reports it); now they are saturated on the way in.
+    struct Row
+    {
+        const char* id;
+        const char* value;
+    };
+    const Row rows[] = {
+        { "1g", "1e30" }, { "1g", "-1e30" }, { "1g", "2147483647" }, { "octave-offset", "1e30" },
+        { "transpose", "-1e30" }, { "rootnote", "2147483647" }, { "1d", "1e30" }, { "2l", "1e30" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " = " + row.value);
+        auto& p = makeStandalone();
+        StandaloneRig rig (p);
+        rig.run (sixteenth);
+
+        // Through the state tree, as a host or the device would write it.
+        const bool family = juce::String (row.id).length() == 2;
+        const float huge = juce::String (row.value).getFloatValue();
+        if (family)
+            for (int step = 1; step <= stepCount; ++step)
+                set (familyMember (recogniseIdentifier (juce::String (row.id) + "1").family, step), huge);
+        else
+            set (row.id, huge);
+
+        const long long from = rig.position;
+        rig.run (8 * sixteenth);
+        EXPECT_GE (noteOnsBetween (rig.output, from, rig.position), 7) << describe (rig.eventsFrom (from));
+        const auto& config = p.getSequencerConfig();
+        auto size = [] (const IntCell& cell) { return std::llabs ((long long)cell.get()); };
+        EXPECT_LE (size (config.octaveOffset), 10);
+        EXPECT_LE (size (config.steps[1].octave), 10);
+        EXPECT_LE (size (config.transpose), 127);
+        EXPECT_LE (size (config.rootNote), 127);
+        EXPECT_LE (size (config.steps[1].pitch), 127);
+        EXPECT_LE (size (config.steps[1].repeatTransposeStep), 127);
+    }
+}
