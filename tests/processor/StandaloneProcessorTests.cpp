@@ -10,6 +10,7 @@
 #include "processor/state/AppSettings.h"
 #include "processor/state/PatternSlotTable.h"
 
+#include <map>
 #include <thread>
 
 using namespace varnix;
@@ -281,24 +282,79 @@ TEST_F (StandaloneProcessor, SystemMessagesNeverReachTheOutput)
     EXPECT_TRUE (out.isEmpty());
 }
 
-TEST_F (StandaloneProcessor, AFloodOfThruEventsIsCutAtTheReservedRoom)
+TEST_F (StandaloneProcessor, AFloodOfThruEventsDropsNoteOnsFirstAndLeavesNoNoteHanging)
 {
-    auto& p = makeStandalone();
-    set ("midi-thru-cc", 1);
-    StandaloneRig rig (p);
+    // Thru once stopped at 1,024 events whatever they were: 600 notes on and off in one
+    // block left 176 of them hanging. Now a host's largest block passes whole, and a
+    // bigger flood loses note-ons before any message that ends a note.
+    struct Row
+    {
+        const char* name;
+        int notes;        // distinct keys (channel, note), each switched on ...
+        int onsPerKey;    // ... this many times, all before the note-offs
+        bool allNotesOff; // and a controller 123 at the end of the block
+    };
+    const Row rows[] = {
+        { "600 notes on and off", 600, 1, false },
+        { "a host's largest block", 1024, 1, false },
+        { "note-ons beyond the room, then their note-offs", 2048, 2, false },
+        { "note-ons beyond the room, then all notes off", 2048, 2, true },
+    };
 
-    // Stop controllers, which pass whatever the thru flags say, count towards the room too.
-    for (int i = 0; i < 3000; ++i)
-        rig.addInput (i % 512, 0xb0, i % 3 == 0 ? 123 : 7, (juce::uint8) (i % 128));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto& p = makeStandalone();
+        set ("midi-thru-notes", 1);
+        StandaloneRig rig (p);
+        rig.transport.stopAt = 0; // only the thru events, none of the sequencer's
+        rig.runBlock();
 
-    rig.runBlock();
+        // Keys run over note first, then channel: 2048 keys use every channel.
+        auto key = [] (int k) { return std::pair<juce::uint8, juce::uint8> ((juce::uint8) (k / 128), (juce::uint8) (k % 128)); };
 
-    size_t passed = 0;
-    for (auto& event : rig.output)
-        if (event.bytes.rfind ("B0 07", 0) == 0 || event.bytes.rfind ("B0 7B", 0) == 0)
-            ++passed;
+        for (int round = 0; round < row.onsPerKey; ++round)
+            for (int k = 0; k < row.notes; ++k)
+                rig.addInput (512, (juce::uint8) (0x90 | key (k).first), key (k).second, 100);
+        for (int k = 0; k < row.notes; ++k)
+            rig.addInput (513, (juce::uint8) (0x80 | key (k).first), key (k).second, 0);
+        if (row.allNotesOff)
+            rig.addInput (514, 0xb0, 123, 0);
 
-    EXPECT_EQ (passed, 1024u);
+        rig.runBlock();
+
+        int ons = 0, offs = 0, stops = 0;
+        std::map<std::string, int> sounding; // "channel note" -> note-ons minus note-offs
+        for (const auto& e : rig.output)
+        {
+            if (e.sample < 512)
+                continue;
+            const auto kind = e.bytes.substr (0, 1);
+            const auto keyName = e.bytes.substr (1, 4);
+            if (kind == "9")
+            {
+                ++ons;
+                ++sounding[keyName];
+            }
+            else if (kind == "8")
+            {
+                ++offs;
+                sounding[keyName] = 0;
+            }
+            else if (e.bytes == allNotesOff)
+            {
+                ++stops;
+            }
+        }
+
+        const int inputOns = row.notes * row.onsPerKey;
+        EXPECT_EQ (ons, std::min (inputOns, 2048));
+        EXPECT_EQ (offs, row.notes);
+        if (row.allNotesOff)
+            EXPECT_GE (stops, 1);
+        for (const auto& [keyName, count] : sounding)
+            EXPECT_EQ (count, 0) << "hanging: " << keyName;
+    }
 }
 
 //==============================================================================
