@@ -4,7 +4,9 @@
 #include "processor/PatternStore.h"
 #include "processor/state/StateIdentifiers.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace varnix
 {
@@ -52,8 +54,14 @@ public:
         virtual void rootNoteApplied (int rootNote) noexcept = 0;
         virtual void scaleMaskApplied (int mask) noexcept = 0;
     };
-    /** Every cell of the block into the engine, in cell order. */
-    void applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
+    /** Every cell of the block into the engine, in cell order. False, and nothing
+        applied, while the block is being written whole (writeBlock) on another thread:
+        a load never sees such a block half written. */
+    bool applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
+
+    /** Message thread: the first `count` cells of a block at once (a host restore).
+        A load on another thread sees the block as it was before or as it is after. */
+    void writeBlock (int block, const float* values, int count) noexcept;
 
     /** Snapshot of the engine into block 17, compared with cells 3..1058 of the block. */
     bool isModified (int block) noexcept;
@@ -106,11 +114,16 @@ public:
 
 private:
     int drawRandomFilledPattern (int pattern) const noexcept;
+    /** A consistent copy of a block, or false while writeBlock writes it. */
+    bool copyWholeBlock (int block, std::array<float, PatternStore::numCells>& copy) const noexcept;
 
     SequencerConfig& config;
     PatternStore cells;
     /** Written on the message thread (and by loads on the audio thread), read by
         chaining on the audio thread. */
     std::atomic<int> filledPatternCount { 0 };
+    /** Per block: odd while writeBlock writes it, counted up before and after (one
+        writer, the message thread; loads on any thread compare it around their copy). */
+    std::array<std::atomic<std::uint32_t>, PatternStore::numBlocks> wholeBlockWrites {};
 };
 } // namespace varnix

@@ -461,9 +461,30 @@ void VarnixAudioProcessor::readStateChunk (const void* data, int sizeInBytes)
     stateChunkApplied.wait (stateHandOverWaitMillis);
 }
 
+namespace
+{
+/** The chunk's pattern blocks go into the bank whole, so that a pattern load on the audio
+    thread never sees one half restored. */
+class WholeBlockAccess final : public PatternCellAccess
+{
+public:
+    explicit WholeBlockAccess (PatternBank& bankToUse) noexcept : bank (bankToUse) {}
+
+    float getCell (int block, int cell) const noexcept override { return bank.store().get (block, cell); }
+    void setCell (int block, int cell, float value) noexcept override { bank.store().set (block, cell, value); }
+    void setBlock (int block, const float* values, int count) noexcept override
+    {
+        bank.writeBlock (block, values, count);
+    }
+
+private:
+    PatternBank& bank;
+};
+} // namespace
+
 void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
 {
-    StoreCellAccess<PatternStore> cells (bank.store());
+    WholeBlockAccess cells (bank);
     const auto result =
         HostChunk::read (data, sizeInBytes,
                          { stateTree, undoManager, cells, midiMapping,

@@ -576,7 +576,8 @@ private:
         nextBlock
     };
     /** Block to engine through the flat cell table; safe on the audio thread. */
-    void applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept;
+    /** False when the block could not be applied (a host restore writes it). */
+    bool applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept;
     /** loadPatternFromAudioThread's work, with the keyboard handed over as asked. */
     void loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept;
     /** Audio thread, at the start of a block: the keyboard takes the engine's root note

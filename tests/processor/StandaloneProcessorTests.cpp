@@ -351,7 +351,9 @@ TEST_F (StandaloneProcessor, AFloodOfThruEventsDropsNoteOnsFirstAndLeavesNoNoteH
         EXPECT_EQ (ons, std::min (inputOns, 2048));
         EXPECT_EQ (offs, row.notes);
         if (row.allNotesOff)
+        {
             EXPECT_GE (stops, 1);
+        }
         for (const auto& [keyName, count] : sounding)
             EXPECT_EQ (count, 0) << "hanging: " << keyName;
     }
