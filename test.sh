@@ -38,3 +38,17 @@ varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests varnix_link_test
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
     "$VARNIX_TSAN_DIR/tests/varnix_processor_tests" --gtest_filter='-StartupTest.StartUpInstallsTheCrashHandlerThatLogsACrash'
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$VARNIX_TSAN_DIR/tests/varnix_link_tests"
+
+# What comes from outside: everything, JUCE included, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer at -O1, running the host chunk, the Max device's link, the
+# databases and the MIDI input (routing, thru, floods). Any report fails the run.
+VARNIX_ASAN_DIR="${VARNIX_ASAN_DIR:-$VARNIX_ROOT/build-asan}"
+varnix_configure "$VARNIX_ASAN_DIR" -DVARNIX_WITH_ADDRESS_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+varnix_asan_tests=(varnix_standalone_tests varnix_maxlink_tests varnix_link_tests varnix_storage_tests
+                   varnix_sanitized_midi_tests)
+varnix_build "$VARNIX_ASAN_DIR" --target "${varnix_asan_tests[@]}"
+for program in "${varnix_asan_tests[@]}"; do
+    ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_stack_use_after_return=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}" \
+        "$VARNIX_ASAN_DIR/tests/$program"
+done

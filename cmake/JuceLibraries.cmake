@@ -52,6 +52,12 @@ if(VARNIX_WITH_THREAD_SANITIZER OR VARNIX_WITH_REALTIME_SANITIZER)
         list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
     endforeach()
 endif()
+# The address sanitizer tree also runs the Max device's link, which needs juce_osc.
+if(VARNIX_WITH_ADDRESS_SANITIZER)
+    foreach(module juce_audio_utils juce_audio_devices juce_audio_formats juce_cryptography juce_opengl)
+        list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
+    endforeach()
+endif()
 
 # Settings every translation unit that sees JUCE headers must agree on.
 add_library(varnix_juce_config INTERFACE)

@@ -10,6 +10,7 @@
 #include "processor/state/EngineValueAccess.h"
 #include "processor/state/StoredValues.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -166,10 +167,55 @@ void PatternBank::storeCells (int block) noexcept
     }
 }
 
-void PatternBank::applyToEngine (int block, KeyboardFollower& keyboard) noexcept
+bool PatternBank::copyWholeBlock (int block, std::array<float, PatternStore::numCells>& copy) const noexcept
+{
+    auto& writes = wholeBlockWrites[(size_t)block];
+
+    // The writer takes a moment; a load cannot wait for it, so a few tries and then no.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto before = writes.load (std::memory_order_acquire);
+
+        if ((before & 1u) != 0)
+            continue;
+
+        for (int c = 0; c < PatternStore::numCells; ++c)
+            copy[(size_t)c] = cells.get (block, c);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (writes.load (std::memory_order_relaxed) == before)
+            return true;
+    }
+
+    return false;
+}
+
+void PatternBank::writeBlock (int block, const float* values, int count) noexcept
+{
+    if (!PatternStore::isBlock (block) || values == nullptr)
+        return;
+
+    auto& writes = wholeBlockWrites[(size_t)block];
+    writes.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    for (int c = 0; c < std::min (count, PatternStore::numCells); ++c)
+        cells.set (block, c, values[c]);
+
+    writes.fetch_add (1, std::memory_order_release);
+}
+
+bool PatternBank::applyToEngine (int block, KeyboardFollower& keyboard) noexcept
 {
     if (!PatternStore::isBlock (block))
-        return;
+        return false;
+
+    // 4 KB on the caller's stack: no allocation, and any thread may load at once.
+    std::array<float, PatternStore::numCells> copy;
+
+    if (!copyWholeBlock (block, copy))
+        return false;
 
     const auto& table = PatternSlotTable::get();
 
@@ -180,7 +226,7 @@ void PatternBank::applyToEngine (int block, KeyboardFollower& keyboard) noexcept
         if (isCellLeftAlone (info) || info.field == EngineField::trackOption)
             continue;
 
-        const auto field = setCellValue (config, c, cells.get (block, c));
+        const auto field = setCellValue (config, c, copy[(size_t)c]);
 
         if (field == EngineField::rootNote)
             keyboard.rootNoteApplied (config.rootNote.get());
@@ -190,6 +236,7 @@ void PatternBank::applyToEngine (int block, KeyboardFollower& keyboard) noexcept
 
     // After every step cell: the con steps depend on the on values and the on length.
     config.setConSteps();
+    return true;
 }
 
 void PatternBank::takeSnapshot (Snapshot& into) noexcept

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace varnix
 {
@@ -53,8 +54,14 @@ public:
         virtual void rootNoteApplied (int rootNote) noexcept = 0;
         virtual void scaleMaskApplied (int mask) noexcept = 0;
     };
-    /** Every cell of the block into the engine, in cell order. */
-    void applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
+    /** Every cell of the block into the engine, in cell order. False, and nothing
+        applied, while the block is being written whole (writeBlock) on another thread:
+        a load never sees such a block half written. */
+    bool applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
+
+    /** Message thread: the first `count` cells of a block at once (a host restore).
+        A load on another thread sees the block as it was before or as it is after. */
+    void writeBlock (int block, const float* values, int count) noexcept;
 
     /** The thread that asks whether a block is modified. Each takes its snapshot of the
         engine into a scratch of its own, so that two comparisons at once never read each
@@ -122,6 +129,8 @@ private:
     /** The engine's values as storeCells would write them; the cells it leaves alone
         as block 17 holds them. */
     void takeSnapshot (Snapshot& into) noexcept;
+    /** A consistent copy of a block, or false while writeBlock writes it. */
+    bool copyWholeBlock (int block, std::array<float, PatternStore::numCells>& copy) const noexcept;
 
     SequencerConfig& config;
     PatternStore cells;
@@ -131,5 +140,8 @@ private:
     /** Each written and read by its one thread only. */
     Snapshot audioThreadSnapshot {};
     Snapshot hostThreadSnapshot {};
+    /** Per block: odd while writeBlock writes it, counted up before and after (one
+        writer, the message thread; loads on any thread compare it around their copy). */
+    std::array<std::atomic<std::uint32_t>, PatternStore::numBlocks> wholeBlockWrites {};
 };
 } // namespace varnix

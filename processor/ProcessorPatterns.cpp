@@ -84,22 +84,25 @@ void VarnixAudioProcessor::storePatternCells (int block) noexcept
     bank.storeCells (block);
 }
 
-void VarnixAudioProcessor::applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept
+bool VarnixAudioProcessor::applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept
 {
     if (!PatternStore::isBlock (block))
-        return;
+        return false;
 
     if (keyboardHandOver == KeyboardHandOver::nextBlock)
     {
         NoKeyboardHandOver none;
-        bank.applyToEngine (block, none);
+
+        if (!bank.applyToEngine (block, none))
+            return false;
+
         // The next block reads the engine's values instead.
         keyboardFromEngineRequested.store (true);
-        return;
+        return true;
     }
 
     KeyboardHandOverTo handOver (keyboard, keyboardHandOver == KeyboardHandOver::now);
-    bank.applyToEngine (block, handOver);
+    return bank.applyToEngine (block, handOver);
 }
 
 //==============================================================================
@@ -322,7 +325,10 @@ void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keybo
         }
     }
 
-    applyBlockToEngine (pattern, keyboardHandOver);
+    // A host restore is writing the block on the message thread: the load is not made,
+    // and the restore ends with a load of its own.
+    if (!applyBlockToEngine (pattern, keyboardHandOver))
+        return;
 
     if (PatternStore::isUserPattern (pattern))
     {

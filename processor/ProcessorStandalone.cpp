@@ -178,6 +178,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
 
     const bool hostStarted = hostClock.hostStartedInThisBlock();
     int thruEvents = 0;
+    int thruReleases = 0;
 
     auto applyFunction = [this] (std::int32_t functionId)
     {
@@ -194,14 +195,21 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         }
     };
 
-    auto passOn = [&output, &thruEvents] (const ChannelMessage& m, int s)
+    auto passOn = [&output, &thruEvents, &thruReleases] (const ChannelMessage& m, int s)
     {
         // The buffer is reserved for this many events of the input on top of the
         // generated MIDI; beyond them the host's flood is dropped rather than grow it here.
-        if (thruEvents >= maxThruEventsPerBlock)
+        // The messages that end notes count apart, so note-ons are dropped first and the
+        // note-offs of the notes that did pass still can.
+        const int kind = m.kind();
+        const bool endsNotes = kind == 0x80 || (kind == 0x90 && m.data2 == 0) ||
+                               (m.isController() && (m.data1 == allNotesOffController || m.data1 == allSoundOffController));
+        auto& count = endsNotes ? thruReleases : thruEvents;
+
+        if (count >= (endsNotes ? maxThruReleasesPerBlock : largestHostBlockEvents))
             return;
 
-        ++thruEvents;
+        ++count;
         addToOutput (output, m, s);
     };
 
@@ -456,9 +464,30 @@ void VarnixAudioProcessor::readStateChunk (const void* data, int sizeInBytes)
     stateChunkApplied.wait (stateHandOverWaitMillis);
 }
 
+namespace
+{
+/** The chunk's pattern blocks go into the bank whole, so that a pattern load on the audio
+    thread never sees one half restored. */
+class WholeBlockAccess final : public PatternCellAccess
+{
+public:
+    explicit WholeBlockAccess (PatternBank& bankToUse) noexcept : bank (bankToUse) {}
+
+    float getCell (int block, int cell) const noexcept override { return bank.store().get (block, cell); }
+    void setCell (int block, int cell, float value) noexcept override { bank.store().set (block, cell, value); }
+    void setBlock (int block, const float* values, int count) noexcept override
+    {
+        bank.writeBlock (block, values, count);
+    }
+
+private:
+    PatternBank& bank;
+};
+} // namespace
+
 void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
 {
-    StoreCellAccess<PatternStore> cells (bank.store());
+    WholeBlockAccess cells (bank);
     const auto result =
         HostChunk::read (data, sizeInBytes,
                          { stateTree, undoManager, cells, midiMapping,

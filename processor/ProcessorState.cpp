@@ -23,10 +23,12 @@ constexpr int globalPresetIndex = 108;
 // The base the device uses for per-track presets.
 constexpr int trackPresetBase = 100;
 
+/** A tree value into its engine cell: flags as read, integers saturated to the
+    field's range (the tree also takes values from hosts and the Max device). */
 void writeCell (const EngineCellRef& ref, const juce::var& value) noexcept
 {
     if (ref.intCell != nullptr)
-        ref.intCell->set ((int)value);
+        ref.write (integerOf (value));
     else if (ref.byteCell != nullptr)
         ref.byteCell->set ((bool)value ? 1 : 0);
 }
@@ -145,7 +147,7 @@ void VarnixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
 void VarnixAudioProcessor::handleNamedProperty (const IdentifierInfo& info, const juce::var& value)
 {
     const bool maxForLive = edition->talksToDevice();
-    const int number = (int)value;
+    const int number = integerOf (value);
     const int flag = flagOf (value);
 
     auto midiModeEdited = [this, maxForLive]
@@ -161,14 +163,17 @@ void VarnixAudioProcessor::handleNamedProperty (const IdentifierInfo& info, cons
         return;
 
     case NamedId::rootNote:
-        config.rootNote.set (number);
-        if (keyboard.getRootNote() != number)
-            keyboard.setRootNote (number);
+    {
+        const int rootNote = saturateToRange (EngineField::rootNote, number);
+        config.rootNote.set (rootNote);
+        if (keyboard.getRootNote() != rootNote)
+            keyboard.setRootNote (rootNote);
         return;
+    }
 
     case NamedId::stepLength:
     {
-        const int previous = config.masterStepLength.set (number);
+        const int previous = config.masterStepLength.set (saturateToRange (EngineField::masterStepLength, number));
         propagateMasterStepLength (previous, value);
         return;
     }
@@ -343,7 +348,7 @@ void VarnixAudioProcessor::handlePartialMute (bool notes, const juce::var& value
 void VarnixAudioProcessor::handleFamilyProperty (const IdentifierInfo& info, const juce::var& value)
 {
     const bool maxForLive = edition->talksToDevice();
-    const int number = (int)value;
+    const int number = integerOf (value);
     const int track = info.index - 1; // for the per-track families
 
     switch (info.family)

@@ -608,7 +608,8 @@ private:
         nextBlock
     };
     /** Block to engine through the flat cell table; safe on the audio thread. */
-    void applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept;
+    /** False when the block could not be applied (a host restore writes it). */
+    bool applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept;
     /** loadPatternFromAudioThread's work, with the keyboard handed over as asked. */
     void loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept;
     /** Audio thread, at the start of a block: the keyboard takes the engine's root note
@@ -657,10 +658,19 @@ private:
     /** What the state tree gets for a setting the chunk lacks. */
     juce::var chunkFallbackFor (const juce::Identifier& id) const;
 
+    /** The most events a VST3 host hands a plug-in in one block (Steinberg's validator
+        allows no more, and JUCE's wrapper passes no more on): thru of such a block passes
+        whole. */
+    static constexpr int largestHostBlockEvents = 2048;
+
     /** Thru events a block may add on top of the generated MIDI; the output buffers are
         reserved for them, and beyond them thru is dropped rather than grow a buffer on the
-        audio thread. */
-    static constexpr int maxThruEventsPerBlock = 1024;
+        audio thread. Two budgets: note-ons and the other messages stop at a host's
+        largest block; the messages that end notes (note-offs, all notes off, all sound
+        off, which may pass twice) have a budget of their own, so a flood of note-ons
+        never takes the room of the note-offs that end them. */
+    static constexpr int maxThruReleasesPerBlock = 2 * largestHostBlockEvents;
+    static constexpr int maxThruEventsPerBlock = largestHostBlockEvents + maxThruReleasesPerBlock;
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     varnix::HostPlayHeadClock hostClock { player, keyboard };

@@ -839,21 +839,29 @@ namespace HostChunk
             const int octaveOffsetCell = slotOffsetFor (StateIds::octaveOffset);
             const float lowestOctave = toStoredValue (StateIds::octaveOffset, 2);
 
+            // Each block is put together here and written whole: a pattern load on the
+            // audio thread meanwhile must never pick up the placeholder octave or a mix of
+            // old and new cells.
+            std::vector<float> block ((size_t)cellCount);
+
             for (const int pattern : order)
             {
                 const auto token = lastToken[(size_t)pattern];
 
+                for (int cell = 0; cell < cellCount; ++cell)
+                    block[(size_t)cell] = target.patterns.getCell (pattern, cell);
+
                 // A chunk with fewer cells keeps this lowest octave, the last cell.
-                target.patterns.setCell (pattern, octaveOffsetCell, lowestOctave);
+                block[(size_t)octaveOffsetCell] = lowestOctave;
 
                 for (int cell = 0; cell < cellsToRead; ++cell)
                 {
                     const auto* value = chunk.findCell (token, cell);
-                    target.patterns.setCell (pattern, cell, value != nullptr ? cellValueOf (*value) : 0.0f);
+                    block[(size_t)cell] = value != nullptr ? cellValueOf (*value) : 0.0f;
                 }
 
-                target.patterns.setCell (pattern, patternNoCell,
-                                         toStoredValue (StateIds::patternNo, pattern));
+                block[(size_t)patternNoCell] = toStoredValue (StateIds::patternNo, pattern);
+                target.patterns.setBlock (pattern, block.data(), cellCount);
                 result.restoredPatterns.add (pattern);
             }
         }

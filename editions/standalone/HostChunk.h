@@ -19,6 +19,14 @@ public:
 
     virtual float getCell (int block, int cell) const noexcept = 0;
     virtual void setCell (int block, int cell, float value) noexcept = 0;
+
+    /** The first `count` cells of a block at once. A store that other threads load
+        patterns from overrides this so that they never see the block half written. */
+    virtual void setBlock (int block, const float* values, int count) noexcept
+    {
+        for (int cell = 0; cell < count; ++cell)
+            setCell (block, cell, values[cell]);
+    }
 };
 
 /** Adapts any store with get (block, cell) and set (block, cell, value), such as the

@@ -1,5 +1,8 @@
 #include "processor/state/EngineValueAccess.h"
 
+#include "engine/TrackClock.h"
+#include "engine/Fraction.h"
+
 #include <limits>
 
 namespace varnix
@@ -185,22 +188,106 @@ namespace
         if (form == StoredForm::none || !ref.exists())
             return false;
 
-        const auto restored = restoreInteger (form, stored);
-
-        if (ref.byteCell != nullptr)
-        {
-            ref.byteCell->set (restored != 0 ? 1 : 0);
-            return true;
-        }
-
-        constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-        constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-        ref.intCell->set ((std::int32_t) (restored < lo ? lo : (restored > hi ? hi : restored)));
+        ref.write (restoreInteger (form, stored));
         return true;
     }
 } // namespace
 
-EngineCellRef engineCell (SequencerConfig& c, EngineField field, int index, int subIndex) noexcept
+EngineValueRange engineValueRange (EngineField field) noexcept
+{
+    constexpr EngineValueRange whole { std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max() };
+    // A divided step plays its sub-notes from the note clock's 16-event queue.
+    constexpr EngineValueRange divider { 1, TrackClock::maxDivider };
+    constexpr EngineValueRange percent { 0, 100 };
+    constexpr EngineValueRange midiValue { 0, 127 };
+    constexpr EngineValueRange octave { -10, 10 };
+    constexpr EngineValueRange noteRepeats { 0, 64 };
+    // The custom note length's fraction; 0 reads as no length, which plays the default.
+    constexpr EngineValueRange fractionPart { 0, 9999 };
+
+    switch (field)
+    {
+    case EngineField::patternNumber:
+        return { 0, PatternBlock::numBlocks - 1 };
+    case EngineField::noteLength:
+        return { 0, NoteLengthTable::customIndex };
+    case EngineField::trackNoteLength:
+        return { 0, 100 }; // 100: the pattern's note length
+    case EngineField::noteLengthNumerator:
+    case EngineField::noteLengthDenominator:
+    case EngineField::trackNoteLengthNumerator:
+    case EngineField::trackNoteLengthDenominator:
+        return fractionPart;
+    case EngineField::rootNote:
+    case EngineField::velocity:
+    case EngineField::velocityRangeMin:
+    case EngineField::velocityRangeMax:
+    case EngineField::trackValue:
+    case EngineField::trackMinValue:
+    case EngineField::trackMaxValue:
+        return midiValue;
+    case EngineField::barCount:
+        return { 1, 9999 };
+    case EngineField::masterStepLength:
+    case EngineField::sectionStepLength:
+    case EngineField::trackStepCount:
+        return { 1, stepCount };
+    case EngineField::swing:
+    case EngineField::stepSwing:
+    case EngineField::swingRangeMin:
+    case EngineField::swingRangeMax:
+    case EngineField::duration:
+    case EngineField::durationRangeMin:
+    case EngineField::durationRangeMax:
+    case EngineField::onProbability:
+        return percent;
+    case EngineField::swingResolution:
+        return { 1, 100 };
+    case EngineField::transpose:
+        return { -127, 127 };
+    case EngineField::octave:
+    case EngineField::octaveOffset:
+    case EngineField::octaveRangeMin:
+    case EngineField::octaveRangeMax:
+        return octave;
+    case EngineField::pitch:
+        return { 0, 127 }; // a scale degree beyond the scale's notes plays its highest
+    case EngineField::chord:
+        return { -1, 299 }; // 100 + offset; the note searches end at 0 and 199
+    case EngineField::divider:
+    case EngineField::dividerRangeMin:
+    case EngineField::dividerRangeMax:
+        return divider;
+    case EngineField::noteRepeat:
+    case EngineField::noteRepeatRangeMin:
+    case EngineField::noteRepeatRangeMax:
+    case EngineField::repeatTransposeDelay:
+        return noteRepeats;
+    case EngineField::repeatTransposeStep:
+        return { 0, 127 };
+    default:
+        return whole;
+    }
+}
+
+std::int32_t saturateToRange (EngineField field, std::int64_t value) noexcept
+{
+    const auto range = engineValueRange (field);
+    return (std::int32_t) (value < range.lowest ? range.lowest : (value > range.highest ? range.highest : value));
+}
+
+void EngineCellRef::write (std::int64_t value) const noexcept
+{
+    if (byteCell != nullptr)
+        byteCell->set (value != 0 ? 1 : 0);
+    else if (intCell != nullptr)
+        intCell->set (saturateToRange (field, value));
+}
+
+namespace
+{
+EngineCellRef cellOf (SequencerConfig& c, EngineField field, int index, int subIndex) noexcept
 {
     switch (field)
     {
@@ -297,6 +384,14 @@ EngineCellRef engineCell (SequencerConfig& c, EngineField field, int index, int 
     default:
         return stepCell (c, field, index, subIndex);
     }
+}
+} // namespace
+
+EngineCellRef engineCell (SequencerConfig& c, EngineField field, int index, int subIndex) noexcept
+{
+    auto ref = cellOf (c, field, index, subIndex);
+    ref.field = field;
+    return ref;
 }
 
 EngineCellRef engineCellFor (SequencerConfig& config, const IdentifierInfo& info) noexcept

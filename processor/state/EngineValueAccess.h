@@ -13,9 +13,29 @@ struct EngineCellRef
 {
     IntCell* intCell = nullptr;
     ByteCell* byteCell = nullptr;
+    EngineField field = EngineField::none;
 
     bool exists() const noexcept { return intCell != nullptr || byteCell != nullptr; }
+
+    /** One atomic write of a value from outside the engine: a flag byte takes 0 or 1,
+        an integer cell the value saturated to its field's range. */
+    void write (std::int64_t value) const noexcept;
 };
+
+/** The values a field's engine cell may hold when they come from outside the engine
+    (pattern blocks, the state tree, the Max device). The fields the player computes
+    with (lengths, dividers, notes, octaves, percentages, velocities, random ranges,
+    automation values) have a range wide enough for everything the editor and the
+    device write and narrow enough that no sum or product of the player overflows and
+    no clock stands still; codes and masks, whose every value has a meaning, keep the
+    whole int range. */
+struct EngineValueRange
+{
+    std::int32_t lowest;
+    std::int32_t highest;
+};
+EngineValueRange engineValueRange (EngineField) noexcept;
+std::int32_t saturateToRange (EngineField, std::int64_t value) noexcept;
 
 /** Finds a field's cell. Index conventions: section 0..7, step 1..16 (the
     scratch record 0 is never addressed), track 0..7, chord slot 0..11, step of

@@ -97,6 +97,19 @@ namespace
     }
 } // namespace
 
+std::int32_t integerOf (const juce::var& value) noexcept
+{
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        // getLargeIntValue saturates nothing: read at most the digits an int can hold.
+        const auto number = text.trimStart().substring (0, 12).getLargeIntValue();
+        return (std::int32_t)clampToInt (number);
+    }
+
+    return readInteger (value);
+}
+
 float boolToStoredValue (const juce::var& value) noexcept
 {
     return (bool)value ? 1.0f : 0.0f;

@@ -24,6 +24,12 @@ float toStoredForm (StoredForm, std::int32_t value) noexcept;
     rather than being undefined. A form without conversion gives -9999. */
 std::int64_t restoreInteger (StoredForm, float stored) noexcept;
 
+/** The integer a state-tree value reads as: a double is rounded towards zero and
+    saturated to the int range (a NaN reads as 0), a boolean as 0 or 1, a text as its
+    leading integer. The framework's own conversion is a plain cast, undefined for NaN
+    and huge doubles, and the tree takes values from hosts and the Max device. */
+std::int32_t integerOf (const juce::var& value) noexcept;
+
 /** The state value a stored float restores to: a boolean for flags, a 64-bit
     integer for chord cells, else an integer. */
 juce::var fromStoredForm (StoredForm, float stored);

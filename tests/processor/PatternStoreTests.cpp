@@ -1,6 +1,10 @@
 #include "ProcessorTestSupport.h"
 
 #include "processor/state/AppSettings.h"
+#include "processor/PatternBank.h"
+
+#include <atomic>
+#include <thread>
 
 #include <thread>
 
@@ -456,3 +460,67 @@ TEST_F (PatternStoreTest, AValueForAllPatterns)
     EXPECT_EQ (sent, juce::StringArray ({ "pattern block 3 skipstore 1059 cells patternno 0.03" }));
 }
 } // namespace
+
+//==============================================================================
+// A block written whole (a host restore on the message thread) and loads on another
+// thread (a mapped switch, a pattern end, a host's "pattern" on the audio thread).
+
+namespace
+{
+struct NoKeyboard : PatternBank::KeyboardFollower
+{
+    void rootNoteApplied (int) noexcept override {}
+    void scaleMaskApplied (int) noexcept override {}
+};
+} // namespace
+
+TEST (PatternBankWholeBlocks, ALoadWhileABlockIsWrittenSeesItBeforeOrAfterNeverBetween)
+{
+    SequencerConfig engine;
+    PatternBank bank (engine);
+
+    auto version = [] (int rootNote, int octaveOffset, int velocity)
+    {
+        std::vector<float> cells ((size_t)PatternStore::numCells, 0.0f);
+        cells[(size_t)slotOffsetFor (StateIds::rootNote)] = toStoredValue (StateIds::rootNote, rootNote);
+        cells[(size_t)slotOffsetFor (StateIds::octaveOffset)] = toStoredValue (StateIds::octaveOffset, octaveOffset);
+        for (int step = 1; step <= stepCount; ++step)
+            cells[(size_t)slotOffsetFor (familyMember (Family::stepVelocity, step))] =
+                toStoredValue (familyMember (Family::stepVelocity, step), velocity);
+        return cells;
+    };
+    const auto a = version (40, 3, 40);
+    const auto b = version (50, 5, 90);
+    bank.writeBlock (5, a.data(), PatternStore::numCells);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> loads { 0 };
+    std::atomic<int> mixed { 0 };
+
+    std::thread loader (
+        [&]
+        {
+            NoKeyboard none;
+            while (!stop.load())
+            {
+                if (!bank.applyToEngine (5, none))
+                    continue;
+
+                const bool isA = engine.rootNote.get() == 40;
+                bool consistent = engine.octaveOffset.get() == (isA ? 3 : 5) && engine.rootNote.get() == (isA ? 40 : 50);
+                for (int step = 1; step <= stepCount; ++step)
+                    consistent = consistent && engine.steps[step].velocity.get() == (isA ? 40 : 90);
+                if (!consistent)
+                    mixed.fetch_add (1);
+                loads.fetch_add (1);
+            }
+        });
+
+    // Progress, not time: writes go on until the loader has made enough loads among them.
+    for (int i = 0; i < 2000 || loads.load() < 200; ++i)
+        bank.writeBlock (5, (i % 2 == 0 ? b : a).data(), PatternStore::numCells);
+
+    stop = true;
+    loader.join();
+    EXPECT_EQ (mixed.load(), 0) << loads.load() << " loads";
+}

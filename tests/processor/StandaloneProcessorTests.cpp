@@ -10,6 +10,7 @@
 #include "processor/state/AppSettings.h"
 #include "processor/state/PatternSlotTable.h"
 
+#include <map>
 #include <thread>
 
 using namespace varnix;
@@ -281,24 +282,81 @@ TEST_F (StandaloneProcessor, SystemMessagesNeverReachTheOutput)
     EXPECT_TRUE (out.isEmpty());
 }
 
-TEST_F (StandaloneProcessor, AFloodOfThruEventsIsCutAtTheReservedRoom)
+TEST_F (StandaloneProcessor, AFloodOfThruEventsDropsNoteOnsFirstAndLeavesNoNoteHanging)
 {
-    auto& p = makeStandalone();
-    set ("midi-thru-cc", 1);
-    StandaloneRig rig (p);
+    // Thru once stopped at 1,024 events whatever they were: 600 notes on and off in one
+    // block left 176 of them hanging. Now a host's largest block passes whole, and a
+    // bigger flood loses note-ons before any message that ends a note.
+    struct Row
+    {
+        const char* name;
+        int notes;        // distinct keys (channel, note), each switched on ...
+        int onsPerKey;    // ... this many times, all before the note-offs
+        bool allNotesOff; // and a controller 123 at the end of the block
+    };
+    const Row rows[] = {
+        { "600 notes on and off", 600, 1, false },
+        { "a host's largest block", 1024, 1, false },
+        { "note-ons beyond the room, then their note-offs", 2048, 2, false },
+        { "note-ons beyond the room, then all notes off", 2048, 2, true },
+    };
 
-    // Stop controllers, which pass whatever the thru flags say, count towards the room too.
-    for (int i = 0; i < 3000; ++i)
-        rig.addInput (i % 512, 0xb0, i % 3 == 0 ? 123 : 7, (juce::uint8) (i % 128));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto& p = makeStandalone();
+        set ("midi-thru-notes", 1);
+        StandaloneRig rig (p);
+        rig.transport.stopAt = 0; // only the thru events, none of the sequencer's
+        rig.runBlock();
 
-    rig.runBlock();
+        // Keys run over note first, then channel: 2048 keys use every channel.
+        auto key = [] (int k) { return std::pair<juce::uint8, juce::uint8> ((juce::uint8) (k / 128), (juce::uint8) (k % 128)); };
 
-    size_t passed = 0;
-    for (auto& event : rig.output)
-        if (event.bytes.rfind ("B0 07", 0) == 0 || event.bytes.rfind ("B0 7B", 0) == 0)
-            ++passed;
+        for (int round = 0; round < row.onsPerKey; ++round)
+            for (int k = 0; k < row.notes; ++k)
+                rig.addInput (512, (juce::uint8) (0x90 | key (k).first), key (k).second, 100);
+        for (int k = 0; k < row.notes; ++k)
+            rig.addInput (513, (juce::uint8) (0x80 | key (k).first), key (k).second, 0);
+        if (row.allNotesOff)
+            rig.addInput (514, 0xb0, 123, 0);
 
-    EXPECT_EQ (passed, 1024u);
+        rig.runBlock();
+
+        int ons = 0, offs = 0, stops = 0;
+        std::map<std::string, int> sounding; // "channel note" -> note-ons minus note-offs
+        for (const auto& e : rig.output)
+        {
+            if (e.sample < 512)
+                continue;
+            const auto kind = e.bytes.substr (0, 1);
+            const auto keyName = e.bytes.substr (1, 4);
+            if (kind == "9")
+            {
+                ++ons;
+                ++sounding[keyName];
+            }
+            else if (kind == "8")
+            {
+                ++offs;
+                sounding[keyName] = 0;
+            }
+            else if (e.bytes == allNotesOff)
+            {
+                ++stops;
+            }
+        }
+
+        const int inputOns = row.notes * row.onsPerKey;
+        EXPECT_EQ (ons, std::min (inputOns, 2048));
+        EXPECT_EQ (offs, row.notes);
+        if (row.allNotesOff)
+        {
+            EXPECT_GE (stops, 1);
+        }
+        for (const auto& [keyName, count] : sounding)
+            EXPECT_EQ (count, 0) << "hanging: " << keyName;
+    }
 }
 
 //==============================================================================
@@ -601,4 +659,116 @@ TEST_F (StandaloneProcessor, ResetAutomationTrackClearsTheLiveParameterTarget)
     // Track numbers outside 1..8 are ignored.
     p.resetAutomationTrack (0);
     p.resetAutomationTrack (9);
+}
+
+//==============================================================================
+// Hostile pattern values
+
+namespace
+{
+juce::MemoryBlock framedChunk (const juce::String& text)
+{
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356); // "VC2!"
+        out.writeInt ((int)text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+    }
+    return chunk;
+}
+
+/** A chunk whose current pattern 2 holds `cellText` in every cell. */
+juce::MemoryBlock chunkWithPatternTwoOf (const juce::String& cellText)
+{
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plugin-values patternno=\"2\" "
+                       "parametercount=\"1059\"");
+    for (int c = 0; c < PatternBlock::numCells; ++c)
+        text << " ptr:2:" << c << "=\"" << cellText << "\"";
+    return framedChunk (text + " patterns=\"2\"/>");
+}
+
+int noteOnsBetween (const std::vector<OutEvent>& events, long long from, long long to)
+{
+    int count = 0;
+    for (const auto& e : events)
+        if (e.sample >= from && e.sample < to && e.bytes.rfind ("90", 0) == 0 && e.bytes.substr (6) != "00")
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST_F (StandaloneProcessor, APatternOfZeroOrUnreadableCellsNeverStopsThePlayer)
+{
+    // Cells of 0 (as a chunk holding "nan", "abc" or nothing at all reads them) once gave
+    // every step a divider of 0: the note clock never took a step time again, ran ahead
+    // of the host by a step per sample, and stayed silent through later good patterns
+    // until the host restarted its transport.
+    for (const char* cellText : { "0", "nan", "abc", "-1e30" })
+    {
+        SCOPED_TRACE (cellText);
+        auto& p = makeStandalone();
+        p.storePattern (3, true); // a good pattern to come back to
+        StandaloneRig rig (p);
+        rig.run (4 * sixteenth);
+        ASSERT_EQ (noteOnsBetween (rig.output, 0, 4 * sixteenth), 4) << describe (rig.output);
+
+        const auto chunk = chunkWithPatternTwoOf (cellText);
+        p.setStateInformation (chunk.getData(), (int)chunk.getSize());
+        ASSERT_EQ (p.getSequencerConfig().patternNumber.get(), 2);
+        for (int step = 1; step <= stepCount; ++step)
+            EXPECT_GE (p.getSequencerConfig().steps[step].divider.get(), 1);
+        rig.run (8 * sixteenth);
+
+        // The next good pattern plays at once, on the host's sixteenths.
+        p.loadPattern (3);
+        const long long from = rig.position;
+        rig.run (8 * sixteenth);
+        EXPECT_GE (noteOnsBetween (rig.output, from, rig.position), 7) << describe (rig.eventsFrom (from));
+    }
+}
+
+TEST_F (StandaloneProcessor, HugeValuesInTheCurrentPatternPlayInsideTheMidiRange)
+{
+    // An octave, transpose or root note near the int limits once overflowed the note sum on
+    // the audio thread (the sanitizer run reports it); now they are saturated on the way in.
+    struct Row
+    {
+        const char* id;
+        const char* value;
+    };
+    const Row rows[] = {
+        { "1g", "1e30" }, { "1g", "-1e30" }, { "1g", "2147483647" }, { "octave-offset", "1e30" },
+        { "transpose", "-1e30" }, { "rootnote", "2147483647" }, { "1d", "1e30" }, { "2l", "1e30" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " = " + row.value);
+        auto& p = makeStandalone();
+        StandaloneRig rig (p);
+        rig.run (sixteenth);
+
+        // Through the state tree, as a host or the device would write it.
+        const bool family = juce::String (row.id).length() == 2;
+        const float huge = juce::String (row.value).getFloatValue();
+        if (family)
+            for (int step = 1; step <= stepCount; ++step)
+                set (familyMember (recogniseIdentifier (juce::String (row.id) + "1").family, step), huge);
+        else
+            set (row.id, huge);
+
+        const long long from = rig.position;
+        rig.run (8 * sixteenth);
+        EXPECT_GE (noteOnsBetween (rig.output, from, rig.position), 7) << describe (rig.eventsFrom (from));
+        const auto& config = p.getSequencerConfig();
+        auto size = [] (const IntCell& cell) { return std::llabs ((long long)cell.get()); };
+        EXPECT_LE (size (config.octaveOffset), 10);
+        EXPECT_LE (size (config.steps[1].octave), 10);
+        EXPECT_LE (size (config.transpose), 127);
+        EXPECT_LE (size (config.rootNote), 127);
+        EXPECT_LE (size (config.steps[1].pitch), 127);
+        EXPECT_LE (size (config.steps[1].repeatTransposeStep), 127);
+    }
 }

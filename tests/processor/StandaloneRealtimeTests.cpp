@@ -87,9 +87,14 @@ TEST_F (StandaloneRealtime, ASessionOnTheHostsPlayHeadNeitherAllocatesNorLocks)
     rig.addInput (30000, 0x90, 61, 100); // the mapped switch to pattern 2
     rig.addInput (50000, 0xb0, 123, 0);
 
-    // A block with more thru events than the output has room for.
-    for (int i = 0; i < 1500; ++i)
-        rig.addInput (70000 + (i % 512), 0xb0, 7, (juce::uint8) (i % 128));
+    // A block with more thru events than the output has room for, of every kind that
+    // counts against it: note-ons, note-offs, controllers and all notes off.
+    for (int i = 0; i < 6000; ++i)
+    {
+        const juce::uint8 status = i % 4 == 0 ? 0x90 : (i % 4 == 1 ? 0x80 : 0xb0);
+        const juce::uint8 data1 = status == 0xb0 ? (i % 8 == 2 ? 123 : 7) : (juce::uint8) (i % 128);
+        rig.addInput (70000 + (i % 512), status, data1, (juce::uint8) (i % 100 + 1));
+    }
 
     rig.run (40000);
     p.getSequencerConfig().previewStep.set (3); // audition while playing

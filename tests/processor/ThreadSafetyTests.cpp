@@ -99,9 +99,9 @@ TEST_F (ThreadSafetyTest, StateEditsWhileTheAudioThreadReadsAndLoadsPatterns)
     // Single-threaded again: after the refresh that follows a load, edits land
     // where they belong.
     p.refreshStateTree();
-    set ("1k3", 777);
+    set ("1k3", 77);
     set ("steplength", (int)p.getSequencerConfig().masterStepLength.get() % 16 + 1);
-    EXPECT_EQ ((int)p.getSequencerConfig().steps[3].velocity, 777);
+    EXPECT_EQ ((int)p.getSequencerConfig().steps[3].velocity, 77);
     EXPECT_EQ ((int)p.getSequencerConfig().masterStepLength, (int)get ("steplength"));
     EXPECT_TRUE ((int)p.getSequencerConfig().patternNumber == 2 || (int)p.getSequencerConfig().patternNumber == 5);
 }

@@ -1235,3 +1235,70 @@ TEST (HostChunkFormat, ListsCarryEveryInstanceSettingOfTheVocabularyOnce)
     EXPECT_EQ (reading[17].toString(), "changemode");
     EXPECT_EQ (reading[40].toString(), "midi-thru-consumed");
 }
+
+//==============================================================================
+namespace
+{
+/** A store that sees every write as a pattern load on another thread would: after each
+    one it notes whether the block is half restored (the placeholder octave in place, or
+    some cells already new while others are still old). */
+class LoadWatchingCells final : public PatternCellAccess
+{
+public:
+    LoadWatchingCells() : cells ((size_t)(blockCount * cellsPerBlock), 0.875f) {}
+
+    float getCell (int block, int cell) const noexcept override { return cells[index (block, cell)]; }
+
+    void setCell (int block, int cell, float value) noexcept override
+    {
+        cells[index (block, cell)] = value;
+        look();
+    }
+
+    void setBlock (int block, const float* values, int count) noexcept override
+    {
+        // Written whole: what a load sees is the block before or after.
+        for (int cell = 0; cell < count; ++cell)
+            cells[index (block, cell)] = values[cell];
+        look();
+    }
+
+    int halfRestoredLooks = 0;
+
+private:
+    static size_t index (int block, int cell) { return (size_t)(block * cellsPerBlock + cell); }
+
+    void look()
+    {
+        // The chunk gives every cell of block 5 a new value and an octave offset of 0.5.
+        int oldCells = 0;
+        for (int cell = 1; cell < cellsPerBlock; ++cell)
+            oldCells += cells[index (5, cell)] == 0.875f ? 1 : 0;
+        const bool placeholderOctave = cells[index (5, octaveOffsetCell)] == 0.2f;
+        if (placeholderOctave || (oldCells > 0 && oldCells < cellsPerBlock - 1))
+            ++halfRestoredLooks;
+    }
+
+    std::vector<float> cells;
+};
+} // namespace
+
+TEST (HostChunkReader, ABlockIsNeverSeenHalfRestored)
+{
+    // A restore once wrote the placeholder octave first and then the cells one by one: a
+    // pattern switch on the audio thread in between played the pattern an octave low.
+    std::vector<std::pair<juce::String, juce::String>> attributes { { "parametercount", "1059" } };
+    for (int cell = 0; cell < cellsPerBlock; ++cell)
+        attributes.emplace_back ("ptr:5:" + juce::String (cell), cell == octaveOffsetCell ? "0.5" : "0.25");
+    attributes.emplace_back ("patterns", "5");
+
+    juce::ValueTree tree = makeStateTree();
+    LoadWatchingCells cells;
+    MidiMappingTable mappings;
+    const auto chunk = frame (chunkText (attributes));
+    HostChunk::read (chunk.getData(), (int)chunk.getSize(), { tree, nullptr, cells, mappings, testDefault });
+
+    EXPECT_EQ (cells.halfRestoredLooks, 0);
+    EXPECT_FLOAT_EQ (cells.getCell (5, 7), 0.25f);
+    EXPECT_FLOAT_EQ (cells.getCell (5, octaveOffsetCell), 0.5f);
+}

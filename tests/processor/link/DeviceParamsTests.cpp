@@ -2,6 +2,9 @@
 // writes the cells it reaches, from cell 0, and nothing else of the store.
 
 #include "ProcessorLinkTestSupport.h"
+#include "processor/AudioRig.h"
+
+#include <limits>
 
 namespace varnix::test
 {
@@ -63,6 +66,51 @@ TEST_F (DeviceParams, AParamsListWritesTheCellsItCarriesAndNoOthers)
             ASSERT_EQ (p.getPatternStore().get (pattern + 1, c), untouched)
                 << row.name << ", block after, cell " << c;
         }
+    }
+}
+} // namespace varnix::test
+
+namespace varnix::test
+{
+TEST_F (DeviceParams, APatternOfZeroOrNanCellsFromTheDeviceNeverStopsThePlayer)
+{
+    // An all-zero "params" for a pattern, then "setpattern", once left the note clock with
+    // dividers of 0: silent from then on, through later good patterns, until the
+    // transport restarted.
+    connectAndEnable();
+    auto& p = *processor;
+    AudioRig rig (p);
+    rig.transport.flagAt = [] (long long) { return true; };
+
+    auto noteOnsFrom = [&rig] (long long from)
+    {
+        int count = 0;
+        for (const auto& e : rig.output)
+            if (e.sample >= from && e.bytes.rfind ("90", 0) == 0 && e.bytes.substr (6) != "00")
+                ++count;
+        return count;
+    };
+
+    const std::pair<int, float> rows[] = { { 3, 0.0f }, { 5, std::numeric_limits<float>::quiet_NaN() } };
+
+    for (const auto& [pattern, value] : rows)
+    {
+        SCOPED_TRACE (value);
+        std::vector<float> cells ((size_t)PatternStore::numCells, value);
+        cells[0] = toStoredValue (StateIds::patternNo, pattern);
+        cells[(size_t)slotOffsetFor (StateIds::layout)] = toStoredValue (StateIds::layout, 1);
+        ASSERT_TRUE (peer->send (paramsMessage (cells)));
+        ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (pattern) })));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().patternNumber.get() == pattern; }));
+        rig.run (24000);
+
+        // A good pattern from the device plays at once.
+        ASSERT_TRUE (peer->send (paramsMessage (deviceBlock (pattern + 1, 1, 60))));
+        ASSERT_TRUE (peer->send (deviceMessage ({ s ("setpattern"), i (pattern + 1) })));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().patternNumber.get() == pattern + 1; }));
+        const long long from = rig.position;
+        rig.run (24000);
+        EXPECT_GE (noteOnsFrom (from), 3) << describe (rig.eventsFrom (from));
     }
 }
 } // namespace varnix::test

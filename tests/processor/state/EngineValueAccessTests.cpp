@@ -394,3 +394,101 @@ TEST (EngineValueAccess, EveryMemberReachesItsOwnEngineCell)
         EXPECT_EQ (viaTable.exists(), cell.field != EngineField::none);
     }
 }
+
+//==============================================================================
+// Values from outside (a block, the state tree, the Max device) are saturated to the
+// range of their field on the way into the engine: a divider of 0 would stop the note
+// clock, an octave of 2^31 - 1 would overflow the note sum on the audio thread.
+
+TEST (EngineValueAccess, CellsFromOutsideAreSaturatedToTheirFieldsRange)
+{
+    constexpr float huge = 1e30f;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float intMax = (float)std::numeric_limits<std::int32_t>::max();
+
+    struct Row
+    {
+        const char* id;
+        int index;
+        int subIndex;
+        float stored; // as a block or the device holds it
+        int expected;
+        Field read;
+    };
+
+    auto octave = [] (auto& c) { return c.steps[3].octave.get(); };
+    auto divider = [] (auto& c) { return c.steps[3].divider.get(); };
+    auto velocity = [] (auto& c) { return c.steps[3].velocity.get(); };
+
+    const Row rows[] = {
+        { "1g1", 3, -1, huge, 10, octave },
+        { "1g1", 3, -1, -huge, -10, octave },
+        { "1g1", 3, -1, intMax, 10, octave },
+        { "1g1", 3, -1, 0.3f, 1, octave }, // (0.3 * 10) - 2: a value in range is kept
+        { "1o1", 3, -1, 0.0f, 1, divider },
+        { "1o1", 3, -1, nan, 1, divider },
+        { "1o1", 3, -1, -huge, 1, divider },
+        { "1o1", 3, -1, huge, 8, divider },
+        { "1k1", 3, -1, huge, 127, velocity },
+        { "1k1", 3, -1, -1.0f, 0, velocity },
+        { "octave-offset", -1, -1, huge, 10, [] (auto& c) { return c.octaveOffset.get(); } },
+        { "transpose", -1, -1, -huge, -127, [] (auto& c) { return c.transpose.get(); } },
+        { "rootnote", -1, -1, intMax, 127, [] (auto& c) { return c.rootNote.get(); } },
+        { "1d1", 5, -1, huge, 127, [] (auto& c) { return c.steps[5].pitch.get(); } },
+        { "1f1_1", 2, 4, huge, 299, [] (auto& c) { return c.steps[2].chord[4].get(); } },
+        { "steplength", -1, -1, 0.0f, 1, [] (auto& c) { return c.masterStepLength.get(); } },
+        { "steplengthdivider", -1, -1, huge, 16, [] (auto& c) { return c.sectionStepLength[6].get(); } },
+        { "notelengthdenominator", -1, -1, huge, 9999, [] (auto& c) { return c.noteLengthDenominator.get(); } },
+        { "octaverangemax", -1, -1, huge, 10, [] (auto& c) { return c.octaveRangeMax.get(); } },
+        { "dividerrangemin", -1, -1, 0.0f, 1, [] (auto& c) { return c.dividerRangeMin.get(); } },
+        { "velocityrangemax", -1, -1, huge, 127, [] (auto& c) { return c.velocityRangeMax.get(); } },
+        { "swingresolution", -1, -1, 0.0f, 1, [] (auto& c) { return c.swingResolution.get(); } },
+        { "2l1", 4, -1, huge, 127, [] (auto& c) { return c.steps[4].repeatTransposeStep.get(); } },
+        { "2g1", 4, -1, huge, 64, [] (auto& c) { return c.steps[4].noteRepeat.get(); } },
+        { "1r1_1", 2, 9, huge, 127, [] (auto& c) { return c.automationTracks[2].values[9].get(); } },
+        { "1t1", 2, -1, -huge, 0, [] (auto& c) { return c.automationTracks[2].minValue.get(); } },
+        // Codes keep every value: each one has a meaning ("other", "none").
+        { "nextpattern", -1, -1, huge, std::numeric_limits<std::int32_t>::max(),
+          [] (auto& c) { return c.nextPattern.get(); } },
+        { "scalenotes", -1, -1, -huge, std::numeric_limits<std::int32_t>::min(),
+          [] (auto& c) { return c.scaleNotes.get(); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SequencerConfig config;
+        setValueFor (config, row.id, row.stored, row.index, row.subIndex);
+        EXPECT_EQ (row.read (config), row.expected) << row.id << " " << row.stored;
+    }
+}
+
+TEST (EngineValueAccess, TheWholeBlockPathSaturatesLikeTheNamedPath)
+{
+    // Every cell of a block holding the same hostile value lands inside its field's range.
+    for (const float stored : { 0.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, 2147483647.0f })
+    {
+        SequencerConfig config;
+
+        for (int c = 0; c < PatternBlock::numCells; ++c)
+        {
+            const auto field = setCellValue (config, c, stored);
+
+            if (field == EngineField::none)
+                continue;
+
+            const auto& info = PatternSlotTable::get().cell (c);
+            const auto ref = engineCell (config, info.field, info.index, info.subIndex);
+            ASSERT_TRUE (ref.exists());
+
+            if (ref.intCell == nullptr)
+                continue;
+
+            const auto range = engineValueRange (field);
+            EXPECT_GE (ref.intCell->get(), range.lowest) << info.identifier.toString() << " " << stored;
+            EXPECT_LE (ref.intCell->get(), range.highest) << info.identifier.toString() << " " << stored;
+        }
+
+        for (int step = 1; step <= stepCount; ++step)
+            EXPECT_GE (config.steps[step].divider.get(), 1) << "step " << step << ", " << stored;
+    }
+}
