@@ -52,11 +52,17 @@ if(VARNIX_WITH_THREAD_SANITIZER OR VARNIX_WITH_REALTIME_SANITIZER)
         list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
     endforeach()
 endif()
-# The address sanitizer tree also runs the Max device's link, which needs juce_osc.
+# The address sanitizer tree also runs the Max device's link, which needs juce_osc. The
+# modules that read outside input there (text, XML, value trees, OSC, MIDI, files) are
+# instrumented; the drawing and plug-in hosting modules, which its tests only link, are
+# compiled plainly at -O0: instrumenting them would cost most of the tree's build time.
 if(VARNIX_WITH_ADDRESS_SANITIZER)
     foreach(module juce_audio_utils juce_audio_devices juce_audio_formats juce_cryptography juce_opengl)
         list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
     endforeach()
+    set(varnix_linked_only_sources ${varnix_app_sources})
+    list(FILTER varnix_linked_only_sources INCLUDE REGEX "/(juce_gui_basics|juce_gui_extra|juce_graphics|juce_audio_processors)/")
+    set_source_files_properties(${varnix_linked_only_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-O0")
 endif()
 
 # Settings every translation unit that sees JUCE headers must agree on.
