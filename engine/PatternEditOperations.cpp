@@ -298,6 +298,11 @@ bool increaseStepSections (SequencerConfig& config, int amount, bool pitch, bool
         if (! chosen[(size_t) section])
             continue;
 
+        // With no scale degree at all the ceiling would be -1 and every pitch would be
+        // written to it; there is nothing to raise a pitch to, so the pitches stay.
+        if (section == sectionPitch && lastDegree < 0)
+            continue;
+
         const int ceiling = ceilings[(size_t) section];
         for (int step = 1; step <= stepCount; ++step)
         {

@@ -1,6 +1,6 @@
 #include "maxlink/OscPacketReader.h"
 
-#include "maxlink/Utf8Validation.h"
+#include "platform/Utf8Text.h"
 
 #include <optional>
 
@@ -63,7 +63,7 @@ namespace
                     if (data[i] < 0x20 || data[i] > 0x7e)
                         return {};
             }
-            else if (!isValidUtf8 (text, length))
+            else if (!platform::isValidUtf8 (text, length))
             {
                 return {};
             }

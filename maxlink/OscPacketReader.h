@@ -12,7 +12,7 @@ namespace varnix
     OSCReceiver: JUCE 7.0.5 builds address strings from unchecked bytes, and
     some malformed datagrams make it write past a heap block. Here every size
     is checked against the datagram before it is used, address patterns must
-    be printable ASCII, texts well-formed UTF-8 (isValidUtf8), and anything else is refused whole
+    be printable ASCII, texts well-formed UTF-8 (platform::isValidUtf8), and anything else is refused whole
     (nullptr), as a datagram that does not parse is dropped.
 
     Argument types are those JUCE's OSC classes know: "i", "f", "s", "b" and

@@ -95,10 +95,6 @@ void stepSectionValues (VarnixAudioProcessor& processor, int section, bool plus,
 
     auto& config = processor.getSequencerConfig();
 
-    // An empty scale has no degree to move to: plus would write -1 into every step.
-    if (plus && section == pitch && countScaleNotes (config.scaleNotes.get()) < 1)
-        return;
-
     const auto amount = stepAmount (section, rightButton, swingResolution);
     const auto f = engineFlagsFor (section);
 

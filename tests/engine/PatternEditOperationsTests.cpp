@@ -601,6 +601,8 @@ TEST (PatternEditStepValues, IncreaseStopsAtTheCeiling)
         { sectionVelocity, 200, 1, 4095, 127 },  { sectionSwing, 70, 10, 4095, 75 },
         { sectionDivider, 3, 3, 4095, 4 },      { sectionNoteRepeat, 6, 3, 4095, 7 },
         { sectionNoteRepeat, 2, 3, 4095, 5 },
+        // An empty scale has no degree to move to: the pitches stay where they are.
+        { sectionPitch, 3, 1, 0, 3 },           { sectionPitch, 0, 5, 0, 0 },
     };
 
     for (const auto& row : rows)

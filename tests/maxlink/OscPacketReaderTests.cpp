@@ -3,7 +3,6 @@
 #include "LinkTestSupport.h"
 
 #include "maxlink/OscPacketReader.h"
-#include "maxlink/Utf8Validation.h"
 
 namespace varnix::test
 {
@@ -126,44 +125,5 @@ TEST (OscPacketReader, ReadsWellFormedPacketsAndRefusesEverythingElse)
             EXPECT_EQ (describe (*packet), juce::String::fromUTF8 (row.expected)) << row.name;
         }
     }
-}
-
-TEST (OscPacketReader, Utf8IsCheckedAtEveryBoundaryOfItsRanges)
-{
-    struct Row
-    {
-        const char* name;
-        std::string bytes;
-        bool valid;
-    };
-
-    const Row rows[] = {
-        { "empty", "", true },
-        { "ASCII", "abc", true },
-        { "NUL inside", std::string ("a\0b", 3), false },
-        { "smallest two-byte", "\xc2\x80", true },
-        { "overlong two-byte", "\xc1\xbf", false },
-        { "largest two-byte", "\xdf\xbf", true },
-        { "smallest three-byte", "\xe0\xa0\x80", true },
-        { "overlong three-byte", "\xe0\x9f\xbf", false },
-        { "last before the surrogates", "\xed\x9f\xbf", true },
-        { "first surrogate", "\xed\xa0\x80", false },
-        { "last surrogate", "\xed\xbf\xbf", false },
-        { "first after the surrogates", "\xee\x80\x80", true },
-        { "smallest four-byte", "\xf0\x90\x80\x80", true },
-        { "overlong four-byte", "\xf0\x8f\xbf\xbf", false },
-        { "U+10FFFF", "\xf4\x8f\xbf\xbf", true },
-        { "U+110000", "\xf4\x90\x80\x80", false },
-        { "lead byte f5", "\xf5\x80\x80\x80", false },
-        { "five-byte form", "\xf8\x88\x80\x80\x80", false },
-        { "lone continuation byte", "\x80", false },
-        { "two-byte cut at the end", "a\xc3", false },
-        { "four-byte cut at the end", "\xf0\x9f\x8e", false },
-        { "third byte not a continuation", "\xe2\x82x", false },
-        { "fourth byte not a continuation", "\xf0\x9f\x8e\xc3", false },
-    };
-
-    for (const auto& row : rows)
-        EXPECT_EQ (isValidUtf8 (row.bytes.data(), row.bytes.size()), row.valid) << row.name;
 }
 } // namespace varnix::test

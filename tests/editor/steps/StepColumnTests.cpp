@@ -216,7 +216,9 @@ TEST_F (StepColumnTest, WidgetTableOfTheFirstAndLastColumn)
             EXPECT_EQ (widget->getBounds(), row.bounds);
             if (row.kind != Kind::container && row.kind != Kind::lamp && row.kind != Kind::caption &&
                 row.kind != Kind::pitchCell && row.kind != Kind::valueLabel && row.kind != Kind::borderButton)
+            {
                 EXPECT_EQ (tagOf (widget), row.tag < 0 ? 0 : row.tag);
+            }
             EXPECT_EQ (widget->isVisible(), row.visibleAtStart);
 
             if (auto* slider = dynamic_cast<juce::Slider*> (widget);
@@ -556,8 +558,12 @@ TEST_F (StepColumnTest, RightDraggingAFaderSetsAllSixteenStepsALeftDragOnlyItsOw
     pumpMessages();
     EXPECT_EQ ((int)get ("1k2"), 0);
     for (int step = 1; step <= 16; ++step)
+    {
         if (step != 2)
+        {
             EXPECT_EQ ((int)get ("1k" + juce::String (step)), 127) << step;
+        }
+    }
 }
 
 TEST_F (StepColumnTest, RightClickingALockCopiesItToEveryStepAndLockAllSwitchesAllEight)
