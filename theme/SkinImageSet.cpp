@@ -130,12 +130,13 @@ std::vector<IconEntry> makeIconEntries()
              { { white, "TEXTCOLOR_DISABLED" }, { black, controlBackground }, { blue, controlBackground } });
     }
 
-    // The editor's header buttons: white artwork only.
+    // The editor's header buttons: white artwork only. Pointed at or pressed they light
+    // up in the accent colour (the control background would vanish into the header).
     for (const juce::String button : { "info", "help", "settings", "midi", "mapping" })
     {
         const auto file = "header_" + button + ".svg";
         add ("button_" + button + "_normal", 18, 18, file, { { white, borderEnabled } });
-        add ("button_" + button + "_selected", 18, 18, file, { { white, controlBackground } });
+        add ("button_" + button + "_selected", 18, 18, file, { { white, "ACCENTCOLOR_1_ENABLED" } });
     }
 
     add ("button_save_normal", 18, 18, "save.svg", { { blue, "backcolor-main" }, { white, "TEXTCOLOR_ENABLED" } });

@@ -2,10 +2,10 @@
 """Draws the pot knob bitmaps of the skin: six knobs, each as square RGBA PNG files
 at the pixel factors 1.0, 1.5, 2.0, 3.0 and 4.0.
 
-The knob is a round cap lit from above (a vertical gradient), a dark rim and a
-light pointer line at twelve o'clock; the pot look-and-feel turns the picture.
-Disabled knobs are darker with a dimmed pointer. Outside the cap the picture is
-transparent.
+The knob is a round cap lit from above (a vertical gradient) with a dark rim. It
+fills only the middle of the square: the pot look-and-feel draws its value arc in
+the ring around the cap and its pointer dot on top, so the cap carries no pointer
+of its own. Disabled knobs are darker. Outside the cap the picture is transparent.
 
 Run it from anywhere; it rewrites the PNG files beside itself:
     python3 theme/artwork/knobs/make_knobs.py
@@ -31,12 +31,16 @@ KNOBS = [
 
 STYLES = {
     True: dict(top=(0x5C, 0x5C, 0x5C), bottom=(0x2B, 0x2B, 0x2B), rim=(0x14, 0x14, 0x14),
-               pointer=(0xE0, 0xE0, 0xE0), highlight=0.10),
+               highlight=0.10),
     False: dict(top=(0x3A, 0x3A, 0x3A), bottom=(0x26, 0x26, 0x26), rim=(0x14, 0x14, 0x14),
-                pointer=(0x70, 0x70, 0x70), highlight=0.04),
+                highlight=0.04),
 }
 
 SUPERSAMPLING = 4
+
+# The cap's radius as a share of half the picture. The value arc is 4 px wide at the
+# edge of the pot (32 to 48 px), so the cap ends inside it with a little air.
+CAP_RADIUS = 0.76
 
 
 def mix(a, b, t):
@@ -52,14 +56,6 @@ def sample(x, y, style):
 
     if r > 0.90:
         return style["rim"], 1.0
-
-    # Pointer: a rounded bar from near the centre up to the rim.
-    half_width = 0.075
-    if -0.92 <= y <= -0.22 and abs(x) <= half_width:
-        return style["pointer"], 1.0
-    if math.hypot(x, y + 0.22) <= half_width or math.hypot(x, y + 0.92) <= half_width:
-        if r <= 0.90:
-            return style["pointer"], 1.0
 
     t = (y + 0.9) / 1.8
     colour = mix(style["top"], style["bottom"], max(0.0, min(1.0, t)))
@@ -82,7 +78,7 @@ def render(size, enabled):
                 for sx in range(n):
                     x = ((px + (sx + 0.5) / n) / size) * 2.0 - 1.0
                     y = ((py + (sy + 0.5) / n) / size) * 2.0 - 1.0
-                    colour, c = sample(x / 0.96, y / 0.96, style)
+                    colour, c = sample(x / CAP_RADIUS, y / CAP_RADIUS, style)
                     if c > 0.0:
                         acc[0] += colour[0]
                         acc[1] += colour[1]
