@@ -170,7 +170,8 @@ bool VarnixAudioProcessorEditor::selectChordStep (int step)
 //==============================================================================
 void VarnixAudioProcessorEditor::applyHighContrast()
 {
-    const auto on = platform::isKeyPhysicallyDown (juce::KeyPress::F2Key) || getAppSettings().highContrastMode.get();
+    const auto on =
+        platform::isKeyPhysicallyDown (juce::KeyPress::F2Key) || getAppSettings().highContrastMode.get();
 
     highContrastActive = on;
     if (patternControl != nullptr)
@@ -221,9 +222,9 @@ void VarnixAudioProcessorEditor::showRenderModeNotice (int mode)
     constexpr int width = 300;
 
     currentMessageBox.reset();
-    currentMessageBox = std::make_unique<UIMessageBox> (messageBoxContext->parent, *messageBoxContext->theme,
-                                                        *messageBoxContext->skin, renderModeNoticeText (mode),
-                                                        "GUI Render Mode changed!", informationIcon, okButton, width);
+    currentMessageBox = std::make_unique<UIMessageBox> (
+        messageBoxContext->parent, *messageBoxContext->theme, *messageBoxContext->skin,
+        renderModeNoticeText (mode), "GUI Render Mode changed!", informationIcon, okButton, width);
     currentMessageBox->setAlwaysOnTop (true);
     // The box allows being deleted from inside its own callback; nothing of it is touched
     // afterwards.

@@ -148,8 +148,8 @@ TEST_P (KeyTable, ConsumesAndActsAsTheTableSays)
     std::unique_ptr<UIMessageBox> box;
     if (row.boxOpen)
     {
-        box = std::make_unique<UIMessageBox> (&e, processor->getTheme(), processor->getSkinDrawables(), "text",
-                                              "title", 4, 2, 300);
+        box = std::make_unique<UIMessageBox> (&e, processor->getTheme(), processor->getSkinDrawables(),
+                                              "text", "title", 4, 2, 300);
         box->show();
     }
 
@@ -200,30 +200,40 @@ INSTANTIATE_TEST_SUITE_P (
         with (row ("digitOnAutomationTab", Key ('3'), false), [] (KeyRow& r) { r.tab = 1; }),
         with (row ("digitWithDialog", Key ('3'), true, 3), [] (KeyRow& r) { r.dialogOpen = true; }),
         with (row ("digitWithBox", Key ('3'), true, 3), [] (KeyRow& r) { r.boxOpen = true; }),
-        with (row ("digitStandalone", Key ('3', shift, 0), true, 11), [] (KeyRow& r) { r.standalone = true; }),
+        with (row ("digitStandalone", Key ('3', shift, 0), true, 11),
+              [] (KeyRow& r) { r.standalone = true; }),
         // Arrows walk the chord step on the sequencer tab and stop at the ends.
         row ("left", Key (Key::leftKey), true, 4), row ("right", Key (Key::rightKey), true, 6),
         with (row ("leftOnStep1", Key (Key::leftKey), true, 1), [] (KeyRow& r) { r.chordStepBefore = 1; }),
-        with (row ("rightOnStep16", Key (Key::rightKey), true, 16), [] (KeyRow& r) { r.chordStepBefore = 16; }),
+        with (row ("rightOnStep16", Key (Key::rightKey), true, 16),
+              [] (KeyRow& r) { r.chordStepBefore = 16; }),
         with (row ("leftOnAutomationTab", Key (Key::leftKey), false), [] (KeyRow& r) { r.tab = 1; }),
         with (row ("rightOnSettingsTab", Key (Key::rightKey), false), [] (KeyRow& r) { r.tab = 2; }),
         row ("shiftLeft", Key (Key::leftKey, shift, 0), false),
         // A missing or out-of-range chord step has no neighbour to select.
         with (row ("rightWithoutChordStep", Key (Key::rightKey), true, -1),
               [] (KeyRow& r) { r.chordStepBefore = -1; }),
-        with (row ("leftFromStep40", Key (Key::leftKey), true, 40), [] (KeyRow& r) { r.chordStepBefore = 40; }),
+        with (row ("leftFromStep40", Key (Key::leftKey), true, 40),
+              [] (KeyRow& r) { r.chordStepBefore = 40; }),
         // Space toggles the device's transport on any tab, only without modifiers.
         with (row ("space", space, true), [] (KeyRow& r) { r.togglesSent = 1; }),
-        with (row ("spaceOnSettingsTab", space, true), [] (KeyRow& r) { r.tab = 2; r.togglesSent = 1; }),
+        with (row ("spaceOnSettingsTab", space, true),
+              [] (KeyRow& r)
+              {
+                  r.tab = 2;
+                  r.togglesSent = 1;
+              }),
         row ("shiftSpace", Key (Key::spaceKey, shift, 0), false),
         row ("ctrlSpace", Key (Key::spaceKey, ctrl, 0), false), row ("noKey", noKey, true),
         with (row ("spaceStandalone", space, false), [] (KeyRow& r) { r.standalone = true; }),
         with (row ("noKeyStandalone", noKey, false), [] (KeyRow& r) { r.standalone = true; }),
         // The render mode: Ctrl and Shift, Alt not looked at; never with a box or dialog open.
-        with (row ("ctrlShiftR", Key ('R', ctrlShift, 0), false), [] (KeyRow& r) { r.renderSwitched = true; }),
+        with (row ("ctrlShiftR", Key ('R', ctrlShift, 0), false),
+              [] (KeyRow& r) { r.renderSwitched = true; }),
         with (row ("ctrlAltShiftR", Key ('R', ctrlAltShift, 0), false),
               [] (KeyRow& r) { r.renderSwitched = true; }),
-        with (row ("ctrlShiftRWithBox", Key ('R', ctrlShift, 0), false), [] (KeyRow& r) { r.boxOpen = true; }),
+        with (row ("ctrlShiftRWithBox", Key ('R', ctrlShift, 0), false),
+              [] (KeyRow& r) { r.boxOpen = true; }),
         with (row ("ctrlShiftRWithDialog", Key ('R', ctrlShift, 0), false),
               [] (KeyRow& r) { r.dialogOpen = true; }),
         row ("ctrlR", Key ('R', ctrl, 0), false), row ("shiftR", Key ('R', shift, 0), false),
@@ -432,8 +442,9 @@ TEST_F (EditorKeysTest, CtrlShiftRSwitchesTheRenderingStoresItAndSaysSo)
     auto* box = e.getCurrentMessageBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getTitle(), "GUI Render Mode changed!");
-    EXPECT_EQ (box->getText(), "OpenGL rendering has been activated!\n\nIf you notice impairments in UI performance, "
-                               "press:\n\n\t[STRG + Shift + R]\n\nagain to switch back to software rendering.");
+    EXPECT_EQ (box->getText(),
+               "OpenGL rendering has been activated!\n\nIf you notice impairments in UI performance, "
+               "press:\n\n\t[STRG + Shift + R]\n\nagain to switch back to software rendering.");
     EXPECT_EQ (box->getIcon(), 1);
     EXPECT_EQ (box->getButtonCount(), 1);
     EXPECT_EQ (box->getParentComponent(), &e);
@@ -470,8 +481,9 @@ TEST_F (EditorKeysTest, AFailedRenderModeWriteShowsNothingAndKeepsTheStoredMode)
         DatabaseVarnix database (Environment::getDatabaseFile());
         ASSERT_TRUE (database.isOpen());
         for (const char* event : { "UPDATE", "INSERT" })
-            ASSERT_TRUE (database.execute (juce::String ("CREATE TRIGGER refuse_render_") + event + " BEFORE " +
-                                               event + " ON Settings WHEN NEW.Name = 'gui_render_mode' " +
+            ASSERT_TRUE (database.execute (juce::String ("CREATE TRIGGER refuse_render_") + event +
+                                               " BEFORE " + event +
+                                               " ON Settings WHEN NEW.Name = 'gui_render_mode' " +
                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
                                            nullptr, nullptr));
     }
