@@ -63,6 +63,10 @@ public:
     int getButtonCount() const noexcept { return buttonCount; }
     UIBorderButton* getButton (int index) const;
     float getTextHeight() const noexcept { return textLayout.getHeight(); }
+    const juce::String& getText() const noexcept { return text; }
+    const juce::String& getTitle() const noexcept { return title; }
+    int getIcon() const noexcept { return icon; }
+    int getType() const noexcept { return type; }
 
     static juce::String getIconImageName (int icon);
 

@@ -55,6 +55,7 @@ public:
     int getCurrentSlot() const noexcept { return currentSlot.load(); }
     /** Set by the editor's high-contrast handling, which repaints afterwards. */
     void setHighContrast (bool on) noexcept { highContrast = on; }
+    bool isHighContrast() const noexcept { return highContrast; }
     bool isDeviceReadyAtStart() const noexcept { return deviceReadyAtStart; }
     /** True while an automatic save or an open "Save Changes?" holds pattern switches. */
     bool isSwitchInProgress() const noexcept { return switchInProgress; }

@@ -174,6 +174,9 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     processor.addHostTransportListener (this);
     addKeyListener (this);
+    // The host's window hands keys to the focused component: a click anywhere in the
+    // window passes the focus up to here, so that the shortcuts answer.
+    setWantsKeyboardFocus (true);
 
     // currentMessageBox starts empty; updateSwingOn; the unsupported-host check (Max for
     // Live edition only).
@@ -183,8 +186,9 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     mainTabs->selectTab (mainTab);
     showMainTab (mainTab);
     showChordEditor (getChordStep());
-    // setHeaderHelpTexts, updateMuteIndicators,
-    // updateReleaseLatchButton and applyHighContrast follow here.
+    // setHeaderHelpTexts, updateMuteIndicators and
+    // updateReleaseLatchButton follow here.
+    applyHighContrast();
 
     if (getAppSettings().guiRenderMode.get() == 2)
         attachOpenGL();
@@ -686,18 +690,7 @@ void VarnixAudioProcessorEditor::sequencerTimerCallback()
 }
 
 //==============================================================================
-// Keys, buttons, OpenGL
-
-bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    // The editor's shortcuts are answered here.
-    return false;
-}
-
-bool VarnixAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
-{
-    return false;
-}
+// Buttons, OpenGL (the keyboard shortcuts are in EditorKeys.cpp)
 
 void VarnixAudioProcessorEditor::buttonClicked (juce::Button*)
 {

@@ -20,6 +20,7 @@
 #include "widgets/PopupBox.h"
 #include "widgets/ScaleFactorHandler.h"
 #include "widgets/UIFader.h"
+#include "widgets/UIMessageBox.h"
 #include "widgets/UIPoti.h"
 #include "widgets/UITab.h"
 
@@ -153,6 +154,33 @@ public:
     /** The editor's placements for its current scale and size. */
     EditorGeometry getGeometry() const;
 
+    //==============================================================================
+    // Keyboard shortcuts, high contrast and the render-mode switch (EditorKeys.cpp)
+
+    /** Shows the high contrast while F2 is held or the sticky high contrast is on: the
+        pattern slots' captions, "highcontrastmode" for every bound control, the window. */
+    void applyHighContrast();
+    /** Ctrl+Shift+R: switches between software and OpenGL rendering and, when the new mode
+        could be stored, says so in a message box. */
+    void toggleRenderMode();
+
+    /** Set by the Space that toggled the Max device's transport, cleared 20 to 40 ms after
+        Space is seen up: one toggle per physical press, shared by every window of the
+        process. */
+    static bool isSpaceKeyHeld() noexcept;
+    /** Whether a 20 ms Space check of this window is waiting. */
+    bool isSpaceCheckPending() const noexcept;
+    /** Runs the waiting Space check now instead of in 20 ms (tests). */
+    void runPendingSpaceCheck();
+
+    /** The window's own message box (the render-mode notice); null when none is open. */
+    UIMessageBox* getCurrentMessageBox() const noexcept { return currentMessageBox.get(); }
+    /** A message box covers the window: its own, or one that a part of it opened on it. */
+    bool isMessageBoxOpen() const;
+    bool isDialogOpen() const noexcept { return dialogOpen; }
+    /** Until the dialogs exist, tests open one this way. */
+    void setDialogOpenForTesting (bool open) noexcept { dialogOpen = open; }
+
 private:
     void buildLayoutTable();
     void placeTabPages();
@@ -230,6 +258,43 @@ private:
     int layoutPasses = 0;
 
     juce::Colour foundationColour, mainColour, alternativeColour, fontColour, contrastFontColour;
+
+    //==============================================================================
+    // Keyboard shortcuts (EditorKeys.cpp)
+
+    /** The one-shot 20 ms step after Space: re-check whether Space is still down, or
+        clear the held mark. A member, so that it dies with the window. */
+    class SpaceCheckTimer : public juce::Timer
+    {
+    public:
+        enum class Action
+        {
+            none,
+            recheck,
+            clearHeld
+        };
+
+        explicit SpaceCheckTimer (VarnixAudioProcessorEditor& e) : editor (e) {}
+        /** A check still waiting when the window closes would never clear the held mark:
+            it is cleared here instead. */
+        ~SpaceCheckTimer() override;
+        void schedule (Action next);
+        void timerCallback() override;
+
+        Action pending = Action::none;
+
+    private:
+        VarnixAudioProcessorEditor& editor;
+    };
+
+    bool selectChordStep (int step);
+    bool handleKeyTail (const juce::KeyPress& key);
+    void showRenderModeNotice (int mode);
+
+    SpaceCheckTimer spaceCheck { *this };
+    /** The window's open message box; showing another deletes it. Declared last, so it
+        goes first, while the window it covers is still whole. */
+    std::unique_ptr<UIMessageBox> currentMessageBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessorEditor)
 };
