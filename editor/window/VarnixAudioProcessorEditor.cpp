@@ -682,11 +682,9 @@ void VarnixAudioProcessorEditor::updateTransportDisplay()
     else
     {
         SequencerTimer::stopTimer();
+        // Both captions at once; the counter repaints itself.
         if (barCounter != nullptr)
-        {
             barCounter->setTexts ("1", {});
-            barCounter->repaint();
-        }
     }
     updateReleaseLatchButton();
 }

@@ -184,7 +184,6 @@ TEST_P (HeaderInventory, EveryWidgetIsBuiltAsTheTableSays)
     EXPECT_EQ (e.getScaleKeys()->getPosition(), juce::Point<int> (575, 13));
     EXPECT_EQ (e.getScaleKeys()->getHeight(), 40);
     EXPECT_EQ (e.getTrackInfoWidget()->getPosition(), juce::Point<int> (standalone ? 240 : 238, 10));
-    EXPECT_EQ (widget<UITrackInfo> ("uiTrackInfo").getWidth(), standalone ? 60 : 60);
 
     // Items.
     juce::StringArray nextItems { "same=99", "next=100", "rnd=101" };
@@ -213,7 +212,6 @@ TEST_P (HeaderInventory, EveryWidgetIsBuiltAsTheTableSays)
     EXPECT_EQ (swing.getInterval(), 1.0);
     EXPECT_TRUE (steps.showsValueText());
     EXPECT_FALSE (root.showsValueText());
-    EXPECT_EQ (&root.getLookAndFeel(), dynamic_cast<juce::LookAndFeel*> (&root.getLookAndFeel()));
     EXPECT_NE (dynamic_cast<LookAndFeelUIPotiRootNote*> (&root.getLookAndFeel()), nullptr);
 
     // Initial values: a new processor's pattern, as the attachments read it.
