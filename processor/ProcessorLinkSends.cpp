@@ -112,7 +112,8 @@ void VarnixAudioProcessor::sendLoaded()
 
 void VarnixAudioProcessor::startMapping (int track)
 {
-    if (track < 1 || track > automationTrackCount || !canSendToDevice())
+    // 0 ends the device's mapping mode (an automation row stopped its learn).
+    if (track < 0 || track > automationTrackCount || !canSendToDevice())
         return;
 
     // Written before the send: the device's "parameterid" answer reads it.

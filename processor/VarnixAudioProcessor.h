@@ -357,7 +357,7 @@ public:
     void sendToggleTransport();
     /** The answer to "enableeditor". */
     void sendLoaded();
-    /** Track 1..8; other numbers are ignored. */
+    /** Track 1..8, or 0 for none (the mapping ended); other numbers are ignored. */
     void startMapping (int track);
     void deleteMapping (int track);
 

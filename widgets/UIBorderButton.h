@@ -19,6 +19,8 @@ public:
 
     /** The caption, and the caption shown while on (when not empty); repaints. */
     void setTexts (const juce::String& caption, const juce::String& onCaption);
+    const juce::String& getCaption() const noexcept { return caption; }
+    const juce::String& getOnCaption() const noexcept { return onCaption; }
     /** In design pixels; 0 or less draws no border. */
     void setBorderWidth (float width) { borderWidth = width; }
 

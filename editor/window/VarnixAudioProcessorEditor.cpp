@@ -30,7 +30,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
                                                         LookAndFeelUIPotiPure& potiPure)
     : juce::AudioProcessorEditor (p), processor (p), skin (skinToUse), theme (themeToUse),
       lookAndFeelBase (base), lookAndFeelFader (fader), lookAndFeelPoti (poti),
-      lookAndFeelPotiPure (potiPure), componentScaler (std::make_unique<ComponentScaler>())
+      lookAndFeelPotiPure (potiPure), lookAndFeelEditLabel (p.getLookAndFeelEditLabel()),
+      componentScaler (std::make_unique<ComponentScaler>())
 {
     // While an editor is open pattern edits are time-stamped for the automatic store.
     editoraccess::setEditorOpen (processor, true);
@@ -76,19 +77,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     messageBoxContext = std::make_unique<MessageBoxContext> (theme, skin);
     messageBoxContext->setParent (this);
 
-    // The 26 header widgets are built here, in their order.
-
-    // The stand-alone edition's wider field takes the small font.
-    trackInfo = std::make_unique<UITrackInfo> (
-        "uiTrackInfo", theme, processor.getTrackInfo(),
-        editoraccess::isStandaloneEdition (processor) ? "THEME_FONT_SMALL" : "THEME_FONT_DEFAULT");
-    addAndMakeVisible (*trackInfo);
-    trackInfo->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_TRACKINFO")));
-
-    patternControl = std::make_unique<UIPatternControl> ("uiPatternControl", theme, skin, processor,
-                                                         *messageBoxContext, *statusBarHandler);
-    addAndMakeVisible (*patternControl);
-    patternControl->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_PATTERN")));
+    buildHeaderWidgets();
 
     sequencerPage = std::make_unique<UITab> ("uiTab", 0);
     automationPage = std::make_unique<UITab> ("uiTab", 1);
@@ -167,8 +156,11 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     processor.getStateTree().addListener (this);
 
-    // updateScale (no notification), updateRootNote, updateScaleNotes; then the ten
-    // attachments of the header controls.
+    // The scale keys follow the tree before the attachments set the controls.
+    updateScale (false);
+    updateRootNote();
+    updateScaleNotes();
+    createHeaderAttachments();
 
     theme.notifyScaleChanged();
 
@@ -178,16 +170,18 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     // window passes the focus up to here, so that the shortcuts answer.
     setWantsKeyboardFocus (true);
 
-    // currentMessageBox starts empty; updateSwingOn; the unsupported-host check (Max for
-    // Live edition only).
+    // currentMessageBox starts empty here.
+    updateSwingOn();
+    // The unsupported-host check (Max for Live edition only).
     checkHost();
 
     const auto mainTab = getMainTab();
     mainTabs->selectTab (mainTab);
     showMainTab (mainTab);
     showChordEditor (getChordStep());
-    // setHeaderHelpTexts, updateMuteIndicators and
-    // updateReleaseLatchButton follow here.
+    setHeaderHelpTexts();
+    updateMuteIndicators();
+    updateReleaseLatchButton();
     applyHighContrast();
 
     if (getAppSettings().guiRenderMode.get() == 2)
@@ -319,11 +313,10 @@ void VarnixAudioProcessorEditor::setScale (float s)
     if (skin.getScale() != s)
         skin.setScale (s);
 
-    // The shared look-and-feels and the editor's own (LookAndFeelUIChordButton and
-    // LookAndFeelUIEditLabel join between the fader's and the root note's).
-    for (auto* lookAndFeel :
-         std::initializer_list<LookAndFeelBase*> { &lookAndFeelBase, &lookAndFeelPoti, &lookAndFeelPotiPure,
-                                                   &lookAndFeelFader, rootNoteLookAndFeel.get() })
+    // The shared look-and-feels and the editor's own root-note pot's.
+    for (auto* lookAndFeel : std::initializer_list<LookAndFeelBase*> {
+             &lookAndFeelBase, &lookAndFeelPoti, &lookAndFeelPotiPure, &lookAndFeelFader,
+             &processor.getLookAndFeelChordButton(), &lookAndFeelEditLabel, rootNoteLookAndFeel.get() })
         if (lookAndFeel != nullptr)
             lookAndFeel->setUIScale (s);
 
@@ -416,8 +409,10 @@ void VarnixAudioProcessorEditor::placeAutomationRows()
 
 void VarnixAudioProcessorEditor::placeScaleKeysAndTrackInfo()
 {
-    // The scale keys and the track information keep their size and move to the top-left
-    // corner of their scaled entries "BOUNDS_SCALE_KEYS" and "BOUNDS_TRACKINFO".
+    // Both size themselves at the UI scale; only their top-left corner follows the table.
+    if (scaleKeys != nullptr)
+        scaleKeys->setTopLeftPosition (
+            scaleLayoutRectangle (layout.get ("BOUNDS_SCALE_KEYS"), theme.getScale()).getPosition());
     if (trackInfo != nullptr)
         trackInfo->setTopLeftPosition (
             scaleLayoutRectangle (layout.get ("BOUNDS_TRACKINFO"), theme.getScale()).getPosition());
@@ -488,8 +483,20 @@ void VarnixAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, con
         showMainTab (getMainTab());
     else if (property == StateIds::chordStep)
         showChordEditor (getChordStep());
-    // "swingon", "scale", "scalenotes", "mute_note", "mute_automation",
-    // "rootnote", "transport-mode" and "latch-mode" are answered here with the header.
+    else if (property == StateIds::swingResolution)
+        applySwingResolution (readIntProperty (StateIds::swingResolution));
+    else if (property == StateIds::swingOn)
+        updateSwingOn();
+    else if (property == StateIds::scale)
+        updateScale (true);
+    else if (property == StateIds::scaleNotes)
+        updateScaleNotes();
+    else if (property == StateIds::muteNote || property == StateIds::muteAutomation)
+        updateMuteIndicators();
+    else if (property == StateIds::rootNote)
+        updateRootNote();
+    else if (property == StateIds::transportMode || property == StateIds::latchMode)
+        updateReleaseLatchButton();
 }
 
 //==============================================================================
@@ -605,7 +612,7 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
             runAutomaticStore (now);
     }
 
-    // updateReleaseLatchButton runs here.
+    updateReleaseLatchButton();
 
     if (editoraccess::isStandaloneEdition (processor) &&
         editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), hostNoticeDelayMs))
@@ -678,24 +685,27 @@ void VarnixAudioProcessorEditor::updateTransportDisplay()
     else
     {
         SequencerTimer::stopTimer();
-        // The bar counter "uiBarCounter" shows "1" again (its on-caption empty) and
-        // repaints here.
+        // Both captions at once; the counter repaints itself.
+        if (barCounter != nullptr)
+            barCounter->setTexts ("1", {});
     }
-    // updateReleaseLatchButton runs here.
+    updateReleaseLatchButton();
 }
 
 void VarnixAudioProcessorEditor::sequencerTimerCallback()
 {
-    // The bar counter "uiBarCounter" shows the player's current bar here.
+    if (barCounter == nullptr)
+        return;
+
+    // Read without a lock while the audio thread counts: a stale bar shows one tick late.
+    const auto bar = juce::String (processor.getPlayer().barCounter.get());
+    // Only a new bar repaints the counter.
+    if (bar != barCounter->getCaption() || barCounter->getOnCaption().isNotEmpty())
+        barCounter->setTexts (bar, {});
 }
 
 //==============================================================================
 // Buttons, OpenGL (the keyboard shortcuts are in EditorKeys.cpp)
-
-void VarnixAudioProcessorEditor::buttonClicked (juce::Button*)
-{
-    // "uiKeyboardSettings", "uiStopTransport" and "uiMidiThru" are answered here.
-}
 
 void VarnixAudioProcessorEditor::attachOpenGL()
 {

@@ -13,22 +13,32 @@
 #include "editor/window/UITimer.h"
 #include "editor/window/UITrackInfo.h"
 #include "processor/VarnixAudioProcessor.h"
+#include "widgets/Attachments.h"
 #include "widgets/ComponentScaler.h"
 #include "widgets/ControlMixins.h"
 #include "widgets/LayoutTable.h"
 #include "widgets/LookAndFeelBase.h"
 #include "widgets/PopupBox.h"
 #include "widgets/ScaleFactorHandler.h"
+#include "widgets/ScaleKeyboards.h"
+#include "widgets/UIBorderButton.h"
+#include "widgets/UIComboBox.h"
+#include "widgets/UIEditLabel.h"
 #include "widgets/UIFader.h"
+#include "widgets/UIImageButton.h"
 #include "widgets/UIMessageBox.h"
+#include "widgets/UINoteLength.h"
 #include "widgets/UIPoti.h"
 #include "widgets/UITab.h"
+#include "widgets/UITextButton.h"
+#include "widgets/UIValueLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace varnix
 {
@@ -75,6 +85,14 @@ public:
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
     void buttonClicked (juce::Button* button) override;
 
+    // The editor hears its own mouse events and those of "uiHelp", "uiStepLengthOn" and
+    // "uiExport"; the event's component tells them apart.
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
     /** The settings dialog's window-size buttons: resizes to factor x the design size,
         stores the window state and tells the theme's listeners. Nothing happens when the
         factor is the current scale. */
@@ -100,6 +118,56 @@ public:
     /** Gives a value of one column (the right-button drag of a fader) to the other fifteen,
         each with its own reactions held back while it is set. */
     void applyValueToOtherSteps (int step, StepValueType type, int value);
+
+    //==============================================================================
+    // Header reactions to the state tree
+
+    /** The swing fader and its value label are active while "swingon" is on. */
+    void updateSwingOn();
+    /** The scale keys offer and select exactly the notes of the scale "scale" (none for
+        an id the scale table lacks); with notify the selection reaches "scalenotes". */
+    void updateScale (bool notify);
+    /** The scale keys select "scalenotes", without notification. */
+    void updateScaleNotes();
+    /** The scale keys move their root to "rootnote", keeping the selected intervals. */
+    void updateRootNote();
+    /** The "sequencer" and "automation" tabs are marked while notes or automation are muted. */
+    void updateMuteIndicators();
+    /** The release-latch button shows while the keyboard holds notes and no key is down
+        (every held note is latched). */
+    void updateReleaseLatchButton();
+    /** The status-bar help texts of the header controls. */
+    void setHeaderHelpTexts();
+
+    //==============================================================================
+    // Header actions
+
+    /** "uiNextPattern" changed: a filled current pattern keeps the choice in its stored
+        block, and the device gets the block, when it differs from what is stored. */
+    void applyNextPatternToStore();
+    /** The scale keys' selection goes to "scalenotes" once the window is built and while
+        no pattern is being loaded. */
+    void applyScaleKeysSelection (int mask);
+    /** An automation row (0..7) starts its MIDI learn: Live targets only; the other rows'
+        learns end without telling the device. */
+    void startMappingForRow (int row);
+    /** An automation row (0..7) ends its MIDI learn: the device hears of it unless another
+        row's start ended it. */
+    void stopMappingForRow (int row);
+    /** "release latch": forgets the held and latched notes unless latch is off. */
+    void releaseLatchedNotes();
+
+    // The dialogs and file actions behind header buttons. Each opens nothing yet: the
+    // dialogs come with the dialog layer of the window.
+    void showApplicationInformationDialog();
+    void showMidiControllersDialog (int deviceId);
+    void showMappingDialog();
+    void showGlobalSettingsDialog();
+    void confirmInitializePattern();
+    void showMidiPlayDialog();
+    void showMidiThruDialog();
+    void openUserManual();
+    void chooseUserManual();
 
     void attachOpenGL();
     void detachOpenGL();
@@ -143,6 +211,20 @@ public:
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
     UIPatternControl* getPatternControl() const noexcept { return patternControl.get(); }
     UITrackInfo* getTrackInfoWidget() const noexcept { return trackInfo.get(); }
+    /** The 26 header widgets in the order they are built ("uiInit" among them, although
+        it is never added to the window). */
+    std::vector<juce::Component*> getHeaderWidgets() const;
+    /** The header widget of that component name; null when there is none. */
+    juce::Component* findHeaderWidget (const juce::String& name) const;
+    /** The attachment of slot 1..10 ("hold" … "steplength"); null outside. */
+    Attachment* getHeaderAttachment (int slot) const noexcept
+    {
+        return slot >= 1 && slot <= (int)headerAttachments.size()
+                   ? headerAttachments[(size_t)(slot - 1)].get()
+                   : nullptr;
+    }
+    UIScaleKeys* getScaleKeys() const noexcept { return scaleKeys.get(); }
+    bool isReleaseLatchShown() const noexcept { return releaseLatchShown; }
     /** The unsupported-host overlay; null when the editor runs where it belongs. */
     UIHostCheckOverlay* getHostCheckOverlay() const noexcept { return hostCheckOverlay.get(); }
     MessageBoxContext& getMessageBoxContext() noexcept { return *messageBoxContext; }
@@ -189,6 +271,18 @@ private:
     void placeAutomationRows();
     void placeScaleKeysAndTrackInfo();
     void placeStatusBar();
+    void buildHeaderWidgets();
+    void createHeaderAttachments();
+    /** The common set-up of the header's colour buttons: placed, sized from the layout
+        rectangle, coloured from the accent (when one is given) and captioned. */
+    void styleHeaderButton (UIBorderButton& button, juce::Rectangle<int> area, const juce::String& caption,
+                            const juce::String& accentKey, const juce::String& accentDisabledKey,
+                            const juce::String& onCaption);
+    /** The swing fader's step follows "swingresolution". */
+    void applySwingResolution (int interval);
+    /** Writes without the processor hearing it: it would make every section's step count
+        follow the next "steplength" change. */
+    void setAllStepLengthQuietly (bool on);
     void placeStepTabBar();
     int getTabPageHeight() const;
     int getStepCaptionBarWidth() const;
@@ -207,8 +301,8 @@ private:
     LookAndFeelUIFader& lookAndFeelFader;
     LookAndFeelUIPoti& lookAndFeelPoti;
     LookAndFeelUIPotiPure& lookAndFeelPotiPure;
-    // LookAndFeelUIEditLabel and LookAndFeelUIChordButton (shared by the processor) are
-    // held here once the widget kit has them.
+    // Shared by the processor like the others; the note-length fields draw with it.
+    LookAndFeelUIEditLabel& lookAndFeelEditLabel;
 
     // Owned, destroyed in the reverse order of this list.
     std::unique_ptr<ComponentScaler> componentScaler;
@@ -219,11 +313,23 @@ private:
     std::unique_ptr<LookAndFeelUIPotiRootNote> rootNoteLookAndFeel;
     std::unique_ptr<StatusBarHandler> statusBarHandler;
 
-    // Header widgets (info, help, midi, mapping, settings, init, hold, mute, root note,
-    // step length, scales, scale keys, note length, bar count, bar counter, export,
-    // keyboard settings, release latch, thru, track info, next pattern, change mode,
-    // swing on, swing value, swing) and the pattern slot control come here, in that order.
+    // Header widgets, in the order they are built (the pattern slot control, built
+    // between the scale keys and the note length, follows them).
+    std::unique_ptr<UITextButton> infoButton, helpButton, midiButton, mappingButton, settingsButton;
+    std::unique_ptr<UIBorderButton> initButton, holdButton, muteButton;
+    std::unique_ptr<UIPoti> rootNotePot, stepLengthPot;
+    std::unique_ptr<UIComboBox> scaleBox;
+    std::unique_ptr<UIScaleKeys> scaleKeys;
+    std::unique_ptr<UINoteLength> noteLength;
+    std::unique_ptr<UIComboBox> barCountBox;
+    std::unique_ptr<UIBorderButton> barCounter;
+    std::unique_ptr<UIImageButton> exportButton;
+    std::unique_ptr<UIBorderButton> keyboardSettingsButton, releaseLatchButton, midiThruButton;
     std::unique_ptr<UITrackInfo> trackInfo;
+    std::unique_ptr<UIComboBox> nextPatternBox, changeModeBox;
+    std::unique_ptr<UIBorderButton> swingOnButton;
+    std::unique_ptr<UIValueLabel> swingValue;
+    std::unique_ptr<UIFader> swingFader;
     std::unique_ptr<UIPatternControl> patternControl;
     std::unique_ptr<UITabControl> mainTabs;
     std::unique_ptr<UITabBarStep> stepTabBar;
@@ -237,7 +343,9 @@ private:
     // The unsupported-host overlay.
     std::unique_ptr<UIHostCheckOverlay> hostCheckOverlay;
     std::unique_ptr<juce::Component> statusBar;
-    // The ten attachments of the header controls come here; they go first.
+    // Hold, mute, swing on, scale, bar count, next pattern, change mode, swing, root
+    // note, step length; declared last, so they go first.
+    std::array<std::unique_ptr<Attachment>, 10> headerAttachments;
 
     LayoutTable layout;
 
@@ -253,6 +361,7 @@ private:
     bool hostTransportPending = false;
     bool learnSweepGuard = false;
     bool firstPaintPending = true;
+    bool releaseLatchShown = false;
     /** The chord editor on show; it belongs to its step column. */
     UIChordEditor* shownChordEditor = nullptr;
     int layoutPasses = 0;
