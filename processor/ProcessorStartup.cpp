@@ -78,9 +78,7 @@ void VarnixAudioProcessor::initialiseApplication()
             storeAppSettings (*texts);
 
             // Not a pattern edit: the processor's own listener must not hear it.
-            stateTree.setPropertyExcludingListener (this, StateIds::automationValueOption,
-                                                    getAppSettings().automationValueOption.get(),
-                                                    undoManager);
+            state.setQuietly (StateIds::automationValueOption, getAppSettings().automationValueOption.get());
             config.automationCompensation.set (
                 parseSettingText (textOf (*texts, SettingsKeys::automationCompensation)));
             announcedVersion.set (VersionNumber (textOf (*texts, SettingsKeys::updateVersion)));
@@ -88,8 +86,7 @@ void VarnixAudioProcessor::initialiseApplication()
     }
 
     buildSlotTable();
-    applyMidiModeSettings();
-    applyMidiThruChannels();
+    state.applyMidiSettings();
 
     // No audio thread runs before the constructor returns, so the keyboard takes the
     // seeded settings now instead of at the first block: the engine matches the tree
@@ -112,5 +109,5 @@ void VarnixAudioProcessor::initialiseApplication()
     lookAndFeelChordButton = std::make_unique<LookAndFeelUIChordButton> (skinDrawables.get(), theme.get());
 
     // From here on a state-tree change counts as a pattern edit.
-    startupComplete = true;
+    state.startTrackingEdits();
 }
