@@ -14,7 +14,6 @@
 #include "storage/Log.h"
 #include "storage/SettingsKeys.h"
 #include "storage/VersionNumber.h"
-#include "theme/SkinImageBuilder.h"
 
 using namespace varnix;
 
@@ -98,15 +97,7 @@ void VarnixAudioProcessor::initialiseApplication()
 
     countFilledPatterns();
 
-    theme = std::make_unique<Theme>();
-    theme->loadDefaultTheme();
-    buildSkinImages (skinDrawables, *theme);
-    lookAndFeelBase = std::make_unique<LookAndFeelBase> (skinDrawables.get(), theme.get());
-    lookAndFeelFader = std::make_unique<LookAndFeelUIFader> (skinDrawables.get(), theme.get());
-    lookAndFeelPoti = std::make_unique<LookAndFeelUIPoti> (skinDrawables.get(), theme.get());
-    lookAndFeelPotiPure = std::make_unique<LookAndFeelUIPotiPure> (skinDrawables.get(), theme.get());
-    lookAndFeelEditLabel = std::make_unique<LookAndFeelUIEditLabel> (skinDrawables.get(), theme.get());
-    lookAndFeelChordButton = std::make_unique<LookAndFeelUIChordButton> (skinDrawables.get(), theme.get());
+    ui = std::make_unique<UserInterfaceResources>();
 
     // From here on a state-tree change counts as a pattern edit.
     state.startTrackingEdits();

@@ -13,13 +13,8 @@
 #include "processor/ProcessorEvents.h"
 #include "processor/StateBridge.h"
 #include "processor/TrackInfo.h"
-#include "theme/SkinDrawables.h"
-#include "theme/Theme.h"
+#include "processor/UserInterfaceResources.h"
 #include "storage/HostKind.h"
-#include "widgets/UIFader.h"
-#include "widgets/UIPoti.h"
-#include "widgets/LookAndFeelUIChordButton.h"
-#include "widgets/UIEditLabel.h"
 
 // Header-only: the typed events of the Max device, without the link library.
 #include "maxlink/LinkMessageHandler.h"
@@ -255,16 +250,16 @@ public:
     /** The host track's name and colour from the Max device. Message thread only. */
     varnix::TrackInfo& getTrackInfo() noexcept { return *trackInfo; }
     /** The theme and skin images, built at start-up and shared by every editor. */
-    varnix::Theme& getTheme() noexcept { return *theme; }
-    varnix::SkinDrawables& getSkinDrawables() noexcept { return *skinDrawables; }
+    varnix::Theme& getTheme() noexcept { return ui->getTheme(); }
+    varnix::SkinDrawables& getSkinDrawables() noexcept { return ui->getSkinDrawables(); }
     /** The shared look-and-feel objects that start-up built; every editor of this
         instance draws with them. Message thread only. */
-    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return *lookAndFeelBase; }
-    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return *lookAndFeelFader; }
-    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
-    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
-    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return *lookAndFeelEditLabel; }
-    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return *lookAndFeelChordButton; }
+    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return ui->getLookAndFeelBase(); }
+    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return ui->getLookAndFeelFader(); }
+    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return ui->getLookAndFeelPoti(); }
+    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return ui->getLookAndFeelPotiPure(); }
+    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return ui->getLookAndFeelEditLabel(); }
+    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return ui->getLookAndFeelChordButton(); }
 
     //==============================================================================
     // Audio thread entry points (processBlock calls them; tests drive them directly)
@@ -572,16 +567,8 @@ private:
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
     EditorFactory editorFactory = nullptr;
-    // Built by start-up; the skin images go before the theme they were drawn from.
-    std::unique_ptr<varnix::Theme> theme;
-    std::unique_ptr<varnix::SkinDrawables> skinDrawables;
-    // Drawn from the two above, so declared after them: they go first.
-    std::unique_ptr<varnix::LookAndFeelBase> lookAndFeelBase;
-    std::unique_ptr<varnix::LookAndFeelUIFader> lookAndFeelFader;
-    std::unique_ptr<varnix::LookAndFeelUIPoti> lookAndFeelPoti;
-    std::unique_ptr<varnix::LookAndFeelUIPotiPure> lookAndFeelPotiPure;
-    std::unique_ptr<varnix::LookAndFeelUIEditLabel> lookAndFeelEditLabel;
-    std::unique_ptr<varnix::LookAndFeelUIChordButton> lookAndFeelChordButton;
+    /** The theme, skin images and look-and-feels; built by start-up. */
+    std::unique_ptr<varnix::UserInterfaceResources> ui;
 
     //==============================================================================
     // State tree handling (private part)
