@@ -62,18 +62,28 @@ void addToOutput (juce::MidiBuffer& output, const ChannelMessage& m, int sampleP
 }
 
 /** The properties of the state tree that the host chunk carries: the 41 instance
-    settings and the five target properties of every automation track. */
+    settings and, for every automation track, the members of the per-track families
+    that belong to the instance (its five target properties), as the identifier table
+    names them. */
 const std::vector<juce::Identifier>& chunkStateProperties()
 {
     static const std::vector<juce::Identifier> ids = []
     {
+        buildVocabulary();
+
         std::vector<juce::Identifier> list (HostChunk::namedPropertiesInWritingOrder().begin(),
                                             HostChunk::namedPropertiesInWritingOrder().end());
 
         for (int track = 1; track <= automationTrackCount; ++track)
-            for (const auto* family : { "automation-mode", "automation-midi-cc", "automation-midi-info",
-                                        "automation-device-id", "automation-device-info" })
-                list.push_back (HostChunk::automationProperty (family, track));
+        {
+            for (int f = 0; f < (int)Family::count; ++f)
+            {
+                const auto& info = familyInfo ((Family)f);
+
+                if (info.shape == FamilyShape::track && info.scope == Scope::instance)
+                    list.push_back (familyMember ((Family)f, track));
+            }
+        }
 
         return list;
     }();
