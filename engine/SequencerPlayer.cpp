@@ -195,7 +195,7 @@ void SequencerPlayer::chooseNext (int record, bool restart) noexcept
     config.drawRandomStepValue (s, pos.next, -1);
 }
 
-bool SequencerPlayer::advanceSections (int) noexcept
+bool SequencerPlayer::advanceSections() noexcept
 {
     forgetSkipHorizon();
     bool chosen = false;
@@ -737,7 +737,7 @@ void SequencerPlayer::playTick (float phase, juce::MidiBuffer& midi, int sampleO
         }
     }
 
-    if (advanceSections (0))
+    if (advanceSections())
         noteClock.scheduleStepEvents (muted);
     noteClock.advance (p, wasPlaying != 0);
     if (noteClock.noteOffReleased != 0)
@@ -841,7 +841,7 @@ void SequencerPlayer::handleNoteStep (float p, bool& barEnded, bool& wrapped, bo
         noteClock.stepStart = stepPosition;
     }
 
-    advanceSections (0);
+    advanceSections();
 
     const int onStep = section (sectionOn).current;
     if (onStep == -1 || ! config.isConStep (onStep) || bar.passCount == 1)

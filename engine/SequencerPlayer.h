@@ -190,8 +190,8 @@ public:
     void startPlayback() noexcept;
 
     /** Chooses every next step that is unset or out of range; true when one was chosen (the
-        note clock's next block is then refilled). The argument is not used. */
-    bool advanceSections (int ignored) noexcept;
+        note clock's next block is then refilled). */
+    bool advanceSections() noexcept;
 
     /** After a pattern change: takes changed lengths, restarting where the pattern change
         mode or the reset modes say. */

@@ -29,7 +29,7 @@ const juce::Identifier* const midiThruKindIds[DeviceStoredValue::numMidiThruKind
 
 void VarnixAudioProcessor::setStateFromDevice (const juce::Identifier& id, const juce::var& value)
 {
-    stateTree.setPropertyExcludingListener (this, id, value, undoManager);
+    state.setQuietly (id, value);
 }
 
 //==============================================================================
@@ -147,7 +147,7 @@ void VarnixAudioProcessor::midiThruReceived (const MidiThruMessage& message)
     for (int j = 0; j < count; ++j)
     {
         const bool on = message.kinds[(size_t)j];
-        midiThru.kinds[j] = on ? 1 : 0;
+        state.setMidiThruKind (j, on);
         setStateFromDevice (*midiThruKindIds[j], on ? 1 : 0);
     }
 

@@ -10,24 +10,12 @@ using namespace varnix;
 
 std::array<int, 7> VarnixAudioProcessor::getMidiThruValues() const
 {
-    static_assert (DeviceStoredValue::numMidiThruKinds == 7);
-    std::array<int, 7> values {};
-
-    for (size_t k = 0; k < values.size(); ++k)
-        values[k] = (int)stateTree.getProperty (juce::Identifier (DeviceStoredValue::midiThruKindOrder[k]));
-
-    return values;
+    return state.getMidiThruValues();
 }
 
 std::array<int, 13> VarnixAudioProcessor::getMidiModeValues() const
 {
-    static_assert (DeviceStoredValue::numMidiModeValues == 13);
-    std::array<int, 13> values {};
-
-    for (size_t k = 0; k < values.size(); ++k)
-        values[k] = (int)stateTree.getProperty (juce::Identifier (DeviceStoredValue::midiModeOrder[k]));
-
-    return values;
+    return state.getMidiModeValues();
 }
 
 juce::StringArray VarnixAudioProcessor::getMappingRecords()

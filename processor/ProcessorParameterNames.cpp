@@ -14,10 +14,10 @@ void VarnixAudioProcessor::refreshAutomationParameterNames (int targetDeviceId)
 
     for (int track = 1; track <= automationTrackCount; ++track)
     {
-        if ((int)stateTree.getProperty (familyMember (Family::automationMode, track)) != midiControllerMode)
+        if ((int)state.getTree().getProperty (familyMember (Family::automationMode, track)) != midiControllerMode)
             continue;
 
-        const int controller = (int)stateTree.getProperty (familyMember (Family::automationMidiCc, track));
+        const int controller = (int)state.getTree().getProperty (familyMember (Family::automationMidiCc, track));
 
         if (controller <= 0)
             continue;
@@ -35,6 +35,6 @@ void VarnixAudioProcessor::refreshAutomationParameterNames (int targetDeviceId)
         }
 
         // An ordinary write: the processor's own listener hears it.
-        stateTree.setProperty (familyMember (Family::automationMidiInfo, track), name, undoManager);
+        state.getTree().setProperty (familyMember (Family::automationMidiInfo, track), name, state.getUndoManager());
     }
 }

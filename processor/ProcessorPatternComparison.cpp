@@ -22,8 +22,8 @@ void VarnixAudioProcessor::clearUnusedPatterns()
     clearPattern (defaultBlock);
 
     const auto& settings = getAppSettings();
-    stateTree.setProperty (StateIds::durationDefault, settings.durationDefault.get(), undoManager);
-    stateTree.setProperty (StateIds::velocityDefault, settings.velocityDefault.get(), undoManager);
-    stateTree.setProperty (StateIds::automationValueOption, settings.automationValueOption.get(),
-                           undoManager);
+    state.getTree().setProperty (StateIds::durationDefault, settings.durationDefault.get(), state.getUndoManager());
+    state.getTree().setProperty (StateIds::velocityDefault, settings.velocityDefault.get(), state.getUndoManager());
+    state.getTree().setProperty (StateIds::automationValueOption, settings.automationValueOption.get(),
+                                  state.getUndoManager());
 }

@@ -12,29 +12,12 @@
 
 #include "platform/Clock.h"
 #include "processor/state/AppSettings.h"
-#include "processor/state/EngineValueAccess.h"
 #include "processor/state/StoredValues.h"
 
 using namespace varnix;
 
 namespace
 {
-// The block format version every stored pattern carries.
-constexpr int blockFormatVersion = 1;
-
-juce::var engineValueOf (SequencerConfig& config, const juce::Identifier& id)
-{
-    const auto ref = engineCellFor (config, recogniseIdentifier (id));
-
-    if (ref.intCell != nullptr)
-        return (int)ref.intCell->get();
-
-    if (ref.byteCell != nullptr)
-        return ref.byteCell->get() != 0;
-
-    return {};
-}
-
 /** Hands the keyboard, which the audio thread owns, the root note and scale mask of a
     load as the caller's thread allows. */
 struct KeyboardHandOverTo : PatternBank::KeyboardFollower
@@ -173,124 +156,7 @@ bool VarnixAudioProcessor::isPatternModified (int pattern)
 
 void VarnixAudioProcessor::refreshStateTree()
 {
-    // The engine already holds these values: this processor must not hear them again.
-    auto set = [this] (const juce::Identifier& id, const juce::var& value)
-    { stateTree.setPropertyExcludingListener (this, id, value, undoManager); };
-
-    auto setFromEngine = [this, &set] (const juce::Identifier& id) { set (id, engineValueOf (config, id)); };
-
-    set (StateIds::loadingPattern, 1);
-
-    for (int step = 1; step <= stepCount; ++step)
-    {
-        set (familyMember (Family::stepChordClearPulse, step), 0);
-        set (familyMember (Family::stepChordClearPulse, step), 1);
-    }
-
-    set (StateIds::version, blockFormatVersion);
-    set (StateIds::patternNo, (int)config.patternNumber.get());
-
-    static const juce::Identifier* const namedValues[] = {
-        &StateIds::noteLength,
-        &StateIds::noteLengthNumerator,
-        &StateIds::noteLengthDenominator,
-        &StateIds::stepLengthOn,
-        &StateIds::stepLengthPitch,
-        &StateIds::stepLengthOctave,
-        &StateIds::stepLengthDuration,
-        &StateIds::stepLengthVelocity,
-        &StateIds::stepLengthSwing,
-        &StateIds::stepLengthDivider,
-        &StateIds::stepLengthNoteRepeat,
-        &StateIds::stepLength,
-        &StateIds::playModeOn,
-        &StateIds::playModePitch,
-        &StateIds::playModeOctave,
-        &StateIds::playModeDuration,
-        &StateIds::playModeVelocity,
-        &StateIds::playModeSwing,
-        &StateIds::playModeDivider,
-        &StateIds::playModeNoteRepeat,
-        &StateIds::resetModeOn,
-        &StateIds::resetModePitch,
-        &StateIds::resetModeOctave,
-        &StateIds::resetModeDuration,
-        &StateIds::resetModeVelocity,
-        &StateIds::resetModeSwing,
-        &StateIds::resetModeDivider,
-        &StateIds::resetModeNoteRepeat,
-        &StateIds::stepOnProbMode,
-        &StateIds::noteRepeatMode,
-        &StateIds::nextPattern,
-        &StateIds::lock,
-        &StateIds::scale,
-        &StateIds::rootNote,
-        &StateIds::scaleNotes,
-        &StateIds::pitchRange,
-        &StateIds::barCount,
-        &StateIds::swingOn,
-        &StateIds::swing,
-        &StateIds::transpose,
-        &StateIds::octaveRangeMin,
-        &StateIds::octaveRangeMax,
-        &StateIds::durationRangeMin,
-        &StateIds::durationRangeMax,
-        &StateIds::velocityRangeMin,
-        &StateIds::velocityRangeMax,
-        &StateIds::swingRangeMin,
-        &StateIds::swingRangeMax,
-        &StateIds::dividerRangeMin,
-        &StateIds::dividerRangeMax,
-        &StateIds::noteRepeatRangeMin,
-        &StateIds::noteRepeatRangeMax,
-        &StateIds::octaveOffset,
-        &StateIds::swingResolution,
-    };
-
-    for (const auto* id : namedValues)
-        setFromEngine (*id);
-
-    for (int section = 1; section <= sectionCount; ++section)
-        setFromEngine (familyMember (Family::sectionReserved, section));
-
-    static const Family stepFamilies[] = {
-        Family::stepOnMode, Family::stepOnProbability, Family::stepOnRandom, Family::stepOnLock, Family::stepScaleBound, Family::stepPitch,
-        Family::stepPitchRandom, Family::stepPitchLock, Family::stepOctave, Family::stepOctaveRandom, Family::stepOctaveLock, Family::stepDuration,
-        Family::stepDurationRandom, Family::stepDurationLock, Family::stepVelocity, Family::stepVelocityRandom, Family::stepVelocityLock, Family::stepSwing,
-        Family::stepSwingRandom, Family::stepSwingLock, Family::stepDivider, Family::stepDividerRandom, Family::stepDividerLock, Family::stepNoteRepeat,
-        Family::stepNoteRepeatRandom, Family::stepNoteRepeatLock, Family::stepRepeatTransposeMode, Family::stepRepeatTransposeStart, Family::stepRepeatTransposeOffset,
-    };
-
-    for (int step = 1; step <= stepCount; ++step)
-    {
-        for (const auto family : stepFamilies)
-            setFromEngine (familyMember (family, step));
-
-        for (int slot = 1; slot <= chordCellCount; ++slot)
-            setFromEngine (familyMember (Family::stepChordSlot, step, slot));
-
-        set (familyMember (Family::stepChordReloadPulse, step), 0);
-        set (familyMember (Family::stepChordReloadPulse, step), 1);
-    }
-
-    static const Family trackFamilies[] = {
-        Family::trackOn, Family::trackMinimum, Family::trackMaximum, Family::trackDefaultValue, Family::trackStepLength,
-        Family::trackNoteLength, Family::trackNoteLengthNumerator, Family::trackNoteLengthDenominator, Family::trackResetMode,
-    };
-
-    for (int track = 1; track <= automationTrackCount; ++track)
-    {
-        for (const auto family : trackFamilies)
-            setFromEngine (familyMember (family, track));
-
-        for (int step = 1; step <= stepCount; ++step)
-        {
-            setFromEngine (familyMember (Family::trackStepValue, track, step));
-            setFromEngine (familyMember (Family::trackStepMode, track, step));
-        }
-    }
-
-    set (StateIds::loadingPattern, 0);
+    state.refreshFromEngine();
 }
 
 //==============================================================================

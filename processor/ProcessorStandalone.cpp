@@ -34,7 +34,7 @@ constexpr int timeCodeClock = 2; // sequencer_transport_mode
 // A MidiBuffer keeps a 32-bit sample position and a 16-bit size before the bytes.
 constexpr int bytesPerThruEvent = 4 + 2 + 3;
 
-// The seven thru kind flags, in the order of the processor's midiThru.kinds.
+// The seven thru kind flags, in the order of MidiThruFlags::kinds.
 enum ThruKind
 {
     thruNotes,
@@ -62,18 +62,28 @@ void addToOutput (juce::MidiBuffer& output, const ChannelMessage& m, int sampleP
 }
 
 /** The properties of the state tree that the host chunk carries: the 41 instance
-    settings and the five target properties of every automation track. */
+    settings and, for every automation track, the members of the per-track families
+    that belong to the instance (its five target properties), as the identifier table
+    names them. */
 const std::vector<juce::Identifier>& chunkStateProperties()
 {
     static const std::vector<juce::Identifier> ids = []
     {
+        buildVocabulary();
+
         std::vector<juce::Identifier> list (HostChunk::namedPropertiesInWritingOrder().begin(),
                                             HostChunk::namedPropertiesInWritingOrder().end());
 
         for (int track = 1; track <= automationTrackCount; ++track)
-            for (const auto* family : { "automation-mode", "automation-midi-cc", "automation-midi-info",
-                                        "automation-device-id", "automation-device-info" })
-                list.push_back (HostChunk::automationProperty (family, track));
+        {
+            for (int f = 0; f < (int)Family::count; ++f)
+            {
+                const auto& info = familyInfo ((Family)f);
+
+                if (info.shape == FamilyShape::track && info.scope == Scope::instance)
+                    list.push_back (familyMember ((Family)f, track));
+            }
+        }
 
         return list;
     }();
@@ -280,7 +290,8 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
             stopRequested = 1;
         }
 
-        const auto& kinds = midiThru.kinds;
+        const auto& thru = state.getMidiThru();
+        const auto& kinds = thru.kinds;
         const bool consumedPasses = !mapped || kinds[thruConsumed] != 0;
         bool passes = false;
 
@@ -298,7 +309,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
             passes = kinds[thruCc] != 0 && consumedPasses;
 
         // The channel flags pick which of the host's channels pass at all.
-        if (passes && midiThru.channels[m.channel() - 1] != 0)
+        if (passes && thru.channels[m.channel() - 1] != 0)
             passOn (m, s);
     }
 }
@@ -314,7 +325,7 @@ bool VarnixAudioProcessor::isChunkProperty (const juce::Identifier& id) const no
 
 void VarnixAudioProcessor::ChunkPropertyMirror::start()
 {
-    observed = processor.stateTree;
+    observed = processor.state.getTree();
     observed.addListener (this);
 
     const juce::ScopedLock sl (lock);
@@ -383,7 +394,7 @@ juce::var VarnixAudioProcessor::chunkFallbackFor (const juce::Identifier& id) co
 void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
 {
     // Before start-up has finished the host gets nothing, and keeps an empty chunk.
-    if (!startupComplete)
+    if (!state.hasStarted())
         return;
 
     const bool onMessageThread = isOnStateThread();
@@ -424,7 +435,7 @@ void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
 
     // Off the message thread the tree may change under the reader: the mirrored copy of
     // its chunk properties stands in for it.
-    const auto tree = onMessageThread ? stateTree : chunkPropertyMirror.copy();
+    const auto tree = onMessageThread ? state.getTree() : chunkPropertyMirror.copy();
     HostChunk::write ({ tree, cells, midiMapping, current }, destination);
 }
 
@@ -490,7 +501,7 @@ void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
     WholeBlockAccess cells (bank);
     const auto result =
         HostChunk::read (data, sizeInBytes,
-                         { stateTree, undoManager, cells, midiMapping,
+                         { state.getTree(), state.getUndoManager(), cells, midiMapping,
                            [this] (const juce::Identifier& id) { return chunkFallbackFor (id); } });
 
     if (!result.applied)
@@ -624,7 +635,7 @@ void VarnixAudioProcessor::resetAutomationTrack (int track)
 
     // The processor's own listener must not hear these: the engine side is cleared here.
     auto setQuietly = [this] (const juce::Identifier& id, const juce::var& value)
-    { stateTree.setPropertyExcludingListener (this, id, value, undoManager); };
+    { state.setQuietly (id, value); };
 
     if (target.parameterId.get() >= 1)
     {

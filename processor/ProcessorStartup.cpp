@@ -14,7 +14,6 @@
 #include "storage/Log.h"
 #include "storage/SettingsKeys.h"
 #include "storage/VersionNumber.h"
-#include "theme/SkinImageBuilder.h"
 
 using namespace varnix;
 
@@ -78,9 +77,7 @@ void VarnixAudioProcessor::initialiseApplication()
             storeAppSettings (*texts);
 
             // Not a pattern edit: the processor's own listener must not hear it.
-            stateTree.setPropertyExcludingListener (this, StateIds::automationValueOption,
-                                                    getAppSettings().automationValueOption.get(),
-                                                    undoManager);
+            state.setQuietly (StateIds::automationValueOption, getAppSettings().automationValueOption.get());
             config.automationCompensation.set (
                 parseSettingText (textOf (*texts, SettingsKeys::automationCompensation)));
             announcedVersion.set (VersionNumber (textOf (*texts, SettingsKeys::updateVersion)));
@@ -88,8 +85,7 @@ void VarnixAudioProcessor::initialiseApplication()
     }
 
     buildSlotTable();
-    applyMidiModeSettings();
-    applyMidiThruChannels();
+    state.applyMidiSettings();
 
     // No audio thread runs before the constructor returns, so the keyboard takes the
     // seeded settings now instead of at the first block: the engine matches the tree
@@ -101,16 +97,8 @@ void VarnixAudioProcessor::initialiseApplication()
 
     countFilledPatterns();
 
-    theme = std::make_unique<Theme>();
-    theme->loadDefaultTheme();
-    buildSkinImages (skinDrawables, *theme);
-    lookAndFeelBase = std::make_unique<LookAndFeelBase> (skinDrawables.get(), theme.get());
-    lookAndFeelFader = std::make_unique<LookAndFeelUIFader> (skinDrawables.get(), theme.get());
-    lookAndFeelPoti = std::make_unique<LookAndFeelUIPoti> (skinDrawables.get(), theme.get());
-    lookAndFeelPotiPure = std::make_unique<LookAndFeelUIPotiPure> (skinDrawables.get(), theme.get());
-    lookAndFeelEditLabel = std::make_unique<LookAndFeelUIEditLabel> (skinDrawables.get(), theme.get());
-    lookAndFeelChordButton = std::make_unique<LookAndFeelUIChordButton> (skinDrawables.get(), theme.get());
+    ui = std::make_unique<UserInterfaceResources>();
 
     // From here on a state-tree change counts as a pattern edit.
-    startupComplete = true;
+    state.startTrackingEdits();
 }

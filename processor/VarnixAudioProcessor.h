@@ -11,14 +11,10 @@
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEdition.h"
 #include "processor/ProcessorEvents.h"
+#include "processor/StateBridge.h"
 #include "processor/TrackInfo.h"
-#include "theme/SkinDrawables.h"
-#include "theme/Theme.h"
+#include "processor/UserInterfaceResources.h"
 #include "storage/HostKind.h"
-#include "widgets/UIFader.h"
-#include "widgets/UIPoti.h"
-#include "widgets/LookAndFeelUIChordButton.h"
-#include "widgets/UIEditLabel.h"
 
 // Header-only: the typed events of the Max device, without the link library.
 #include "maxlink/LinkMessageHandler.h"
@@ -43,7 +39,6 @@ class StandaloneEdition;
     places where they differ. */
 class VarnixAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
-                             public juce::ValueTree::Listener,
                              public varnix::LinkMessageHandler
 {
 public:
@@ -92,8 +87,10 @@ public:
     //==============================================================================
     // The state tree (message thread only)
 
-    juce::ValueTree& getStateTree() noexcept { return stateTree; }
-    juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
+    juce::ValueTree& getStateTree() noexcept { return state.getTree(); }
+    juce::UndoManager* getUndoManager() const noexcept { return state.getUndoManager(); }
+    /** Writes a property that the engine does not hear (the tree's other listeners do). */
+    void setStatePropertyQuietly (const juce::Identifier& id, const juce::var& value);
     /** A copy of a property of the state tree; void when the tree lacks it. */
     juce::var getStateProperty (const juce::Identifier& id) const;
     /** True while a pattern load or a refresh writes the tree ("loadingpattern" is 1). */
@@ -119,8 +116,6 @@ public:
     void markEngineChanged() noexcept { engineChanged.store (1); }
     /** Clears the engine-changed byte; true when it was set. */
     bool takeEngineChanged() noexcept { return engineChanged.exchange (0) != 0; }
-    /** Turns one state-tree change into engine writes and their side effects. */
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     /** The host parameters ("deviceid" and "pattern", or in the stand-alone edition
         "pattern" and "internal"). */
@@ -255,16 +250,16 @@ public:
     /** The host track's name and colour from the Max device. Message thread only. */
     varnix::TrackInfo& getTrackInfo() noexcept { return *trackInfo; }
     /** The theme and skin images, built at start-up and shared by every editor. */
-    varnix::Theme& getTheme() noexcept { return *theme; }
-    varnix::SkinDrawables& getSkinDrawables() noexcept { return *skinDrawables; }
+    varnix::Theme& getTheme() noexcept { return ui->getTheme(); }
+    varnix::SkinDrawables& getSkinDrawables() noexcept { return ui->getSkinDrawables(); }
     /** The shared look-and-feel objects that start-up built; every editor of this
         instance draws with them. Message thread only. */
-    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return *lookAndFeelBase; }
-    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return *lookAndFeelFader; }
-    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
-    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
-    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return *lookAndFeelEditLabel; }
-    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return *lookAndFeelChordButton; }
+    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return ui->getLookAndFeelBase(); }
+    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return ui->getLookAndFeelFader(); }
+    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return ui->getLookAndFeelPoti(); }
+    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return ui->getLookAndFeelPotiPure(); }
+    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return ui->getLookAndFeelEditLabel(); }
+    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return ui->getLookAndFeelChordButton(); }
 
     //==============================================================================
     // Audio thread entry points (processBlock calls them; tests drive them directly)
@@ -458,10 +453,24 @@ private:
     varnix::MidiMappingTable midiMapping;
     varnix::PatternBank bank { config };
 
-    /** The instance's state tree: one property per state identifier. Message thread only. */
-    juce::ValueTree stateTree { "vt" };
-    /** Passed to every write of the state tree; always none, so no change is undoable. */
-    juce::UndoManager* undoManager = nullptr;
+    /** What a state change causes beyond the engine: device sends, stamps, listeners. */
+    struct StateOutlet final : varnix::StateBridge::Outlet
+    {
+        explicit StateOutlet (VarnixAudioProcessor& p) noexcept : processor (p) {}
+        void sendDeviceValue (const juce::String& command, int value) override;
+        void storeDevicePreset (const juce::String& name, int index, int value, int base) override;
+        void storeDevicePreset (const juce::String& name, int index, const juce::String& text) override;
+        void sendAutomationMode (int track, int mode) override;
+        void midiModeEdited() override;
+        void midiThruEdited() override;
+        void patternEdited() override;
+        void mappingInfoChanged (int track) override;
+        bool isSequencerPlaying() const noexcept override;
+        VarnixAudioProcessor& processor;
+    };
+    StateOutlet stateOutlet { *this };
+    /** The instance's state tree and its way into the engine. Message thread only. */
+    varnix::StateBridge state { config, keyboard, stateOutlet };
 
     /** Listener lists, requests to the message thread and edit stamps. Declared before
         everything its drain loop reaches is gone, stopped first in the destructor. */
@@ -472,10 +481,6 @@ private:
     /** Names the identifier families, builds the slot table, registers the state
         listener, seeds the state tree and registers the parameter listeners. */
     void buildSlotTable();
-    /** Copies the thirteen MIDI play values from the state tree into the engine. */
-    void applyMidiModeSettings();
-    /** Copies the MIDI thru channels and kinds from the state tree into midiThru. */
-    void applyMidiThruChannels();
 
     varnix::MidiLearnCapture learnedNotes;
     varnix::MidiLearnCapture learnedControllers;
@@ -490,14 +495,6 @@ private:
     /** The clock's play flag; written by the audio thread, read by the user interface. */
     varnix::ByteCell transportPlaying;
 
-    /** MIDI thru selection: seven kind flags (notes, aftertouch, pitchbend,
-        modwheel, cc, programchange, consumed), then channels 1..16. */
-    struct MidiThruFlags
-    {
-        std::uint8_t kinds[7] {};
-        std::uint8_t channels[16] {};
-    };
-    MidiThruFlags midiThru;
 
     // Link to the Max device; written on the message thread, read by the link's senders.
     std::atomic<int> deviceId { 0 };
@@ -512,7 +509,6 @@ private:
     /** The pattern the background thread last announced; 0 makes it announce again.
         Written by the background thread and the "setpattern" handler. */
     std::atomic<int> announcedPattern { 0 };
-    bool startupComplete = false;
 
     // Automation learn sweep. Audio thread only, except learnTrack and learnStartTime:
     // written by the message thread (setLearnTrack) and by the sweep's end on the audio
@@ -571,28 +567,14 @@ private:
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
     EditorFactory editorFactory = nullptr;
-    // Built by start-up; the skin images go before the theme they were drawn from.
-    std::unique_ptr<varnix::Theme> theme;
-    std::unique_ptr<varnix::SkinDrawables> skinDrawables;
-    // Drawn from the two above, so declared after them: they go first.
-    std::unique_ptr<varnix::LookAndFeelBase> lookAndFeelBase;
-    std::unique_ptr<varnix::LookAndFeelUIFader> lookAndFeelFader;
-    std::unique_ptr<varnix::LookAndFeelUIPoti> lookAndFeelPoti;
-    std::unique_ptr<varnix::LookAndFeelUIPotiPure> lookAndFeelPotiPure;
-    std::unique_ptr<varnix::LookAndFeelUIEditLabel> lookAndFeelEditLabel;
-    std::unique_ptr<varnix::LookAndFeelUIChordButton> lookAndFeelChordButton;
+    /** The theme, skin images and look-and-feels; built by start-up. */
+    std::unique_ptr<varnix::UserInterfaceResources> ui;
 
     //==============================================================================
     // State tree handling (private part)
 
     /** The state path's share of shutdown: the listeners start-up registered go again. */
     void shutdownEngineState();
-    void handleNamedProperty (const varnix::IdentifierInfo& info, const juce::var& value);
-    void handleFamilyProperty (const varnix::IdentifierInfo& info, const juce::var& value);
-    void propagateMasterStepLength (int previousLength, const juce::var& value);
-    void handlePartialMute (bool notes, const juce::var& value);
-    void checkRestOutput (int track, int previousRestOutput) noexcept;
-    int restOutputOf (int track) const noexcept;
     bool isSequencerPlaying() const noexcept;
     HostKind getHostKind() const noexcept { return (HostKind)hostKind.load(); }
 

@@ -357,7 +357,7 @@ MidiExportRenderer::renderMidiSequence (int bars, bool includeNotes, const juce:
     if (trackName.isNotEmpty())
         sequence->addEvent (juce::MidiMessage::textMetaEvent (3, trackName), 0.0);
 
-    if (p.advanceSections (0))
+    if (p.advanceSections())
         p.noteClock.scheduleStepEvents (false);
 
     auto& noteClock = p.noteClock;
@@ -402,7 +402,7 @@ MidiExportRenderer::renderMidiSequence (int bars, bool includeNotes, const juce:
                 noteClock.stepStart = p.stepPosition;
             }
 
-            p.advanceSections (0);
+            p.advanceSections();
 
             const int onStep = p.section (sectionOn).current;
             if (isValidStep (onStep) && config.isConStep (onStep) && bar.passCount != 1)

@@ -221,7 +221,7 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     state.setProperty (StateIds::highContrastMode, false, processor.getUndoManager());
     // The processor must not see this one: it would make every section's step count
     // follow the next "steplength" change.
-    state.setPropertyExcludingListener (&processor, StateIds::setAllStepLength, false, nullptr);
+    processor.setStatePropertyQuietly (StateIds::setAllStepLength, false);
 
     // The members go in reverse order of declaration: the attachments first, the status
     // bar, the tab pages; the OpenGL context detaches again if it was still attached.

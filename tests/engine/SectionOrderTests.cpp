@@ -18,7 +18,7 @@ std::vector<int> playSteps (SequencerPlayer& player, int record, int moves)
     std::vector<int> steps { player.positions[(size_t) record].current.get() };
     for (int i = 0; i < moves; ++i)
     {
-        player.advanceSections (0);
+        player.advanceSections();
         player.moveToNextSteps();
         steps.push_back (player.positions[(size_t) record].current);
     }
@@ -169,7 +169,7 @@ TEST (SectionOrder, ResetModeOneRestartsAtEveryBarEnd)
     for (int i = 0; i < 8; ++i)
     {
         const bool barEnd = player.master().passCount >= player.master().length;
-        player.advanceSections (0);
+        player.advanceSections();
         player.moveToNextSteps();
         if (barEnd)
             player.restartSections (-1, false);
@@ -186,7 +186,7 @@ TEST (SectionOrder, ResetModeTwoRestartsOnlyWhenTheBarCountWraps)
     SequencerPlayer player (config);
     player.resetPositions();
     player.startPlayback();
-    player.advanceSections (0);
+    player.advanceSections();
     player.moveToNextSteps();
     ASSERT_EQ (player.section (sectionVelocity).current, 15);
 
@@ -231,7 +231,7 @@ TEST (SectionOrder, NoteRepeatHoldsPitchAndOctaveUnlessTheyKeepAdvancing)
         std::vector<int> on { player.section (sectionOn).current };
         for (int i = 0; i < 6; ++i)
         {
-            player.advanceSections (0);
+            player.advanceSections();
             player.moveToNextSteps();
             pitch.push_back (player.section (sectionPitch).current);
             octave.push_back (player.section (sectionOctave).current);
@@ -269,7 +269,7 @@ TEST (SectionOrder, NoteRepeatStateIsLoadedFromTheNoteRepeatStep)
     EXPECT_EQ (player.repeatTransposeDelay, 1);
     EXPECT_EQ (player.repeatTransposeStep, 3);
 
-    player.advanceSections (0);
+    player.advanceSections();
     player.moveToNextSteps();
     EXPECT_EQ (player.repeatRemaining, 1);
     EXPECT_EQ (player.repeatIndex, 1);
@@ -284,10 +284,10 @@ TEST (SectionOrder, ShorteningASectionTakesEffectAtItsNextMove)
     ASSERT_EQ (steps.back(), 6);
 
     config.sectionStepLength[sectionDivider] = 4;
-    player.advanceSections (0);
+    player.advanceSections();
     player.moveToNextSteps(); // the next step (7) was chosen before: one more move to wrap
     EXPECT_EQ (player.section (sectionDivider).length, 4);
-    player.advanceSections (0);
+    player.advanceSections();
     player.moveToNextSteps();
     EXPECT_EQ (player.section (sectionDivider).current, 1);
 }
@@ -297,7 +297,7 @@ TEST (SectionOrder, ApplySectionLengthChangesTakesNewLengths)
     SequencerConfig config;
     SequencerPlayer player (config);
     playSteps (player, recordOf (sectionPitch), 5);
-    player.advanceSections (0);
+    player.advanceSections();
 
     config.sectionStepLength[sectionPitch] = 8;
     config.masterStepLength = 12;

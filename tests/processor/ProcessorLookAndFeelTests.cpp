@@ -3,6 +3,12 @@
 
 #include "ProcessorTestSupport.h"
 
+#include "theme/Theme.h"
+#include "widgets/LookAndFeelUIChordButton.h"
+#include "widgets/UIEditLabel.h"
+#include "widgets/UIFader.h"
+#include "widgets/UIPoti.h"
+
 using namespace varnix;
 using namespace varnix::test;
 

@@ -3,7 +3,9 @@
 
 #include "ProcessorTestSupport.h"
 
+#include "theme/SkinDrawables.h"
 #include "theme/SkinImageBuilder.h"
+#include "theme/Theme.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -1,0 +1,38 @@
+#include "processor/UserInterfaceResources.h"
+
+#include "theme/SkinDrawables.h"
+#include "theme/SkinImageBuilder.h"
+#include "theme/Theme.h"
+#include "widgets/LookAndFeelUIChordButton.h"
+#include "widgets/UIEditLabel.h"
+#include "widgets/UIFader.h"
+#include "widgets/UIPoti.h"
+
+namespace varnix
+{
+UserInterfaceResources::UserInterfaceResources()
+{
+    theme = std::make_unique<Theme>();
+    theme->loadDefaultTheme();
+    buildSkinImages (skinDrawables, *theme);
+    lookAndFeelBase = std::make_unique<LookAndFeelBase> (skinDrawables.get(), theme.get());
+    lookAndFeelFader = std::make_unique<LookAndFeelUIFader> (skinDrawables.get(), theme.get());
+    lookAndFeelPoti = std::make_unique<LookAndFeelUIPoti> (skinDrawables.get(), theme.get());
+    lookAndFeelPotiPure = std::make_unique<LookAndFeelUIPotiPure> (skinDrawables.get(), theme.get());
+    lookAndFeelEditLabel = std::make_unique<LookAndFeelUIEditLabel> (skinDrawables.get(), theme.get());
+    lookAndFeelChordButton = std::make_unique<LookAndFeelUIChordButton> (skinDrawables.get(), theme.get());
+}
+
+UserInterfaceResources::~UserInterfaceResources()
+{
+    // The look-and-feels first, then the skin images, then the theme they were drawn from.
+    lookAndFeelChordButton.reset();
+    lookAndFeelEditLabel.reset();
+    lookAndFeelPotiPure.reset();
+    lookAndFeelPoti.reset();
+    lookAndFeelFader.reset();
+    lookAndFeelBase.reset();
+    skinDrawables.reset();
+    theme.reset();
+}
+} // namespace varnix
