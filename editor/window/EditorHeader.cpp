@@ -490,8 +490,7 @@ void VarnixAudioProcessorEditor::setHeaderHelpTexts()
 
 void VarnixAudioProcessorEditor::setAllStepLengthQuietly (bool on)
 {
-    processor.getStateTree().setPropertyExcludingListener (&processor, StateIds::setAllStepLength, on,
-                                                           nullptr);
+    processor.setStatePropertyQuietly (StateIds::setAllStepLength, on);
 }
 
 void VarnixAudioProcessorEditor::buttonClicked (juce::Button* button)

@@ -6,6 +6,7 @@
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/HostKind.h"
+#include "widgets/LookAndFeelUIChordButton.h"
 
 namespace varnix
 {
