@@ -18,6 +18,20 @@ namespace
     /** The pot returns here on a double click: c3 in the pot's two-octave-and-more range. */
     constexpr double rootNoteDoubleClickValue = 24.0;
     constexpr int maximumStepCount = 16;
+
+    /** The look of the header's plain buttons (midi play, thru, initialise, and release
+        latch while nothing is latched): no fill until pressed, the control border, the
+        caption in the given colours (enabled, disabled; the same pressed). */
+    void colourAsDialogButton (UIBorderButton& button, const char* textKey, const char* textDisabledKey)
+    {
+        button.setBackgroundColourKeys ("THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT",
+                                        "THEME_CONTROL_BACKGROUND_ENABLED",
+                                        "THEME_CONTROL_BACKGROUND_ENABLED");
+        button.setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",
+                                    "THEME_CONTROL_BORDERCOLOR_ENABLED",
+                                    "THEME_CONTROL_BORDERCOLOR_DISABLED");
+        button.setTextColourKeys (textKey, textDisabledKey, textKey, textDisabledKey);
+    }
 } // namespace
 
 //==============================================================================
@@ -89,14 +103,7 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
     // Built, coloured and wired, but never put into the window: the header has no place
     // for it.
     initButton = std::make_unique<UIBorderButton> ("uiInit", theme, skin, "THEME_FONT_DEFAULT", false);
-    initButton->setBackgroundColourKeys ("THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT",
-                                         "THEME_CONTROL_BACKGROUND_ENABLED",
-                                         "THEME_CONTROL_BACKGROUND_ENABLED");
-    initButton->setBorderColourKeys (
-        "THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",
-        "THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED");
-    initButton->setTextColourKeys ("THEME_INIT_ACCENTCOLOR_ENABLED", "THEME_INIT_ACCENTCOLOR_DISABLED",
-                                   "THEME_INIT_ACCENTCOLOR_ENABLED", "THEME_INIT_ACCENTCOLOR_DISABLED");
+    colourAsDialogButton (*initButton, "THEME_INIT_ACCENTCOLOR_ENABLED", "THEME_INIT_ACCENTCOLOR_DISABLED");
     initButton->onClick = [this] { confirmInitializePattern(); };
 
     holdButton = std::make_unique<UIBorderButton> ("uiHold", theme, skin, "THEME_FONT_DEFAULT", true);
@@ -198,22 +205,11 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
                              "BUTTON_EXPORT_ON_LARGE");
     exportButton->addMouseListener (this, false);
 
-    const auto colourAsDialogButton = [] (UIBorderButton& button, const char* textKey)
-    {
-        button.setBackgroundColourKeys ("THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT",
-                                        "THEME_CONTROL_BACKGROUND_ENABLED",
-                                        "THEME_CONTROL_BACKGROUND_ENABLED");
-        button.setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",
-                                    "THEME_CONTROL_BORDERCOLOR_ENABLED",
-                                    "THEME_CONTROL_BORDERCOLOR_DISABLED");
-        button.setTextColourKeys (textKey, textKey, textKey, textKey);
-    };
-
     keyboardSettingsButton =
         std::make_unique<UIBorderButton> ("uiKeyboardSettings", theme, skin, "THEME_FONT_DEFAULT", false);
     styleHeaderButton (*keyboardSettingsButton, layout.get ("BOUNDS_KEYBOARD_SETTINGS"), "midi play",
                        "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_ENABLED", {});
-    colourAsDialogButton (*keyboardSettingsButton, "ACCENTCOLOR_1_ENABLED");
+    colourAsDialogButton (*keyboardSettingsButton, "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_ENABLED");
     keyboardSettingsButton->addListener (this);
 
     // Shown only while notes are latched (updateReleaseLatchButton).
@@ -228,7 +224,8 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
         std::make_unique<UIBorderButton> ("uiMidiThru", theme, skin, "THEME_FONT_DEFAULT", false);
     styleHeaderButton (*midiThruButton, layout.get ("BOUNDS_MIDI_THRU"), "thru", "ACCENTCOLOR_1_ENABLED",
                        "ACCENTCOLOR_1_ENABLED", {});
-    colourAsDialogButton (*midiThruButton, "THEME_INIT_ACCENTCOLOR_ENABLED");
+    colourAsDialogButton (*midiThruButton, "THEME_INIT_ACCENTCOLOR_ENABLED",
+                          "THEME_INIT_ACCENTCOLOR_ENABLED");
     midiThruButton->addListener (this);
 
     // The stand-alone edition's wider field takes the small font.
@@ -416,14 +413,7 @@ void VarnixAudioProcessorEditor::updateReleaseLatchButton()
     }
     else
     {
-        button.setBackgroundColourKeys ("THEME_COLOR_TRANSPARENT", "THEME_COLOR_TRANSPARENT",
-                                        "THEME_CONTROL_BACKGROUND_ENABLED",
-                                        "THEME_CONTROL_BACKGROUND_ENABLED");
-        button.setTextColourKeys ("ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_ENABLED",
-                                  "ACCENTCOLOR_1_ENABLED");
-        button.setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",
-                                    "THEME_CONTROL_BORDERCOLOR_ENABLED",
-                                    "THEME_CONTROL_BORDERCOLOR_DISABLED");
+        colourAsDialogButton (button, "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_ENABLED");
     }
 
     button.setVisible (shown);
@@ -592,7 +582,9 @@ void VarnixAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void VarnixAudioProcessorEditor::applyNextPatternToStore()
 {
-    if (nextPatternBox == nullptr)
+    // A load or refresh writing "nextpattern" moves the box through its attachment: that
+    // is the stored value arriving, not a choice to store.
+    if (nextPatternBox == nullptr || processor.isLoadingPattern())
         return;
 
     const auto chosen = nextPatternBox->getSelectedId();
@@ -636,10 +628,9 @@ void VarnixAudioProcessorEditor::startMappingForRow (int row)
 
     processor.startMapping (row + 1);
 
-    // The other rows' running learns end here; the guard keeps their stop callbacks from
-    // telling the device that no track is mapped any more. The automation rows (with their
-    // mapping timers and map buttons) join the window with the automation section.
-    const juce::ScopedValueSetter<bool> guard (learnSweepGuard, true);
+    // Once the automation rows exist, the other rows' running learns end here, with
+    // learnSweepGuard set so that their stop callbacks do not tell the device that no
+    // track is mapped any more.
 }
 
 void VarnixAudioProcessorEditor::stopMappingForRow (int row)

@@ -9,8 +9,6 @@
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
-#include "storage/DatabaseVarnix.h"
-#include "storage/Environment.h"
 #include "storage/SettingsKeys.h"
 
 namespace varnix
@@ -27,6 +25,25 @@ namespace
 
     constexpr int firstStepDigit = '1';
     constexpr int lastStepDigit = '8';
+
+    /** The digit 1..8 of a step key, 0 for any other key. With Shift the window system
+        reports the shifted character ("#" for Shift+3 on many layouts, "§" on others),
+        so a shifted key that is no digit counts as the digit key held down with it. */
+    int stepDigitOf (const juce::KeyPress& key)
+    {
+        const auto code = key.getKeyCode();
+        if (code >= firstStepDigit && code <= lastStepDigit)
+            return code - firstStepDigit + 1;
+
+        if (!key.getModifiers().isShiftDown())
+            return 0;
+
+        for (auto digit = firstStepDigit; digit <= lastStepDigit; ++digit)
+            if (platform::isKeyPhysicallyDown (digit))
+                return digit - firstStepDigit + 1;
+
+        return 0;
+    }
 
     bool hasNoModifiers (const juce::ModifierKeys& modifiers) noexcept
     {
@@ -98,8 +115,8 @@ bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Co
     if (code == juce::KeyPress::rightKey && plain && onSequencerTab)
     {
         const auto step = getChordStep();
-        // A missing "chordstep" reads 0: with no chord step there is no neighbour either.
-        if (step >= 1 && step < 16)
+        // A missing "chordstep" reads 0, so the right arrow starts at step 1.
+        if (step < 16)
             selectChordStep (step + 1);
         return true;
     }
@@ -134,9 +151,9 @@ bool VarnixAudioProcessorEditor::handleKeyTail (const juce::KeyPress& key)
         toggleRenderMode();
 
     // Shift gives the second half of the steps; an open dialog does not stop it.
-    if (code >= firstStepDigit && code <= lastStepDigit && getMainTab() == 0)
+    if (const auto digit = stepDigitOf (key); digit > 0 && getMainTab() == 0)
     {
-        selectChordStep (code - firstStepDigit + 1 + (modifiers.isShiftDown() ? 8 : 0));
+        selectChordStep (digit + (modifiers.isShiftDown() ? 8 : 0));
         return true;
     }
 
@@ -198,13 +215,7 @@ void VarnixAudioProcessorEditor::toggleRenderMode()
         return;
 
     const auto mode = attached ? 2 : 1;
-    bool stored = false;
-    {
-        const juce::ScopedLock lock (databaseLock);
-        DatabaseVarnix database (Environment::getDatabaseFile());
-        stored = database.isOpen() &&
-                 DatabaseVarnix::writeSetting (SettingsKeys::guiRenderMode, juce::String (mode), database);
-    }
+    const auto stored = setSetting (SettingsKeys::guiRenderMode, juce::String (mode));
 
     // The rendering stays switched either way; only a stored mode is the next start's mode,
     // and only then is there something to tell.

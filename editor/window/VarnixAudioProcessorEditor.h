@@ -148,8 +148,8 @@ public:
     /** The scale keys' selection goes to "scalenotes" once the window is built and while
         no pattern is being loaded. */
     void applyScaleKeysSelection (int mask);
-    /** An automation row (0..7) starts its MIDI learn: Live targets only; the other rows'
-        learns end without telling the device. */
+    /** An automation row (0..7) starts its MIDI learn: Live targets only. (Ending the
+        other rows' learns comes with the automation rows.) */
     void startMappingForRow (int row);
     /** An automation row (0..7) ends its MIDI learn: the device hears of it unless another
         row's start ended it. */

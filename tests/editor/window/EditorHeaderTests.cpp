@@ -175,7 +175,9 @@ TEST_P (HeaderInventory, EveryWidgetIsBuiltAsTheTableSays)
         EXPECT_EQ (w->getName(), row.name) << "built in order";
         EXPECT_TRUE (row.isClass (w)) << row.name;
         if (!row.bounds.isEmpty())
+        {
             EXPECT_EQ (w->getBounds(), row.bounds) << row.name;
+        }
         EXPECT_EQ (w->isVisible(), row.visible) << row.name;
         EXPECT_EQ (w->getParentComponent() == &e, row.inEditor) << row.name;
     }
@@ -237,18 +239,54 @@ TEST_P (HeaderInventory, EveryWidgetIsBuiltAsTheTableSays)
     EXPECT_FALSE (widget<UIBorderButton> ("uiInit").getClickingTogglesState());
     EXPECT_FALSE (widget<UIBorderButton> ("uiKeyboardSettings").getClickingTogglesState());
 
-    // Help texts: the export text only in the stand-alone edition.
-    EXPECT_EQ (widget<UIBorderButton> ("uiStopTransport").getStatusBarText(),
-               "release all currently latched notes.");
-    EXPECT_EQ (widget<UIPoti> ("uiRootNote").getStatusBarText(), "set the root note of the current pattern.");
-    EXPECT_TRUE (widget<UITextButton> ("uiInfo").getStatusBarText().isNotEmpty());
-    EXPECT_EQ (widget<UIImageButton> ("uiExport").getStatusBarText().startsWith ("drag & drop midi export"),
-               standalone);
-    for (auto* w : widgets)
-        if (auto* info = dynamic_cast<StatusBarInfo*> (w))
-            if (w->getName() != "uiExport" && w->getName() != "uiSwingValue" &&
-                w->getName() != "uiPatternControl")
-                EXPECT_TRUE (info->getStatusBarText().isNotEmpty()) << w->getName();
+    // Help texts, word for word; the information button's is ours to word, the export
+    // button has one only in the stand-alone edition.
+    const std::pair<const char*, const char*> helpTexts[] = {
+        { "uiInit", "initialize the current pattern." },
+        { "uiHold",
+          "hold the current pattern (this is useful if you want to change a pattern and do not want "
+          "to be interrupted by an automatic pattern-change)." },
+        { "uiMute", "mute the note and automation output." },
+        { "uiRootNote", "set the root note of the current pattern." },
+        { "uiStepLengthOn", "set the main step count for the current pattern (use the right mouse button to "
+                            "synchronize all section step counts)." },
+        { "uiNoteLengthEditor", "set the note length of the current pattern." },
+        { "uiScales", "choose one of the predefined scales to force varnix to play in key." },
+        { "uiSwingOn", "activate the pattern swing (an active pattern swing overwrites all step swing "
+                       "settings)." },
+        { "uiSwing", "set the percentage of the pattern swing." },
+        { "uiBarCount", "extend the pattern length by setting the number of sequence cycles (bar count)." },
+        { "uiBarCounter", "show the current bar position during active transport." },
+        { "uiNextPattern",
+          "set the pattern to switch to automatically after reaching the end of this pattern "
+          "[same=no change, next=finds the next filled slot, rnd=selects a random filled "
+          "pattern]." },
+        { "uiPatternChangeMode", "pattern change mode [freerun=adopts the current step position, "
+                                 "retrigger=starts the pattern from position 1]." },
+        { "uiScaleKeys",
+          "limit the number of available notes in this pattern as you like (but at least 2 notes "
+          "must be activated)." },
+        { "uiTrackInfo", "shows the current track name and color from ableton live." },
+        { "uiHelp", "shows varnix's help file." },
+        { "uiSettingss", "opens the global settings dialog." },
+        { "uiMidi", "opens the midi modulation target devices & parameters dialog." },
+        { "uiMapping", "opens the midi mapping dialog." },
+        { "uiKeyboardSettings", "set up varnix's midi play mode." },
+        { "uiStopTransport", "release all currently latched notes." },
+        { "uiMidiThru", "set up midi thru for this instance of varnix." },
+        { "uiExport", standalone
+                          ? "drag & drop midi export for the note sequencer & automation tracks. (drag & "
+                            "hold to grab the midi information and drop it onto your host.)"
+                          : "" },
+    };
+    const auto helpTextOf = [&e] (const juce::String& name)
+    {
+        auto* info = dynamic_cast<StatusBarInfo*> (e.findHeaderWidget (name));
+        return info != nullptr ? info->getStatusBarText() : juce::String ("(no help text holder)");
+    };
+    for (const auto& [name, text] : helpTexts)
+        EXPECT_EQ (helpTextOf (name), juce::String (text)) << name;
+    EXPECT_TRUE (helpTextOf ("uiInfo").isNotEmpty());
 
     // At 1.5 the table entries scale with the window; the self-sizing ones keep to their corners.
     e.setSize (1638, 1200);
@@ -383,7 +421,7 @@ TEST_F (EditorHeaderTest, AScaleOffersAndSelectsExactlyItsNotesAndTheRootMovesTh
     EXPECT_EQ (ScaleTable.size(), tableSize);
 }
 
-TEST_F (EditorHeaderTest, AClickOnAScaleKeyReachesThePatternOnlyOnceTheWindowIsBuilt)
+TEST_F (EditorHeaderTest, AClickOnAScaleKeyReachesThePatternUnlessALoadWritesTheTree)
 {
     makeProcessor (Edition::standalone);
     auto& e = openEditor();
@@ -419,7 +457,7 @@ TEST_F (EditorHeaderTest, TheWindowFollowsItsHeaderProperties)
     // "chordstep" missing or out of range shows no chord editor.
     set (StateIds::chordStep, 5);
     EXPECT_EQ (e.getShownChordEditor(), &e.getStep (5)->getChordEditor());
-    for (const juce::var bad : { juce::var (17), juce::var (-1), juce::var (0) })
+    for (const auto& bad : { juce::var (17), juce::var (-1), juce::var (0) })
     {
         set (StateIds::chordStep, 5);
         set (StateIds::chordStep, bad);
@@ -584,10 +622,14 @@ TEST_F (EditorHeaderTest, AValueGoesToTheOtherFifteenColumnsForEveryCode)
             if (n == source)
                 continue;
             if (auto* slider = dynamic_cast<juce::Slider*> (control))
+            {
                 EXPECT_EQ ((int)slider->getValue(), value) << "code " << code << " step " << n;
+            }
             else if (auto* button = dynamic_cast<juce::Button*> (control);
                      button != nullptr && code != 1 && code != 18)
+            {
                 EXPECT_TRUE (button->getToggleState()) << "code " << code << " step " << n;
+            }
         }
         // Fifteen writes: at once, except the on-probability (its default, asynchronous).
         EXPECT_EQ (counter.total, 15) << "code " << code;
@@ -711,7 +753,7 @@ TEST_F (EditorHeaderTest, TheNextPatternReachesAFilledPatternsStoreOnlyWhenItCha
     processor->loadPattern (3);
     ASSERT_EQ (processor->getCurrentPattern(), 3);
 
-    auto& e = openEditor();
+    openEditor();
     pumpMessages();
     sent.clear();
     auto& box = widget<UIComboBox> ("uiNextPattern");
@@ -746,10 +788,11 @@ TEST_F (EditorHeaderTest, TheNextPatternReachesAFilledPatternsStoreOnlyWhenItCha
 TEST_F (EditorHeaderTest, TheStandaloneNextPatternWritesTheStoreAndSendsNothing)
 {
     makeProcessor (Edition::standalone);
-    processor->setDeviceLinkForTesting (std::make_unique<RecordingLink> (sent));
+    // A connected link, so that only the edition keeps the block from being sent.
+    makeLinkReady();
     processor->storePattern (2, false);
     processor->loadPattern (2);
-    auto& e = openEditor();
+    openEditor();
     pumpMessages();
     sent.clear();
 
@@ -758,7 +801,33 @@ TEST_F (EditorHeaderTest, TheStandaloneNextPatternWritesTheStoreAndSendsNothing)
                    StateIds::nextPattern, processor->getStoredValue (2, StateIds::nextPattern)),
                12);
     EXPECT_TRUE (sent.isEmpty());
-    (void)e;
+}
+
+TEST_F (EditorHeaderTest, ANextPatternArrivingWithARefreshIsNoChoiceToStore)
+{
+    makeProcessor (Edition::maxForLive);
+    makeLinkReady();
+    processor->storePattern (3, false);
+    processor->loadPattern (3);
+    openEditor();
+    pumpMessages();
+    const auto storedNext = [this]
+    {
+        return (int)VarnixAudioProcessor::fromStoredValue (
+            StateIds::nextPattern, processor->getStoredValue (3, StateIds::nextPattern));
+    };
+    const auto before = storedNext();
+    const auto other = before == 100 ? 101 : 100;
+    sent.clear();
+
+    // The engine's value changes behind the tree's back (as a device message does) and the
+    // tree is refreshed from it: the box follows, nothing is stored or sent.
+    processor->getSequencerConfig().nextPattern = other;
+    processor->refreshStateTree();
+    pumpMessages();
+    EXPECT_EQ (widget<UIComboBox> ("uiNextPattern").getSelectedId(), other);
+    EXPECT_EQ (storedNext(), before);
+    EXPECT_TRUE (sent.isEmpty()) << sent.joinIntoString (", ");
 }
 
 TEST_F (EditorHeaderTest, MappingStartsAndStopsForLiveRowsOnly)
@@ -810,6 +879,16 @@ TEST_F (EditorHeaderTest, PicturesOfTheHeaderAtTwoScales)
     e.setSize (1638, 1200);
     const auto image = renderAndSave (e, 1.0f, "editor-header-1.5");
     saveHeader (image, 1.5f, "editor-header-band-1.5");
-    EXPECT_EQ (image.getWidth(), 1638);
+    ASSERT_EQ (image.getWidth(), 1638);
+
+    // Swing is on: its button is filled with the accent beside the caption. Nothing is
+    // latched: the release-latch place shows the header's own colour.
+    auto& theme = processor->getTheme();
+    const auto swingOn = widget<UIBorderButton> ("uiSwingOn").getBounds();
+    EXPECT_EQ (image.getPixelAt (swingOn.getX() + 3, swingOn.getCentreY()),
+               theme.getColour ("ACCENTCOLOR_1_ENABLED"));
+    const auto releaseLatch = widget<UIBorderButton> ("uiStopTransport").getBounds();
+    EXPECT_EQ (image.getPixelAt (releaseLatch.getCentreX(), releaseLatch.getCentreY()),
+               theme.getColour ("backcolor-main"));
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "storage/Environment.h"
 #include "storage/SettingsKeys.h"
 
+#include <optional>
 #include <ostream>
 
 using namespace varnix;
@@ -115,6 +116,7 @@ struct KeyRow
     bool dialogOpen = false;
     bool boxOpen = false;
     bool standalone = false;
+    int heldKey = 0; // a key held down physically during the press, 0: none
 
     bool consumed = false;
     int chordStepAfter = 5;
@@ -155,6 +157,12 @@ TEST_P (KeyTable, ConsumesAndActsAsTheTableSays)
 
     ClipboardWatch clipboard;
     const auto openGLBefore = e.isOpenGLAttached();
+
+    std::optional<platform::ScopedHeldKeys> held;
+    if (row.heldKey != 0)
+        held.emplace (std::initializer_list<int> { row.heldKey });
+    else
+        held.emplace (std::initializer_list<int> {});
 
     EXPECT_EQ (press (row.key), row.consumed);
 
@@ -210,8 +218,11 @@ INSTANTIATE_TEST_SUITE_P (
         with (row ("leftOnAutomationTab", Key (Key::leftKey), false), [] (KeyRow& r) { r.tab = 1; }),
         with (row ("rightOnSettingsTab", Key (Key::rightKey), false), [] (KeyRow& r) { r.tab = 2; }),
         row ("shiftLeft", Key (Key::leftKey, shift, 0), false),
-        // A missing or out-of-range chord step has no neighbour to select.
-        with (row ("rightWithoutChordStep", Key (Key::rightKey), true, -1),
+        // A missing chord step reads 0: the right arrow starts at step 1; an out-of-range
+        // one has no neighbour to select.
+        with (row ("rightWithoutChordStep", Key (Key::rightKey), true, 1),
+              [] (KeyRow& r) { r.chordStepBefore = -1; }),
+        with (row ("leftWithoutChordStep", Key (Key::leftKey), true, -1),
               [] (KeyRow& r) { r.chordStepBefore = -1; }),
         with (row ("leftFromStep40", Key (Key::leftKey), true, 40),
               [] (KeyRow& r) { r.chordStepBefore = 40; }),
@@ -240,7 +251,22 @@ INSTANTIATE_TEST_SUITE_P (
         // Escape clears the clipboard and is passed on; with a modifier it is only passed on.
         with (row ("escape", Key (Key::escapeKey), false), [] (KeyRow& r) { r.clipboardCleared = true; }),
         row ("shiftEscape", Key (Key::escapeKey, shift, 0), false), row ("F2", Key (Key::F2Key), true),
-        row ("altF2", Key (Key::F2Key, alt, 0), false), row ("letterA", Key ('A'), false)),
+        row ("altF2", Key (Key::F2Key, alt, 0), false), row ("letterA", Key ('A'), false),
+        // Only Space and the empty key differ between the editions.
+        with (row ("escapeStandalone", Key (Key::escapeKey), false),
+              [] (KeyRow& r)
+              {
+                  r.standalone = true;
+                  r.clipboardCleared = true;
+              }),
+        with (row ("F2Standalone", Key (Key::F2Key), true), [] (KeyRow& r) { r.standalone = true; }),
+        with (row ("rightStandalone", Key (Key::rightKey), true, 6), [] (KeyRow& r) { r.standalone = true; }),
+        // Shift+digit arrives as the shifted character; the digit key held down decides.
+        with (row ("shiftedCharacterOfDigit3", Key ('#', shift, 0), true, 11),
+              [] (KeyRow& r) { r.heldKey = '3'; }),
+        with (row ("shiftedCharacterWithoutDigitHeld", Key ('#', shift, 0), false), [] (KeyRow&) {}),
+        with (row ("unshiftedCharacterWithDigitHeld", Key ('#'), false), [] (KeyRow& r) { r.heldKey = '3'; }),
+        with (row ("shiftDigit9Held", Key ('(', shift, 0), false), [] (KeyRow& r) { r.heldKey = '9'; })),
     [] (const ::testing::TestParamInfo<KeyRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================

@@ -60,9 +60,13 @@ TEST_P (StoredWindowRows, OpenAtTheStoredSizeWithinTheLimits)
     const auto rows = GetParam();
     makeProcessor();
     if (rows.bounds != nullptr)
+    {
         ASSERT_TRUE (setSetting (SettingsKeys::lastWindowBounds, rows.bounds));
+    }
     if (rows.scale != nullptr)
+    {
         ASSERT_TRUE (setSetting (SettingsKeys::lastWindowScaleFactor, rows.scale));
+    }
 
     auto& e = openEditor();
     EXPECT_EQ (e.getWidth(), rows.width);
