@@ -4,7 +4,6 @@
 #include "processor/PatternBank.h"
 
 #include <atomic>
-#include <thread>
 
 #include <thread>
 
@@ -516,9 +515,20 @@ TEST (PatternBankWholeBlocks, ALoadWhileABlockIsWrittenSeesItBeforeOrAfterNeverB
             }
         });
 
-    // Progress, not time: writes go on until the loader has made enough loads among them.
-    for (int i = 0; i < 2000 || loads.load() < 200; ++i)
-        bank.writeBlock (5, (i % 2 == 0 ? b : a).data(), PatternStore::numCells);
+    // Progress, not time: writes come in bursts that loads overlap; after each burst the
+    // writer waits for one more finished load, so loads cannot starve however slowly the
+    // loader runs (under a sanitizer nearly every load would otherwise meet a write and
+    // give up).
+    constexpr int bursts = 200, writesPerBurst = 10;
+    for (int burst = 0; burst < bursts; ++burst)
+    {
+        for (int i = 0; i < writesPerBurst; ++i)
+            bank.writeBlock (5, ((burst + i) % 2 == 0 ? b : a).data(), PatternStore::numCells);
+
+        const auto before = loads.load();
+        while (loads.load() == before)
+            std::this_thread::yield();
+    }
 
     stop = true;
     loader.join();
