@@ -25,6 +25,7 @@ public:
     void setStateInformation (const void*, int) override {}
 
     bool talksToDevice() const noexcept override { return true; }
+    bool decodesDeviceChannelCode() const noexcept override { return true; }
     void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept override;
 
     bool mayStoreUserPattern() const noexcept override;

@@ -40,10 +40,11 @@ public:
     virtual void getStateInformation (juce::MemoryBlock& destination) = 0;
     virtual void setStateInformation (const void* data, int sizeInBytes) = 0;
 
-    /** True when a Max device is at the other end: link gates, the device's messages,
-        "deviceid", MIDI settings stored in the device, mapped-switch holds and the
-        device's channel code on the MIDI input. */
+    /** True when a Max device is at the other end. Asked once, when the processor builds
+        its device session: the session's gates, sends and message handlers follow it. */
     virtual bool talksToDevice() const noexcept = 0;
+    /** The MIDI input carries the Max device's channel code (audio thread). */
+    virtual bool decodesDeviceChannelCode() const noexcept = 0;
 
     /** The learn sweep's message for a track (0-based), at sample 0. Audio thread. */
     virtual void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept = 0;

@@ -25,6 +25,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool talksToDevice() const noexcept override { return false; }
+    bool decodesDeviceChannelCode() const noexcept override { return false; }
     void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept override;
 
     bool mayStoreUserPattern() const noexcept override { return true; }

@@ -6,7 +6,7 @@
 #include "engine/MidiMapping.h"
 #include "engine/SequencerConfig.h"
 #include "engine/SequencerPlayer.h"
-#include "processor/DeviceLink.h"
+#include "processor/DeviceSession.h"
 #include "processor/MidiLearnCapture.h"
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEdition.h"
@@ -16,9 +16,6 @@
 #include "processor/UserInterfaceResources.h"
 #include "storage/HostKind.h"
 
-// Header-only: the typed events of the Max device, without the link library.
-#include "maxlink/LinkMessageHandler.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -27,7 +24,6 @@
 
 namespace varnix
 {
-class BackgroundThread;
 class MaxForLiveEdition;
 class StandaloneEdition;
 }
@@ -38,8 +34,7 @@ class StandaloneEdition;
     edition), are this class; the edition given at construction selects the
     places where they differ. */
 class VarnixAudioProcessor : public juce::AudioProcessor,
-                             public juce::AudioProcessorValueTreeState::Listener,
-                             public varnix::LinkMessageHandler
+                             public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using Edition = varnix::Edition;
@@ -321,80 +316,16 @@ public:
     void stopAutomationLearn (int track);
 
     //==============================================================================
-    // Max for Live link (message thread; the stand-alone edition sends nothing)
+    // The session with the Max device: link, gates, sends, the device's messages and
+    // the background thread. The stand-alone edition's session has no device: its
+    // gates stay shut and it sends nothing.
 
-    /** Takes the link to the Max device; nullptr gives the link that sends nothing. */
-    void setDeviceLink (std::unique_ptr<varnix::DeviceLink> link);
-    bool connectOscLink();
-    void disconnectOscLink();
-
-    bool isLinkConnected() const noexcept;
-    bool isDeviceLinkReady() const noexcept;
-    bool canSendToDevice() const noexcept;
-    bool isDeviceValuesLoaded() const noexcept { return deviceValuesLoaded.load(); }
-    int getDeviceVersion() const noexcept { return deviceVersion.load(); }
-    int getMappingTrack() const noexcept { return mappingTrack.load(); }
-    /** The pattern the edit block is an edit copy of (its "layout" is 2), else 0. */
-    int getEditCopyPattern() const noexcept;
-
-    void sendLinkMessage (const juce::String& category, const juce::String& command);
-    void sendLinkMessage (const juce::String& category, const juce::String& command, int value);
-    void sendStorePreset (const juce::String& name, int index, float value);
-    void sendStorePreset (const juce::String& name, int index, const juce::String& text);
-    void sendStorePreset (const juce::String& name, int index, int value, int base);
-    void sendAutomationMode (int track0, int mode);
-    void storePatternInDevice (int pattern, bool skipStore, int slot);
-    void deletePatternInDevice (int pattern);
-    void sendPatternControl();
-    void requestStoredParams();
-    void sendInitAutomationMode();
-    void sendLoadPresetData();
-    void sendToggleTransport();
-    /** The answer to "enableeditor". */
-    void sendLoaded();
-    /** Track 1..8, or 0 for none (the mapping ended); other numbers are ignored. */
-    void startMapping (int track);
-    void deleteMapping (int track);
-
-    void storeMidiMapping();
-    void storeMidiThru();
-    void storeMidiMode();
-    void sendMidiThruParameter (bool force);
+    varnix::DeviceSession& getDeviceSession() noexcept { return session; }
+    const varnix::DeviceSession& getDeviceSession() const noexcept { return session; }
     /** The seven thru kinds of the state tree, in the device's order, 0/1 each. */
     std::array<int, 7> getMidiThruValues() const;
     /** The thirteen MIDI play values of the state tree, in the device's order. */
     std::array<int, 13> getMidiModeValues() const;
-    /** One record text per mapped function 2..21, ascending. */
-    juce::StringArray getMappingRecords();
-
-    /** Creates and starts the background thread unless it exists. */
-    void startWorkerThreads();
-    bool isBackgroundThreadRunning() const noexcept;
-    /** Message thread: rounds the background thread has run to their end (0 without one). */
-    std::uint32_t getBackgroundRoundsCompleted() const noexcept;
-
-    // ---- the device's messages (LinkMessageHandler) ----
-    void paramsReceived (const varnix::PatternParamsMessage&) override;
-    void patternChangeModeReceived (int value) override;
-    void midiModeReceived (const varnix::MidiModeMessage&) override;
-    void midiThruReceived (const varnix::MidiThruMessage&) override;
-    void midiMappingReceived (const juce::StringArray& records) override;
-    void muteNotesReceived (bool on) override;
-    void muteAutomationReceived (bool on) override;
-    void midiCcReceived (int track0, int controller) override;
-    void midiInfoReceived (int track0, const juce::String& text) override;
-    void automationModeReceived (int track0, int mode) override;
-    void paramInitValueReceived (int track0, float storedValue) override;
-    void automationDeviceIdReceived (int track0, int deviceId) override;
-    void automationDeviceInfoReceived (int track0, const juce::String& text) override;
-    void trackInfoReceived (const varnix::TrackInfoMessage&) override;
-    void enableEditorReceived() override;
-    void parameterIdReceived (int parameterId) override;
-    void parameterInfoReceived (const varnix::ParameterInfoMessage&) override;
-    void setHoldReceived (bool on) override;
-    void setMuteReceived (bool on) override;
-    void setPatternReceived (int requestedPattern) override;
-    void maxVersionReceived (int version) override;
 
     //==============================================================================
     // Stand-alone edition "VarnixVST": the host notice, the host chunk hand-over and
@@ -425,12 +356,10 @@ public:
     //==============================================================================
     // Test access: stand-ins for the outside world.
 
-    void setDeviceLinkForTesting (std::unique_ptr<varnix::DeviceLink> link);
-    void setLinkStateForTesting (bool connected, int version, int id, bool valuesLoaded) noexcept;
-    void setHostKindForTesting (HostKind kind) noexcept { hostKind.store ((int)kind); }
+    void setHostKindForTesting (HostKind kind) noexcept { session.setHostKind (kind); }
     /** The kind of host this process runs in, as the link gates see it (the editor's host
         check asks it too). */
-    HostKind getProcessHostKind() const noexcept { return getHostKind(); }
+    HostKind getProcessHostKind() const noexcept { return session.getHostKind(); }
     bool getMidiThruKindForTesting (int kind) const noexcept;
     bool getMidiThruChannelForTesting (int channel) const noexcept;
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
@@ -495,20 +424,6 @@ private:
     /** The clock's play flag; written by the audio thread, read by the user interface. */
     varnix::ByteCell transportPlaying;
 
-
-    // Link to the Max device; written on the message thread, read by the link's senders.
-    std::atomic<int> deviceId { 0 };
-    std::atomic<int> oscSendPort { 0 };
-    std::atomic<int> oscReceivePort { 0 };
-    std::atomic<bool> oscConnected { false };
-    std::atomic<int> mappingTrack { 0 };
-    // Read by the link gates, which a pattern load on the audio thread asks too.
-    std::atomic<bool> deviceValuesLoaded { false };
-    std::atomic<int> deviceVersion { 0 };
-
-    /** The pattern the background thread last announced; 0 makes it announce again.
-        Written by the background thread and the "setpattern" handler. */
-    std::atomic<int> announcedPattern { 0 };
 
     // Automation learn sweep. Audio thread only, except learnTrack and learnStartTime:
     // written by the message thread (setLearnTrack) and by the sweep's end on the audio
@@ -576,7 +491,6 @@ private:
     /** The state path's share of shutdown: the listeners start-up registered go again. */
     void shutdownEngineState();
     bool isSequencerPlaying() const noexcept;
-    HostKind getHostKind() const noexcept { return (HostKind)hostKind.load(); }
 
     /** The cell work of storePattern: no gate, no sends; safe on the audio thread. */
     void storePatternCells (int block) noexcept;
@@ -612,10 +526,6 @@ private:
     bool isOnConstructionThread() const noexcept { return juce::Thread::getCurrentThreadId() == constructionThreadId; }
     juce::Thread::ThreadID constructionThreadId = nullptr;
 
-    /** Sends of the Max device go through here; the default sends nothing. */
-    std::unique_ptr<varnix::DeviceLink> deviceLink;
-    /** HostKind of the process, taken once at construction (tests may replace it). */
-    std::atomic<int> hostKind { (int)HostKind::other };
     /** Stand-alone edition: wall-clock ms of the last store of a pattern. */
     std::atomic<std::int64_t> lastPatternStoreTime { 0 };
 
@@ -713,19 +623,26 @@ private:
     StateRestoreUpdate stateRestoreUpdate { *this };
 
     //==============================================================================
-    // Max for Live link (private part)
+    // The device session (DeviceSession.*)
 
-    friend class varnix::BackgroundThread;
-
-    /** The ports are set; connects and sends the two start-up messages. */
-    void connectToDevice();
-    /** Destructor: stops the background thread and closes the link before any member goes. */
-    void shutdownLink();
-    /** Writes a state property for the device without running this processor's handler. */
-    void setStateFromDevice (const juce::Identifier& id, const juce::var& value);
-    bool acceptsDeviceMessages() const noexcept { return edition->talksToDevice(); }
-
-    std::unique_ptr<varnix::BackgroundThread> backgroundThread; // message thread only
+    /** What the session asks of the processor. */
+    struct SessionOwner final : varnix::DeviceSession::Owner
+    {
+        explicit SessionOwner (VarnixAudioProcessor& p) noexcept : processor (p) {}
+        bool loadPattern (int pattern, bool storeModifiedFirst, int patternNumber) override
+        {
+            return processor.loadPattern (pattern, storeModifiedFirst, patternNumber);
+        }
+        int getHostPatternParameter() const override { return processor.getPatternParameter ("pattern"); }
+        void deviceAnswered() noexcept override { processor.player.linkReady.set (1); }
+        VarnixAudioProcessor& processor;
+    };
+    SessionOwner sessionOwner { *this };
+    /** Declared after every part its background thread watches, so it stops first. */
+    varnix::DeviceSession session { edition->talksToDevice(),
+                                    { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes,
+                                      learnedControllers },
+                                    sessionOwner };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessor)
 };

@@ -613,7 +613,7 @@ void VarnixAudioProcessorEditor::applyNextPatternToStore()
 
     // The stand-alone edition keeps its patterns in the host's project: no device to tell.
     if (!editoraccess::isStandaloneEdition (processor))
-        processor.storePatternInDevice (pattern, false, 0);
+        processor.getDeviceSession().storePatternInDevice (pattern, false, 0);
 }
 
 void VarnixAudioProcessorEditor::applyScaleKeysSelection (int mask)
@@ -634,7 +634,7 @@ void VarnixAudioProcessorEditor::startMappingForRow (int row)
     if (readIntProperty (familyMember (Family::automationMode, row + 1)) != liveTarget)
         return;
 
-    processor.startMapping (row + 1);
+    processor.getDeviceSession().startMapping (row + 1);
 
     // The other rows' running learns end here; the guard keeps their stop callbacks from
     // telling the device that no track is mapped any more. The automation rows (with their
@@ -649,7 +649,7 @@ void VarnixAudioProcessorEditor::stopMappingForRow (int row)
 
     constexpr int liveTarget = 0;
     if (readIntProperty (familyMember (Family::automationMode, row + 1)) == liveTarget && !learnSweepGuard)
-        processor.startMapping (0);
+        processor.getDeviceSession().startMapping (0);
 }
 
 //==============================================================================
