@@ -37,7 +37,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
         // While the host is being told about a stored pattern or a restore, its echo of
         // "pattern" is ignored.
-        if (events.stamps.patternSwitchBusy.load() || hostNoticeBusy.load() || hostParametersFollowingRestore.load()
+        if (events.stamps.patternSwitchBusy.load() || standaloneHost.isHostNoticeBusy() || standaloneHost.areParametersFollowingRestore()
             || pattern <= 0 || pattern == config.patternNumber.get())
             return;
 

@@ -11,6 +11,7 @@
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEdition.h"
 #include "processor/ProcessorEvents.h"
+#include "processor/StandaloneHost.h"
 #include "processor/StateBridge.h"
 #include "processor/TrackInfo.h"
 #include "processor/UserInterfaceResources.h"
@@ -328,21 +329,12 @@ public:
     std::array<int, 13> getMidiModeValues() const;
 
     //==============================================================================
-    // Stand-alone edition "VarnixVST": the host notice, the host chunk hand-over and
-    // the automation-track reset (message thread).
+    // Stand-alone edition "VarnixVST": the host chunk, its hand-over and the host
+    // notice are the StandaloneHost's; the automation-track reset (message thread).
 
-    /** Touches "internal" so that the host marks its project as changed. */
-    void notifyHostOfStateChange();
-    /** True while notifyHostOfStateChange touches "internal". */
-    bool isHostNoticeBusy() const noexcept { return hostNoticeBusy.load(); }
-    /** Wall-clock ms of the last store into any block but the snapshot; 0 = nothing to
-        announce. The editor's timer clears it with an exchange and calls
-        notifyHostOfStateChange once it is 500 ms old. */
-    std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastPatternStoreTime; }
+    varnix::StandaloneHost& getStandaloneHost() noexcept { return standaloneHost; }
     /** Removes the Live-parameter target of automation track 1..8. */
     void resetAutomationTrack (int track);
-    /** Restores a chunk the host handed over on another thread. */
-    void applyPendingStateChunk();
     /** The process-wide value of sequencer_transport_mode (1 sample rate, 2 time code). */
     static std::atomic<int>& sequencerTransportMode() noexcept;
 
@@ -526,8 +518,6 @@ private:
     bool isOnConstructionThread() const noexcept { return juce::Thread::getCurrentThreadId() == constructionThreadId; }
     juce::Thread::ThreadID constructionThreadId = nullptr;
 
-    /** Stand-alone edition: wall-clock ms of the last store of a pattern. */
-    std::atomic<std::int64_t> lastPatternStoreTime { 0 };
 
     //==============================================================================
     // Stand-alone edition (private part, ProcessorStandalone.cpp)
@@ -538,17 +528,6 @@ private:
     void processBlockStandalone (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     /** From prepareToPlay: room for MIDI thru, and the clock takes the sample rate. */
     void prepareStandalone (double newSampleRate, int maximumBlockSize);
-    /** The host chunk of the instance; a pending restore is returned as it came. */
-    void writeStateChunk (juce::MemoryBlock& destination);
-    /** Any thread: restores now on the message thread, else hands the chunk over to it. */
-    void readStateChunk (const void* data, int sizeInBytes);
-    /** Message thread: the chunk reader, then the count and the load of its pattern. */
-    void restoreFromChunk (const void* data, int sizeInBytes);
-    /** Message thread, after a restore: the host parameters read what was restored. */
-    void showRestoredStateInHostParameters();
-    bool isChunkProperty (const juce::Identifier& id) const noexcept;
-    /** What the state tree gets for a setting the chunk lacks. */
-    juce::var chunkFallbackFor (const juce::Identifier& id) const;
 
     /** The most events a VST3 host hands a plug-in in one block (Steinberg's validator
         allows no more, and JUCE's wrapper passes no more on): thru of such a block passes
@@ -567,60 +546,6 @@ private:
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     varnix::HostPlayHeadClock hostClock { player, keyboard };
 
-    /** Set while notifyHostOfStateChange touches "internal": a host that echoes
-        parameters back then must not switch patterns through "pattern". */
-    std::atomic<bool> hostNoticeBusy { false };
-    /** Set while a restore moves the host parameters to the restored values: their echo
-        into parameterChanged is no request to load a pattern. */
-    std::atomic<bool> hostParametersFollowingRestore { false };
-
-    /** Copies of the state-tree properties the chunk carries, for a host that asks for the
-        state off the message thread, where the tree itself must not be read. Written by the
-        message thread (a listener of the tree), read under the lock by any thread. */
-    struct ChunkPropertyMirror : private juce::ValueTree::Listener
-    {
-        explicit ChunkPropertyMirror (VarnixAudioProcessor& p) : processor (p) {}
-        ~ChunkPropertyMirror() override { stop(); }
-        void start();
-        void stop();
-        /** A flat tree with the mirrored properties. */
-        juce::ValueTree copy() const;
-
-    private:
-        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
-
-        VarnixAudioProcessor& processor;
-        juce::ValueTree observed;
-        juce::CriticalSection lock;
-        juce::NamedValueSet values;
-    };
-    ChunkPropertyMirror chunkPropertyMirror { *this };
-
-    /** Where the state tree may be written: the message thread, or any thread when the
-        process has no message manager. */
-    static bool isOnStateThread() noexcept;
-
-    /** A chunk handed over off the message thread, waiting for applyPendingStateChunk. */
-    juce::CriticalSection pendingStateLock;
-    juce::MemoryBlock pendingStateChunk;
-    bool stateChunkPending = false;
-    /** Counts the chunks handed over, so that reading one never drops a newer one. */
-    int pendingStateSerial = 0;
-    /** Signalled by the message thread once it has read a handed-over chunk. */
-    juce::WaitableEvent stateChunkApplied;
-    /** How long setStateInformation off the message thread waits for it to read the chunk. */
-    static constexpr int stateHandOverWaitMillis = 1000;
-
-    /** Runs applyPendingStateChunk on the message thread; cancelled when the processor goes. */
-    struct StateRestoreUpdate : private juce::AsyncUpdater
-    {
-        explicit StateRestoreUpdate (VarnixAudioProcessor& p) : processor (p) {}
-        ~StateRestoreUpdate() override { cancelPendingUpdate(); }
-        void request() { triggerAsyncUpdate(); }
-        void handleAsyncUpdate() override { processor.applyPendingStateChunk(); }
-        VarnixAudioProcessor& processor;
-    };
-    StateRestoreUpdate stateRestoreUpdate { *this };
 
     //==============================================================================
     // The device session (DeviceSession.*)
@@ -638,6 +563,18 @@ private:
         VarnixAudioProcessor& processor;
     };
     SessionOwner sessionOwner { *this };
+
+    /** What the stand-alone edition's host side asks of the processor. */
+    struct HostOwner final : varnix::StandaloneHost::Owner
+    {
+        explicit HostOwner (VarnixAudioProcessor& p) noexcept : processor (p) {}
+        void storePattern (int pattern) override { processor.storePattern (pattern, false); }
+        void loadPattern (int pattern) override { processor.loadPattern (pattern); }
+        VarnixAudioProcessor& processor;
+    };
+    HostOwner hostOwner { *this };
+    /** The host chunk, its hand-over and the host notice (stand-alone edition). */
+    varnix::StandaloneHost standaloneHost { { config, bank, state, midiMapping, events, parameters }, hostOwner };
     /** Declared after every part its background thread watches, so it stops first. */
     varnix::DeviceSession session { edition->talksToDevice(),
                                     { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes,

@@ -617,7 +617,7 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
 
     if (editoraccess::isStandaloneEdition (processor) &&
         editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), hostNoticeDelayMs))
-        processor.notifyHostOfStateChange();
+        processor.getStandaloneHost().notifyHostOfStateChange();
 
     for (auto& column : steps)
         if (column != nullptr)
