@@ -23,6 +23,27 @@ namespace varnix
 class ProcessorEdition
 {
 public:
+    /** What the user interface asks of an edition. Fixed per edition, and answerable
+        from the edition value alone: the editor's pure functions take that value. */
+    struct Facts
+    {
+        /** The stand-alone edition keeps its patterns in the host's project (and lays out
+            its editor for a host without a Max device). */
+        bool keepsPatternsInHostProject;
+        /** The editor covers itself with the unsupported-host notice outside Live or
+            without a device id. */
+        bool needsHostCheck;
+        /** Any mouse button frees the next MIDI export (else only the left one). */
+        bool exportFreedByAnyButton;
+        /** The help texts count transposition in semi-tones (else in half-notes). */
+        bool helpTextsSaySemitones;
+        /** What the name of an exported MIDI file starts with. */
+        const char* midiExportFilePrefix;
+    };
+
+    static const Facts& factsOf (Edition edition) noexcept;
+    const Facts& getFacts() const noexcept { return factsOf (getEdition()); }
+
     virtual ~ProcessorEdition() = default;
 
     static std::unique_ptr<ProcessorEdition> create (Edition edition, VarnixAudioProcessor& processor);

@@ -12,6 +12,8 @@ class StandaloneEdition final : public ProcessorEdition
 public:
     explicit StandaloneEdition (VarnixAudioProcessor& p) : processor (p) {}
 
+    static constexpr Facts facts { true, false, true, true, "Varnix_" };
+
     /** "internal" and "pattern". */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -44,6 +44,8 @@ public:
     ~VarnixAudioProcessor() override;
 
     Edition getEdition() const noexcept { return edition->getEdition(); }
+    /** What the user interface asks of this instance's edition. */
+    const varnix::ProcessorEdition::Facts& getEditionFacts() const noexcept { return edition->getFacts(); }
 
     //==============================================================================
     const juce::String getName() const override;

@@ -86,7 +86,7 @@ int getCurrentPattern (VarnixAudioProcessor& p) noexcept
 
 bool isStandaloneEdition (VarnixAudioProcessor& p) noexcept
 {
-    return p.getEdition() == VarnixAudioProcessor::Edition::standalone;
+    return p.getEditionFacts().keepsPatternsInHostProject;
 }
 
 int getDeviceId (VarnixAudioProcessor& p)

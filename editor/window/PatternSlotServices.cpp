@@ -82,7 +82,7 @@ namespace
         bool isPatternSwitchHeld() override { return processor.getEditStamps().patternSwitchBusy.load(); }
 
         bool isDeviceLinkReady() override { return processor.getDeviceSession().isDeviceLinkReady(); }
-        bool isStandaloneEdition() override { return processor.getEdition() == Edition::standalone; }
+        bool isStandaloneEdition() override { return processor.getEditionFacts().keepsPatternsInHostProject; }
         bool isInstantPatternSaveOn() override { return getAppSettings().instantPatternSave.get(); }
 
         void addPatternChangedListener (Listener* listener) override
