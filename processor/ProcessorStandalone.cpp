@@ -121,7 +121,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays undecoded
     // for the whole block in which a track was being learned.
-    const bool learning = learnTrack.load() >= 0;
+    const bool learning = learnSweep.isLearning();
     sendMidiPing (midiOutput);
 
     if (!learning)
@@ -282,36 +282,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
 }
 
 //==============================================================================
-// Learn time and automation-track reset (message thread)
-
-int VarnixAudioProcessor::getLearnElapsedMillis() const noexcept
-{
-    if (learnTrack.load() < 0)
-        return 0;
-
-    // The countdown needs only a 32-bit span; unsigned arithmetic wraps without overflow.
-    const auto now = (std::uint32_t)platform::currentTimeMillis();
-    const auto start = (std::uint32_t)learnStartTime.load();
-    return (int)(now - start);
-}
-
-void VarnixAudioProcessor::startAutomationLearn (int track)
-{
-    if (track >= 0 && track != learnTrack.load())
-        setLearnTrack (track);
-
-    callMidiPingListeners (track);
-}
-
-void VarnixAudioProcessor::stopAutomationLearn (int track)
-{
-    if (track >= 0 && track != learnTrack.load())
-        return;
-
-    setLearnTrack (-1);
-    learnStartTime.store (0);
-    callMidiPingListeners (-1);
-}
+// Automation-track reset (message thread)
 
 void VarnixAudioProcessor::resetAutomationTrack (int track)
 {

@@ -7,6 +7,7 @@
 #include "engine/SequencerConfig.h"
 #include "engine/SequencerPlayer.h"
 #include "processor/DeviceSession.h"
+#include "processor/LearnSweep.h"
 #include "processor/MidiLearnCapture.h"
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEdition.h"
@@ -291,7 +292,7 @@ public:
     void renderPreviewNotes (juce::MidiBuffer& midi) noexcept;
     /** While a track is being learned, sends its bouncing controller value; ends the
         sweep after 20000 ms. */
-    void sendMidiPing (juce::MidiBuffer& midi) noexcept;
+    void sendMidiPing (juce::MidiBuffer& midi) noexcept { learnSweep.render (midi, sampleRate, blockSize); }
     /** The clock's play flag; written by the audio thread, read by the user interface. */
     bool isTransportPlaying() const noexcept { return transportPlaying.get() != 0; }
 
@@ -308,15 +309,15 @@ public:
                               const std::function<void (int controller)>& controllerLearned);
 
     /** Starts the learn sweep of track 0..7 now, or stops it (-1). Others are ignored. */
-    void setLearnTrack (int track);
-    int getLearnTrack() const noexcept { return learnTrack.load(); }
+    void setLearnTrack (int track) { learnSweep.setTrack (track); }
+    int getLearnTrack() const noexcept { return learnSweep.getTrack(); }
     /** Milliseconds since the running automation learn started; 0 when none runs. */
-    int getLearnElapsedMillis() const noexcept;
+    int getLearnElapsedMillis() const noexcept { return learnSweep.getElapsedMillis(); }
     /** The automation row's learn button: starts the sweep of track 0..7 unless it runs,
         and tells the MIDI ping listeners. */
-    void startAutomationLearn (int track);
+    void startAutomationLearn (int track) { learnSweep.start (track); }
     /** Ends the learn of this track (or of any, for a negative track). */
-    void stopAutomationLearn (int track);
+    void stopAutomationLearn (int track) { learnSweep.stop (track); }
 
     //==============================================================================
     // The session with the Max device: link, gates, sends, the device's messages and
@@ -419,19 +420,8 @@ private:
     varnix::ByteCell transportPlaying;
 
 
-    // Automation learn sweep. Audio thread only, except learnTrack and learnStartTime:
-    // written by the message thread (setLearnTrack) and by the sweep's end on the audio
-    // thread; the start time is written before the track.
-    int pingTrack = -1;
-    int pingController = 0;
-    int pingValue = 0;
-    int pingSampleCount = 0;
-    bool pingDirection = false;
-    int pingInterval = 0;
-    int pingMin = 0;
-    int pingMax = 127;
-    std::atomic<int> learnTrack { -1 };
-    std::atomic<std::int64_t> learnStartTime { 0 };
+    /** The automation learn sweep (LearnSweep.*). */
+    varnix::LearnSweep learnSweep { config, player.automationLearnActive, events, *edition };
 
     // Set by prepareToPlay, read on the audio thread.
     int blockSize = 0;
