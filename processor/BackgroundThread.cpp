@@ -1,12 +1,13 @@
 #include "processor/BackgroundThread.h"
 
 #include "platform/Clock.h"
-#include "processor/VarnixAudioProcessor.h"
+#include "engine/SequencerConfig.h"
+#include "processor/MidiLearnCapture.h"
 
 namespace varnix
 {
-BackgroundThread::BackgroundThread (VarnixAudioProcessor& processorToServe)
-    : juce::Thread ("BackgroundThread"), processor (processorToServe), events (processorToServe.events)
+BackgroundThread::BackgroundThread (Watched watchedParts)
+    : juce::Thread ("BackgroundThread"), watched (watchedParts), events (watchedParts.events)
 {
 }
 
@@ -26,9 +27,9 @@ void BackgroundThread::run()
 bool BackgroundThread::runOnce()
 {
     // Pattern follow: chaining, a mapped switch or a load moved the engine on.
-    const int pattern = processor.getCurrentPattern();
+    const int pattern = watched.config.patternNumber.get();
 
-    if (processor.announcedPattern.exchange (pattern) != pattern)
+    if (watched.announcedPattern.exchange (pattern) != pattern)
     {
         events.patternToAnnounce = pattern;
         events.requests.raise (Request::announcePattern);
@@ -42,11 +43,11 @@ bool BackgroundThread::runOnce()
     const auto holdsNumbers = [] (const MidiLearnCapture& capture)
     { return capture.isCapturing() && capture.getCount() > 0; };
 
-    if (holdsNumbers (processor.learnedNotes) || holdsNumbers (processor.learnedControllers))
+    if (holdsNumbers (watched.learnedNotes) || holdsNumbers (watched.learnedControllers))
         events.requests.raise (Request::deliverLearnedNumbers);
 
     // The stand-alone edition has no device to store settings in.
-    if (processor.edition->talksToDevice())
+    if (watched.storesDeviceSettings)
     {
         if (!takeExpiredStamp (events.stamps.midiModeEditTime, Request::storeMidiMode))
             return false;

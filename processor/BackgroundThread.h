@@ -4,10 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
-class VarnixAudioProcessor;
-
 namespace varnix
 {
+class MidiLearnCapture;
+class SequencerConfig;
+
 /** The processor's low-priority worker, started once the Max device has been
     answered. Every 50 ms it notices that the engine moved to another pattern,
     that MIDI learn captured numbers, or that an edited MIDI settings set has
@@ -16,11 +17,24 @@ namespace varnix
     It touches neither the state tree nor a listener list nor the link: it
     reads atomic cells and stamps, clears an expired stamp, and raises the
     processor's requests, which the processor carries out on the message thread
-    (the drain loop of ProcessorEvents). */
+    (the drain loop of ProcessorEvents). The device session owns it. */
 class BackgroundThread : public juce::Thread
 {
 public:
-    explicit BackgroundThread (VarnixAudioProcessor& processorToServe);
+    /** What the thread watches. storesDeviceSettings: a Max device keeps the MIDI
+        settings, so their edit stamps are watched too. */
+    struct Watched
+    {
+        ProcessorEvents& events;
+        const SequencerConfig& config;
+        const MidiLearnCapture& learnedNotes;
+        const MidiLearnCapture& learnedControllers;
+        /** The pattern last announced; 0 makes the thread announce again. */
+        std::atomic<int>& announcedPattern;
+        bool storesDeviceSettings;
+    };
+
+    explicit BackgroundThread (Watched watched);
     ~BackgroundThread() override;
 
     void run() override;
@@ -39,7 +53,7 @@ private:
         when the thread was asked to exit. */
     bool takeExpiredStamp (std::atomic<std::int64_t>& stamp, Request request);
 
-    VarnixAudioProcessor& processor;
+    Watched watched;
     ProcessorEvents& events;
     std::atomic<std::uint32_t> roundsCompleted { 0 };
 

@@ -40,7 +40,7 @@ void MaxForLiveEdition::addLearnPing (juce::MidiBuffer& midi, int track, int con
 bool MaxForLiveEdition::mayStoreUserPattern() const noexcept
 {
     // What the device keeps waits for a ready device.
-    return processor.isDeviceLinkReady();
+    return processor.session.isDeviceLinkReady();
 }
 
 void MaxForLiveEdition::patternStored (int block, bool announced)
@@ -48,31 +48,31 @@ void MaxForLiveEdition::patternStored (int block, bool announced)
     if (!announced)
         return;
 
-    processor.storePatternInDevice (block, false, 0);
-    processor.sendPatternControl();
+    processor.session.storePatternInDevice (block, false, 0);
+    processor.session.sendPatternControl();
 
     if (!getAppSettings().instantPatternSave.get())
-        processor.deletePatternInDevice (editCopySlot);
+        processor.session.deletePatternInDevice (editCopySlot);
 }
 
 bool MaxForLiveEdition::storesBeforeLoad (int, int current, PatternBank::Comparer comparer) noexcept
 {
     // In this order: the modified test takes the snapshot either way.
-    return processor.bank.isModified (current, comparer) && processor.isDeviceLinkReady();
+    return processor.bank.isModified (current, comparer) && processor.session.isDeviceLinkReady();
 }
 
 void MaxForLiveEdition::storedBeforeLoad (int current)
 {
-    processor.storePatternInDevice (current, false, 0);
-    processor.sendPatternControl();
+    processor.session.storePatternInDevice (current, false, 0);
+    processor.session.sendPatternControl();
 }
 
 void MaxForLiveEdition::storedOffMessageThread (std::uint32_t patterns)
 {
     for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
         if ((patterns & (1u << p)) != 0)
-            processor.storePatternInDevice (p, false, 0);
+            processor.session.storePatternInDevice (p, false, 0);
 
-    processor.sendPatternControl();
+    processor.session.sendPatternControl();
 }
 } // namespace varnix

@@ -11,6 +11,10 @@ class MaxForLiveEdition final : public ProcessorEdition
 public:
     explicit MaxForLiveEdition (VarnixAudioProcessor& p) : processor (p) {}
 
+    // The export prefix is the other plug-in's name: exported files have always been
+    // named so, and users' folders hold them under it.
+    static constexpr Facts facts { false, true, false, false, "VarnixVST_" };
+
     /** "deviceid" and "pattern". */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -25,6 +29,7 @@ public:
     void setStateInformation (const void*, int) override {}
 
     bool talksToDevice() const noexcept override { return true; }
+    bool decodesDeviceChannelCode() const noexcept override { return true; }
     void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept override;
 
     bool mayStoreUserPattern() const noexcept override;

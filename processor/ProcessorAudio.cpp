@@ -101,7 +101,7 @@ void VarnixAudioProcessor::processBlockMaxForLive (juce::AudioBuffer<float>& aud
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays
     // undecoded for the whole block in which a track was being learned.
-    const bool learning = learnTrack.load() >= 0;
+    const bool learning = learnSweep.isLearning();
     sendMidiPing (midiOutput);
 
     if (!learning)

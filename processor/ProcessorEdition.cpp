@@ -13,6 +13,11 @@ std::unique_ptr<ProcessorEdition> ProcessorEdition::create (Edition edition, Var
     return std::make_unique<MaxForLiveEdition> (processor);
 }
 
+const ProcessorEdition::Facts& ProcessorEdition::factsOf (Edition edition) noexcept
+{
+    return edition == Edition::standalone ? StandaloneEdition::facts : MaxForLiveEdition::facts;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout ProcessorEdition::createParameterLayout (Edition edition)
 {
     if (edition == Edition::standalone)

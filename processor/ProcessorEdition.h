@@ -23,6 +23,27 @@ namespace varnix
 class ProcessorEdition
 {
 public:
+    /** What the user interface asks of an edition. Fixed per edition, and answerable
+        from the edition value alone: the editor's pure functions take that value. */
+    struct Facts
+    {
+        /** The stand-alone edition keeps its patterns in the host's project (and lays out
+            its editor for a host without a Max device). */
+        bool keepsPatternsInHostProject;
+        /** The editor covers itself with the unsupported-host notice outside Live or
+            without a device id. */
+        bool needsHostCheck;
+        /** Any mouse button frees the next MIDI export (else only the left one). */
+        bool exportFreedByAnyButton;
+        /** The help texts count transposition in semi-tones (else in half-notes). */
+        bool helpTextsSaySemitones;
+        /** What the name of an exported MIDI file starts with. */
+        const char* midiExportFilePrefix;
+    };
+
+    static const Facts& factsOf (Edition edition) noexcept;
+    const Facts& getFacts() const noexcept { return factsOf (getEdition()); }
+
     virtual ~ProcessorEdition() = default;
 
     static std::unique_ptr<ProcessorEdition> create (Edition edition, VarnixAudioProcessor& processor);
@@ -40,10 +61,11 @@ public:
     virtual void getStateInformation (juce::MemoryBlock& destination) = 0;
     virtual void setStateInformation (const void* data, int sizeInBytes) = 0;
 
-    /** True when a Max device is at the other end: link gates, the device's messages,
-        "deviceid", MIDI settings stored in the device, mapped-switch holds and the
-        device's channel code on the MIDI input. */
+    /** True when a Max device is at the other end. Asked once, when the processor builds
+        its device session: the session's gates, sends and message handlers follow it. */
     virtual bool talksToDevice() const noexcept = 0;
+    /** The MIDI input carries the Max device's channel code (audio thread). */
+    virtual bool decodesDeviceChannelCode() const noexcept = 0;
 
     /** The learn sweep's message for a track (0-based), at sample 0. Audio thread. */
     virtual void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept = 0;

@@ -121,7 +121,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
     stopRequested = 0;
     firstNoteOnSample = 0;
 
-    const bool useDeviceChannelCode = edition->talksToDevice();
+    const bool useDeviceChannelCode = edition->decodesDeviceChannelCode();
 
     for (const auto event : midiInput)
     {

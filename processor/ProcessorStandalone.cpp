@@ -1,17 +1,13 @@
 // What the stand-alone edition "VarnixVST" does differently from the Max for Live
-// edition: its block follows the host's play head instead of a transport signal on
-// the audio inputs, it routes the host's plain MIDI itself (mapped functions, MIDI
-// thru), it keeps its state in the host's project as the host chunk, and it makes
-// the host notice an edit by touching its parameter "internal".
+// edition in its block: it follows the host's play head instead of a transport signal
+// on the audio inputs and routes the host's plain MIDI itself (mapped functions, MIDI
+// thru). The host chunk and the host notice are the StandaloneHost's.
 //
 // The block (processBlockStandalone and all it calls) runs on the audio thread: no
-// allocation, no lock, no listener call, no state tree. The state functions run on
-// whichever thread the host calls them on; the state tree is written on the message
-// thread only.
+// allocation, no lock, no listener call, no state tree.
 
 #include "processor/VarnixAudioProcessor.h"
 
-#include "editions/standalone/HostChunk.h"
 #include "platform/Clock.h"
 #include "processor/MidiInputDecoding.h"
 #include "processor/state/AppSettings.h"
@@ -61,35 +57,6 @@ void addToOutput (juce::MidiBuffer& output, const ChannelMessage& m, int sampleP
     output.addEvent (bytes, m.numBytes(), samplePosition);
 }
 
-/** The properties of the state tree that the host chunk carries: the 41 instance
-    settings and, for every automation track, the members of the per-track families
-    that belong to the instance (its five target properties), as the identifier table
-    names them. */
-const std::vector<juce::Identifier>& chunkStateProperties()
-{
-    static const std::vector<juce::Identifier> ids = []
-    {
-        buildVocabulary();
-
-        std::vector<juce::Identifier> list (HostChunk::namedPropertiesInWritingOrder().begin(),
-                                            HostChunk::namedPropertiesInWritingOrder().end());
-
-        for (int track = 1; track <= automationTrackCount; ++track)
-        {
-            for (int f = 0; f < (int)Family::count; ++f)
-            {
-                const auto& info = familyInfo ((Family)f);
-
-                if (info.shape == FamilyShape::track && info.scope == Scope::instance)
-                    list.push_back (familyMember ((Family)f, track));
-            }
-        }
-
-        return list;
-    }();
-
-    return ids;
-}
 } // namespace
 
 //==============================================================================
@@ -108,7 +75,7 @@ void VarnixAudioProcessor::initialiseStandalone()
     const int mode = parseSettingText (getSetting (SettingsKeys::sequencerTransportMode, "1"));
     sequencerTransportMode().store (mode == timeCodeClock ? timeCodeClock : 1);
 
-    chunkPropertyMirror.start();
+    standaloneHost.start();
 }
 
 void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
@@ -154,7 +121,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays undecoded
     // for the whole block in which a track was being learned.
-    const bool learning = learnTrack.load() >= 0;
+    const bool learning = learnSweep.isLearning();
     sendMidiPing (midiOutput);
 
     if (!learning)
@@ -315,316 +282,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
 }
 
 //==============================================================================
-// Host chunk
-
-bool VarnixAudioProcessor::isChunkProperty (const juce::Identifier& id) const noexcept
-{
-    const auto& ids = chunkStateProperties();
-    return std::find (ids.begin(), ids.end(), id) != ids.end();
-}
-
-void VarnixAudioProcessor::ChunkPropertyMirror::start()
-{
-    observed = processor.state.getTree();
-    observed.addListener (this);
-
-    const juce::ScopedLock sl (lock);
-
-    for (const auto& id : chunkStateProperties())
-        if (observed.hasProperty (id))
-            values.set (id, observed.getProperty (id));
-}
-
-void VarnixAudioProcessor::ChunkPropertyMirror::stop()
-{
-    observed.removeListener (this);
-}
-
-void VarnixAudioProcessor::ChunkPropertyMirror::valueTreePropertyChanged (juce::ValueTree& tree,
-                                                                          const juce::Identifier& id)
-{
-    if (!processor.isChunkProperty (id))
-        return;
-
-    const juce::ScopedLock sl (lock);
-
-    if (tree.hasProperty (id))
-        values.set (id, tree.getProperty (id));
-    else
-        values.remove (id);
-}
-
-juce::ValueTree VarnixAudioProcessor::ChunkPropertyMirror::copy() const
-{
-    juce::ValueTree tree { "vt" };
-    const juce::ScopedLock sl (lock);
-
-    for (int i = 0; i < values.size(); ++i)
-        tree.setProperty (values.getName (i), *values.getVarPointerAt (i), nullptr);
-
-    return tree;
-}
-
-juce::var VarnixAudioProcessor::chunkFallbackFor (const juce::Identifier& id) const
-{
-    // The MIDI play settings a chunk lacks follow the global settings, as a new
-    // instance's do.
-    const auto& settings = getAppSettings();
-
-    if (id == StateIds::keyboardScaleMode)
-        return settings.keyboardScaleMode.get();
-    if (id == StateIds::quantisationMode)
-        return settings.quantizationMode.get();
-    if (id == StateIds::transposeMode)
-        return settings.transposeMode.get();
-    if (id == StateIds::arpMode)
-        return settings.arpMode.get();
-    if (id == StateIds::pitchbendUpRange)
-        return settings.pitchbendUpRange.get();
-    if (id == StateIds::pitchbendDownRange)
-        return settings.pitchbendDownRange.get();
-    if (id == StateIds::octaveRandomMode)
-        return settings.octaveMovement.get();
-    if (id == StateIds::changeMode)
-        return 1;
-
-    return getDefaultValue (id);
-}
-
-void VarnixAudioProcessor::writeStateChunk (juce::MemoryBlock& destination)
-{
-    // Before start-up has finished the host gets nothing, and keeps an empty chunk.
-    if (!state.hasStarted())
-        return;
-
-    const bool onMessageThread = isOnStateThread();
-
-    if (onMessageThread)
-    {
-        applyPendingStateChunk();
-    }
-    else
-    {
-        // A restore still on its way to the message thread is the instance's state as
-        // the host knows it.
-        const juce::ScopedLock sl (pendingStateLock);
-
-        if (stateChunkPending)
-        {
-            destination = pendingStateChunk;
-            return;
-        }
-    }
-
-    const int current = config.patternNumber.get();
-
-    // Cell work and counting only; the listener call is queued when this is not the
-    // message thread.
-    // Off the message thread the comparison takes a snapshot of its own.
-    const auto comparer = onMessageThread ? PatternBank::Comparer::messageThread : PatternBank::Comparer::hostThread;
-
-    if (getAppSettings().instantPatternSave.get() && PatternStore::isUserPattern (current) &&
-        bank.isModified (current, comparer))
-    {
-        storePattern (current, false);
-        countFilledPatterns();
-        callPatternChangedListeners (0, true);
-    }
-
-    StoreCellAccess<PatternStore> cells (bank.store());
-
-    // Off the message thread the tree may change under the reader: the mirrored copy of
-    // its chunk properties stands in for it.
-    const auto tree = onMessageThread ? state.getTree() : chunkPropertyMirror.copy();
-    HostChunk::write ({ tree, cells, midiMapping, current }, destination);
-}
-
-void VarnixAudioProcessor::readStateChunk (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    if (isOnStateThread())
-    {
-        // A restore handed over earlier is older than this one.
-        {
-            const juce::ScopedLock sl (pendingStateLock);
-            stateChunkPending = false;
-            pendingStateChunk.reset();
-            ++pendingStateSerial;
-        }
-
-        restoreFromChunk (data, sizeInBytes);
-        return;
-    }
-
-    // The state tree and its listener belong to the message thread: the chunk is read
-    // there. Hosts expect the state in place when the call returns, so this thread waits
-    // for it, but not for ever: a message thread that waits for this one would
-    // otherwise never get to it. Then the chunk is read as soon as the message thread
-    // runs again, and a host asking for the state meanwhile gets this chunk back.
-    {
-        const juce::ScopedLock sl (pendingStateLock);
-        pendingStateChunk.replaceAll (data, (size_t)sizeInBytes);
-        stateChunkPending = true;
-        ++pendingStateSerial;
-        stateChunkApplied.reset();
-    }
-
-    stateRestoreUpdate.request();
-    stateChunkApplied.wait (stateHandOverWaitMillis);
-}
-
-namespace
-{
-/** The chunk's pattern blocks go into the bank whole, so that a pattern load on the audio
-    thread never sees one half restored. */
-class WholeBlockAccess final : public PatternCellAccess
-{
-public:
-    explicit WholeBlockAccess (PatternBank& bankToUse) noexcept : bank (bankToUse) {}
-
-    float getCell (int block, int cell) const noexcept override { return bank.store().get (block, cell); }
-    void setCell (int block, int cell, float value) noexcept override { bank.store().set (block, cell, value); }
-    void setBlock (int block, const float* values, int count) noexcept override
-    {
-        bank.writeBlock (block, values, count);
-    }
-
-private:
-    PatternBank& bank;
-};
-} // namespace
-
-void VarnixAudioProcessor::restoreFromChunk (const void* data, int sizeInBytes)
-{
-    WholeBlockAccess cells (bank);
-    const auto result =
-        HostChunk::read (data, sizeInBytes,
-                         { state.getTree(), state.getUndoManager(), cells, midiMapping,
-                           [this] (const juce::Identifier& id) { return chunkFallbackFor (id); } });
-
-    if (!result.applied)
-        return;
-
-    countFilledPatterns();
-    // The restored pattern replaces the current one without storing it first.
-    loadPattern (result.patternToLoad);
-    showRestoredStateInHostParameters();
-}
-
-void VarnixAudioProcessor::showRestoredStateInHostParameters()
-{
-    // Hosts read the parameters back once the restore returns (a VST3 host through
-    // setComponentState) and show and automate what they read: "pattern" must name the
-    // pattern that plays, and "internal" reads what an instance made from the chunk
-    // reads, as the chunk does not carry it. Inside the host's setState call JUCE's VST3
-    // wrapper passes no edit on to the host, so the project is not marked changed, and
-    // the processor's own echo loads nothing.
-    auto moveTo = [] (juce::RangedAudioParameter* parameter, float normalised)
-    {
-        if (parameter != nullptr && parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
-    };
-
-    hostParametersFollowingRestore = true;
-
-    if (auto* pattern = parameters.getParameter ("pattern"))
-        moveTo (pattern, pattern->convertTo0to1 ((float)config.patternNumber.get()));
-
-    if (auto* internal = parameters.getParameter ("internal"))
-        moveTo (internal, internal->getDefaultValue());
-
-    hostParametersFollowingRestore = false;
-}
-
-void VarnixAudioProcessor::applyPendingStateChunk()
-{
-    juce::MemoryBlock chunk;
-    int serial = 0;
-
-    {
-        const juce::ScopedLock sl (pendingStateLock);
-
-        if (!stateChunkPending)
-            return;
-
-        chunk = pendingStateChunk;
-        serial = pendingStateSerial;
-    }
-
-    restoreFromChunk (chunk.getData(), (int)chunk.getSize());
-
-    {
-        // Until here a host asking for the state got this chunk back, never a state half
-        // restored; a newer chunk that came meanwhile stays pending.
-        const juce::ScopedLock sl (pendingStateLock);
-
-        if (serial == pendingStateSerial)
-        {
-            stateChunkPending = false;
-            pendingStateChunk.reset();
-        }
-    }
-
-    stateChunkApplied.signal();
-}
-
-bool VarnixAudioProcessor::isOnStateThread() noexcept
-{
-    // Without a message manager nothing else runs the tree's listeners or the timers.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || isOnMessageManagerThread();
-}
-
-//==============================================================================
-// Host notice, learn time and automation-track reset (message thread)
-
-void VarnixAudioProcessor::notifyHostOfStateChange()
-{
-    auto* internal = parameters.getParameter ("internal");
-
-    if (internal == nullptr)
-        return;
-
-    // The host sees an edited parameter, marks its project as changed and later asks
-    // for a new chunk. Hosts that answer by sending their parameters back must not
-    // switch patterns meanwhile.
-    hostNoticeBusy = true;
-    internal->beginChangeGesture();
-    internal->setValueNotifyingHost (internal->getValue());
-    internal->endChangeGesture();
-    hostNoticeBusy = false;
-}
-
-int VarnixAudioProcessor::getLearnElapsedMillis() const noexcept
-{
-    if (learnTrack.load() < 0)
-        return 0;
-
-    // The countdown needs only a 32-bit span; unsigned arithmetic wraps without overflow.
-    const auto now = (std::uint32_t)platform::currentTimeMillis();
-    const auto start = (std::uint32_t)learnStartTime.load();
-    return (int)(now - start);
-}
-
-void VarnixAudioProcessor::startAutomationLearn (int track)
-{
-    if (track >= 0 && track != learnTrack.load())
-        setLearnTrack (track);
-
-    callMidiPingListeners (track);
-}
-
-void VarnixAudioProcessor::stopAutomationLearn (int track)
-{
-    if (track >= 0 && track != learnTrack.load())
-        return;
-
-    setLearnTrack (-1);
-    learnStartTime.store (0);
-    callMidiPingListeners (-1);
-}
+// Automation-track reset (message thread)
 
 void VarnixAudioProcessor::resetAutomationTrack (int track)
 {

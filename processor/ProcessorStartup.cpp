@@ -46,11 +46,10 @@ void logApplicationCrash (void*)
 void VarnixAudioProcessor::initialiseApplication()
 {
     constructionThreadId = juce::Thread::getCurrentThreadId();
-    deviceLink = std::make_unique<DeviceLink>();
 
     setApplicationIdentity (AppIdentity::forEdition (getEdition()));
     // Taken here, on the message thread: the first call reads the executable's name.
-    hostKind = (int)cachedHostKind();
+    session.setHostKind (cachedHostKind());
 
     platform::installCrashHandler (&logApplicationCrash);
 

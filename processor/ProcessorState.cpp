@@ -37,7 +37,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
         // While the host is being told about a stored pattern or a restore, its echo of
         // "pattern" is ignored.
-        if (events.stamps.patternSwitchBusy.load() || hostNoticeBusy.load() || hostParametersFollowingRestore.load()
+        if (events.stamps.patternSwitchBusy.load() || standaloneHost.isHostNoticeBusy() || standaloneHost.areParametersFollowingRestore()
             || pattern <= 0 || pattern == config.patternNumber.get())
             return;
 
@@ -57,22 +57,13 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         return;
     }
 
-    if (parameterID == "deviceid" && edition->talksToDevice())
+    if (parameterID == "deviceid")
     {
-        // Limited to the parameter's range first, so the port conversion is defined.
-        const auto ports = linkPortsForDeviceId (newValue);
-        deviceId = (int)juce::jlimit (0.0f, (float)LinkMessage::maxDeviceId, newValue);
-        oscSendPort = ports.send;
-        oscReceivePort = ports.receive;
-
         // Binding sockets and starting the receiver must not run on the audio thread,
         // where some hosts deliver parameter changes: the link follow-up connects then.
         // The thread that built the processor connects at once, as hosts set the id
         // right after building it and may not keep it long enough for the follow-up.
-        if (isOnMessageManagerThread() || isOnConstructionThread())
-            connectToDevice();
-        else
-            events.requests.raise (Request::connectLink);
+        session.deviceIdChanged (newValue, isOnMessageManagerThread() || isOnConstructionThread());
     }
 }
 
@@ -122,8 +113,7 @@ void VarnixAudioProcessor::setStatePropertyQuietly (const juce::Identifier& id, 
 void VarnixAudioProcessor::setStoredValueInAllPatterns (const juce::Identifier& id, float value,
                                                         bool alsoFilled, int exceptPattern)
 {
-    bank.setStoredValueInAllPatterns (id, value, alsoFilled, exceptPattern,
-                                      [this] (int p) { storePatternInDevice (p, true, 0); });
+    session.setStoredValueInAllPatterns (id, value, alsoFilled, exceptPattern);
 }
 
 //==============================================================================
@@ -162,41 +152,38 @@ bool VarnixAudioProcessor::isSequencerPlaying() const noexcept
 }
 
 //==============================================================================
-// What a state change causes beyond the engine. The device's gates decide what
-// leaves the plug-in: the stand-alone edition sends nothing.
+// What a state change causes beyond the engine. The device session's gates decide
+// what leaves the plug-in: the stand-alone edition's session sends nothing.
 
 void VarnixAudioProcessor::StateOutlet::sendDeviceValue (const juce::String& command, int value)
 {
-    processor.sendLinkMessage (LinkMessage::Category::values, command, value);
+    processor.session.sendLinkMessage (LinkMessage::Category::values, command, value);
 }
 
 void VarnixAudioProcessor::StateOutlet::storeDevicePreset (const juce::String& name, int index, int value, int base)
 {
-    processor.sendStorePreset (name, index, value, base);
+    processor.session.sendStorePreset (name, index, value, base);
 }
 
 void VarnixAudioProcessor::StateOutlet::storeDevicePreset (const juce::String& name, int index,
                                                             const juce::String& text)
 {
-    processor.sendStorePreset (name, index, text);
+    processor.session.sendStorePreset (name, index, text);
 }
 
 void VarnixAudioProcessor::StateOutlet::sendAutomationMode (int track, int mode)
 {
-    processor.sendAutomationMode (track, mode);
+    processor.session.sendAutomationMode (track, mode);
 }
 
 void VarnixAudioProcessor::StateOutlet::midiModeEdited()
 {
-    // Only a Max device stores the MIDI settings: nothing else waits for the stamp.
-    if (processor.edition->talksToDevice())
-        processor.markMidiModeEdited();
+    processor.session.midiModeEdited();
 }
 
 void VarnixAudioProcessor::StateOutlet::midiThruEdited()
 {
-    if (processor.edition->talksToDevice())
-        processor.markMidiThruEdited();
+    processor.session.midiThruEdited();
 }
 
 void VarnixAudioProcessor::StateOutlet::patternEdited()
@@ -212,4 +199,15 @@ void VarnixAudioProcessor::StateOutlet::mappingInfoChanged (int track)
 bool VarnixAudioProcessor::StateOutlet::isSequencerPlaying() const noexcept
 {
     return processor.isSequencerPlaying();
+}
+
+//==============================================================================
+std::array<int, 7> VarnixAudioProcessor::getMidiThruValues() const
+{
+    return state.getMidiThruValues();
+}
+
+std::array<int, 13> VarnixAudioProcessor::getMidiModeValues() const
+{
+    return state.getMidiModeValues();
 }

@@ -1,5 +1,5 @@
-// The stand-alone edition's side of the processor's variation points. The block,
-// the host chunk and the host notice themselves are in ProcessorStandalone.cpp.
+// The stand-alone edition's side of the processor's variation points. The block is
+// in ProcessorStandalone.cpp, the host chunk and the host notice in StandaloneHost.cpp.
 
 #include "processor/StandaloneEdition.h"
 
@@ -34,12 +34,12 @@ void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
 
 void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)
 {
-    processor.writeStateChunk (destination);
+    processor.standaloneHost.writeChunk (destination);
 }
 
 void StandaloneEdition::setStateInformation (const void* data, int sizeInBytes)
 {
-    processor.readStateChunk (data, sizeInBytes);
+    processor.standaloneHost.readChunk (data, sizeInBytes);
 }
 
 void StandaloneEdition::addLearnPing (juce::MidiBuffer& midi, int, int controller, int value) const noexcept
@@ -52,7 +52,7 @@ void StandaloneEdition::patternStored (int block, bool)
 {
     // The host hears of every store but of the snapshot, which is no change of state.
     if (block != PatternStore::snapshotBlock)
-        processor.lastPatternStoreTime = platform::currentTimeMillis();
+        processor.standaloneHost.hostNoticeStamp() = platform::currentTimeMillis();
 }
 
 bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept
@@ -62,6 +62,6 @@ bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank:
 
 void StandaloneEdition::storedOffMessageThread (std::uint32_t)
 {
-    processor.lastPatternStoreTime = platform::currentTimeMillis();
+    processor.standaloneHost.hostNoticeStamp() = platform::currentTimeMillis();
 }
 } // namespace varnix

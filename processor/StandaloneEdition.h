@@ -12,6 +12,8 @@ class StandaloneEdition final : public ProcessorEdition
 public:
     explicit StandaloneEdition (VarnixAudioProcessor& p) : processor (p) {}
 
+    static constexpr Facts facts { true, false, true, true, "Varnix_" };
+
     /** "internal" and "pattern". */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -25,6 +27,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool talksToDevice() const noexcept override { return false; }
+    bool decodesDeviceChannelCode() const noexcept override { return false; }
     void addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept override;
 
     bool mayStoreUserPattern() const noexcept override { return true; }

@@ -1,7 +1,5 @@
 #include "processor/VarnixAudioProcessor.h"
 
-#include "processor/BackgroundThread.h"
-
 namespace
 {
 constexpr int reservedMidiEvents = 100;
@@ -30,7 +28,7 @@ VarnixAudioProcessor::~VarnixAudioProcessor()
 {
     // Nothing is drained any more: what the loop reaches is about to go.
     events.stop();
-    shutdownLink();
+    session.shutdown();
     shutdownEngineState();
 }
 

@@ -6,18 +6,17 @@
 #include "engine/MidiMapping.h"
 #include "engine/SequencerConfig.h"
 #include "engine/SequencerPlayer.h"
-#include "processor/DeviceLink.h"
+#include "processor/DeviceSession.h"
+#include "processor/LearnSweep.h"
 #include "processor/MidiLearnCapture.h"
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEdition.h"
 #include "processor/ProcessorEvents.h"
+#include "processor/StandaloneHost.h"
 #include "processor/StateBridge.h"
 #include "processor/TrackInfo.h"
 #include "processor/UserInterfaceResources.h"
 #include "storage/HostKind.h"
-
-// Header-only: the typed events of the Max device, without the link library.
-#include "maxlink/LinkMessageHandler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,7 +26,6 @@
 
 namespace varnix
 {
-class BackgroundThread;
 class MaxForLiveEdition;
 class StandaloneEdition;
 }
@@ -38,8 +36,7 @@ class StandaloneEdition;
     edition), are this class; the edition given at construction selects the
     places where they differ. */
 class VarnixAudioProcessor : public juce::AudioProcessor,
-                             public juce::AudioProcessorValueTreeState::Listener,
-                             public varnix::LinkMessageHandler
+                             public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using Edition = varnix::Edition;
@@ -48,6 +45,8 @@ public:
     ~VarnixAudioProcessor() override;
 
     Edition getEdition() const noexcept { return edition->getEdition(); }
+    /** What the user interface asks of this instance's edition. */
+    const varnix::ProcessorEdition::Facts& getEditionFacts() const noexcept { return edition->getFacts(); }
 
     //==============================================================================
     const juce::String getName() const override;
@@ -293,7 +292,7 @@ public:
     void renderPreviewNotes (juce::MidiBuffer& midi) noexcept;
     /** While a track is being learned, sends its bouncing controller value; ends the
         sweep after 20000 ms. */
-    void sendMidiPing (juce::MidiBuffer& midi) noexcept;
+    void sendMidiPing (juce::MidiBuffer& midi) noexcept { learnSweep.render (midi, sampleRate, blockSize); }
     /** The clock's play flag; written by the audio thread, read by the user interface. */
     bool isTransportPlaying() const noexcept { return transportPlaying.get() != 0; }
 
@@ -310,108 +309,35 @@ public:
                               const std::function<void (int controller)>& controllerLearned);
 
     /** Starts the learn sweep of track 0..7 now, or stops it (-1). Others are ignored. */
-    void setLearnTrack (int track);
-    int getLearnTrack() const noexcept { return learnTrack.load(); }
+    void setLearnTrack (int track) { learnSweep.setTrack (track); }
+    int getLearnTrack() const noexcept { return learnSweep.getTrack(); }
     /** Milliseconds since the running automation learn started; 0 when none runs. */
-    int getLearnElapsedMillis() const noexcept;
+    int getLearnElapsedMillis() const noexcept { return learnSweep.getElapsedMillis(); }
     /** The automation row's learn button: starts the sweep of track 0..7 unless it runs,
         and tells the MIDI ping listeners. */
-    void startAutomationLearn (int track);
+    void startAutomationLearn (int track) { learnSweep.start (track); }
     /** Ends the learn of this track (or of any, for a negative track). */
-    void stopAutomationLearn (int track);
+    void stopAutomationLearn (int track) { learnSweep.stop (track); }
 
     //==============================================================================
-    // Max for Live link (message thread; the stand-alone edition sends nothing)
+    // The session with the Max device: link, gates, sends, the device's messages and
+    // the background thread. The stand-alone edition's session has no device: its
+    // gates stay shut and it sends nothing.
 
-    /** Takes the link to the Max device; nullptr gives the link that sends nothing. */
-    void setDeviceLink (std::unique_ptr<varnix::DeviceLink> link);
-    bool connectOscLink();
-    void disconnectOscLink();
-
-    bool isLinkConnected() const noexcept;
-    bool isDeviceLinkReady() const noexcept;
-    bool canSendToDevice() const noexcept;
-    bool isDeviceValuesLoaded() const noexcept { return deviceValuesLoaded.load(); }
-    int getDeviceVersion() const noexcept { return deviceVersion.load(); }
-    int getMappingTrack() const noexcept { return mappingTrack.load(); }
-    /** The pattern the edit block is an edit copy of (its "layout" is 2), else 0. */
-    int getEditCopyPattern() const noexcept;
-
-    void sendLinkMessage (const juce::String& category, const juce::String& command);
-    void sendLinkMessage (const juce::String& category, const juce::String& command, int value);
-    void sendStorePreset (const juce::String& name, int index, float value);
-    void sendStorePreset (const juce::String& name, int index, const juce::String& text);
-    void sendStorePreset (const juce::String& name, int index, int value, int base);
-    void sendAutomationMode (int track0, int mode);
-    void storePatternInDevice (int pattern, bool skipStore, int slot);
-    void deletePatternInDevice (int pattern);
-    void sendPatternControl();
-    void requestStoredParams();
-    void sendInitAutomationMode();
-    void sendLoadPresetData();
-    void sendToggleTransport();
-    /** The answer to "enableeditor". */
-    void sendLoaded();
-    /** Track 1..8, or 0 for none (the mapping ended); other numbers are ignored. */
-    void startMapping (int track);
-    void deleteMapping (int track);
-
-    void storeMidiMapping();
-    void storeMidiThru();
-    void storeMidiMode();
-    void sendMidiThruParameter (bool force);
+    varnix::DeviceSession& getDeviceSession() noexcept { return session; }
+    const varnix::DeviceSession& getDeviceSession() const noexcept { return session; }
     /** The seven thru kinds of the state tree, in the device's order, 0/1 each. */
     std::array<int, 7> getMidiThruValues() const;
     /** The thirteen MIDI play values of the state tree, in the device's order. */
     std::array<int, 13> getMidiModeValues() const;
-    /** One record text per mapped function 2..21, ascending. */
-    juce::StringArray getMappingRecords();
-
-    /** Creates and starts the background thread unless it exists. */
-    void startWorkerThreads();
-    bool isBackgroundThreadRunning() const noexcept;
-    /** Message thread: rounds the background thread has run to their end (0 without one). */
-    std::uint32_t getBackgroundRoundsCompleted() const noexcept;
-
-    // ---- the device's messages (LinkMessageHandler) ----
-    void paramsReceived (const varnix::PatternParamsMessage&) override;
-    void patternChangeModeReceived (int value) override;
-    void midiModeReceived (const varnix::MidiModeMessage&) override;
-    void midiThruReceived (const varnix::MidiThruMessage&) override;
-    void midiMappingReceived (const juce::StringArray& records) override;
-    void muteNotesReceived (bool on) override;
-    void muteAutomationReceived (bool on) override;
-    void midiCcReceived (int track0, int controller) override;
-    void midiInfoReceived (int track0, const juce::String& text) override;
-    void automationModeReceived (int track0, int mode) override;
-    void paramInitValueReceived (int track0, float storedValue) override;
-    void automationDeviceIdReceived (int track0, int deviceId) override;
-    void automationDeviceInfoReceived (int track0, const juce::String& text) override;
-    void trackInfoReceived (const varnix::TrackInfoMessage&) override;
-    void enableEditorReceived() override;
-    void parameterIdReceived (int parameterId) override;
-    void parameterInfoReceived (const varnix::ParameterInfoMessage&) override;
-    void setHoldReceived (bool on) override;
-    void setMuteReceived (bool on) override;
-    void setPatternReceived (int requestedPattern) override;
-    void maxVersionReceived (int version) override;
 
     //==============================================================================
-    // Stand-alone edition "VarnixVST": the host notice, the host chunk hand-over and
-    // the automation-track reset (message thread).
+    // Stand-alone edition "VarnixVST": the host chunk, its hand-over and the host
+    // notice are the StandaloneHost's; the automation-track reset (message thread).
 
-    /** Touches "internal" so that the host marks its project as changed. */
-    void notifyHostOfStateChange();
-    /** True while notifyHostOfStateChange touches "internal". */
-    bool isHostNoticeBusy() const noexcept { return hostNoticeBusy.load(); }
-    /** Wall-clock ms of the last store into any block but the snapshot; 0 = nothing to
-        announce. The editor's timer clears it with an exchange and calls
-        notifyHostOfStateChange once it is 500 ms old. */
-    std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastPatternStoreTime; }
+    varnix::StandaloneHost& getStandaloneHost() noexcept { return standaloneHost; }
     /** Removes the Live-parameter target of automation track 1..8. */
     void resetAutomationTrack (int track);
-    /** Restores a chunk the host handed over on another thread. */
-    void applyPendingStateChunk();
     /** The process-wide value of sequencer_transport_mode (1 sample rate, 2 time code). */
     static std::atomic<int>& sequencerTransportMode() noexcept;
 
@@ -425,12 +351,10 @@ public:
     //==============================================================================
     // Test access: stand-ins for the outside world.
 
-    void setDeviceLinkForTesting (std::unique_ptr<varnix::DeviceLink> link);
-    void setLinkStateForTesting (bool connected, int version, int id, bool valuesLoaded) noexcept;
-    void setHostKindForTesting (HostKind kind) noexcept { hostKind.store ((int)kind); }
+    void setHostKindForTesting (HostKind kind) noexcept { session.setHostKind (kind); }
     /** The kind of host this process runs in, as the link gates see it (the editor's host
         check asks it too). */
-    HostKind getProcessHostKind() const noexcept { return getHostKind(); }
+    HostKind getProcessHostKind() const noexcept { return session.getHostKind(); }
     bool getMidiThruKindForTesting (int kind) const noexcept;
     bool getMidiThruChannelForTesting (int channel) const noexcept;
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
@@ -496,33 +420,8 @@ private:
     varnix::ByteCell transportPlaying;
 
 
-    // Link to the Max device; written on the message thread, read by the link's senders.
-    std::atomic<int> deviceId { 0 };
-    std::atomic<int> oscSendPort { 0 };
-    std::atomic<int> oscReceivePort { 0 };
-    std::atomic<bool> oscConnected { false };
-    std::atomic<int> mappingTrack { 0 };
-    // Read by the link gates, which a pattern load on the audio thread asks too.
-    std::atomic<bool> deviceValuesLoaded { false };
-    std::atomic<int> deviceVersion { 0 };
-
-    /** The pattern the background thread last announced; 0 makes it announce again.
-        Written by the background thread and the "setpattern" handler. */
-    std::atomic<int> announcedPattern { 0 };
-
-    // Automation learn sweep. Audio thread only, except learnTrack and learnStartTime:
-    // written by the message thread (setLearnTrack) and by the sweep's end on the audio
-    // thread; the start time is written before the track.
-    int pingTrack = -1;
-    int pingController = 0;
-    int pingValue = 0;
-    int pingSampleCount = 0;
-    bool pingDirection = false;
-    int pingInterval = 0;
-    int pingMin = 0;
-    int pingMax = 127;
-    std::atomic<int> learnTrack { -1 };
-    std::atomic<std::int64_t> learnStartTime { 0 };
+    /** The automation learn sweep (LearnSweep.*). */
+    varnix::LearnSweep learnSweep { config, player.automationLearnActive, events, *edition };
 
     // Set by prepareToPlay, read on the audio thread.
     int blockSize = 0;
@@ -576,7 +475,6 @@ private:
     /** The state path's share of shutdown: the listeners start-up registered go again. */
     void shutdownEngineState();
     bool isSequencerPlaying() const noexcept;
-    HostKind getHostKind() const noexcept { return (HostKind)hostKind.load(); }
 
     /** The cell work of storePattern: no gate, no sends; safe on the audio thread. */
     void storePatternCells (int block) noexcept;
@@ -612,12 +510,6 @@ private:
     bool isOnConstructionThread() const noexcept { return juce::Thread::getCurrentThreadId() == constructionThreadId; }
     juce::Thread::ThreadID constructionThreadId = nullptr;
 
-    /** Sends of the Max device go through here; the default sends nothing. */
-    std::unique_ptr<varnix::DeviceLink> deviceLink;
-    /** HostKind of the process, taken once at construction (tests may replace it). */
-    std::atomic<int> hostKind { (int)HostKind::other };
-    /** Stand-alone edition: wall-clock ms of the last store of a pattern. */
-    std::atomic<std::int64_t> lastPatternStoreTime { 0 };
 
     //==============================================================================
     // Stand-alone edition (private part, ProcessorStandalone.cpp)
@@ -628,17 +520,6 @@ private:
     void processBlockStandalone (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     /** From prepareToPlay: room for MIDI thru, and the clock takes the sample rate. */
     void prepareStandalone (double newSampleRate, int maximumBlockSize);
-    /** The host chunk of the instance; a pending restore is returned as it came. */
-    void writeStateChunk (juce::MemoryBlock& destination);
-    /** Any thread: restores now on the message thread, else hands the chunk over to it. */
-    void readStateChunk (const void* data, int sizeInBytes);
-    /** Message thread: the chunk reader, then the count and the load of its pattern. */
-    void restoreFromChunk (const void* data, int sizeInBytes);
-    /** Message thread, after a restore: the host parameters read what was restored. */
-    void showRestoredStateInHostParameters();
-    bool isChunkProperty (const juce::Identifier& id) const noexcept;
-    /** What the state tree gets for a setting the chunk lacks. */
-    juce::var chunkFallbackFor (const juce::Identifier& id) const;
 
     /** The most events a VST3 host hands a plug-in in one block (Steinberg's validator
         allows no more, and JUCE's wrapper passes no more on): thru of such a block passes
@@ -657,75 +538,40 @@ private:
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     varnix::HostPlayHeadClock hostClock { player, keyboard };
 
-    /** Set while notifyHostOfStateChange touches "internal": a host that echoes
-        parameters back then must not switch patterns through "pattern". */
-    std::atomic<bool> hostNoticeBusy { false };
-    /** Set while a restore moves the host parameters to the restored values: their echo
-        into parameterChanged is no request to load a pattern. */
-    std::atomic<bool> hostParametersFollowingRestore { false };
-
-    /** Copies of the state-tree properties the chunk carries, for a host that asks for the
-        state off the message thread, where the tree itself must not be read. Written by the
-        message thread (a listener of the tree), read under the lock by any thread. */
-    struct ChunkPropertyMirror : private juce::ValueTree::Listener
-    {
-        explicit ChunkPropertyMirror (VarnixAudioProcessor& p) : processor (p) {}
-        ~ChunkPropertyMirror() override { stop(); }
-        void start();
-        void stop();
-        /** A flat tree with the mirrored properties. */
-        juce::ValueTree copy() const;
-
-    private:
-        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
-
-        VarnixAudioProcessor& processor;
-        juce::ValueTree observed;
-        juce::CriticalSection lock;
-        juce::NamedValueSet values;
-    };
-    ChunkPropertyMirror chunkPropertyMirror { *this };
-
-    /** Where the state tree may be written: the message thread, or any thread when the
-        process has no message manager. */
-    static bool isOnStateThread() noexcept;
-
-    /** A chunk handed over off the message thread, waiting for applyPendingStateChunk. */
-    juce::CriticalSection pendingStateLock;
-    juce::MemoryBlock pendingStateChunk;
-    bool stateChunkPending = false;
-    /** Counts the chunks handed over, so that reading one never drops a newer one. */
-    int pendingStateSerial = 0;
-    /** Signalled by the message thread once it has read a handed-over chunk. */
-    juce::WaitableEvent stateChunkApplied;
-    /** How long setStateInformation off the message thread waits for it to read the chunk. */
-    static constexpr int stateHandOverWaitMillis = 1000;
-
-    /** Runs applyPendingStateChunk on the message thread; cancelled when the processor goes. */
-    struct StateRestoreUpdate : private juce::AsyncUpdater
-    {
-        explicit StateRestoreUpdate (VarnixAudioProcessor& p) : processor (p) {}
-        ~StateRestoreUpdate() override { cancelPendingUpdate(); }
-        void request() { triggerAsyncUpdate(); }
-        void handleAsyncUpdate() override { processor.applyPendingStateChunk(); }
-        VarnixAudioProcessor& processor;
-    };
-    StateRestoreUpdate stateRestoreUpdate { *this };
 
     //==============================================================================
-    // Max for Live link (private part)
+    // The device session (DeviceSession.*)
 
-    friend class varnix::BackgroundThread;
+    /** What the session asks of the processor. */
+    struct SessionOwner final : varnix::DeviceSession::Owner
+    {
+        explicit SessionOwner (VarnixAudioProcessor& p) noexcept : processor (p) {}
+        bool loadPattern (int pattern, bool storeModifiedFirst, int patternNumber) override
+        {
+            return processor.loadPattern (pattern, storeModifiedFirst, patternNumber);
+        }
+        int getHostPatternParameter() const override { return processor.getPatternParameter ("pattern"); }
+        void deviceAnswered() noexcept override { processor.player.linkReady.set (1); }
+        VarnixAudioProcessor& processor;
+    };
+    SessionOwner sessionOwner { *this };
 
-    /** The ports are set; connects and sends the two start-up messages. */
-    void connectToDevice();
-    /** Destructor: stops the background thread and closes the link before any member goes. */
-    void shutdownLink();
-    /** Writes a state property for the device without running this processor's handler. */
-    void setStateFromDevice (const juce::Identifier& id, const juce::var& value);
-    bool acceptsDeviceMessages() const noexcept { return edition->talksToDevice(); }
-
-    std::unique_ptr<varnix::BackgroundThread> backgroundThread; // message thread only
+    /** What the stand-alone edition's host side asks of the processor. */
+    struct HostOwner final : varnix::StandaloneHost::Owner
+    {
+        explicit HostOwner (VarnixAudioProcessor& p) noexcept : processor (p) {}
+        void storePattern (int pattern) override { processor.storePattern (pattern, false); }
+        void loadPattern (int pattern) override { processor.loadPattern (pattern); }
+        VarnixAudioProcessor& processor;
+    };
+    HostOwner hostOwner { *this };
+    /** The host chunk, its hand-over and the host notice (stand-alone edition). */
+    varnix::StandaloneHost standaloneHost { { config, bank, state, midiMapping, events, parameters }, hostOwner };
+    /** Declared after every part its background thread watches, so it stops first. */
+    varnix::DeviceSession session { edition->talksToDevice(),
+                                    { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes,
+                                      learnedControllers },
+                                    sessionOwner };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessor)
 };

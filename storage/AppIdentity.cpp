@@ -19,9 +19,21 @@ AppIdentity AppIdentity::forEdition (varnix::Edition edition)
     AppIdentity identity;
     identity.edition = edition;
     identity.companyName = "Morvelquintas";
-    identity.applicationName = edition == varnix::Edition::standalone ? "VarnixVST" : "Varnix";
     identity.applicationVersion = productVersionText;
     identity.buildText = "001";
+
+    // Every text that differs between the editions, in one place.
+    if (edition == varnix::Edition::standalone)
+    {
+        identity.applicationName = "VarnixVST";
+        identity.updateAddress = "https://update.morvelquintas.com/products/varnixvst/current/version.info";
+        identity.downloadPageAddress = "https://www.morvelquintas.com/varnixvst/download";
+    }
+    else
+    {
+        identity.applicationName = "Varnix";
+    }
+
     return identity;
 }
 

@@ -13,11 +13,19 @@ struct AppIdentity
     juce::String applicationName;
     juce::String applicationVersion;
     juce::String buildText; // three characters; only its leading digits are read, as the build number
+    /** Where the update check reads the newest version, and the page a newer one is
+        downloaded from. The Max for Live edition's until start-up sets them. */
+    juce::String updateAddress { maxForLiveUpdateAddress };
+    juce::String downloadPageAddress { maxForLiveDownloadPage };
+
+    static constexpr const char* maxForLiveUpdateAddress =
+        "https://update.morvelquintas.com/products/varnix/m4l/stable/version.info";
+    static constexpr const char* maxForLiveDownloadPage = "https://www.morvelquintas.com/varnix/download";
 
     /** The identity start-up sets for an edition: "Morvelquintas" with
         "Varnix" (Max for Live edition and installer) or "VarnixVST" (the
         stand-alone edition, which keeps its own data folder tree), the
-        version "1.5.11" and the build text. */
+        version "1.5.11", the build text and the edition's update addresses. */
     static AppIdentity forEdition (varnix::Edition edition);
 };
 

@@ -10,12 +10,6 @@
 
 namespace
 {
-constexpr const char* maxForLiveUpdateAddress =
-    "https://update.morvelquintas.com/products/varnix/m4l/stable/version.info";
-constexpr const char* standaloneUpdateAddress =
-    "https://update.morvelquintas.com/products/varnixvst/current/version.info";
-constexpr const char* maxForLiveDownloadPage = "https://www.morvelquintas.com/varnix/download";
-constexpr const char* standaloneDownloadPage = "https://www.morvelquintas.com/varnixvst/download";
 constexpr const char* updateAddressVariable = "VARNIX_UPDATE_ADDRESS";
 
 constexpr int downloadWaitMs = 5000;
@@ -50,7 +44,7 @@ juce::String getUpdateAddress()
     if (const char* address = std::getenv (updateAddressVariable); address != nullptr && *address != 0)
         return platform::textFromOutsideUtf8 (address);
 
-    return getEdition() == varnix::Edition::standalone ? standaloneUpdateAddress : maxForLiveUpdateAddress;
+    return getApplicationIdentity().updateAddress;
 }
 
 void setUpdateAddress (const juce::String& address)
@@ -61,7 +55,7 @@ void setUpdateAddress (const juce::String& address)
 
 juce::String getDownloadPageAddress()
 {
-    return getEdition() == varnix::Edition::standalone ? standaloneDownloadPage : maxForLiveDownloadPage;
+    return getApplicationIdentity().downloadPageAddress;
 }
 
 juce::String getUpdateDownloadAddress()

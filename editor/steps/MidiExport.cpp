@@ -1,6 +1,7 @@
 #include "editor/steps/MidiExport.h"
 
 #include "platform/Clock.h"
+#include "processor/ProcessorEdition.h"
 #include "platform/SpecialFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -49,7 +50,7 @@ SequencerConfig& copyPatternRecord (SequencerConfig& destination, const Sequence
 
 juce::String midiExportFileName (Edition edition, std::int64_t millisSince1970)
 {
-    const juce::String prefix = edition == Edition::maxForLive ? "VarnixVST_" : "Varnix_";
+    const juce::String prefix = ProcessorEdition::factsOf (edition).midiExportFilePrefix;
     const auto hash = juce::MD5::fromUTF32 (juce::String (millisSince1970)).toHexString();
     return prefix + hash + ".mid";
 }

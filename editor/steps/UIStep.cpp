@@ -626,7 +626,7 @@ void UIStep::resized()
 
 void UIStep::setHelpTexts()
 {
-    const auto standalone = processor.getEdition() == VarnixAudioProcessor::Edition::standalone;
+    const auto standalone = processor.getEditionFacts().helpTextsSaySemitones;
     auto* h = statusBarHandler;
 
     playButton->setStatusBarInfo ("play / preview this step.", h);

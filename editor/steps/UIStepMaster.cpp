@@ -554,9 +554,7 @@ void UIStepMaster::mouseDown (const juce::MouseEvent& event)
     if (event.eventComponent != exportButton.get())
         return;
 
-    // The stand-alone edition frees the next export with any button.
-    if (!event.mods.isRightButtonDown() ||
-        processor.getEdition() == VarnixAudioProcessor::Edition::standalone)
+    if (!event.mods.isRightButtonDown() || processor.getEditionFacts().exportFreedByAnyButton)
         onExternalDragFinished();
 }
 

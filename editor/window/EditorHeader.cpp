@@ -605,7 +605,7 @@ void VarnixAudioProcessorEditor::applyNextPatternToStore()
 
     // The stand-alone edition keeps its patterns in the host's project: no device to tell.
     if (!editoraccess::isStandaloneEdition (processor))
-        processor.storePatternInDevice (pattern, false, 0);
+        processor.getDeviceSession().storePatternInDevice (pattern, false, 0);
 }
 
 void VarnixAudioProcessorEditor::applyScaleKeysSelection (int mask)
@@ -626,7 +626,7 @@ void VarnixAudioProcessorEditor::startMappingForRow (int row)
     if (readIntProperty (familyMember (Family::automationMode, row + 1)) != liveTarget)
         return;
 
-    processor.startMapping (row + 1);
+    processor.getDeviceSession().startMapping (row + 1);
 
     // Once the automation rows exist, the other rows' running learns end here, with
     // learnSweepGuard set so that their stop callbacks do not tell the device that no
@@ -640,7 +640,7 @@ void VarnixAudioProcessorEditor::stopMappingForRow (int row)
 
     constexpr int liveTarget = 0;
     if (readIntProperty (familyMember (Family::automationMode, row + 1)) == liveTarget && !learnSweepGuard)
-        processor.startMapping (0);
+        processor.getDeviceSession().startMapping (0);
 }
 
 //==============================================================================

@@ -98,7 +98,7 @@ bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Co
         if (spaceKeyHeld)
             return true;
 
-        processor.sendToggleTransport();
+        processor.getDeviceSession().sendToggleTransport();
         spaceKeyHeld = true;
         spaceCheck.schedule (SpaceCheckTimer::Action::recheck);
         return true;

@@ -51,7 +51,7 @@ std::int64_t takePatternEditTime (VarnixAudioProcessor& p) noexcept
 
 bool takeHostNoticeOlderThan (VarnixAudioProcessor& p, std::int64_t now, std::int64_t minimumAge) noexcept
 {
-    auto& stamp = p.hostNoticeStamp();
+    auto& stamp = p.getStandaloneHost().hostNoticeStamp();
     auto seen = stamp.load();
     while (seen > 0 && now - seen >= minimumAge)
         if (stamp.compare_exchange_weak (seen, 0))
@@ -86,7 +86,7 @@ int getCurrentPattern (VarnixAudioProcessor& p) noexcept
 
 bool isStandaloneEdition (VarnixAudioProcessor& p) noexcept
 {
-    return p.getEdition() == VarnixAudioProcessor::Edition::standalone;
+    return p.getEditionFacts().keepsPatternsInHostProject;
 }
 
 int getDeviceId (VarnixAudioProcessor& p)

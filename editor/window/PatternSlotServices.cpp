@@ -57,12 +57,12 @@ namespace
                 store.set (toBlock, cell, store.get (fromBlock, cell));
         }
 
-        void deletePatternInDevice (int pattern) override { processor.deletePatternInDevice (pattern); }
+        void deletePatternInDevice (int pattern) override { processor.getDeviceSession().deletePatternInDevice (pattern); }
         void storePatternInDevice (int pattern, bool skipStore, int slot) override
         {
-            processor.storePatternInDevice (pattern, skipStore, slot);
+            processor.getDeviceSession().storePatternInDevice (pattern, skipStore, slot);
         }
-        void sendPatternControl() override { processor.sendPatternControl(); }
+        void sendPatternControl() override { processor.getDeviceSession().sendPatternControl(); }
 
         void callPatternChangedListeners (int pattern, bool force) override
         {
@@ -81,8 +81,8 @@ namespace
         }
         bool isPatternSwitchHeld() override { return processor.getEditStamps().patternSwitchBusy.load(); }
 
-        bool isDeviceLinkReady() override { return processor.isDeviceLinkReady(); }
-        bool isStandaloneEdition() override { return processor.getEdition() == Edition::standalone; }
+        bool isDeviceLinkReady() override { return processor.getDeviceSession().isDeviceLinkReady(); }
+        bool isStandaloneEdition() override { return processor.getEditionFacts().keepsPatternsInHostProject; }
         bool isInstantPatternSaveOn() override { return getAppSettings().instantPatternSave.get(); }
 
         void addPatternChangedListener (Listener* listener) override

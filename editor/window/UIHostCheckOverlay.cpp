@@ -1,10 +1,12 @@
 #include "editor/window/UIHostCheckOverlay.h"
 
+#include "processor/ProcessorEdition.h"
+
 namespace varnix
 {
 bool needsHostCheckOverlay (Edition edition, HostKind hostKind, int deviceId) noexcept
 {
-    if (edition == Edition::standalone)
+    if (!ProcessorEdition::factsOf (edition).needsHostCheck)
         return false;
 
     return !(hostKind == HostKind::live && deviceId > 0);

@@ -243,16 +243,16 @@ void VarnixAudioProcessorEditor::storeUnsavedOnClose()
         return;
 
     if (editoraccess::takeMidiModeEditTime (processor) > 0)
-        processor.storeMidiMode();
+        processor.getDeviceSession().storeMidiMode();
 
     if (editoraccess::takeMidiThruEditTime (processor) > 0)
     {
-        processor.storeMidiThru();
-        processor.sendMidiThruParameter (false);
+        processor.getDeviceSession().storeMidiThru();
+        processor.getDeviceSession().sendMidiThruParameter (false);
     }
 
     if (editoraccess::takeMidiMappingEditTime (processor) > 0)
-        processor.storeMidiMapping();
+        processor.getDeviceSession().storeMidiMapping();
 }
 
 //==============================================================================
@@ -584,7 +584,7 @@ void VarnixAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 void VarnixAudioProcessorEditor::uiTimerCallback()
 {
     if (editoraccess::takeWorkerStartRequest (processor))
-        processor.startWorkerThreads();
+        processor.getDeviceSession().startWorkerThreads();
 
     // An engine write behind the tree's back (the chord editor) is handled as a refresh
     // that came from an edit.
@@ -617,7 +617,7 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
 
     if (editoraccess::isStandaloneEdition (processor) &&
         editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), hostNoticeDelayMs))
-        processor.notifyHostOfStateChange();
+        processor.getStandaloneHost().notifyHostOfStateChange();
 
     for (auto& column : steps)
         if (column != nullptr)

@@ -12,8 +12,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // The device's messages reach the processor on the message thread; the link stays
     // disconnected until the device writes "deviceid".
     auto link = std::make_unique<varnix::OscDeviceLink>();
-    link->setMessageHandler (processor.get());
-    processor->setDeviceLink (std::move (link));
+    link->setMessageHandler (&processor->getDeviceSession());
+    processor->getDeviceSession().setDeviceLink (std::move (link));
     processor->setEditorFactory (&varnix::createVarnixEditor);
 
     return processor.release();

@@ -56,8 +56,8 @@ TEST_F (HostThreadParameterTest, PatternChangeOnTheThreadThatBuiltTheProcessorSe
         [&]
         {
             processor = std::make_unique<VarnixAudioProcessor> (Edition::maxForLive);
-            processor->setDeviceLinkForTesting (std::make_unique<ThreadRecordingLink> (sent, sendThreads));
-            processor->setLinkStateForTesting (true, 61, 1, true);
+            processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<ThreadRecordingLink> (sent, sendThreads));
+            processor->getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
         });
     builder.join();
 

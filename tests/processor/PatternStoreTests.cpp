@@ -288,8 +288,8 @@ TEST_P (WithoutAReadyDevice, UserPatternsWaitButTheEditAndSnapshotBlocksAreWritt
     const auto& row = GetParam();
     auto& p = makeProcessor();
     p.setHostKindForTesting (row.hostKind);
-    p.setLinkStateForTesting (true, row.deviceVersion, row.deviceId, true);
-    ASSERT_FALSE (p.isDeviceLinkReady());
+    p.getDeviceSession().setLinkStateForTesting (true, row.deviceVersion, row.deviceId, true);
+    ASSERT_FALSE (p.getDeviceSession().isDeviceLinkReady());
 
     set ("1k2", 55);
     p.storePattern (3, true);

@@ -327,7 +327,7 @@ TEST_F (StateTest, PresetsWaitForAReadyDeviceOnceTheEditorWasAnswered)
 {
     auto& p = makeProcessor();
     // Connected, but the device is too old and has answered "enableeditor".
-    p.setLinkStateForTesting (true, 60, 1, true);
+    p.getDeviceSession().setLinkStateForTesting (true, 60, 1, true);
 
     set ("hold", true);
     set ("changemode", 2);

@@ -83,7 +83,7 @@ protected:
     VarnixAudioProcessor& makeProcessor (Edition edition = Edition::maxForLive)
     {
         processor = std::make_unique<VarnixAudioProcessor> (edition);
-        processor->setDeviceLinkForTesting (std::make_unique<RecordingDeviceLink> (sent));
+        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<RecordingDeviceLink> (sent));
         return *processor;
     }
 
@@ -91,7 +91,7 @@ protected:
     VarnixAudioProcessor& makeReadyProcessor()
     {
         auto& p = makeProcessor();
-        p.setLinkStateForTesting (true, 61, 1, true);
+        p.getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
         return p;
     }
 

@@ -70,7 +70,7 @@ TEST_F (RealtimeProcessBlock, AWholeSessionOnTheAudioThread)
 {
     auto& p = makeProcessor();
     p.setHostKindForTesting (HostKind::live);
-    p.setLinkStateForTesting (true, 61, 1, true);
+    p.getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
     p.getPlayer().linkReady = 1;
 
     // Patterns 1..3 filled, each chaining to the next filled one at its end.

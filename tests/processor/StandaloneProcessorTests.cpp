@@ -532,7 +532,7 @@ TEST_F (StandaloneProcessor, ARestoreOffTheMessageThreadWaitsForTheMessageThread
     asker.join();
     EXPECT_EQ (meanwhile, chunk);
 
-    b.applyPendingStateChunk();
+    b.getStandaloneHost().applyPendingChunk();
     EXPECT_EQ ((int)get ("midi-thru-cc"), 1);
     EXPECT_TRUE (b.isPatternFilled (6));
     EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 6);
@@ -574,22 +574,22 @@ TEST_F (StandaloneProcessor, HostNoticeTouchesInternalInOneGesture)
 
     Recorder recorder;
     internal->addListener (&recorder);
-    p.notifyHostOfStateChange();
+    p.getStandaloneHost().notifyHostOfStateChange();
     internal->removeListener (&recorder);
 
     EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
-    EXPECT_FALSE (p.isHostNoticeBusy());
+    EXPECT_FALSE (p.getStandaloneHost().isHostNoticeBusy());
     EXPECT_EQ (internal->getValue(), 0.0f);
 }
 
 TEST_F (StandaloneProcessor, StoringAPatternStampsTheHostNotice)
 {
     auto& p = makeStandalone();
-    p.hostNoticeStamp() = 0;
+    p.getStandaloneHost().hostNoticeStamp() = 0;
     p.storePattern (PatternStore::snapshotBlock, false);
-    EXPECT_EQ (p.hostNoticeStamp().load(), 0);
+    EXPECT_EQ (p.getStandaloneHost().hostNoticeStamp().load(), 0);
     p.storePattern (3, true);
-    EXPECT_GT (p.hostNoticeStamp().load(), 0);
+    EXPECT_GT (p.getStandaloneHost().hostNoticeStamp().load(), 0);
 }
 
 TEST_F (StandaloneProcessor, LearnStartAndStopTellTheMidiPingListeners)

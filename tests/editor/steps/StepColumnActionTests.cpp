@@ -108,7 +108,7 @@ TEST_F (StepColumnActionTest, StepCopyFromStepNineOntoStepThreeReloadsWithoutAnE
         tab.reset();
         processor.reset();
         makeProcessor (Edition::maxForLive);
-        processor->setLinkStateForTesting (true, linkReady ? 70 : 0, linkReady ? 3 : 0, linkReady);
+        processor->getDeviceSession().setLinkStateForTesting (true, linkReady ? 70 : 0, linkReady ? 3 : 0, linkReady);
         processor->loadPattern (2);
         auto& t = build();
         set ("1k9", 77);

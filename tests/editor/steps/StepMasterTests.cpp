@@ -671,7 +671,7 @@ protected:
     {
         makeProcessor (edition);
         if (edition == Edition::maxForLive)
-            processor->setLinkStateForTesting (true, linkReady ? 70 : 0, linkReady ? 3 : 0, linkReady);
+            processor->getDeviceSession().setLinkStateForTesting (true, linkReady ? 70 : 0, linkReady ? 3 : 0, linkReady);
         for (int p : { 3, 4, 5 })
         {
             processor->loadPattern (p);

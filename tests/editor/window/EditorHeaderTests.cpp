@@ -78,8 +78,8 @@ protected:
     void makeLinkReady()
     {
         processor->setHostKindForTesting (HostKind::live);
-        processor->setDeviceLinkForTesting (std::make_unique<RecordingLink> (sent));
-        processor->setLinkStateForTesting (true, 61, 1, true);
+        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<RecordingLink> (sent));
+        processor->getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
         sent.clear();
     }
 
@@ -847,10 +847,10 @@ TEST_F (EditorHeaderTest, MappingStartsAndStopsForLiveRowsOnly)
 
     e.startMappingForRow (5);
     EXPECT_EQ (sent, juce::StringArray ("mapping setmapping 6"));
-    EXPECT_EQ (processor->getMappingTrack(), 6);
+    EXPECT_EQ (processor->getDeviceSession().getMappingTrack(), 6);
     e.stopMappingForRow (5);
     EXPECT_EQ (sent, juce::StringArray ("mapping setmapping 6", "mapping setmapping 0"));
-    EXPECT_EQ (processor->getMappingTrack(), 0);
+    EXPECT_EQ (processor->getDeviceSession().getMappingTrack(), 0);
 
     // Rows outside the eight are ignored.
     sent.clear();

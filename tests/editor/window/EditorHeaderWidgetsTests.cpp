@@ -32,7 +32,7 @@ protected:
     /** The Max device's "deviceid", without a real link. */
     void setDeviceId (int id)
     {
-        processor->setDeviceLinkForTesting (std::make_unique<DeviceLink>());
+        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<DeviceLink>());
         auto* parameter = processor->getParameterState().getParameter ("deviceid");
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)id));
         pumpMessages();

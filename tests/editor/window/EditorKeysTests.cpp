@@ -69,7 +69,7 @@ protected:
     void makeLinkedProcessor (Edition edition = Edition::maxForLive)
     {
         makeProcessor (edition);
-        processor->setDeviceLinkForTesting (std::make_unique<DeviceSends> (sent));
+        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<DeviceSends> (sent));
         if (edition == Edition::maxForLive)
         {
             // The device's id, so that the window does not cover itself as in a foreign host.
@@ -77,7 +77,7 @@ protected:
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (1.0f));
             test::pumpMessages();
         }
-        processor->setLinkStateForTesting (true, 70, 1, true);
+        processor->getDeviceSession().setLinkStateForTesting (true, 70, 1, true);
         sent.clear();
     }
 
@@ -326,8 +326,8 @@ TEST_F (EditorKeysTest, AHeldSpaceBlocksSpaceInEveryWindowOfTheProcess)
     // A second instance with its own window and device.
     juce::StringArray otherSent;
     auto other = std::make_unique<VarnixAudioProcessor> (Edition::maxForLive);
-    other->setDeviceLinkForTesting (std::make_unique<DeviceSends> (otherSent));
-    other->setLinkStateForTesting (true, 70, 2, true);
+    other->getDeviceSession().setDeviceLinkForTesting (std::make_unique<DeviceSends> (otherSent));
+    other->getDeviceSession().setLinkStateForTesting (true, 70, 2, true);
     std::unique_ptr<VarnixAudioProcessorEditor> otherEditor (
         dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*other)));
 
@@ -359,7 +359,7 @@ TEST_F (EditorKeysTest, APendingSpaceCheckNeverOutlivesTheEditor)
 TEST_F (EditorKeysTest, SpaceWithoutAConnectedDeviceSendsNothingButStillHolds)
 {
     open();
-    processor->setLinkStateForTesting (false, 70, 1, true);
+    processor->getDeviceSession().setLinkStateForTesting (false, 70, 1, true);
     platform::ScopedHeldKeys held { Key::spaceKey };
 
     EXPECT_TRUE (press (space));

@@ -257,7 +257,7 @@ TEST_F (EditorWindowTest, GripScalesWithTheWindow)
 TEST_F (EditorWindowTest, AnEditorNeverPaintedStoresNothingOnClose)
 {
     makeProcessor();
-    processor->setLinkStateForTesting (true, 61, 1, true);
+    processor->getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
 
     openEditor();
     processor->getEditStamps().midiThruEditTime.store (12345);
@@ -315,7 +315,7 @@ TEST_P (AutomaticStore, HappensAfterMoreThan5000Ms)
 {
     makeProcessor (GetParam());
     processor->setHostKindForTesting (HostKind::live);
-    processor->setLinkStateForTesting (true, 61, 1, true);
+    processor->getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
     processor->loadPattern (1);
     auto& e = openEditor();
     const auto instantSave = getAppSettings().instantPatternSave.get();
@@ -369,11 +369,11 @@ TEST_F (EditorWindowTest, TimerStartsTheWorkerThreadsWhenTheDeviceAsks)
     makeProcessor();
     auto& e = openEditor();
     e.uiTimerCallback();
-    EXPECT_FALSE (processor->isBackgroundThreadRunning());
+    EXPECT_FALSE (processor->getDeviceSession().isBackgroundThreadRunning());
 
     processor->raiseRequest (VarnixAudioProcessor::Request::startThreads);
     e.uiTimerCallback();
-    EXPECT_TRUE (processor->isBackgroundThreadRunning());
+    EXPECT_TRUE (processor->getDeviceSession().isBackgroundThreadRunning());
     EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
 }
 

@@ -244,7 +244,7 @@ TEST_F (DeviceMessages, TheEditCopyGoesToSlot108AndComesBackAsTheCurrentState)
     ASSERT_TRUE (peer->send (paramsMessage (cells)));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().rootNote.get() == 72; }));
     EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
-    EXPECT_EQ (p.getEditCopyPattern(), 1);
+    EXPECT_EQ (p.getDeviceSession().getEditCopyPattern(), 1);
     EXPECT_FALSE (p.isPatternFilled (1));
     ASSERT_TRUE (receive (alreadySeen + 2));
     EXPECT_EQ (receivedSince (alreadySeen + 1), juce::StringArray (text ("s:patterncontrol")));
@@ -263,11 +263,11 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
     RecordingListeners listeners;
     p.addMappingInfoChangedListener (&listeners);
 
-    p.startMapping (9);
-    p.startMapping (4);
+    p.getDeviceSession().startMapping (9);
+    p.getDeviceSession().startMapping (4);
     ASSERT_TRUE (receive (alreadySeen + 1));
     EXPECT_EQ (receivedSince (alreadySeen), juce::StringArray (text ("s:mapping s:setmapping i:4")));
-    EXPECT_EQ (p.getMappingTrack(), 4);
+    EXPECT_EQ (p.getDeviceSession().getMappingTrack(), 4);
 
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("parameterid"), i (33) })));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getSequencerConfig().automationTracks[3].option.get() == 33; }));
@@ -287,7 +287,7 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
 
     // Deleting the mapping tells the device and clears the track.
     const auto before = peer->numElements();
-    p.deleteMapping (4);
+    p.getDeviceSession().deleteMapping (4);
     ASSERT_TRUE (receive (before + 2));
     EXPECT_EQ (receivedSince (before),
                juce::StringArray (text ("s:mapping s:deletemapping i:4"),
@@ -310,7 +310,7 @@ TEST_F (DeviceMessages, DeviceIdFromAnotherThreadConnectsOnTheMessageThread)
     ASSERT_TRUE (receive (2));
     EXPECT_EQ (receivedSince (0), juce::StringArray (text ("s:mapping s:initAutomationMode"),
                                                      text ("s:parameter s:loadPresetData")));
-    EXPECT_TRUE (processor->isLinkConnected());
+    EXPECT_TRUE (processor->getDeviceSession().isLinkConnected());
 }
 
 TEST_F (DeviceMessages, TheBackgroundThreadAnnouncesPatternsTheEngineMovesTo)
@@ -320,7 +320,7 @@ TEST_F (DeviceMessages, TheBackgroundThreadAnnouncesPatternsTheEngineMovesTo)
     RecordingListeners listeners;
     p.addPatternChangedListener (&listeners);
 
-    p.startWorkerThreads();
+    p.getDeviceSession().startWorkerThreads();
     // The pattern in force (1) equals the host parameter: the listeners hear of it, the
     // device is not told.
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("patternChanged 1"); }));
@@ -345,10 +345,10 @@ TEST_F (DeviceMessages, NothingIsStoredInADeviceThatIsNotReady)
 
     auto& p = *processor;
     p.getStateTree().setProperty (StateIds::rootNote, 70, nullptr);
-    p.storeMidiMode();
-    p.storeMidiThru();
-    p.storeMidiMapping();
-    p.sendMidiThruParameter (false);
+    p.getDeviceSession().storeMidiMode();
+    p.getDeviceSession().storeMidiThru();
+    p.getDeviceSession().storeMidiMapping();
+    p.getDeviceSession().sendMidiThruParameter (false);
     p.autoStorePattern();
     p.storePattern (5, true);
     EXPECT_EQ (receivedBeforeMarker (3), juce::StringArray());
@@ -356,7 +356,7 @@ TEST_F (DeviceMessages, NothingIsStoredInADeviceThatIsNotReady)
 
     // Forced, the thru kinds still go out.
     const auto beforeForced = peer->numElements();
-    p.sendMidiThruParameter (true);
+    p.getDeviceSession().sendMidiThruParameter (true);
     EXPECT_EQ (receivedBeforeMarker (beforeForced).size(), 1);
 }
 
@@ -367,7 +367,7 @@ TEST_F (DeviceMessages, StoredMidiSettingsTravelInTheDeviceOrder)
 
     p.getMidiMappingTable().addMapping (parseMappingRecord ("5;64;-1"));
     p.getMidiMappingTable().addMapping (parseMappingRecord ("2;-1;36"));
-    p.storeMidiMapping();
+    p.getDeviceSession().storeMidiMapping();
     ASSERT_TRUE (receive (alreadySeen + 1));
     EXPECT_EQ (receivedSince (alreadySeen),
                juce::StringArray (
@@ -379,7 +379,7 @@ TEST_F (DeviceMessages, StoredMidiSettingsTravelInTheDeviceOrder)
     for (int k = 0; k < DeviceStoredValue::numMidiModeValues; ++k)
         p.getStateTree().setProperty (juce::Identifier (order[k]), k + 1, nullptr);
 
-    p.storeMidiMode();
+    p.getDeviceSession().storeMidiMode();
     ASSERT_TRUE (receive (alreadySeen + 2));
     EXPECT_EQ (
         receivedSince (alreadySeen + 1),
@@ -416,7 +416,7 @@ TEST_F (DeviceMessages, LearnedNumbersReachTheMappingListenersOnTheMessageThread
     } learner;
 
     p.addMappingListener (&learner);
-    p.startWorkerThreads();
+    p.getDeviceSession().startWorkerThreads();
 
     p.getLearnedNotes().startCapturing();
     p.getLearnedControllers().startCapturing();

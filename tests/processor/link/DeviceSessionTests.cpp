@@ -57,7 +57,7 @@ TEST_F (DeviceSevenSession, TheMaxDeviceOnPort6014WorksWithThePlugin)
     ASSERT_TRUE (receive (2));
     EXPECT_EQ (receivedSince (0), juce::StringArray (text ("s:mapping s:initAutomationMode"),
                                                      text ("s:parameter s:loadPresetData")));
-    EXPECT_TRUE (processor->isLinkConnected());
+    EXPECT_TRUE (processor->getDeviceSession().isLinkConnected());
 
     // The device's version and its request for the plug-in.
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("max-version"), i (61) })));
@@ -65,8 +65,8 @@ TEST_F (DeviceSevenSession, TheMaxDeviceOnPort6014WorksWithThePlugin)
     ASSERT_TRUE (receive (4));
     EXPECT_EQ (receivedSince (2), juce::StringArray (text ("s:values s:loaded i:22"),
                                                      text ("s:pattern s:getstoredvalue s:params i:108")));
-    EXPECT_TRUE (processor->isDeviceLinkReady());
-    EXPECT_TRUE (processor->isDeviceValuesLoaded());
+    EXPECT_TRUE (processor->getDeviceSession().isDeviceLinkReady());
+    EXPECT_TRUE (processor->getDeviceSession().isDeviceValuesLoaded());
     EXPECT_TRUE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
     EXPECT_EQ (processor->getPlayer().linkReady.get(), 1);
 
@@ -119,7 +119,7 @@ TEST_F (DeviceSevenSession, TheMaxDeviceOnPort6014WorksWithThePlugin)
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("max-version"), i (60) })));
     ASSERT_TRUE (receive (beforeOldVersion + 1));
     EXPECT_EQ (receivedSince (beforeOldVersion), juce::StringArray (text ("s:parameter s:showInvalidMax")));
-    EXPECT_FALSE (processor->isDeviceLinkReady());
+    EXPECT_FALSE (processor->getDeviceSession().isDeviceLinkReady());
 }
 
 //==============================================================================
@@ -133,8 +133,8 @@ TEST_F (DeviceSession, ThreeMidiThruEditsGiveOneStoreFiveSecondsAfterTheLast)
 
     // As the editor's timer does once it sees the request.
     ASSERT_TRUE (processor->takeRequest (VarnixAudioProcessor::Request::startThreads));
-    processor->startWorkerThreads();
-    ASSERT_TRUE (processor->isBackgroundThreadRunning());
+    processor->getDeviceSession().startWorkerThreads();
+    ASSERT_TRUE (processor->getDeviceSession().isBackgroundThreadRunning());
 
     auto& tree = processor->getStateTree();
     tree.setProperty (StateIds::midiThruNotes, 0, nullptr);

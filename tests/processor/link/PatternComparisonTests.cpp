@@ -60,18 +60,18 @@ TEST_F (PatternComparison, TheStandaloneEditionIgnoresDeviceMessagesAndNeverConn
 {
     VarnixAudioProcessor standalone (VarnixAudioProcessor::Edition::standalone);
     // Even handed a working link, it has no device to talk to.
-    standalone.setDeviceLink (std::make_unique<OscDeviceLink>());
-    EXPECT_FALSE (standalone.connectOscLink());
+    standalone.getDeviceSession().setDeviceLink (std::make_unique<OscDeviceLink>());
+    EXPECT_FALSE (standalone.getDeviceSession().connectOscLink());
 
-    standalone.setHoldReceived (true);
-    standalone.maxVersionReceived (61);
-    standalone.enableEditorReceived();
-    standalone.patternChangeModeReceived (3);
-    standalone.paramsReceived ({ 2, false, std::vector<float> (PatternStore::numCells, 0.5f) });
+    standalone.getDeviceSession().setHoldReceived (true);
+    standalone.getDeviceSession().maxVersionReceived (61);
+    standalone.getDeviceSession().enableEditorReceived();
+    standalone.getDeviceSession().patternChangeModeReceived (3);
+    standalone.getDeviceSession().paramsReceived ({ 2, false, std::vector<float> (PatternStore::numCells, 0.5f) });
 
     EXPECT_EQ (standalone.getSequencerConfig().hold.get(), 0);
-    EXPECT_EQ (standalone.getDeviceVersion(), 0);
-    EXPECT_FALSE (standalone.isDeviceValuesLoaded());
+    EXPECT_EQ (standalone.getDeviceSession().getDeviceVersion(), 0);
+    EXPECT_FALSE (standalone.getDeviceSession().isDeviceValuesLoaded());
     EXPECT_EQ (standalone.getSequencerConfig().patternChangeMode.get(), 1);
     EXPECT_FALSE (standalone.isPatternFilled (2));
 }

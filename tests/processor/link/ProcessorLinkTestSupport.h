@@ -53,8 +53,8 @@ struct ProcessorLinkTest : ::testing::Test
         getAppSettings().instantPatternSave.set (false);
 
         auto link = std::make_unique<OscDeviceLink>();
-        link->setMessageHandler (processor.get());
-        processor->setDeviceLink (std::move (link));
+        link->setMessageHandler (&processor->getDeviceSession());
+        processor->getDeviceSession().setDeviceLink (std::move (link));
 
         if (!deviceIdIsFixed)
         {
@@ -138,7 +138,7 @@ struct ProcessorLinkTest : ::testing::Test
     {
         processor->drainRequests();
         const auto marker = "s:marker s:m" + juce::String (++markers);
-        processor->sendLinkMessage ("marker", "m" + juce::String (markers));
+        processor->getDeviceSession().sendLinkMessage ("marker", "m" + juce::String (markers));
         int index = -1;
         pumpMessagesUntil (
             [&]
@@ -175,9 +175,9 @@ struct ProcessorLinkTest : ::testing::Test
     bool backgroundRoundPassed()
     {
         // The round under way may have begun before the call; the one after it has not.
-        const auto target = processor->getBackgroundRoundsCompleted() + 2;
+        const auto target = processor->getDeviceSession().getBackgroundRoundsCompleted() + 2;
 
-        if (!pumpMessagesUntil ([&] { return processor->getBackgroundRoundsCompleted() >= target; }))
+        if (!pumpMessagesUntil ([&] { return processor->getDeviceSession().getBackgroundRoundsCompleted() >= target; }))
             return false;
 
         processor->drainRequests();
@@ -203,7 +203,7 @@ struct ProcessorLinkTest : ::testing::Test
         ASSERT_TRUE (receive (2));
         ASSERT_TRUE (peer->send (deviceMessage ({ s ("max-version"), i (version) })));
         ASSERT_TRUE (peer->send (deviceMessage ({ s ("enableeditor") })));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->isDeviceValuesLoaded(); }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->getDeviceSession().isDeviceValuesLoaded(); }));
         // "loaded" and the request for the edit copy.
         ASSERT_TRUE (receive (4));
         alreadySeen = peer->numElements();

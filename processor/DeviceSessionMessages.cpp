@@ -1,11 +1,15 @@
 // What the Max device tells the plug-in. The link decodes each message on the
 // message thread, with every track and pattern number already in range, and
 // calls one of these. They write the engine themselves and the state tree
-// without this processor's own handler, so the editor's controls follow while
+// without the state bridge's handler, so the editor's controls follow while
 // the engine is not written a second time.
 
-#include "processor/VarnixAudioProcessor.h"
+#include "processor/DeviceSession.h"
 
+#include "engine/KeyboardState.h"
+#include "processor/StateBridge.h"
+#include "processor/TrackInfo.h"
+#include "processor/state/StateIdentifiers.h"
 #include "processor/state/StoredValues.h"
 
 using namespace varnix;
@@ -27,53 +31,47 @@ const juce::Identifier* const midiThruKindIds[DeviceStoredValue::numMidiThruKind
 };
 } // namespace
 
-void VarnixAudioProcessor::setStateFromDevice (const juce::Identifier& id, const juce::var& value)
+void DeviceSession::paramsReceived (const PatternParamsMessage& message)
 {
-    state.setQuietly (id, value);
-}
-
-//==============================================================================
-void VarnixAudioProcessor::paramsReceived (const PatternParamsMessage& message)
-{
-    if (!acceptsDeviceMessages() || !PatternStore::isUserPattern (message.patternNumber))
+    if (!withDevice || !PatternStore::isUserPattern (message.patternNumber))
         return;
 
     const int pattern = message.patternNumber;
-    const int target = message.isEditCopy ? editBlock : pattern;
+    const int target = message.isEditCopy ? PatternStore::editBlock : pattern;
 
     // A pattern stored before the octave offset existed lacks that last cell; it then
     // keeps the offset those patterns were made with.
-    setStoredValue (target, StateIds::octaveOffset, toStoredValue (StateIds::octaveOffset, 2));
+    parts.bank.setStoredValue (target, StateIds::octaveOffset, toStoredValue (StateIds::octaveOffset, 2));
 
     const int numCells = juce::jmin ((int)message.cells.size(), PatternStore::numCells);
 
     for (int c = 0; c < numCells; ++c)
-        bank.store().set (target, c, message.cells[(size_t)c]);
+        parts.bank.store().set (target, c, message.cells[(size_t)c]);
 
     // An edit copy of a pattern that was never stored is all there is of it: it becomes
     // the current state at once. Otherwise "setpattern" loads it later.
-    if (target == editBlock && !isPatternFilled (pattern))
+    if (target == PatternStore::editBlock && !parts.bank.isPatternFilled (pattern))
     {
-        loadPattern (editBlock);
-        setValueFor (StateIds::patternNo, toStoredValue (StateIds::patternNo, pattern), -1, -1);
+        owner.loadPattern (PatternStore::editBlock, false, 0);
+        parts.state.setEngineValue (StateIds::patternNo, toStoredValue (StateIds::patternNo, pattern), -1, -1);
     }
 
-    countFilledPatterns();
+    parts.bank.countFilledPatterns();
     sendPatternControl();
 }
 
-void VarnixAudioProcessor::patternChangeModeReceived (int value)
+void DeviceSession::patternChangeModeReceived (int value)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
-    config.patternChangeMode.set (value);
+    parts.config.patternChangeMode.set (value);
     setStateFromDevice (StateIds::changeMode, value);
 }
 
-void VarnixAudioProcessor::midiModeReceived (const MidiModeMessage& message)
+void DeviceSession::midiModeReceived (const MidiModeMessage& message)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
     // A device that stored fewer values leaves the state's arp transport at 2 and the
@@ -91,43 +89,43 @@ void VarnixAudioProcessor::midiModeReceived (const MidiModeMessage& message)
         switch (j)
         {
         case 0:
-            keyboard.setTransportMode (v);
+            parts.keyboard.setTransportMode (v);
             break;
         case 1:
-            keyboard.setKeyboardMode (v);
+            parts.keyboard.setKeyboardMode (v);
             break;
         case 2:
-            keyboard.setKeyboardScaleMode (v);
+            parts.keyboard.setKeyboardScaleMode (v);
             break;
         case 3:
-            config.quantisationMode.set (v);
+            parts.config.quantisationMode.set (v);
             break;
         case 4:
-            keyboard.setTransposeMode (v);
+            parts.keyboard.setTransposeMode (v);
             break;
         case 5:
-            keyboard.setArpMode (v);
+            parts.keyboard.setArpMode (v);
             break;
         case 6:
-            keyboard.setArpRange (v);
+            parts.keyboard.setArpRange (v);
             break;
         case 7:
-            keyboard.setPitchBendUpRange (v);
+            parts.keyboard.setPitchBendUpRange (v);
             break;
         case 8:
-            keyboard.setPitchBendDownRange (v);
+            parts.keyboard.setPitchBendDownRange (v);
             break;
         case 9:
-            keyboard.setPitchBendMode (v);
+            parts.keyboard.setPitchBendMode (v);
             break;
         case 10:
-            keyboard.setOctaveRandomMode (v);
+            parts.keyboard.setOctaveRandomMode (v);
             break;
         case 11:
-            keyboard.setLatchMode (v);
+            parts.keyboard.setLatchMode (v);
             break;
         case 12:
-            config.arpTransport.set (v);
+            parts.config.arpTransport.set (v);
             break;
         default:
             break;
@@ -137,9 +135,9 @@ void VarnixAudioProcessor::midiModeReceived (const MidiModeMessage& message)
     }
 }
 
-void VarnixAudioProcessor::midiThruReceived (const MidiThruMessage& message)
+void DeviceSession::midiThruReceived (const MidiThruMessage& message)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
     const int count = juce::jlimit (0, DeviceStoredValue::numMidiThruKinds, message.count);
@@ -147,7 +145,7 @@ void VarnixAudioProcessor::midiThruReceived (const MidiThruMessage& message)
     for (int j = 0; j < count; ++j)
     {
         const bool on = message.kinds[(size_t)j];
-        state.setMidiThruKind (j, on);
+        parts.state.setMidiThruKind (j, on);
         setStateFromDevice (*midiThruKindIds[j], on ? 1 : 0);
     }
 
@@ -155,138 +153,138 @@ void VarnixAudioProcessor::midiThruReceived (const MidiThruMessage& message)
     sendMidiThruParameter (true);
 }
 
-void VarnixAudioProcessor::midiMappingReceived (const juce::StringArray& records)
+void DeviceSession::midiMappingReceived (const juce::StringArray& records)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
-    midiMapping.clear();
+    parts.midiMapping.clear();
 
     for (const auto& record : records)
-        midiMapping.addMapping (parseMappingRecord (record));
+        parts.midiMapping.addMapping (parseMappingRecord (record));
 }
 
-void VarnixAudioProcessor::muteNotesReceived (bool on)
+void DeviceSession::muteNotesReceived (bool on)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
-    config.muteNotes.set (on ? 1 : 0);
+    parts.config.muteNotes.set (on ? 1 : 0);
     setStateFromDevice (StateIds::muteNote, on);
 
     // The overall mute follows when both parts are on; it is not cleared here.
-    if (config.muteNotes.get() != 0 && config.muteAutomation.get() != 0)
+    if (parts.config.muteNotes.get() != 0 && parts.config.muteAutomation.get() != 0)
     {
-        config.mute.set (1);
+        parts.config.mute.set (1);
         setStateFromDevice (StateIds::mute, true);
     }
 }
 
-void VarnixAudioProcessor::muteAutomationReceived (bool on)
+void DeviceSession::muteAutomationReceived (bool on)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
-    config.muteAutomation.set (on ? 1 : 0);
+    parts.config.muteAutomation.set (on ? 1 : 0);
     setStateFromDevice (StateIds::muteAutomation, on);
 
-    if (config.muteNotes.get() != 0 && config.muteAutomation.get() != 0)
+    if (parts.config.muteNotes.get() != 0 && parts.config.muteAutomation.get() != 0)
     {
-        config.mute.set (1);
+        parts.config.mute.set (1);
         setStateFromDevice (StateIds::mute, true);
     }
 }
 
-void VarnixAudioProcessor::midiCcReceived (int track0, int controller)
+void DeviceSession::midiCcReceived (int track0, int controller)
 {
-    if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
+    if (!withDevice || track0 < 0 || track0 >= automationTrackCount)
         return;
 
-    config.automationTargets[track0].controller.set (controller);
+    parts.config.automationTargets[track0].controller.set (controller);
     setStateFromDevice (familyMember (Family::automationMidiCc, track0 + 1), controller);
 }
 
-void VarnixAudioProcessor::midiInfoReceived (int track0, const juce::String& text)
+void DeviceSession::midiInfoReceived (int track0, const juce::String& text)
 {
-    if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
+    if (!withDevice || track0 < 0 || track0 >= automationTrackCount)
         return;
 
-    config.automationTargets[track0].midiInfo = text;
+    parts.config.automationTargets[track0].midiInfo = text;
     setStateFromDevice (familyMember (Family::automationMidiInfo, track0 + 1), text);
 }
 
-void VarnixAudioProcessor::automationModeReceived (int track0, int mode)
+void DeviceSession::automationModeReceived (int track0, int mode)
 {
-    if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
+    if (!withDevice || track0 < 0 || track0 >= automationTrackCount)
         return;
 
-    config.automationTargets[track0].mode.set (mode);
+    parts.config.automationTargets[track0].mode.set (mode);
     setStateFromDevice (familyMember (Family::automationMode, track0 + 1), mode);
-    sendAutomationMode (track0, config.automationTargets[track0].mode.get());
+    sendAutomationMode (track0, parts.config.automationTargets[track0].mode.get());
 }
 
-void VarnixAudioProcessor::paramInitValueReceived (int track0, float storedValue)
+void DeviceSession::paramInitValueReceived (int track0, float storedValue)
 {
-    if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
+    if (!withDevice || track0 < 0 || track0 >= automationTrackCount)
         return;
 
     const auto& id = familyMember (Family::trackDefaultValue, track0 + 1);
-    config.automationTargets[track0].parameterValue.set ((float)(int)fromStoredValue (id, storedValue));
+    parts.config.automationTargets[track0].parameterValue.set ((float)(int)fromStoredValue (id, storedValue));
     // Only the patterns nobody filled take the device's default value.
     setStoredValueInAllPatterns (id, storedValue, false, -1);
 }
 
-void VarnixAudioProcessor::automationDeviceIdReceived (int track0, int id)
+void DeviceSession::automationDeviceIdReceived (int track0, int id)
 {
-    if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
+    if (!withDevice || track0 < 0 || track0 >= automationTrackCount)
         return;
 
     setStateFromDevice (familyMember (Family::automationDeviceId, track0 + 1), id);
 }
 
-void VarnixAudioProcessor::automationDeviceInfoReceived (int track0, const juce::String& text)
+void DeviceSession::automationDeviceInfoReceived (int track0, const juce::String& text)
 {
-    if (!acceptsDeviceMessages() || track0 < 0 || track0 >= automationTrackCount)
+    if (!withDevice || track0 < 0 || track0 >= automationTrackCount)
         return;
 
     setStateFromDevice (familyMember (Family::automationDeviceInfo, track0 + 1), text);
 }
 
-void VarnixAudioProcessor::trackInfoReceived (const TrackInfoMessage& message)
+void DeviceSession::trackInfoReceived (const TrackInfoMessage& message)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
-    trackInfo->setTrackInfo (message.name, (std::int32_t)message.colourValue);
+    parts.trackInfo.setTrackInfo (message.name, (std::int32_t)message.colourValue);
 }
 
-void VarnixAudioProcessor::enableEditorReceived()
+void DeviceSession::enableEditorReceived()
 {
-    if (acceptsDeviceMessages())
+    if (withDevice)
         sendLoaded();
 }
 
-void VarnixAudioProcessor::parameterIdReceived (int parameterId)
+void DeviceSession::parameterIdReceived (int parameterId)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
     // Only startMapping sets the track, but it is checked where it indexes.
     const int track = mappingTrack.load();
 
     if (track >= 1 && track <= automationTrackCount)
-        config.automationTracks[track - 1].option.set (parameterId);
+        parts.config.automationTracks[track - 1].option.set (parameterId);
 }
 
-void VarnixAudioProcessor::parameterInfoReceived (const ParameterInfoMessage& message)
+void DeviceSession::parameterInfoReceived (const ParameterInfoMessage& message)
 {
     const int track = message.track;
 
-    if (!acceptsDeviceMessages() || track < 1 || track > automationTrackCount)
+    if (!withDevice || track < 1 || track > automationTrackCount)
         return;
 
     const int i = track - 1;
-    auto& target = config.automationTargets[i];
+    auto& target = parts.config.automationTargets[i];
     const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
     const int id = message.parameterId;
     float stored = 0.0f;
@@ -309,44 +307,44 @@ void VarnixAudioProcessor::parameterInfoReceived (const ParameterInfoMessage& me
     if (message.flag == 0)
     {
         sendStorePreset (DevicePreset::paramInitValue, i, stored);
-        setStoredValueInAllPatterns (defaultValueId, stored, true, config.patternNumber.get());
+        setStoredValueInAllPatterns (defaultValueId, stored, true, parts.config.patternNumber.get());
         setStateFromDevice (defaultValueId, (double)stored);
     }
 
-    config.automationTracks[i].option.set (id);
+    parts.config.automationTracks[i].option.set (id);
     // Forces the next automation send, so the new target hears its value.
-    config.automationTracks[i].lastSentValue.set (-1);
+    parts.config.automationTracks[i].lastSentValue.set (-1);
     setStateFromDevice (familyMember (Family::trackParameterId, track), id);
-    callMappingInfoChangedListeners (track);
+    parts.events.callMappingInfoChangedListeners (track);
 }
 
-void VarnixAudioProcessor::setHoldReceived (bool on)
+void DeviceSession::setHoldReceived (bool on)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
-    config.hold.set (on ? 1 : 0);
+    parts.config.hold.set (on ? 1 : 0);
     setStateFromDevice (StateIds::hold, on);
 }
 
-void VarnixAudioProcessor::setMuteReceived (bool on)
+void DeviceSession::setMuteReceived (bool on)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
     const std::uint8_t flag = on ? 1 : 0;
-    config.mute.set (flag);
-    config.muteNotes.set (flag);
-    config.muteAutomation.set (flag);
+    parts.config.mute.set (flag);
+    parts.config.muteNotes.set (flag);
+    parts.config.muteAutomation.set (flag);
     setStateFromDevice (StateIds::mute, on);
     setStateFromDevice (StateIds::muteNote, on);
     setStateFromDevice (StateIds::muteAutomation, on);
 }
 
-void VarnixAudioProcessor::setPatternReceived (int requestedPattern)
+void DeviceSession::setPatternReceived (int requestedPattern)
 {
     // Before "enableeditor" the patterns the device is still sending are not all here.
-    if (!acceptsDeviceMessages() || !deviceValuesLoaded.load())
+    if (!withDevice || !deviceValuesLoaded.load())
         return;
 
     // The background thread announces the loaded pattern and tells the listeners.
@@ -354,18 +352,18 @@ void VarnixAudioProcessor::setPatternReceived (int requestedPattern)
 
     if (const int editedPattern = getEditCopyPattern(); editedPattern > 0)
     {
-        loadPattern (editBlock, false, editedPattern);
+        owner.loadPattern (PatternStore::editBlock, false, editedPattern);
         return;
     }
 
     // A number beyond the store names no pattern and loads nothing.
     if (const int pattern = patternForSetPattern (requestedPattern); pattern > 0)
-        loadPattern (pattern);
+        owner.loadPattern (pattern, false, 0);
 }
 
-void VarnixAudioProcessor::maxVersionReceived (int version)
+void DeviceSession::maxVersionReceived (int version)
 {
-    if (!acceptsDeviceMessages())
+    if (!withDevice)
         return;
 
     deviceVersion = version;

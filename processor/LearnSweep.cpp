@@ -1,13 +1,10 @@
-// The MIDI learn sweep of an automation track: while the user teaches a controller
-// to a device or to Live, the track's controller value bounces slowly between the
-// track's minimum and maximum, one step per message, one message per 128th of a
-// second at the block grain.
-//
-// sendMidiPing runs on the audio thread: no allocation (the event goes into the
-// reserved output buffer), no lock, no listener call. The end of a sweep raises
+// The MIDI learn sweep of an automation track (see LearnSweep.h). render runs on the
+// audio thread: no allocation, no lock, no listener call. The end of a sweep raises
 // Request::learnSweepEnded; the message thread tells the listeners.
 
-#include "processor/VarnixAudioProcessor.h"
+#include "processor/LearnSweep.h"
+
+#include "processor/ProcessorEdition.h"
 
 #include "platform/Clock.h"
 
@@ -21,7 +18,7 @@ constexpr std::int64_t learnSweepMillis = 20000;
 constexpr double pingIntervalSeconds = 0.0078125; // a 128th of a second
 } // namespace
 
-void VarnixAudioProcessor::setLearnTrack (int track)
+void LearnSweep::setTrack (int track)
 {
     if (track != -1 && (track < 0 || track >= automationTrackCount))
         return;
@@ -33,13 +30,13 @@ void VarnixAudioProcessor::setLearnTrack (int track)
     learnTrack.store (track);
 }
 
-void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
+void LearnSweep::render (juce::MidiBuffer& midi, double sampleRate, int blockSize) noexcept
 {
     const int track = learnTrack.load();
 
     if (track < 0 || track >= automationTrackCount)
     {
-        player.automationLearnActive = 0;
+        learnActive = 0;
         return;
     }
 
@@ -50,7 +47,7 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
 
     if (elapsed >= learnSweepMillis || pingController == 0)
     {
-        player.automationLearnActive = 0;
+        learnActive = 0;
 
         // A learn the editor started meanwhile on another track stays.
         int expected = track;
@@ -64,14 +61,14 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
     pingMin = config.automationTracks[track].minValue.get();
     pingMax = config.automationTracks[track].maxValue.get();
     pingInterval = (int)(sampleRate * pingIntervalSeconds);
-    player.automationLearnActive = 1;
+    learnActive = 1;
 
     if (pingSampleCount >= pingInterval)
         pingSampleCount = 0;
 
     if (pingSampleCount == 0)
     {
-        edition->addLearnPing (midi, pingTrack, pingController, pingValue);
+        edition.addLearnPing (midi, pingTrack, pingController, pingValue);
 
         if (pingDirection)
         {
@@ -90,3 +87,33 @@ void VarnixAudioProcessor::sendMidiPing (juce::MidiBuffer& midi) noexcept
 
     pingSampleCount += blockSize;
 }
+
+int LearnSweep::getElapsedMillis() const noexcept
+{
+    if (learnTrack.load() < 0)
+        return 0;
+
+    // The countdown needs only a 32-bit span; unsigned arithmetic wraps without overflow.
+    const auto now = (std::uint32_t)platform::currentTimeMillis();
+    const auto start = (std::uint32_t)learnStartTime.load();
+    return (int)(now - start);
+}
+
+void LearnSweep::start (int track)
+{
+    if (track >= 0 && track != learnTrack.load())
+        setTrack (track);
+
+    events.callMidiPingListeners (track);
+}
+
+void LearnSweep::stop (int track)
+{
+    if (track >= 0 && track != learnTrack.load())
+        return;
+
+    setTrack (-1);
+    learnStartTime.store (0);
+    events.callMidiPingListeners (-1);
+}
+

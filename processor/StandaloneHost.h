@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/MidiMapping.h"
+#include "engine/SequencerConfig.h"
+#include "processor/PatternBank.h"
+#include "processor/ProcessorEvents.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace varnix
+{
+class StateBridge;
+
+/** The host's side of the stand-alone edition "VarnixVST" outside the audio thread: the
+    instance's state as the host chunk, its hand-over when the host calls on a thread of
+    its own, the host parameters following a restore, and the notice that makes the host
+    mark its project as changed (its parameter "internal").
+
+    The state tree is written on the message thread only. writeChunk and readChunk run on
+    whichever thread the host calls them on: off the message thread the chunk properties
+    are read from a mirror, and a restore is handed over to the message thread. The
+    Max for Live edition keeps its state in the Max device and never starts this part. */
+class StandaloneHost
+{
+public:
+    /** What the part asks of the processor that owns it. Message thread, but
+        storePattern, which writeChunk also runs on a host's own thread. */
+    struct Owner
+    {
+        virtual ~Owner() = default;
+        virtual void storePattern (int pattern) = 0;
+        virtual void loadPattern (int pattern) = 0;
+    };
+
+    struct Parts
+    {
+        SequencerConfig& config;
+        PatternBank& bank;
+        StateBridge& state;
+        MidiMappingTable& midiMapping;
+        ProcessorEvents& events;
+        juce::AudioProcessorValueTreeState& parameters;
+    };
+
+    StandaloneHost (Parts parts, Owner& owner);
+    ~StandaloneHost();
+
+    /** Start-up, message thread: the mirror of the chunk properties starts. */
+    void start();
+    /** The mirror stops listening to the tree (destruction). */
+    void stop();
+
+    /** The host chunk of the instance; a pending restore is returned as it came. */
+    void writeChunk (juce::MemoryBlock& destination);
+    /** Any thread: restores now on the message thread, else hands the chunk over to it. */
+    void readChunk (const void* data, int sizeInBytes);
+    /** Message thread: restores a chunk the host handed over on another thread. */
+    void applyPendingChunk();
+
+    /** Message thread: touches "internal" so that the host marks its project as changed. */
+    void notifyHostOfStateChange();
+    /** True while notifyHostOfStateChange touches "internal", or while a restore moves
+        the host parameters: their echo into parameterChanged then asks for nothing. */
+    bool isHostNoticeBusy() const noexcept { return hostNoticeBusy.load(); }
+    bool areParametersFollowingRestore() const noexcept { return parametersFollowingRestore.load(); }
+    /** Wall-clock ms of the last store into any block but the snapshot; 0 = nothing to
+        announce. The editor's timer clears it with an exchange and calls
+        notifyHostOfStateChange once it is 500 ms old. Any thread. */
+    std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastPatternStoreTime; }
+
+    /** Whether the chunk carries a property of the state tree. */
+    static bool isChunkProperty (const juce::Identifier& id) noexcept;
+
+private:
+    /** Message thread: the chunk reader, then the count and the load of its pattern. */
+    void restoreFromChunk (const void* data, int sizeInBytes);
+    /** Message thread, after a restore: the host parameters read what was restored. */
+    void showRestoredStateInHostParameters();
+    /** What the state tree gets for a setting the chunk lacks. */
+    juce::var chunkFallbackFor (const juce::Identifier& id) const;
+    /** Where the state tree may be written: the message thread, or any thread when the
+        process has no message manager. */
+    static bool isOnStateThread() noexcept;
+
+    Parts parts;
+    Owner& owner;
+
+    std::atomic<bool> hostNoticeBusy { false };
+    std::atomic<bool> parametersFollowingRestore { false };
+    std::atomic<std::int64_t> lastPatternStoreTime { 0 };
+
+    /** Copies of the state-tree properties the chunk carries, for a host that asks for the
+        state off the message thread, where the tree itself must not be read. Written by the
+        message thread (a listener of the tree), read under the lock by any thread. */
+    struct ChunkPropertyMirror : private juce::ValueTree::Listener
+    {
+        ~ChunkPropertyMirror() override { stop(); }
+        void start (juce::ValueTree tree);
+        void stop();
+        /** A flat tree with the mirrored properties. */
+        juce::ValueTree copy() const;
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
+
+        juce::ValueTree observed;
+        juce::CriticalSection lock;
+        juce::NamedValueSet values;
+    };
+    ChunkPropertyMirror chunkPropertyMirror;
+
+    /** A chunk handed over off the message thread, waiting for applyPendingChunk. */
+    juce::CriticalSection pendingStateLock;
+    juce::MemoryBlock pendingStateChunk;
+    bool stateChunkPending = false;
+    /** Counts the chunks handed over, so that reading one never drops a newer one. */
+    int pendingStateSerial = 0;
+    /** Signalled by the message thread once it has read a handed-over chunk. */
+    juce::WaitableEvent stateChunkApplied;
+    /** How long readChunk off the message thread waits for it to read the chunk. */
+    static constexpr int stateHandOverWaitMillis = 1000;
+
+    /** Runs applyPendingChunk on the message thread; cancelled when the part goes. */
+    struct StateRestoreUpdate : private juce::AsyncUpdater
+    {
+        explicit StateRestoreUpdate (StandaloneHost& h) : host (h) {}
+        ~StateRestoreUpdate() override { cancelPendingUpdate(); }
+        void request() { triggerAsyncUpdate(); }
+        void handleAsyncUpdate() override { host.applyPendingChunk(); }
+        StandaloneHost& host;
+    };
+    StateRestoreUpdate stateRestoreUpdate { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (StandaloneHost)
+};
+} // namespace varnix
