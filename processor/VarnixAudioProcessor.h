@@ -72,7 +72,8 @@ public:
 
     /** Set by the first paint of any editor of this instance and never cleared: from
         then on a closing editor stores what is still unsaved. Message thread. */
-    std::atomic<bool> editorShown { false };
+    void markEditorShown() noexcept { editorShown.store (true); }
+    bool wasEditorShown() const noexcept { return editorShown.load(); }
 
     int getNumPrograms() override;
     int getCurrentProgram() override;
@@ -360,6 +361,8 @@ public:
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
+    /** See markEditorShown. */
+    std::atomic<bool> editorShown { false };
     /** Set by the user interface after direct engine writes (chord copies); see markEngineChanged. */
     std::atomic<std::uint8_t> engineChanged { 0 };
 

@@ -11,12 +11,12 @@ void setEditorOpen (VarnixAudioProcessor& p, bool open) noexcept
 
 void markEditorShown (VarnixAudioProcessor& p) noexcept
 {
-    p.editorShown.store (true);
+    p.markEditorShown();
 }
 
 bool wasEditorShown (VarnixAudioProcessor& p) noexcept
 {
-    return p.editorShown.load();
+    return p.wasEditorShown();
 }
 
 bool takeWorkerStartRequest (VarnixAudioProcessor& p) noexcept

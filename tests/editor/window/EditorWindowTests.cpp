@@ -193,12 +193,12 @@ TEST_F (EditorWindowTest, PaintsBandsOutlineAndGripAndStartsPollingOnTheFirstPai
     auto& e = openEditor();
     auto& theme = processor->getTheme();
 
-    EXPECT_FALSE (processor->editorShown.load());
+    EXPECT_FALSE (processor->wasEditorShown());
     EXPECT_TRUE (e.isFirstPaintPending());
     EXPECT_FALSE (e.UITimer::isTimerRunning());
 
     test::renderAndSave (e, 1.0f, "editor-window-1.0");
-    EXPECT_TRUE (processor->editorShown.load());
+    EXPECT_TRUE (processor->wasEditorShown());
     EXPECT_FALSE (e.isFirstPaintPending());
     EXPECT_TRUE (e.UITimer::isTimerRunning());
     EXPECT_EQ (e.UITimer::getTimerInterval(), 50);
