@@ -6,6 +6,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "engine/ScaleTable.h"
 #include "gui/GuiTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
 #include "processor/DeviceLink.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -21,29 +22,6 @@ using namespace varnix::test;
 
 namespace
 {
-/** Records the sends the processor lets through. */
-class RecordingLink : public DeviceLink
-{
-public:
-    explicit RecordingLink (juce::StringArray& log) : sent (log) {}
-
-    void sendMessage (const juce::String& category, const juce::String& command) override
-    {
-        sent.add (category + " " + command);
-    }
-    void sendMessage (const juce::String& category, const juce::String& command, int value) override
-    {
-        sent.add (category + " " + command + " " + juce::String (value));
-    }
-    void sendPatternBlock (int slot, bool, const float*, int) override
-    {
-        sent.add ("block " + juce::String (slot));
-    }
-
-private:
-    juce::StringArray& sent;
-};
-
 /** Counts property changes of the tree, by name. */
 struct ChangeCounter : juce::ValueTree::Listener
 {
@@ -78,7 +56,7 @@ protected:
     void makeLinkReady()
     {
         processor->setHostKindForTesting (HostKind::live);
-        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<RecordingLink> (sent));
+        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<RecordingDeviceLink> (sent));
         processor->getDeviceSession().setLinkStateForTesting (true, 61, 1, true);
         sent.clear();
     }
@@ -767,7 +745,8 @@ TEST_F (EditorHeaderTest, TheNextPatternReachesAFilledPatternsStoreOnlyWhenItCha
     box.setSelectedId (other, juce::sendNotificationSync);
     EXPECT_EQ (storedNext(), other);
     EXPECT_EQ ((int)state()[StateIds::nextPattern], other);
-    EXPECT_EQ (sent, juce::StringArray ("block 3"));
+    ASSERT_EQ (sent.size(), 1) << sent.joinIntoString (", ");
+    EXPECT_TRUE (sent[0].startsWith ("pattern block 3 ")) << sent[0];
 
     // The value the store already holds sends nothing.
     sent.clear();
@@ -840,6 +819,7 @@ TEST_F (EditorHeaderTest, MappingStartsAndStopsForLiveRowsOnly)
     const auto mode = [] (int track) { return familyMember (Family::automationMode, track); };
     state().setProperty (mode (4), 1, nullptr); // MIDI
     state().setProperty (mode (6), 0, nullptr); // Live
+    sent.clear(); // the mode changes themselves reach the device
 
     e.startMappingForRow (3);
     e.stopMappingForRow (3);

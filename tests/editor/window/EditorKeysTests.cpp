@@ -1,6 +1,7 @@
 #include "editor/steps/Clipboard.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
 #include "platform/KeyState.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -19,24 +20,6 @@ using Mods = juce::ModifierKeys;
 
 namespace
 {
-/** The Max device: every message the processor lets through, one line each. */
-class DeviceSends : public DeviceLink
-{
-public:
-    explicit DeviceSends (juce::StringArray& log) : sent (log) {}
-    void sendMessage (const juce::String& category, const juce::String& command) override
-    {
-        sent.add (category + " " + command);
-    }
-    void sendMessage (const juce::String& category, const juce::String& command, int value) override
-    {
-        sent.add (category + " " + command + " " + juce::String (value));
-    }
-
-private:
-    juce::StringArray& sent;
-};
-
 /** Counts what the step clipboard tells its listeners. */
 class ClipboardWatch : public Clipboard::Listener
 {
@@ -69,7 +52,7 @@ protected:
     void makeLinkedProcessor (Edition edition = Edition::maxForLive)
     {
         makeProcessor (edition);
-        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<DeviceSends> (sent));
+        processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<test::RecordingDeviceLink> (sent));
         if (edition == Edition::maxForLive)
         {
             // The device's id, so that the window does not cover itself as in a foreign host.
@@ -326,7 +309,7 @@ TEST_F (EditorKeysTest, AHeldSpaceBlocksSpaceInEveryWindowOfTheProcess)
     // A second instance with its own window and device.
     juce::StringArray otherSent;
     auto other = std::make_unique<VarnixAudioProcessor> (Edition::maxForLive);
-    other->getDeviceSession().setDeviceLinkForTesting (std::make_unique<DeviceSends> (otherSent));
+    other->getDeviceSession().setDeviceLinkForTesting (std::make_unique<test::RecordingDeviceLink> (otherSent));
     other->getDeviceSession().setLinkStateForTesting (true, 70, 2, true);
     std::unique_ptr<VarnixAudioProcessorEditor> otherEditor (
         dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*other)));
@@ -356,7 +339,7 @@ TEST_F (EditorKeysTest, APendingSpaceCheckNeverOutlivesTheEditor)
     EXPECT_EQ (toggles(), 2);
 }
 
-TEST_F (EditorKeysTest, SpaceWithoutAConnectedDeviceSendsNothingButStillHolds)
+TEST_F (EditorKeysTest, SpaceWithoutAConnectedRecordingDeviceLinkNothingButStillHolds)
 {
     open();
     processor->getDeviceSession().setLinkStateForTesting (false, 70, 1, true);
