@@ -23,16 +23,7 @@ UserInterfaceResources::UserInterfaceResources()
     lookAndFeelChordButton = std::make_unique<LookAndFeelUIChordButton> (skinDrawables.get(), theme.get());
 }
 
-UserInterfaceResources::~UserInterfaceResources()
-{
-    // The look-and-feels first, then the skin images, then the theme they were drawn from.
-    lookAndFeelChordButton.reset();
-    lookAndFeelEditLabel.reset();
-    lookAndFeelPotiPure.reset();
-    lookAndFeelPoti.reset();
-    lookAndFeelFader.reset();
-    lookAndFeelBase.reset();
-    skinDrawables.reset();
-    theme.reset();
-}
+// The members go in reverse order: the look-and-feels first, then the skin images, then the
+// theme they were drawn from.
+UserInterfaceResources::~UserInterfaceResources() = default;
 } // namespace varnix

@@ -879,11 +879,6 @@ namespace HostChunk
         return ids;
     }
 
-    juce::Identifier automationProperty (const char* family, int track)
-    {
-        return juce::String (family) + juce::String (track);
-    }
-
     void write (Source source, juce::MemoryBlock& destination)
     {
         buildVocabulary();

@@ -80,9 +80,6 @@ namespace HostChunk
     /** The same 41 in the order the reader applies them to the state tree. */
     const std::array<juce::Identifier, 41>& namedPropertiesInReadingOrder();
 
-    /** "automation-mode" + track and its four siblings, for tracks 1..8. */
-    juce::Identifier automationProperty (const char* family, int track);
-
     /** What the writer takes from the instance. */
     struct Source
     {
