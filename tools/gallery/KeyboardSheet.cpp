@@ -2,6 +2,8 @@
 
 #include "KeyboardSheet.h"
 
+#include "GalleryDataRoot.h"
+
 #include "editor/steps/UIChordEditor.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/ScaleKeyboards.h"
@@ -36,10 +38,7 @@ void drawComponent (juce::Graphics& g, Theme& labels, juce::Component& component
     at the UI scales 1.0 and 1.5, with a processor of their own in a temporary data root. */
 juce::Image keyboardSheet()
 {
-    const auto dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("varnix-gallery-" + juce::Uuid().toString());
-    dataRoot.createDirectory();
-    setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    const varnix::gallery::ScopedGalleryDataRoot dataRoot;
 
     juce::Image sheet (juce::Image::ARGB, 1700, 760, true);
 
@@ -112,7 +111,5 @@ juce::Image keyboardSheet()
         theme.setScale (1.0f);
     }
 
-    unsetenv ("VARNIX_DATA_ROOT");
-    dataRoot.deleteRecursively();
     return sheet;
 }

@@ -2,6 +2,8 @@
 
 #include "StepColumnsSheet.h"
 
+#include "GalleryDataRoot.h"
+
 #include "editor/steps/StepCaptionKeyboard.h"
 #include "editor/steps/UIStep.h"
 #include "processor/VarnixAudioProcessor.h"
@@ -180,10 +182,7 @@ juce::Image drawGrid (VarnixAudioProcessor& processor, bool busy, float scale)
 
 std::vector<std::pair<juce::String, juce::Image>> stepColumnsSheets()
 {
-    const auto dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("varnix-gallery-" + juce::Uuid().toString());
-    dataRoot.createDirectory();
-    setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    const varnix::gallery::ScopedGalleryDataRoot dataRoot;
 
     std::vector<std::pair<juce::String, juce::Image>> sheets;
     {
@@ -196,7 +195,5 @@ std::vector<std::pair<juce::String, juce::Image>> stepColumnsSheets()
                                      drawGrid (processor, busy, scale));
     }
 
-    unsetenv ("VARNIX_DATA_ROOT");
-    dataRoot.deleteRecursively();
     return sheets;
 }

@@ -3,6 +3,8 @@
 
 #include "StepMasterSheet.h"
 
+#include "GalleryDataRoot.h"
+
 #include "editor/steps/UIStep.h"
 #include "editor/steps/UIStepCaptionBar.h"
 #include "editor/steps/UIStepMaster.h"
@@ -139,10 +141,7 @@ juce::Image drawStepPage (VarnixAudioProcessor& processor, float scale)
 
 std::vector<std::pair<juce::String, juce::Image>> stepMasterSheets()
 {
-    const auto dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("varnix-gallery-" + juce::Uuid().toString());
-    dataRoot.createDirectory();
-    setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    const varnix::gallery::ScopedGalleryDataRoot dataRoot;
 
     std::vector<std::pair<juce::String, juce::Image>> sheets;
     {
@@ -158,7 +157,5 @@ std::vector<std::pair<juce::String, juce::Image>> stepMasterSheets()
         }
     }
 
-    unsetenv ("VARNIX_DATA_ROOT");
-    dataRoot.deleteRecursively();
     return sheets;
 }
