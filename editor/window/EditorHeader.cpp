@@ -644,6 +644,49 @@ void VarnixAudioProcessorEditor::stopMappingForRow (int row)
 }
 
 //==============================================================================
+// The one dialog over the editor.
+
+bool VarnixAudioProcessorEditor::openDialog (std::unique_ptr<UIDialog> dialog)
+{
+    if (dialogOpen || dialog == nullptr)
+        return false;
+
+    currentDialog = std::move (dialog);
+    currentDialog->setBounds (getLocalBounds());
+    addAndMakeVisible (*currentDialog);
+    dialogOpen = true;
+    return true;
+}
+
+std::function<void()> VarnixAudioProcessorEditor::makeDialogCloseCallback()
+{
+    return [editor = juce::Component::SafePointer<VarnixAudioProcessorEditor> (this)]
+    {
+        if (editor != nullptr)
+            editor->onDialogClosed();
+    };
+}
+
+void VarnixAudioProcessorEditor::onDialogClosed()
+{
+    if (currentDialog == nullptr)
+        return;
+
+    // What a closed dialog leaves to the window is read here, before it goes.
+
+    removeChildComponent (currentDialog.get());
+    closedDialog = std::move (currentDialog);
+    dialogOpen = false;
+
+    // The dialog may be inside one of its own handlers now: it goes on the next turn.
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<VarnixAudioProcessorEditor> (this)]
+                                     {
+                                         if (editor != nullptr)
+                                             editor->closedDialog.reset();
+                                     });
+}
+
+//==============================================================================
 // Dialogs and files behind the header buttons. Each is the one place its button reaches;
 // the dialogs themselves come with the window's dialog layer, so none opens anything yet.
 

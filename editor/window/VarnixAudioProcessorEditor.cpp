@@ -286,6 +286,10 @@ int VarnixAudioProcessorEditor::getStepCaptionBarWidth() const
 
 void VarnixAudioProcessorEditor::resized()
 {
+    // An open dialog covers the whole editor at any size.
+    if (currentDialog != nullptr)
+        currentDialog->setBounds (getLocalBounds());
+
     if (!layoutReady)
         return;
 
@@ -304,7 +308,6 @@ void VarnixAudioProcessorEditor::resized()
     placeAutomationRows();
     placeStatusBar();
     placeScaleKeysAndTrackInfo();
-    // An open dialog covers the whole editor again here.
 }
 
 void VarnixAudioProcessorEditor::setScale (float s)

@@ -23,6 +23,7 @@
 #include "widgets/ScaleKeyboards.h"
 #include "widgets/UIBorderButton.h"
 #include "widgets/UIComboBox.h"
+#include "widgets/UIDialog.h"
 #include "widgets/UIEditLabel.h"
 #include "widgets/UIFader.h"
 #include "widgets/UIImageButton.h"
@@ -263,6 +264,19 @@ public:
     /** Until the dialogs exist, tests open one this way. */
     void setDialogOpenForTesting (bool open) noexcept { dialogOpen = open; }
 
+    /** Opens a dialog over the whole editor, which owns it from then on. Does nothing (and
+        returns false, the dialog unmade) while another dialog is open. */
+    bool openDialog (std::unique_ptr<UIDialog> dialog);
+    /** The close callback every dialog of the editor gets (makeDialogCloseCallback): reads
+        what the closed dialog leaves to the window, then takes it off the editor. The
+        dialog object itself is deleted on the next message-loop turn, so a dialog may call
+        its close callback from inside its own handlers. */
+    void onDialogClosed();
+    /** The callback to hand to a dialog's constructor; safe to call after the editor is gone. */
+    std::function<void()> makeDialogCloseCallback();
+    /** The open dialog, null when none. */
+    UIDialog* getCurrentDialog() const noexcept { return currentDialog.get(); }
+
 private:
     void buildLayoutTable();
     void placeTabPages();
@@ -338,7 +352,9 @@ private:
     std::unique_ptr<UIStepCaptionBar> stepCaptionBar;
     std::unique_ptr<UIStepMaster> stepMaster;
     // The automation header and the eight automation rows come here.
-    // currentDialog (with dialogOpen) and currentMessageBox come here.
+    /** The open dialog (dialogOpen is set while it is), and one just closed that waits for
+        the next message-loop turn to be deleted. */
+    std::unique_ptr<UIDialog> currentDialog, closedDialog;
     bool dialogOpen = false;
     // The unsupported-host overlay.
     std::unique_ptr<UIHostCheckOverlay> hostCheckOverlay;

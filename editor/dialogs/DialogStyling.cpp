@@ -1,0 +1,24 @@
+#include "editor/dialogs/DialogStyling.h"
+
+namespace varnix
+{
+void setupFilterTextEditor (juce::Component& dialog, UITextBox& box, Theme& theme,
+                            juce::Rectangle<int> bounds, const juce::String& hint)
+{
+    box.setWantsKeyboardFocus (true);
+    box.setColour (juce::TextEditor::backgroundColourId, theme.getColour ("THEME_CONTROL_BACKGROUND_ENABLED"));
+    box.setColour (juce::TextEditor::outlineColourId, theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"));
+    box.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"));
+    box.setColour (juce::TextEditor::textColourId, theme.getColour ("THEME_CONTROL_FONTCOLOR_ENABLED"));
+    box.setColour (juce::TextEditor::highlightColourId, theme.getColour ("THEME_CONTROL_FONTCOLOR_ENABLED"));
+    box.setColour (juce::TextEditor::highlightedTextColourId, theme.getColour ("THEME_CONTROL_BACKGROUND_ENABLED"));
+    box.setColour (juce::CaretComponent::caretColourId, theme.getColour ("THEME_CONTROL_FONTCOLOR_ENABLED"));
+    box.setBounds (bounds);
+    box.setJustification (juce::Justification::topLeft);
+    box.setInputRestrictions (25);
+    box.setPopupMenuEnabled (false);
+    box.setSelectAllWhenFocused (true);
+    box.setTextToShowWhenEmpty (hint, theme.getColour ("fontcolor-light-light-enabled"));
+    dialog.addAndMakeVisible (box);
+}
+} // namespace varnix

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "theme/Theme.h"
+#include "widgets/UITextBox.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace varnix
+{
+/** Styles a dialog's filter box and adds it to the dialog: themed colours, the hint shown
+    while it is empty, at most 25 characters, no popup menu, all text selected when it gains
+    the focus. The rectangle is the box's first bounds; the dialog's layout replaces them. */
+void setupFilterTextEditor (juce::Component& dialog, UITextBox& box, Theme& theme,
+                            juce::Rectangle<int> bounds, const juce::String& hint);
+} // namespace varnix
