@@ -160,11 +160,17 @@ bool MidiTargetPicker<Entry, Model>::keyPressed (const juce::KeyPress& key, juce
 }
 
 template <typename Entry, typename Model>
-void MidiTargetPicker<Entry, Model>::visibilityChanged()
+void MidiTargetPicker<Entry, Model>::parentHierarchyChanged()
 {
-    // Typing goes to the filter as soon as the box shows.
-    if (isShowing() && filterBox != nullptr && filterBox->isShowing())
-        filterBox->grabKeyboardFocus();
+    // The box shows itself (and takes the focus as it goes modal) after adding its content:
+    // the filter box asks for the focus once that has happened.
+    juce::Component::SafePointer<juce::Component> box (filterBox.get());
+    juce::MessageManager::callAsync (
+        [box]
+        {
+            if (box != nullptr && box->isShowing())
+                box->grabKeyboardFocus();
+        });
 }
 
 template <typename Entry, typename Model>

@@ -52,7 +52,8 @@ public:
     /** Up and Down typed in the filter box (without Shift, Ctrl or Alt) move the selection. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
-    void visibilityChanged() override;
+    /** Once shown in its box, typing goes to the filter box. */
+    void parentHierarchyChanged() override;
 
     UITextBox& getFilterBox() const noexcept { return *filterBox; }
     juce::TableListBox& getTable() const noexcept { return *table; }

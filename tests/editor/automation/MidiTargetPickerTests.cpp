@@ -245,6 +245,8 @@ TEST_F (MidiTargetPickerTest, TheFirstHeaderClickSortsNamesDescendingIgnoringCas
     TestDialogHolder holder;
     holder.addAndMakeVisible (*picker);
     DesktopWindow window (holder);
+    // Shown, the picker hands the keyboard to its filter box.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return picker->getFilterBox().hasKeyboardFocus (false); }));
     const auto header = picker->getTable().getHeader().getBounds().translated (0, picker->getTable().getY());
     const juce::Point<float> column ((float)header.getX() + 40.0f, (float)header.getCentreY());
 
