@@ -2,12 +2,15 @@
 #include "editor/dialogs/UIDialogMidiControllers.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
+#include "storage/ProductDatabaseTestSupport.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"
 #include "storage/MidiTargets.h"
 #include "widgets/LookAndFeelBase.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -347,6 +350,41 @@ TEST_F (MidiControllersDialogTest, FailedWritesLeaveTheListsAsTheyWere)
     EXPECT_TRUE (midiTargets::deviceExists (1));
     EXPECT_EQ (shownDeviceIds(), (std::vector<int> { 1 }));
     EXPECT_TRUE (recorder.ids.empty());
+}
+
+TEST_F (MidiControllersDialogTest, AReadOnlyDatabaseFileRefusesAddRenameAndDeleteAndTheListsStay)
+{
+    addDevices ({ { 1, "keys" }, { 2, "bass" } });
+    ASSERT_TRUE (midiTargets::storeParameterName (1, 5, "old"));
+    DeletionRecorder recorder;
+    auto& d = open (1);
+
+    const juce::File file (Environment::getDatabaseFile());
+    storagetest::ScopedWriteProtection protection ({ file });
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+    if (fd >= 0)
+    {
+        ::close (fd);
+        GTEST_SKIP() << "this process writes into read-only files";
+    }
+
+    EXPECT_EQ (d.storeDevice (0, "new"), -1);
+    EXPECT_EQ (d.getSelectedDeviceId(), 1);
+
+    d.getDevicesModel().setCellText (DevicesModel::nameColumn, 1, "renamed", nullptr);
+    EXPECT_EQ (d.getShownDevices()[1].name, "keys");
+    EXPECT_EQ (d.getAllDevices()[1].name, "keys");
+
+    d.getParametersModel().setCellText (ParametersModel::nameColumn, 4, "new", nullptr);
+    EXPECT_EQ (d.getShownParameters()[4].name, "old");
+
+    d.confirmDeleteDevice (1);
+    d.getQuestionBox()->onResult (UIMessageBox::resultYes);
+    EXPECT_EQ (shownDeviceIds(), (std::vector<int> { 2, 1 }));
+    EXPECT_EQ (d.getAllDevices().size(), 2u);
+    EXPECT_TRUE (recorder.ids.empty());
+    EXPECT_EQ (midiTargets::readDeviceName (1), "keys");
+    EXPECT_EQ (storedName (1, 5), "old");
 }
 
 TEST_F (MidiControllersDialogTest, TheCaptionsFollowHighContrastAndTheCloseButtonCloses)
