@@ -3,6 +3,7 @@
 // the pots with the editor as mouse listener and the child callbacks do.
 
 #include "editor/dialogs/UIDialogKeyboardMode.h"
+#include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiThru.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/EditorProcessorAccess.h"
@@ -704,7 +705,12 @@ void VarnixAudioProcessorEditor::showMidiControllersDialog (int)
 
 void VarnixAudioProcessorEditor::showMappingDialog()
 {
-    // The MIDI mapping dialog opens here, unless another dialog is open.
+    if (dialogOpen)
+        return;
+
+    openDialog (std::make_unique<UIDialogMapping> ("dialogMapping", processor, theme, skin, lookAndFeelBase,
+                                                   *messageBoxContext, makeDialogCloseCallback(),
+                                                   statusBarHandler.get()));
 }
 
 void VarnixAudioProcessorEditor::showGlobalSettingsDialog()
