@@ -689,3 +689,27 @@ TEST_F (HeaderDialogButtonsTest, EachDialogButtonOpensItsDialogOneAtATime)
     EXPECT_EQ (thru->getDialogY(), (int)((float)(thruButton.getBottom() + 2) * e.getCurrentScale()));
     EXPECT_EQ (thru->getDialogHeight(), 288);
 }
+
+TEST_F (MappingDialogTest, ACommitThatFailsKeepsTheStoredDefaults)
+{
+    makeDialogProcessor();
+    mappings().setNoteMapping (60, 2);
+    auto& d = open();
+    ASSERT_TRUE (d.saveDefaultMappings());
+    d.clearMapping (2, 1);
+    mappings().setNoteMapping (62, 2);
+
+    {
+        Database reader (Environment::getDatabaseFile());
+        ASSERT_TRUE (reader.execute ("BEGIN; SELECT COUNT(*) FROM Mappings;", nullptr, nullptr));
+        d.buttonClicked (d.getButton ("uiSaveDefaults"));
+        EXPECT_FALSE (d.isSavedShown());
+        ASSERT_NE (d.getMessageBox(), nullptr);
+        EXPECT_TRUE (d.getMessageBox()->getText().startsWith ("error when saving defaults."));
+        EXPECT_TRUE (reader.execute ("ROLLBACK;", nullptr, nullptr));
+    }
+
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix database (Environment::getDatabaseFile());
+    EXPECT_EQ (database.selectValue ("Note", "Mappings", "FunctionId = 2", ""), "60");
+}

@@ -457,3 +457,34 @@ TEST_F (MidiPlayDialogTest, PicturesOfBothEditions)
         EXPECT_EQ (image.getHeight(), 800);
     }
 }
+
+TEST_F (MidiPlayDialogTest, ACommitThatFailsStoresNothingAndShowsNoSaved)
+{
+    makeDialogProcessor();
+    state().setProperty (StateIds::transportMode, 2, nullptr);
+    auto& d = open();
+    const auto before = readSettingsRows();
+    const int transportDefault = getAppSettings().transportMode.get();
+
+    {
+        // Another connection in the middle of a read keeps the file from being committed to:
+        // every write goes through, the commit is refused.
+        Database reader (Environment::getDatabaseFile());
+        ASSERT_TRUE (reader.execute ("BEGIN; SELECT COUNT(*) FROM Settings;", nullptr, nullptr));
+
+        d.buttonClicked (d.getSaveButton());
+
+        EXPECT_FALSE (d.isSavedShown());
+        ASSERT_NE (d.getMessageBox(), nullptr);
+        EXPECT_EQ (getAppSettings().transportMode.get(), transportDefault);
+        EXPECT_TRUE (reader.execute ("ROLLBACK;", nullptr, nullptr));
+    }
+
+    EXPECT_TRUE (changedKeys (before, readSettingsRows()).isEmpty());
+
+    // Once the reader is gone the same save goes through.
+    d.buttonClicked (d.getSaveButton());
+    EXPECT_TRUE (d.isSavedShown());
+    EXPECT_EQ (getAppSettings().transportMode.get(), 2);
+    EXPECT_EQ (readSettingsRows().at ("transport_mode"), "2");
+}
