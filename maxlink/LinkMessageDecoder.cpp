@@ -1,5 +1,6 @@
 #include "maxlink/LinkMessageDecoder.h"
 
+#include "processor/state/DecimalText.h"
 #include "processor/state/PatternSlotTable.h"
 #include "processor/state/StoredValues.h"
 
@@ -62,29 +63,8 @@ juce::String unquoteDeviceText (const juce::String& text)
 
 int parseLeadingInteger (const juce::String& text) noexcept
 {
-    auto p = text.getCharPointer();
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-        negative = (p.getAndAdvance() == '-');
-
-    // Counted in 64 bits and capped, so a long digit string cannot overflow.
-    constexpr juce::int64 limit = (juce::int64)std::numeric_limits<int>::max() + 1;
-    juce::int64 value = 0;
-
-    while (juce::CharacterFunctions::isDigit (*p))
-    {
-        value = juce::jmin (limit, value * 10 + (juce::int64) (p.getAndAdvance() - '0'));
-    }
-
-    if (negative)
-        return (int)juce::jmax ((juce::int64)std::numeric_limits<int>::min(), -value);
-
-    return (int)juce::jmin ((juce::int64)std::numeric_limits<int>::max(), value);
+    // The device's texts are read like the settings and the state tree's texts.
+    return parseDecimalPrefix (text);
 }
 
 bool isLinkAddress (const juce::OSCAddressPattern& pattern)

@@ -604,7 +604,8 @@ void StateBridge::refreshFromEngine()
 //==============================================================================
 void StateBridge::applyMidiSettings()
 {
-    auto valueOf = [this] (const juce::Identifier& id) { return (int)tree.getProperty (id); };
+    // Range labels store texts such as "+5": read through the sign-aware integerOf.
+    auto valueOf = [this] (const juce::Identifier& id) { return (int)integerOf (tree.getProperty (id)); };
 
     config.quantisationMode.set (valueOf (StateIds::quantisationMode));
     config.arpTransport.set (valueOf (StateIds::arpTransport));
@@ -696,7 +697,7 @@ std::array<int, 13> StateBridge::getMidiModeValues() const
     std::array<int, 13> values {};
 
     for (size_t k = 0; k < values.size(); ++k)
-        values[k] = (int)tree.getProperty (juce::Identifier (DeviceStoredValue::midiModeOrder[k]));
+        values[k] = (int)integerOf (tree.getProperty (juce::Identifier (DeviceStoredValue::midiModeOrder[k])));
 
     return values;
 }

@@ -98,28 +98,61 @@ bool deviceHasParameters (int deviceNumber)
                          });
 }
 
-bool loadMappingsFromDatabase (Database& connection, varnix::MidiMappingTable& mappings)
+bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord>& records)
 {
+    records.clear();
     Database::RowsQuery query ("SELECT * FROM Mappings ORDER BY FunctionId", connection);
 
     if (!query.ok)
         return false;
 
+    // An empty column is "none"; any other text is read as a decimal integer.
+    auto numberOf = [] (const juce::String& text) { return text.isEmpty() ? -1 : parseLeadingInteger (text); };
+
     for (const auto& row : query.rows)
     {
-        const auto function = parseLeadingInteger (row.column0);
+        const varnix::MappingRecord record { parseLeadingInteger (row.column0), numberOf (row.column1),
+                                             numberOf (row.column2) };
 
-        if (function == varnix::MappingFunction::none)
+        if (record.functionId == varnix::MappingFunction::none)
             continue;
 
-        if (row.column1.isNotEmpty())
-            mappings.setNoteMapping (parseLeadingInteger (row.column1), function);
+        // The audio thread looks notes and controllers up in fixed tables: a row with a
+        // function or a number the table has no place for is not applied.
+        const bool functionKnown = record.functionId >= varnix::MappingFunction::first
+                                   && record.functionId <= varnix::MappingFunction::last;
+        auto numberFits = [] (int n) { return n >= -1 && n < varnix::MidiMappingTable::mapSize; };
 
-        if (row.column2.isNotEmpty())
-            mappings.setControllerMapping (parseLeadingInteger (row.column2), function);
+        if (!functionKnown || !numberFits (record.note) || !numberFits (record.controller))
+        {
+            writeLog ("A stored mapping row is out of range and was skipped", "DatabaseVarnix.readMappings",
+                      { "FunctionId=" + row.column0, "Note=" + row.column1, "Controller=" + row.column2 });
+            continue;
+        }
+
+        records.push_back (record);
     }
 
     clearQueryRows (query);
+    return true;
+}
+
+bool loadMappingsFromDatabase (Database& connection, varnix::MidiMappingTable& mappings)
+{
+    std::vector<varnix::MappingRecord> records;
+
+    if (!readMappingRecords (connection, records))
+        return false;
+
+    for (const auto& record : records)
+    {
+        if (record.note >= 0)
+            mappings.setNoteMapping (record.note, record.functionId);
+
+        if (record.controller >= 0)
+            mappings.setControllerMapping (record.controller, record.functionId);
+    }
+
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 /* One-call access to the product database for the editor, the dialogs and
    the processor. Each call takes databaseLock, opens its own connection on
@@ -44,9 +45,16 @@ juce::String setParameterName (int deviceNumber, int parameterNumber, const juce
     that cannot be found out. */
 bool deviceHasParameters (int deviceNumber);
 
+/** The rows of the table Mappings in FunctionId order, on a connection the
+    caller holds under databaseLock: an empty Note or Controller reads as -1.
+    Row "none" (function 1) is left out; a row whose function lies outside
+    2..21 or whose note or controller lies outside -1..127 is logged and left
+    out. False when the rows cannot be read. */
+bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord>& records);
+
 /** Adds the rows of the table Mappings to the mapping table, on a
-    connection the caller holds under databaseLock. Row "none" (function 1)
-    is skipped; the table is not cleared first. False, with the table
+    connection the caller holds under databaseLock: the rows that
+    readMappingRecords gives; the table is not cleared first. False, with the table
     untouched, when the rows cannot be read (before schema version 3 the
     table does not exist). */
 bool loadMappingsFromDatabase (Database& connection, varnix::MidiMappingTable& mappings);

@@ -2,7 +2,10 @@
 // window's reactions to header properties, the help texts, and what the header buttons,
 // the pots with the editor as mouse listener and the child callbacks do.
 
+#include "editor/dialogs/UIDialogKeyboardMode.h"
+#include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiControllers.h"
+#include "editor/dialogs/UIDialogMidiThru.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
@@ -688,8 +691,8 @@ void VarnixAudioProcessorEditor::onDialogClosed()
 }
 
 //==============================================================================
-// Dialogs and files behind the header buttons. Each is the one place its button reaches;
-// the dialogs themselves come with the window's dialog layer, so none opens anything yet.
+// Dialogs and files behind the header buttons. Each is the one place its button reaches,
+// and each opens nothing while another dialog is open.
 
 void VarnixAudioProcessorEditor::showApplicationInformationDialog()
 {
@@ -709,7 +712,12 @@ void VarnixAudioProcessorEditor::showMidiControllersDialog (int deviceId)
 
 void VarnixAudioProcessorEditor::showMappingDialog()
 {
-    // The MIDI mapping dialog opens here, unless another dialog is open.
+    if (dialogOpen)
+        return;
+
+    openDialog (std::make_unique<UIDialogMapping> ("dialogMapping", processor, theme, skin, lookAndFeelBase,
+                                                   *messageBoxContext, makeDialogCloseCallback(),
+                                                   statusBarHandler.get()));
 }
 
 void VarnixAudioProcessorEditor::showGlobalSettingsDialog()
@@ -724,12 +732,27 @@ void VarnixAudioProcessorEditor::confirmInitializePattern()
 
 void VarnixAudioProcessorEditor::showMidiPlayDialog()
 {
-    // The "midi play" dialog opens here.
+    if (dialogOpen)
+        return;
+
+    // Below the "midi play" button; the dialog fixes its own height.
+    const auto button = layout.get ("BOUNDS_KEYBOARD_SETTINGS");
+    openDialog (std::make_unique<UIDialogKeyboardMode> (
+        "dialogKeyboardMode", processor, theme, skin, lookAndFeelPoti, lookAndFeelEditLabel, *messageBoxContext,
+        makeDialogCloseCallback(), statusBarHandler.get(),
+        juce::Rectangle<int> (button.getX() - 160, button.getBottom() + 2, 320, 370)));
 }
 
 void VarnixAudioProcessorEditor::showMidiThruDialog()
 {
-    // The MIDI thru dialog opens here.
+    if (dialogOpen)
+        return;
+
+    const auto button = layout.get ("BOUNDS_MIDI_THRU");
+    openDialog (std::make_unique<UIDialogMidiThru> ("dialogMidiThru", processor, theme, skin, *messageBoxContext,
+                                                    makeDialogCloseCallback(), statusBarHandler.get(),
+                                                    juce::Rectangle<int> (button.getX() - 90, button.getBottom() + 2,
+                                                                          300, 200)));
 }
 
 void VarnixAudioProcessorEditor::openUserManual()

@@ -1,5 +1,7 @@
 #include "processor/state/StoredValues.h"
 
+#include "processor/state/DecimalText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -99,13 +101,11 @@ namespace
 
 std::int32_t integerOf (const juce::var& value) noexcept
 {
+    // Texts come from edit labels ("+5", "-12") and stored files. The framework's own
+    // integer reading takes a leading '+' for no number at all (0), so every text goes
+    // through the one sign-aware reader that the settings store uses as well.
     if (value.isString())
-    {
-        const auto text = value.toString();
-        // getLargeIntValue saturates nothing: read at most the digits an int can hold.
-        const auto number = text.trimStart().substring (0, 12).getLargeIntValue();
-        return (std::int32_t)clampToInt (number);
-    }
+        return parseDecimalPrefix (value.toString());
 
     return readInteger (value);
 }

@@ -26,7 +26,7 @@ std::int64_t restoreInteger (StoredForm, float stored) noexcept;
 
 /** The integer a state-tree value reads as: a double is rounded towards zero and
     saturated to the int range (a NaN reads as 0), a boolean as 0 or 1, a text as its
-    leading integer. The framework's own conversion is a plain cast, undefined for NaN
+    leading integer with an optional sign ("+5" is 5; parseDecimalPrefix). The framework's own conversion is a plain cast, undefined for NaN
     and huge doubles, and the tree takes values from hosts and the Max device. */
 std::int32_t integerOf (const juce::var& value) noexcept;
 

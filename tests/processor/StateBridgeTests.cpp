@@ -148,3 +148,39 @@ TEST_F (StateBridgeTest, AStoppedPlayerIsToldToResendAChangedRestValue)
     EXPECT_EQ ((int)track.lastSentValue, 40);
 }
 } // namespace
+
+// The MIDI play dialog's range labels store their text ("+5", "-12", "0") in the tree. Every
+// reader of the two ranges takes such a text as the signed number it shows: the property
+// handler, the settings applied after a state restore and the values stored in the device.
+TEST_F (StateBridgeTest, SignedRangeTextsReadAsTheirNumberEverywhere)
+{
+    struct Row
+    {
+        const char* text;
+        int expected;
+    };
+    const Row rows[] = { { "+5", 5 }, { "-12", -12 }, { "0", 0 }, { "+24", 24 }, { " +7", 7 }, { "abc", 0 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        bridge.getTree().setProperty (StateIds::pitchbendUpRange, juce::String (row.text), nullptr);
+        bridge.getTree().setProperty (StateIds::pitchbendDownRange, juce::String (row.text), nullptr);
+        keyboard.applyPendingChanges();
+        EXPECT_EQ (keyboard.getBendUpRange(), row.expected);
+        EXPECT_EQ (keyboard.getBendDownRange(), row.expected);
+
+        const auto stored = bridge.getMidiModeValues();
+        EXPECT_EQ (stored[7], row.expected); // up range, in the device's order
+        EXPECT_EQ (stored[8], row.expected); // down range
+
+        // A restore applies the tree again: the texts must not fall back to 0.
+        keyboard.setPitchBendUpRange (99);
+        keyboard.setPitchBendDownRange (99);
+        keyboard.applyPendingChanges();
+        bridge.applyMidiSettings();
+        keyboard.applyPendingChanges();
+        EXPECT_EQ (keyboard.getBendUpRange(), row.expected);
+        EXPECT_EQ (keyboard.getBendDownRange(), row.expected);
+    }
+}
