@@ -543,6 +543,7 @@ TEST_F (UserManualTest, TheChooserAnswerAfterTheWindowIsGoneDoesNothing)
 TEST_F (EditorDialogsTest, TheEditorsSettingsPageIsThePatternSettingsTab)
 {
     start();
+    linkDevice(); // in Live with its device: no unsupported-host overlay over the picture
     auto& e = openEditor();
     auto* page = dynamic_cast<UITabSettings*> (e.getSettingsPage());
     ASSERT_NE (page, nullptr);

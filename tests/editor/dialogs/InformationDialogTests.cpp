@@ -298,6 +298,7 @@ TEST_F (InformationDialogTest, YesOpensTheDownloadPageNoOpensNothingAndBothClose
 
     d.getCheckButton()->onClick();
     ASSERT_NE (d.getMessageBox(), nullptr);
+    varnix::test::renderAndSave (holder, 1.0f, "InformationDialog_UpdateAvailable");
     varnix::test::pressBoxButton (*d.getMessageBox(), 1); // No
     EXPECT_EQ (d.getMessageBox(), nullptr);
     EXPECT_EQ (shownMessageBox(), nullptr);
