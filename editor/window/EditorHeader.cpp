@@ -2,12 +2,11 @@
 // window's reactions to header properties, the help texts, and what the header buttons,
 // the pots with the editor as mouse listener and the child callbacks do.
 
+#include "editor/dialogs/UIDialogApplicationInformation.h"
+#include "editor/dialogs/UIDialogSettings.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
-
-#include "editor/dialogs/UIDialogApplicationInformation.h"
-#include "editor/dialogs/UIDialogSettings.h"
 #include "engine/ScaleTable.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -700,8 +699,8 @@ void VarnixAudioProcessorEditor::onDialogClosed()
 }
 
 //==============================================================================
-// Dialogs and files behind the header buttons. Each is the one place its button reaches;
-// the dialogs themselves come with the window's dialog layer, so none opens anything yet.
+// Dialogs behind the header buttons. Each is the one place its button reaches; the
+// pattern initialisation and the quick-start guide are in EditorDialogs.cpp.
 
 void VarnixAudioProcessorEditor::showApplicationInformationDialog()
 {
@@ -745,5 +744,4 @@ void VarnixAudioProcessorEditor::showMidiThruDialog()
 {
     // The MIDI thru dialog opens here.
 }
-
 } // namespace varnix
