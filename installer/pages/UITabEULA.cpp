@@ -28,9 +28,18 @@ UITabEULA::UITabEULA (const juce::String& name, varnix::Theme& themeToUse, Insta
     licenseText.setText (agreementText(), true);
 
     // Shown one scroll step down from the top.
-    for (auto* child : licenseText.getChildren())
-        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
-            viewport->setViewPosition (
-                0, viewport->getViewPositionY() + (int)viewport->getVerticalScrollBar().getSingleStepSize());
+    // Shown one scroll step down from the top. The editor places its view after the
+    // text's own notices have gone round, so the step follows them.
+    juce::Component::SafePointer<juce::TextEditor> editor (&licenseText);
+    juce::MessageManager::callAsync (
+        [editor]
+        {
+            if (editor == nullptr)
+                return;
+
+            for (auto* child : editor->getChildren())
+                if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+                    viewport->getVerticalScrollBar().moveScrollbarInSteps (1, juce::sendNotificationSync);
+        });
 }
 } // namespace varnix::installer

@@ -55,7 +55,7 @@ MainComponent::MainComponent (InstallActions actionsToUse) : actions (std::move 
     logoImage = drawableFromSvg (InstallerArtwork::installer_logo_svg, InstallerArtwork::installer_logo_svgSize,
                                  { (float)(getWidth() - 145), 10.0f, 133.0f, 27.0f });
 
-    linkButton = std::make_unique<juce::HyperlinkButton> (makerAddress, juce::URL (makerAddress));
+    linkButton = std::make_unique<juce::HyperlinkButton> (makerDomain, juce::URL (makerAddress));
     linkButton->setName ("uiLinkButton");
     addAndMakeVisible (*linkButton);
     linkButton->setBounds (8, 452, 150, 20);

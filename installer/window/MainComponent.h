@@ -48,8 +48,10 @@ public:
     juce::String getCurrentVersionText() const;
     juce::String getNewVersionText() const;
 
-    static constexpr const char* makerAddress = "https://www.morvelquintas.com";
-    static constexpr const char* makerDomain = "www.morvelquintas.com";
+    /** The maker's site: the link button's target, and (without the scheme, which would
+        not fit the button) its text and the domain under the logo. */
+    static constexpr const char* makerAddress = "https://morvelquintas.com";
+    static constexpr const char* makerDomain = "morvelquintas.com";
 
     InstallInfo& getInstallInfo() noexcept { return installInfo; }
     varnix::Theme& getTheme() noexcept { return *theme; }

@@ -173,7 +173,7 @@ TEST_F (InstallerPageTest, AgreementIsShownReadOnlyAndScrolledOneStep)
         if (auto* found = dynamic_cast<juce::Viewport*> (child))
             viewport = found;
     ASSERT_NE (viewport, nullptr);
-    // The scroll bar tells its viewport on the next turn of the message loop.
+    // The step is taken once the editor's own notices have gone round.
     ASSERT_TRUE (varnix::test::pumpMessages());
     EXPECT_EQ (viewport->getViewPositionY(), (int)viewport->getVerticalScrollBar().getSingleStepSize());
     EXPECT_GT (viewport->getViewPositionY(), 0);
