@@ -60,6 +60,15 @@ void Environment::initialiseBaseFolder()
     tree().baseFolderValid = valid;
 }
 
+void Environment::setBaseFolder (const juce::String& folder)
+{
+    const bool valid = folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && juce::File (folder).exists();
+
+    const std::lock_guard<std::mutex> lock (treeLock);
+    tree().baseFolder = folder;
+    tree().baseFolderValid = valid;
+}
+
 void Environment::setupFolderPaths (const juce::String& databaseFileName)
 {
     const std::lock_guard<std::mutex> lock (treeLock);

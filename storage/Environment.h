@@ -21,6 +21,11 @@ public:
         exists now. */
     static void initialiseBaseFolder();
 
+    /** Makes the folder the base folder and records whether it is a full path
+        that exists. The installer names the folder itself, and may do so more
+        than once, instead of taking it from the application identity. */
+    static void setBaseFolder (const juce::String& folder);
+
     /** Forms every folder path and the database file path from the base
         folder; does nothing while the base folder is not valid. Touches no
         file. */

@@ -69,12 +69,12 @@ bool Theme::getBool (const juce::String& key)
 
 float Theme::getMainFontSize()
 {
-    return getFloat ("fontsize-main");
+    return getFloat (fontKeys.mainSize);
 }
 
 juce::Font Theme::makeFont (float height, bool bold)
 {
-    juce::Font font (resolveTypefaceName (getValue ("fontname")), height,
+    juce::Font font (resolveTypefaceName (getValue (fontKeys.name)), height,
                      bold ? juce::Font::bold : juce::Font::plain);
     font.setHorizontalScale (fontWidthFactor);
     return font;
@@ -82,12 +82,17 @@ juce::Font Theme::makeFont (float height, bool bold)
 
 juce::Font Theme::getMainFont()
 {
-    return makeFont (getMainFontSize(), getBool ("fontbold-main"));
+    return makeFont (getMainFontSize(), getBool (fontKeys.mainBold));
 }
 
 juce::Font& Theme::getFont (const juce::String& fontKey)
 {
     return fonts[fontKey].font;
+}
+
+void Theme::setFontEntry (const juce::String& fontKey, const juce::Font& font, float baseHeight)
+{
+    fonts[fontKey] = ThemeFontEntry { font, baseHeight };
 }
 
 juce::Rectangle<int> Theme::scaleRectangle (juce::Rectangle<int> area) const noexcept

@@ -48,12 +48,25 @@ public:
     /** False for empty text and for exactly "false", "no", "off" and "0"; case matters. */
     bool getBool (const juce::String& key);
 
+    /** The keys that name the typeface and the main font's size and bold flag. The
+        plug-ins' table uses the defaults; the installer's own table names them
+        "THEME_FONTNAME", "THEME_FONTSIZE_MAIN" and "THEME_FONTBOLD_MAIN". */
+    struct FontKeys
+    {
+        juce::String name { "fontname" };
+        juce::String mainSize { "fontsize-main" };
+        juce::String mainBold { "fontbold-main" };
+    };
+    void setFontKeys (const FontKeys& keys) { fontKeys = keys; }
+
     float getMainFontSize();
     juce::Font getMainFont();
     juce::Font makeFont (float height, bool bold);
     /** The font held in the table; an absent key gets a default entry. The reference
         stays valid for the life of the theme. */
     juce::Font& getFont (const juce::String& fontKey);
+    /** Enters a font under the key, replacing the one held there. */
+    void setFontEntry (const juce::String& fontKey, const juce::Font& font, float baseHeight);
 
     float scaleValue (int value) const noexcept { return (float)value * uiScale; }
     /** The smallest integer rectangle holding the scaled one: left and top edges
@@ -94,6 +107,7 @@ private:
     juce::String alphaPrefix { "FF" };
     std::map<juce::String, juce::String> values;
     std::map<juce::String, ThemeFontEntry> fonts;
+    FontKeys fontKeys;
     float uiScale = 1.0f;
     float fontWidthFactor = 1.0f;
     juce::ListenerList<Listener> listeners;

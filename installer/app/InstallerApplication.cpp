@@ -1,0 +1,39 @@
+// The VarnixInstaller program: one fixed-size window holding the wizard.
+
+#include "installer/app/EmbeddedPayload.h"
+#include "installer/engine/InstallEngine.h"
+#include "installer/window/MainWindow.h"
+#include "installer/window/QuitRequest.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace varnix::installer
+{
+class VARNIX_InstallerApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "VarnixInstaller"; }
+    const juce::String getApplicationVersion() override { return "1.5.11"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        setInstallPayload (embeddedPayload());
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
+
+    void shutdown() override { mainWindow = nullptr; }
+
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void systemRequestedQuit() override
+    {
+        quitUnlessInstalling ([] { quit(); });
+    }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
+} // namespace varnix::installer
+
+START_JUCE_APPLICATION (varnix::installer::VARNIX_InstallerApplication)

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace varnix::installer
+{
+/** One installed or installable version. All four numbers 0 or less: an empty
+    version, printed as empty text. */
+struct InstallVersion
+{
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t patch = 0;
+    std::int32_t build = 0;
+    bool beta = false;
+
+    bool isEmpty() const noexcept { return major <= 0 && minor <= 0 && patch <= 0 && build <= 0; }
+};
+
+/** Data location ids of InstallInfo::location. */
+enum DataLocation
+{
+    commonLocation = 1, // all users' application data
+    userLocation = 2    // per-user application data
+};
+
+/** The wizard's record of the user's choices and of the last installation's
+    outcome. One per process, owned by the wizard, shared by pointer with its
+    pages. Message thread only. */
+struct InstallInfo
+{
+    std::int32_t location = commonLocation;
+    InstallVersion currentVersion;
+    InstallVersion newVersion;
+    InstallVersion userInstalledVersion;
+    InstallVersion commonInstalledVersion;
+    juce::String userLibraryPath; // stored as install_path_max
+    juce::String vst3Path;        // stored as install_path_plugin
+    juce::String dataPath;
+    juce::String errorText; // the final text of the last failed installation
+    bool vst3PathValid = false;
+    bool userLibraryPathValid = false;
+    bool overwriteConfirmed = true;
+    bool installed = false;
+};
+
+/** The install job's failure: its message is the complete text shown to the user. */
+class string_exception : public std::exception
+{
+public:
+    explicit string_exception (const juce::String& text) : message (text), utf8 (text.toStdString()) {}
+
+    const char* what() const noexcept override { return utf8.c_str(); }
+    const juce::String& getMessage() const noexcept { return message; }
+
+private:
+    juce::String message;
+    std::string utf8;
+};
+
+//==============================================================================
+// The payload the installer carries, each part known by its start and exact length.
+
+struct PayloadResource
+{
+    const void* data = nullptr;
+    std::size_t size = 0;
+};
+
+struct InstallPayload
+{
+    PayloadResource Varnix_Max_zip;                      // one entry: "=(Varnix)=.amxd"
+    PayloadResource Varnix_Win_zip;                      // the "Varnix.vst3" bundle folder (a file on Windows)
+    PayloadResource Varnix4Live_Quickstart_Guide_en_pdf; // stored as it is
+};
+
+/** The payload the install job writes; the program sets its embedded one at start,
+    tests a payload of their own. Empty until set. Message thread. */
+void setInstallPayload (const InstallPayload& payload);
+const InstallPayload& getInstallPayload();
+
+//==============================================================================
+// Process-wide values (message thread)
+
+/** The folder names below an application-data root: "Morvelquintas" and "Varnix"
+    once initInstallDefaults has run. */
+const juce::String& getCompanyName();
+const juce::String& getProductName();
+
+/** True while runInstallation's job runs: quit requests and Cancel are ignored. */
+bool isInstalling();
+
+/** Sets isInstalling() for its lifetime (runInstallation's job; tests that play one). */
+class ScopedInstalling
+{
+public:
+    ScopedInstalling();
+    ~ScopedInstalling();
+    ScopedInstalling (const ScopedInstalling&) = delete;
+    ScopedInstalling& operator= (const ScopedInstalling&) = delete;
+};
+
+/** The texts the engine uses. */
+inline constexpr const char* newVersionText = "1.5.11";
+inline constexpr const char* pluginFileName = "Varnix.vst3";
+inline constexpr const char* olderPluginFileName = "Varnix_Fx.vst3";
+inline constexpr const char* deviceFileName = "=(Varnix)=.amxd";
+inline constexpr const char* olderDeviceFileName = "-=(VARNIX)=-.amxd";
+inline constexpr const char* guideFileName = "Varnix4Live_Quickstart_Guide_en.pdf";
+inline constexpr const char* databaseFileName = "varnix.db";
+
+//==============================================================================
+// Folders
+
+juce::File getUserAppDataFolder();
+juce::File getCommonAppDataFolder();
+/** getUserAppDataFolder() / company / product; a null file without an
+    application-data folder. */
+juce::File getUserDataFolder();
+/** Sets the data folder tree's base folder; valid when non-empty and existing. */
+void setDataFolder (const juce::File& folder);
+
+//==============================================================================
+// Versions and path checks
+
+InstallVersion parseVersion (const juce::String& text);
+juce::String versionToString (const InstallVersion& version);
+juce::String versionToDisplayString (const InstallVersion& version);
+
+/** Name test only: the path contains "vst3" in any letter case; it need not exist. */
+bool isValidVst3Path (const juce::String& path);
+/** An existing file or folder whose last path component is "User Library" in any
+    letter case. */
+bool isValidUserLibraryPath (const juce::String& path);
+/** The "User Library" ancestor of the path (the path itself when its last component
+    is one); the path unchanged when it has no such component. */
+juce::String findUserLibraryRoot (const juce::String& path);
+/** The path is the data folder of that location (2 per-user, else all users). */
+bool isDefaultDataPath (const juce::String& path, int location);
+/** The device folder below the User Library: "Presets" / "MIDI Effects" /
+    "Max MIDI Effect"; created when missing. True when it exists afterwards. */
+bool createMaxDeviceFolder (const juce::String& userLibraryPath);
+juce::File getMaxDeviceFolder (const juce::String& userLibraryPath);
+
+/** Deletes Max 8's cache files of both plug-in names under both application-data
+    roots; reports nothing. */
+void removeMaxPluginCache (const juce::String& fileName, const juce::String& olderFileName);
+
+//==============================================================================
+// The install job
+
+/** Extracts the archive onto the target (a file, or a bundle folder), in the
+    target's folder. Throws string_exception with the reason.
+
+    Only the archive's entries for the target are accepted: an entry named like
+    the target or lying inside it. An entry with an absolute path, with ".." or
+    "." among its components, a link, or any other name refuses the whole archive
+    before anything is written. Everything is extracted into a staging folder
+    beside the target first, and the complete new target then takes the place of
+    the old one, so a failed extraction leaves an installed target as it was. */
+void unzipToFolder (const juce::File& target, const void* archive, std::size_t size);
+
+/** The four steps: data folder, Max device, plug-in, guide; the callback gets 25,
+    50, 75 and 100 after them. Throws string_exception with the final text. */
+void installFiles (InstallInfo& info, const std::function<void (int percent)>& progress);
+
+/** Presets the record and the process-wide values. */
+void initInstallDefaults (InstallInfo& info);
+
+/** Checks the paths, runs the job and clears Max's cache; on failure sets
+    errorText and returns false. */
+bool runInstallation (InstallInfo& info);
+
+/** Stores vst3Path and userLibraryPath in the product database; reports nothing. */
+void storeInstallPaths (InstallInfo& info);
+} // namespace varnix::installer

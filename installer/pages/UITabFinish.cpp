@@ -1,0 +1,47 @@
+#include "installer/pages/UITabFinish.h"
+
+namespace varnix::installer
+{
+UITabFinish::UITabFinish (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
+                          const juce::String& pageTitle)
+    : UITab (name, themeToUse, installInfo, pageTitle),
+      successColour (themeToUse.getColour ("THEME_FONTCOLOR_WRITEACCESS")),
+      failureColour (themeToUse.getColour ("THEME_FONTCOLOR_NOWRITEACCESS"))
+{
+    message.setBounds (12, 70, 576, 22);
+    message.setFont (theme.getFont ("THEME_FONT_DEFAULT"));
+    message.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (message);
+
+    installMessage.setBounds (12, 112, 576, 120);
+    auto font = theme.getFont ("THEME_FONT_DEFAULT_CAPTION");
+    font.setHeight (14.0f);
+    installMessage.setFont (font);
+    installMessage.setMultiLine (true, true);
+    installMessage.setScrollbarsShown (true);
+    installMessage.setReadOnly (true);
+    installMessage.setCaretVisible (false);
+    installMessage.setWantsKeyboardFocus (false);
+    addChildComponent (installMessage);
+}
+
+void UITabFinish::refreshContent()
+{
+    if (info->installed)
+    {
+        message.setColour (juce::Label::textColourId, successColour);
+        message.setText (successText, juce::dontSendNotification);
+        installMessage.setVisible (false);
+        installMessage.clear();
+    }
+    else
+    {
+        message.setColour (juce::Label::textColourId, failureColour);
+        message.setText (failureText, juce::dontSendNotification);
+        installMessage.setText (info->errorText, false);
+        installMessage.setVisible (true);
+    }
+
+    UITab::refreshContent();
+}
+} // namespace varnix::installer

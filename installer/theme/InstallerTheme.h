@@ -1,0 +1,12 @@
+#pragma once
+
+#include "theme/Theme.h"
+
+namespace varnix::installer
+{
+/** Writes the installer's own "Default" table into the theme (colours, font sizes,
+    the typeface "Arial"), points the theme's main font at the installer's keys and
+    then builds the font table from those values. Called once, right after the theme
+    is made. */
+void loadInstallerTheme (varnix::Theme& theme);
+} // namespace varnix::installer

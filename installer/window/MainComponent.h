@@ -1,0 +1,89 @@
+#pragma once
+
+#include "installer/engine/InstallEngine.h"
+#include "installer/pages/UIButton.h"
+#include "installer/pages/UITab.h"
+#include "installer/theme/LookAndFeelBase.h"
+#include "theme/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace varnix::installer
+{
+/** What the wizard calls of the install engine; tests put a fake in its place. */
+struct InstallActions
+{
+    std::function<void (InstallInfo&)> initDefaults = initInstallDefaults;
+    std::function<bool (InstallInfo&)> run = runInstallation;
+    std::function<void (InstallInfo&)> storePaths = storeInstallPaths;
+};
+
+/** The installer's wizard: header with the versions and logos, the page container
+    (agreement, options, result), Back / Next (Install) / Cancel (Finish) and the
+    maker's link. 600 x 480, every child at a fixed place. */
+class MainComponent : public juce::Component, public juce::Button::Listener
+{
+public:
+    explicit MainComponent (InstallActions actions = {});
+    ~MainComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+
+    void buttonClicked (juce::Button*) override;
+    void buttonStateChanged (juce::Button*) override {}
+
+    /** Sets visibility, enabling and captions of the three wizard buttons from the
+        current page and the outcome of the last installation. */
+    void updateButtons();
+
+    /** The wizard is finished: the result page after a successful installation. */
+    bool isFinished() const;
+
+    /** The header's texts: the installed version's display form or "N/A", and the
+        new version. */
+    juce::String getCurrentVersionText() const;
+    juce::String getNewVersionText() const;
+
+    /** The maker's site: the link button's target, and (without the scheme, which would
+        not fit the button) its text and the domain under the logo. */
+    static constexpr const char* makerAddress = "https://morvelquintas.com";
+    static constexpr const char* makerDomain = "morvelquintas.com";
+
+    InstallInfo& getInstallInfo() noexcept { return installInfo; }
+    varnix::Theme& getTheme() noexcept { return *theme; }
+    UITabContainer& getContainer() noexcept { return *tabContainer; }
+    UIButton& getBackButton() noexcept { return *backButton; }
+    UIButton& getNextButton() noexcept { return *nextButton; }
+    UIButton& getCancelButton() noexcept { return *cancelButton; }
+    juce::HyperlinkButton& getLinkButton() noexcept { return *linkButton; }
+
+private:
+    void setUpButton (UIButton& button, const juce::String& caption, juce::Rectangle<int> bounds);
+    void cancelPressed();
+
+    InstallActions actions;
+
+    std::unique_ptr<UITabContainer> tabContainer;
+    std::unique_ptr<UIButton> backButton, nextButton, cancelButton;
+    std::unique_ptr<juce::HyperlinkButton> linkButton;
+    std::unique_ptr<varnix::Theme> theme;
+    std::unique_ptr<LookAndFeelBase> lookAndFeel;
+    std::unique_ptr<juce::Drawable> symbolImage, letteringImage, logoImage;
+    InstallInfo installInfo;
+
+    juce::Colour headerBackColour, dividerColour, lightTextColour, darkTextColour;
+
+    struct BadgeStyle
+    {
+        juce::Colour fill;
+        juce::Font font;
+    };
+    std::optional<BadgeStyle> badgeStyle; // taken from the theme at the first paint
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+} // namespace varnix::installer

@@ -1,0 +1,415 @@
+#include "gui/GuiTestSupport.h"
+#include "installer/InstallerTestSupport.h"
+
+#include "installer/pages/UIButton.h"
+#include "installer/pages/UITabEULA.h"
+#include "installer/pages/UITabFinish.h"
+#include "installer/pages/UITabOptions.h"
+#include "installer/theme/InstallerTheme.h"
+#include "installer/theme/LookAndFeelBase.h"
+#include "installer/window/QuitRequest.h"
+#include "platform/FolderChooser.h"
+#include "platform/QuestionBox.h"
+
+using namespace varnix::installer;
+using namespace varnix::installer::test;
+
+namespace
+{
+/** A folder chooser that keeps the request and answers when the test says so. */
+struct FakeChooser
+{
+    struct Request
+    {
+        juce::String title;
+        juce::File startFolder;
+        platform::FolderChosen answer;
+    };
+    std::vector<Request> requests;
+
+    FakeChooser()
+    {
+        platform::setFolderChooserOverride (
+            [this] (const juce::String& title, const juce::File& start, platform::FolderChosen answer)
+            {
+                requests.push_back ({ title, start, std::move (answer) });
+                return std::make_unique<platform::FolderChooserSession>();
+            });
+    }
+    ~FakeChooser() { platform::clearFolderChooserOverride(); }
+
+    void answer (const juce::File& chosen)
+    {
+        ASSERT_FALSE (requests.empty());
+        requests.back().answer (chosen);
+    }
+};
+
+/** Answers every question with the next answer and counts them. */
+struct FakeAsker
+{
+    std::vector<platform::Question> asked;
+    bool answer = false;
+
+    FakeAsker()
+    {
+        platform::setQuestionAskerOverride (
+            [this] (const platform::Question& question, platform::QuestionAnswered onAnswer)
+            {
+                asked.push_back (question);
+                onAnswer (answer);
+            });
+    }
+    ~FakeAsker() { platform::clearQuestionAskerOverride(); }
+};
+
+struct QuitCounter
+{
+    int requests = 0;
+    QuitCounter()
+    {
+        setQuitRequestHandler ([this] { quitUnlessInstalling ([this] { ++requests; }); });
+    }
+    ~QuitCounter() { setQuitRequestHandler (nullptr); }
+};
+
+struct StateListener : UITab::Listener
+{
+    int notices = 0;
+    void tabStateChanged (UITab&) override { ++notices; }
+};
+
+class InstallerPageTest : public InstallRootTest
+{
+protected:
+    InstallerPageTest() { loadInstallerTheme (theme); }
+
+    /** A page on the installer's look and feel, as the window shows it. */
+    template <typename Page>
+    std::unique_ptr<Page> makePage (InstallInfo& info)
+    {
+        auto page = std::make_unique<Page> ("page", theme, &info, "Title");
+        page->setLookAndFeel (&lookAndFeel);
+        page->setBounds (0, 0, 600, 360);
+        return page;
+    }
+
+    varnix::Theme theme;
+    LookAndFeelBase lookAndFeel { theme };
+};
+} // namespace
+
+//==============================================================================
+TEST (InstallerButton, StateIndexRules)
+{
+    struct Row
+    {
+        bool enabled, toggles, on, down, over;
+        UIButton::StateIndex expected;
+    };
+    const Row rows[] = {
+        { false, false, false, true, true, UIButton::disabledState },
+        { true, false, false, true, true, UIButton::downState },
+        { true, false, false, false, true, UIButton::overState },
+        { true, false, false, false, false, UIButton::normalState },
+        { true, true, true, false, false, UIButton::downState },
+        { true, true, false, true, true, UIButton::overState }, // a toggling button held down while off
+        { true, true, false, true, false, UIButton::normalState },
+        { true, false, true, false, false, UIButton::normalState }, // "on" means nothing without toggling
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (UIButton::stateIndexFor (row.enabled, row.toggles, row.on, row.down, row.over), row.expected)
+            << row.enabled << row.toggles << row.on << row.down << row.over;
+}
+
+TEST (InstallerButton, PaintsBorderFillAndCaptionOfItsState)
+{
+    varnix::Theme theme;
+    loadInstallerTheme (theme);
+    UIButton button ("uiNext", theme, "THEME_FONT_BUTTON");
+    button.setBackColours ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
+                           "THEME_BACKCOLOR_BUTTON_OVER");
+    button.setBorderColours ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
+                             "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
+    button.setFontColours ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
+                           "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    button.setText ("Next");
+    button.setBounds (0, 0, 80, 20);
+
+    auto image = varnix::test::renderAndSave (button, 1.0f, "installer_button_normal");
+    EXPECT_EQ (image.getPixelAt (0, 10).getARGB(), 0xFFA6A6A6u); // border
+    EXPECT_EQ (image.getPixelAt (3, 3).getARGB(), 0xFF303030u);  // fill
+
+    button.setEnabled (false);
+    image = varnix::test::renderComponent (button);
+    EXPECT_EQ (image.getPixelAt (0, 10).getARGB(), 0xFF676767u);
+
+    // Without a border the fill still keeps one pixel off the edge.
+    button.setEnabled (true);
+    button.borderWidth = 0.0f;
+    image = varnix::test::renderComponent (button);
+    EXPECT_EQ (image.getPixelAt (0, 10).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (1, 10).getARGB(), 0xFF303030u);
+}
+
+//==============================================================================
+TEST_F (InstallerPageTest, AgreementIsShownReadOnlyAndScrolledOneStep)
+{
+    InstallInfo info;
+    auto page = makePage<UITabEULA> (info);
+    auto& text = page->getLicenseText();
+
+    EXPECT_TRUE (page->canContinue());
+    EXPECT_EQ (text.getName(), "uiLicenseText");
+    EXPECT_EQ (text.getBounds(), juce::Rectangle<int> (12, 50, 576, 298));
+    EXPECT_TRUE (text.isReadOnly());
+    EXPECT_FALSE (text.getWantsKeyboardFocus());
+    EXPECT_TRUE (text.isMultiLine());
+    EXPECT_EQ (text.getText().removeCharacters ("\r"), UITabEULA::agreementText().removeCharacters ("\r"));
+    EXPECT_TRUE (text.getText().startsWith ("VARNIX END USER LICENSE AGREEMENT"));
+    EXPECT_GT (text.getText().length(), 3000);
+    juce::Viewport* viewport = nullptr;
+    for (auto* child : text.getChildren())
+        if (auto* found = dynamic_cast<juce::Viewport*> (child))
+            viewport = found;
+    ASSERT_NE (viewport, nullptr);
+    // The step is taken once the editor's own notices have gone round.
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_EQ (viewport->getViewPositionY(), (int)viewport->getVerticalScrollBar().getSingleStepSize());
+    EXPECT_GT (viewport->getViewPositionY(), 0);
+    varnix::test::renderAndSave (*page, 1.0f, "installer_page_agreement");
+}
+
+TEST_F (InstallerPageTest, OptionsStripsForIntroHeights)
+{
+    struct Row
+    {
+        int intro;
+        int dataCaptionY, dataCaptionHeight, dataRowHeight;
+    };
+    const Row rows[] = {
+        { 60, 50 + 60 + 140, 22, 22 },
+        { 114, 50 + 114 + 140, 22, 22 }, // the fixed strips take 184: exactly fits
+        { 140, 50 + 140 + 140, 18, 0 },  // squeezed from the bottom
+        { 400, 348, 0, 0 },              // the intro takes the whole area
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.intro);
+        const auto layout = OptionsLayout::forIntroHeight (row.intro);
+        EXPECT_EQ (layout.intro, juce::Rectangle<int> (12, 50, 576, std::min (row.intro, 298)));
+        if (row.intro <= 114)
+        {
+            EXPECT_EQ (layout.pluginCaption.getY(), 50 + row.intro);
+            EXPECT_EQ (layout.pluginRow.getY(), 50 + row.intro + 22);
+            EXPECT_EQ (layout.pluginInfo.getHeight(), 18);
+            EXPECT_EQ (layout.maxCaption.getY(), 50 + row.intro + 70);
+            EXPECT_EQ (layout.maxRow.getY(), 50 + row.intro + 92);
+        }
+        EXPECT_EQ (layout.dataCaption.getY(), row.dataCaptionY);
+        EXPECT_EQ (layout.dataCaption.getHeight(), row.dataCaptionHeight);
+        EXPECT_EQ (layout.dataRow.getHeight(), row.dataRowHeight);
+        EXPECT_LE (layout.dataRow.getBottom(), 348);
+    }
+}
+
+TEST_F (InstallerPageTest, OptionsPageShowsTheDefaultsInItsRows)
+{
+    auto info = readyToInstall();
+    info.userLibraryPath = {};
+    auto page = makePage<UITabOptions> (info);
+
+    const auto strip = page->getIntroStripHeight();
+    EXPECT_GT (strip, 20);
+    EXPECT_LE (strip, 114); // the intro is two or three lines: every row keeps its height
+    EXPECT_EQ (page->captionPlugin.getBounds(), juce::Rectangle<int> (12, 50 + strip, 576, 22));
+    EXPECT_EQ (page->pluginPath.getBounds(), juce::Rectangle<int> (12, 50 + strip + 22, 520, 22));
+    EXPECT_EQ (page->maxPath.getBounds(), juce::Rectangle<int> (12, 50 + strip + 92, 520, 22));
+    EXPECT_EQ (page->maxPathChooser.getBounds(), juce::Rectangle<int> (537, 50 + strip + 92, 24, 22));
+    EXPECT_EQ (page->dataLocation.getBounds(), juce::Rectangle<int> (12, 50 + strip + 162, 80, 22));
+    EXPECT_EQ (page->dataPath.getBounds(), juce::Rectangle<int> (102, 50 + strip + 162, 460, 22));
+
+    EXPECT_EQ (page->pluginPath.getText(), vst3Folder.getFullPathName());
+    EXPECT_EQ (page->dataPath.getText(), info.dataPath);
+    EXPECT_TRUE (page->pluginPath.isReadOnly());
+    EXPECT_FALSE (page->maxPath.getWantsKeyboardFocus());
+    EXPECT_FALSE (page->pluginInfo.isVisible());
+    EXPECT_TRUE (page->maxInfo.isVisible());
+    EXPECT_EQ (page->maxInfo.getText(), UITabOptions::chooseUserLibraryText);
+    EXPECT_FALSE (page->canContinue());
+    EXPECT_FALSE (page->dataLocation.isEnabled());
+    EXPECT_EQ (page->dataLocation.getText(), "User");
+    EXPECT_EQ (page->maxPathChooser.getText(), "...");
+}
+
+TEST_F (InstallerPageTest, UserLibraryTextGivesRootValidityAndMessage)
+{
+    const auto library = makeUserLibrary();
+    const auto presets = library.getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    const auto lower = makeUserLibrary ("lower/user library");
+    const auto elsewhere = root.getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+
+    struct Row
+    {
+        juce::String text, root;
+        bool valid;
+        juce::String message;
+    };
+    const std::vector<Row> rows = {
+        { "", "", false, UITabOptions::chooseUserLibraryText },
+        { library.getFullPathName(), library.getFullPathName(), true, "" },
+        { presets.getFullPathName(), library.getFullPathName(), true, "" },
+        { lower.getFullPathName(), lower.getFullPathName(), true, "" },
+        { elsewhere.getFullPathName(), elsewhere.getFullPathName(), false, UITabOptions::invalidUserLibraryText },
+        { root.getChildFile ("missing/User Library").getFullPathName(),
+          root.getChildFile ("missing/User Library").getFullPathName(), false, UITabOptions::invalidUserLibraryText },
+    };
+
+    InstallInfo info;
+    initInstallDefaults (info);
+    auto page = makePage<UITabOptions> (info);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        page->maxPath.setText (row.text, false);
+        page->checkUserLibraryPath();
+        EXPECT_EQ (info.userLibraryPath, row.root);
+        EXPECT_EQ (info.userLibraryPathValid, row.valid);
+        EXPECT_EQ (page->canContinue(), row.valid);
+        EXPECT_EQ (page->maxInfo.isVisible(), !row.valid);
+        if (!row.valid)
+        {
+            EXPECT_EQ (page->maxInfo.getText(), row.message);
+        }
+        EXPECT_EQ (page->maxPath.getText(), row.text); // the check leaves the field as it is
+    }
+
+    // The VST3 check from the field's text.
+    page->pluginPath.setText (root.getChildFile ("Plugins").getFullPathName(), false);
+    page->checkVst3Path();
+    EXPECT_FALSE (info.vst3PathValid);
+    EXPECT_TRUE (page->pluginInfo.isVisible());
+    EXPECT_EQ (page->pluginInfo.getText(), "No valid VST3 path!");
+}
+
+TEST_F (InstallerPageTest, ChoosingAFolderInsideTheUserLibraryPutsTheLibraryInTheField)
+{
+    FakeChooser chooser;
+    const auto library = makeUserLibrary();
+    const auto presets = library.getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+
+    InstallInfo info;
+    initInstallDefaults (info);
+    auto page = makePage<UITabOptions> (info);
+    StateListener listener;
+    page->addListener (&listener);
+
+    page->maxPathChooser.triggerClick();
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return !chooser.requests.empty(); }));
+    EXPECT_EQ (chooser.requests.back().title, "Live User Library Path");
+    EXPECT_EQ (chooser.requests.back().startFolder, documents.getChildFile ("Ableton")); // nothing chosen yet
+
+    chooser.answer (presets);
+    EXPECT_EQ (page->maxPath.getText(), library.getFullPathName());
+    EXPECT_EQ (info.userLibraryPath, library.getFullPathName());
+    EXPECT_TRUE (info.userLibraryPathValid);
+    EXPECT_EQ (listener.notices, 1);
+
+    // The next chooser starts at the field's folder; a cancelled one leaves the field
+    // and still runs the check.
+    page->chooseUserLibraryPath();
+    EXPECT_EQ (chooser.requests.back().startFolder, library);
+    chooser.answer ({});
+    EXPECT_EQ (page->maxPath.getText(), library.getFullPathName());
+    EXPECT_EQ (listener.notices, 2);
+
+    // A path that does not exist is not taken either.
+    page->chooseUserLibraryPath();
+    chooser.answer (root.getChildFile ("gone/User Library"));
+    EXPECT_EQ (page->maxPath.getText(), library.getFullPathName());
+    EXPECT_EQ (listener.notices, 3);
+
+    page->removeListener (&listener);
+    varnix::test::renderAndSave (*page, 1.0f, "installer_page_options_chosen");
+}
+
+TEST_F (InstallerPageTest, OverwriteQuestionOnlyForAnOlderNewVersion)
+{
+    struct Row
+    {
+        const char* installed;
+        bool older;
+    };
+    const Row rows[] = {
+        { "1.5.11.3", true }, { "1.5.11", false }, { "1.5.11b", false }, { "1.6.0", true },
+        { "1.5.10", false },  { "", false },       { "2.0.0b", true },
+    };
+    const auto newVersion = parseVersion ("1.5.11");
+    for (const auto& row : rows)
+        EXPECT_EQ (UITabOptions::isOlder (newVersion, parseVersion (row.installed)), row.older) << row.installed;
+
+    for (const bool yes : { true, false })
+    {
+        SCOPED_TRACE (yes ? "Yes" : "No");
+        FakeAsker asker;
+        asker.answer = yes;
+        QuitCounter quit;
+
+        InstallInfo info;
+        initInstallDefaults (info);
+        info.userInstalledVersion = parseVersion ("1.5.11.3");
+        info.overwriteConfirmed = false;
+        auto page = makePage<UITabOptions> (info);
+
+        ASSERT_EQ (asker.asked.size(), 1u);
+        EXPECT_EQ (asker.asked[0].title, "Overwrite Newer Version?");
+        EXPECT_EQ (asker.asked[0].message, "The Version you want to install is older than the existing one.\n\n"
+                                           "Current Version:\t1.5.11.3\nNew Version:\t1.5.11\n\n"
+                                           "Do you want to overwrite the existing version, anyway?");
+        EXPECT_EQ (info.overwriteConfirmed, yes);
+        EXPECT_EQ (quit.requests, yes ? 0 : 1);
+
+        // The combo box's own notice runs the check again.
+        ASSERT_TRUE (varnix::test::pumpMessages());
+        EXPECT_EQ (asker.asked.size(), yes ? 1u : 2u); // after "Yes" nobody is asked again
+    }
+
+    // An installed beta with the new numbers is not older: no question.
+    FakeAsker asker;
+    InstallInfo info;
+    initInstallDefaults (info);
+    info.userInstalledVersion = parseVersion ("1.5.11b");
+    info.overwriteConfirmed = false;
+    auto page = makePage<UITabOptions> (info);
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_TRUE (asker.asked.empty());
+    EXPECT_TRUE (info.overwriteConfirmed);
+}
+
+TEST_F (InstallerPageTest, FinishPageShowsTheOutcome)
+{
+    InstallInfo info;
+    auto page = makePage<UITabFinish> (info);
+    EXPECT_TRUE (page->canContinue());
+    EXPECT_FALSE (page->installMessage.isVisible());
+
+    info.installed = false;
+    info.errorText = "Couldn't copy new file:\n/x/Varnix.vst3\n\nReason:\nAccess denied.";
+    page->refreshContent();
+    EXPECT_EQ (page->message.getText(), "VARNIX couldn't be installed due to the following error:");
+    EXPECT_EQ (page->message.findColour (juce::Label::textColourId).getARGB(), 0xFFFF5252u);
+    EXPECT_TRUE (page->installMessage.isVisible());
+    EXPECT_EQ (page->installMessage.getText(), info.errorText);
+
+    info.installed = true;
+    page->refreshContent();
+    EXPECT_EQ (page->message.getText(), "VARNIX was successfully installed on this  computer!");
+    EXPECT_EQ (page->message.findColour (juce::Label::textColourId).getARGB(), 0xFF52FF67u);
+    EXPECT_FALSE (page->installMessage.isVisible());
+    EXPECT_EQ (page->installMessage.getText(), "");
+}

@@ -1,0 +1,275 @@
+// The built VarnixInstaller program on the test's virtual display: its window, an
+// installation driven through its pages with the pointer into a temporary stand-in
+// root, and the installed bundle loaded by the headless host.
+
+#include "bundle/HostRunner.h"
+#include "gui/GuiTestSupport.h"
+
+#include "installer/engine/InstallEngine.h"
+#include "platform/InstallLocations.h"
+#include "platform/SpecialFolders.h"
+#include "storage/DatabaseVarnix.h"
+#include "storage/Environment.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+
+using namespace varnix::installer;
+
+namespace
+{
+/** Waits for something that is to happen, polling; true when it did in time. */
+bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (25);
+    }
+    return true;
+}
+
+Window findWindowNamed (Display* display, Window window, const char* name)
+{
+    // The title is UTF-8 text (JUCE sets it so), which XFetchName does not return.
+    XTextProperty title {};
+    if (XGetWMName (display, window, &title) != 0 && title.value != nullptr)
+    {
+        const bool match = std::string (reinterpret_cast<const char*> (title.value), title.nitems) == name;
+        XFree (title.value);
+        if (match)
+            return window;
+    }
+
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree (display, window, &rootReturn, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            found = findWindowNamed (display, children[i], name);
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
+}
+
+/** The program's window as the screen shows it. */
+juce::Image grabWindow (Display* display, Window window, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    XImage* shot = XGetImage (display, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return image;
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto pixel = XGetPixel (shot, x, y);
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint8)((pixel & shot->red_mask) >> 16),
+                                            (juce::uint8)((pixel & shot->green_mask) >> 8),
+                                            (juce::uint8)(pixel & shot->blue_mask)));
+        }
+    XDestroyImage (shot);
+    return image;
+}
+
+bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+class InstallerProgramTest : public ::testing::Test
+{
+protected:
+    InstallerProgramTest()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("varnix-installer-program-" + juce::Uuid().toString()))
+    {
+        home = root.getChildFile ("home");
+        appData = root.getChildFile ("appdata");
+        commonData = root.getChildFile ("common");
+        userLibrary = root.getChildFile ("Music/Ableton/User Library");
+        for (const auto& folder : { home, appData, commonData, userLibrary })
+            (void)folder.createDirectory();
+    }
+
+    ~InstallerProgramTest() override
+    {
+        if (process.isRunning())
+            process.kill();
+        if (display != nullptr)
+            XCloseDisplay (display);
+        (void)root.deleteRecursively();
+    }
+
+    /** The program started in the stand-in root: its home (and so ~/.vst3), both
+        application-data roots; the User Library stored by an earlier run. */
+    bool startInstaller (bool withStoredUserLibrary)
+    {
+        if (withStoredUserLibrary)
+        {
+            platform::setUserApplicationDataOverride (appData.getFullPathName());
+            platform::setCommonApplicationDataOverride (commonData.getFullPathName());
+            InstallInfo info;
+            initInstallDefaults (info);
+            info.vst3Path = "/earlier/vst3";
+            info.userLibraryPath = userLibrary.getFullPathName();
+            storeInstallPaths (info);
+            platform::clearUserApplicationDataOverride();
+            platform::clearCommonApplicationDataOverride();
+            Environment::resetForTesting();
+        }
+
+        const auto saved = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv (platform::dataRootVariable, appData.getFullPathName().toRawUTF8(), 1);
+        setenv (platform::commonDataRootVariable, commonData.getFullPathName().toRawUTF8(), 1);
+        const bool started = process.start (juce::StringArray { VARNIX_INSTALLER_PATH }, 0);
+        setenv ("HOME", saved.toRawUTF8(), 1);
+        unsetenv (platform::dataRootVariable);
+        unsetenv (platform::commonDataRootVariable);
+        return started;
+    }
+
+    bool findWindow()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        // The window is mapped first and given its size right after.
+        return waitFor (
+            [this]
+            {
+                window = findWindowNamed (display, DefaultRootWindow (display), "VarnixInstaller");
+                return window != 0 && XGetWindowAttributes (display, window, &windowAttributes) != 0
+                       && windowAttributes.map_state == IsViewable && windowAttributes.width == 600
+                       && windowAttributes.height == 480;
+            });
+    }
+
+    juce::Image grab() { return grabWindow (display, window, 600, 480); }
+
+    /** Waits until the page area shows something other than before. */
+    bool waitForPageChange (const juce::Image& before, juce::Image& after)
+    {
+        return waitFor (
+            [&]
+            {
+                after = grab();
+                return !sameArea (before, after, { 0, 84, 600, 360 });
+            });
+    }
+
+    void click (int x, int y)
+    {
+        int screenX = 0, screenY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY, &child);
+        XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+    }
+
+    juce::File root, home, appData, commonData, userLibrary;
+    juce::ChildProcess process;
+    Display* display = nullptr;
+    Window window = 0;
+    XWindowAttributes windowAttributes {};
+};
+} // namespace
+
+TEST_F (InstallerProgramTest, InstallsThroughItsPagesAndTheHostLoadsTheBundle)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    ASSERT_TRUE (startInstaller (true));
+    ASSERT_TRUE (findWindow()) << "no 600 x 480 VarnixInstaller window appeared (last seen "
+                               << windowAttributes.width << " x " << windowAttributes.height << ")";
+
+    // The agreement page, once painted.
+    juce::Image agreement;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            agreement = grab();
+            return agreement.getPixelAt (300, 2).getARGB() == 0xFF262626u
+                   && agreement.getPixelAt (5, 200).getARGB() == 0xFF303030u;
+        }));
+    varnix::test::savePngIfRequested (agreement, "installer_program_1_agreement");
+
+    click (448, 462); // Next
+    juce::Image options;
+    ASSERT_TRUE (waitForPageChange (agreement, options));
+    varnix::test::savePngIfRequested (options, "installer_program_2_options");
+
+    click (448, 462); // Install: the stored User Library and ~/.vst3 are valid at once
+    const auto bundle = home.getChildFile (".vst3/Varnix.vst3");
+    ASSERT_TRUE (waitFor ([&] { return bundle.getChildFile ("Contents/x86_64-linux/Varnix.so").existsAsFile(); }));
+    juce::Image finished;
+    ASSERT_TRUE (waitForPageChange (options, finished));
+    // The success line is green.
+    bool green = false;
+    for (int x = 100; x < 500 && !green; ++x)
+        for (int y = 84 + 70; y < 84 + 92 && !green; ++y)
+            green = finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u;
+    EXPECT_TRUE (green);
+    varnix::test::savePngIfRequested (finished, "installer_program_3_finished");
+
+    click (552, 462); // Finish
+    ASSERT_TRUE (process.waitForProcessToFinish (20000));
+    EXPECT_EQ (process.getExitCode(), 0u);
+
+    // Everything at its place.
+    const auto device = userLibrary.getChildFile ("Presets/MIDI Effects/Max MIDI Effect/=(Varnix)=.amxd");
+    EXPECT_TRUE (device.loadFileAsString().contains ("placeholder"));
+    const auto guide = appData.getChildFile ("Morvelquintas/Varnix/help/Varnix4Live_Quickstart_Guide_en.pdf");
+    EXPECT_TRUE (guide.loadFileAsString().startsWith ("%PDF-"));
+    {
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix database (appData.getChildFile ("Morvelquintas/Varnix/data/varnix.db").getFullPathName());
+        ASSERT_TRUE (database.isOpen());
+        EXPECT_EQ (database.selectValue ("Value", "Settings", "Name = ?", {}, { "install_path_plugin" }),
+                   home.getChildFile (".vst3").getFullPathName());
+        EXPECT_EQ (database.selectValue ("Value", "Settings", "Name = ?", {}, { "install_path_max" }),
+                   userLibrary.getFullPathName());
+    }
+
+    // The headless host loads what was installed.
+    bundletest::ScopedDataRoot hostData;
+    const auto result = bundletest::runHost (bundle.getFullPathName(), { "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (result.one ("PLUGIN")["name"], "VARNIX");
+    EXPECT_EQ (result.one ("PLUGIN")["version"], "1.5.11");
+}
+
+TEST_F (InstallerProgramTest, ClosingTheWindowEndsItWithoutAQuestion)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    ASSERT_TRUE (startInstaller (false));
+    ASSERT_TRUE (findWindow()) << "no 600 x 480 VarnixInstaller window appeared";
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+
+    ASSERT_TRUE (process.waitForProcessToFinish (20000));
+    EXPECT_EQ (process.getExitCode(), 0u);
+    EXPECT_FALSE (home.getChildFile (".vst3/Varnix.vst3").exists());
+}

@@ -1,0 +1,119 @@
+#include "installer/InstallerTestSupport.h"
+
+#include "installer/window/QuitRequest.h"
+#include "platform/FolderChooser.h"
+#include "platform/InstallLocations.h"
+#include "platform/QuestionBox.h"
+#include "platform/SpecialFolders.h"
+#include "storage/Environment.h"
+
+namespace varnix::installer::test
+{
+juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, content] : entries)
+        builder.addEntry (new juce::MemoryInputStream (content.toRawUTF8(), content.getNumBytesAsUTF8(), true), 6,
+                          name, juce::Time (2020, 0, 1, 0, 0));
+
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
+const TestPayloadBytes& testPayloadBytes()
+{
+    static const TestPayloadBytes bytes = []
+    {
+        TestPayloadBytes made;
+        made.device = makeArchive ({ { "=(Varnix)=.amxd", "new device" } });
+        made.bundle = makeArchive ({ { "Varnix.vst3/Contents/x86_64-linux/Varnix.so", "new plug-in" },
+                                     { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } });
+        made.guide.append ("%PDF-1.4 guide", 14);
+        return made;
+    }();
+    return bytes;
+}
+
+InstallPayload testPayload()
+{
+    const auto& bytes = testPayloadBytes();
+    InstallPayload payload;
+    payload.Varnix_Max_zip = { bytes.device.getData(), bytes.device.getSize() };
+    payload.Varnix_Win_zip = { bytes.bundle.getData(), bytes.bundle.getSize() };
+    payload.Varnix4Live_Quickstart_Guide_en_pdf = { bytes.guide.getData(), bytes.guide.getSize() };
+    return payload;
+}
+
+juce::String readText (const juce::File& file)
+{
+    return file.existsAsFile() ? file.loadFileAsString() : juce::String ("<missing " + file.getFullPathName() + ">");
+}
+
+InstallRootTest::InstallRootTest()
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("varnix-installer-test-" + juce::Uuid().toString()))
+{
+    appData = root.getChildFile ("appdata");
+    commonData = root.getChildFile ("common");
+    documents = root.getChildFile ("Documents");
+    vst3Folder = root.getChildFile ("home").getChildFile (".vst3");
+    (void)appData.createDirectory();
+    (void)commonData.createDirectory();
+
+    platform::setUserApplicationDataOverride (appData.getFullPathName());
+    platform::setCommonApplicationDataOverride (commonData.getFullPathName());
+    platform::setDocumentsFolderOverride (documents.getFullPathName());
+    platform::setVst3InstallFolderOverride (vst3Folder.getFullPathName());
+    Environment::resetForTesting();
+    setInstallPayload (testPayload());
+}
+
+InstallRootTest::~InstallRootTest()
+{
+    platform::clearUserApplicationDataOverride();
+    platform::clearCommonApplicationDataOverride();
+    platform::clearDocumentsFolderOverride();
+    platform::clearVst3InstallFolderOverride();
+    platform::clearFolderChooserOverride();
+    platform::clearQuestionAskerOverride();
+    setQuitRequestHandler (nullptr);
+    Environment::resetForTesting();
+    setInstallPayload ({});
+
+    // Marks the tests set must not keep the folder from going.
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        (void)entry.getFile().setReadOnly (false);
+    (void)root.setReadOnly (false);
+    (void)root.deleteRecursively();
+}
+
+juce::File InstallRootTest::makeUserLibrary (const juce::String& name)
+{
+    auto library = root.getChildFile ("Music").getChildFile ("Ableton").getChildFile (name);
+    EXPECT_TRUE (library.createDirectory().wasOk());
+    return library;
+}
+
+InstallInfo InstallRootTest::readyToInstall()
+{
+    InstallInfo info;
+    initInstallDefaults (info);
+    info.userLibraryPath = makeUserLibrary().getFullPathName();
+    info.userLibraryPathValid = true;
+    return info;
+}
+
+juce::Array<juce::File> InstallRootTest::makeCacheFiles()
+{
+    juce::Array<juce::File> files;
+    for (const auto& base : { appData, commonData })
+        for (const auto* name : { "Varnix.vst3info", "Varnix_Fx.vst3info" })
+        {
+            auto file = base.getChildFile ("Cycling '74/Max 8/Settings/VST3s").getChildFile (name);
+            EXPECT_TRUE (file.create().wasOk());
+            files.add (file);
+        }
+    return files;
+}
+} // namespace varnix::installer::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// A temporary stand-in root for the installer's tests: every folder the installer
+// reaches (per-user and all-users application data, documents, the VST3 folder, a
+// Live User Library) lies below it, and a small payload of the same shape as the
+// program's takes the place of the embedded one.
+
+#include "installer/engine/InstallEngine.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace varnix::installer::test
+{
+/** The test payload's bytes. */
+struct TestPayloadBytes
+{
+    juce::MemoryBlock device, bundle, guide;
+};
+
+/** A ZIP archive of the entries (name, content), as the build packs the payload. */
+juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries);
+
+/** The test payload: a device file, a bundle with a shared object and a resource,
+    a guide. Built once; lives for the whole run. */
+const TestPayloadBytes& testPayloadBytes();
+InstallPayload testPayload();
+
+juce::String readText (const juce::File& file);
+
+class InstallRootTest : public ::testing::Test
+{
+protected:
+    InstallRootTest();
+    ~InstallRootTest() override;
+
+    /** An existing "User Library" below Music / Ableton. */
+    juce::File makeUserLibrary (const juce::String& name = "User Library");
+
+    /** The record as the wizard starts it, with an existing User Library chosen. */
+    InstallInfo readyToInstall();
+
+    /** The four Max plug-in cache files (two roots, two names), created. */
+    juce::Array<juce::File> makeCacheFiles();
+
+    juce::File root, appData, commonData, documents, vst3Folder;
+};
+} // namespace varnix::installer::test

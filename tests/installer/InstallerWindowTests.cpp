@@ -1,0 +1,278 @@
+#include "gui/GuiTestSupport.h"
+#include "installer/InstallerTestSupport.h"
+
+#include "installer/pages/UITabFinish.h"
+#include "installer/pages/UITabOptions.h"
+#include "installer/window/MainComponent.h"
+#include "installer/window/MainWindow.h"
+#include "installer/window/QuitRequest.h"
+#include "platform/FolderChooser.h"
+#include "platform/QuestionBox.h"
+
+using namespace varnix::installer;
+using namespace varnix::installer::test;
+
+namespace
+{
+class InstallerWindowTest : public InstallRootTest
+{
+protected:
+    InstallerWindowTest()
+    {
+        platform::setQuestionAskerOverride (
+            [this] (const platform::Question& question, platform::QuestionAnswered onAnswer)
+            {
+                asked.push_back (question);
+                onAnswer (answerYes);
+            });
+        setQuitRequestHandler ([this] { quitUnlessInstalling ([this] { ++quitRequests; }); });
+        platform::setFolderChooserOverride (
+            [this] (const juce::String&, const juce::File&, platform::FolderChosen answer)
+            {
+                pendingChoice = std::move (answer);
+                return std::make_unique<platform::FolderChooserSession>();
+            });
+    }
+
+    /** The wizard with a fake engine: installs succeed or fail as the test says. */
+    std::unique_ptr<MainComponent> makeWizard()
+    {
+        InstallActions actions;
+        actions.run = [this] (InstallInfo& info)
+        {
+            ++runs;
+            if (duringRun)
+                duringRun();
+            if (!installSucceeds)
+                info.errorText = "Couldn't create data-path:\n/x\n\nReason:\nFile exists";
+            return installSucceeds;
+        };
+        actions.storePaths = [this] (InstallInfo&) { ++stores; };
+        return std::make_unique<MainComponent> (actions);
+    }
+
+    struct Buttons
+    {
+        bool backVisible, backEnabled;
+        bool nextVisible, nextEnabled;
+        juce::String next;
+        juce::String cancel;
+    };
+
+    static Buttons buttonsOf (MainComponent& wizard)
+    {
+        return { wizard.getBackButton().isVisible(), wizard.getBackButton().isEnabled(),
+                 wizard.getNextButton().isVisible(), wizard.getNextButton().isEnabled(),
+                 wizard.getNextButton().getText(),   wizard.getCancelButton().getText() };
+    }
+
+    static void expectButtons (MainComponent& wizard, const Buttons& expected)
+    {
+        const auto actual = buttonsOf (wizard);
+        EXPECT_EQ (actual.backVisible, expected.backVisible);
+        EXPECT_EQ (actual.backEnabled, expected.backEnabled);
+        EXPECT_EQ (actual.nextVisible, expected.nextVisible);
+        EXPECT_EQ (actual.nextEnabled, expected.nextEnabled);
+        EXPECT_EQ (actual.next, expected.next);
+        EXPECT_EQ (actual.cancel, expected.cancel);
+        EXPECT_TRUE (wizard.getCancelButton().isVisible());
+        EXPECT_TRUE (wizard.getCancelButton().isEnabled());
+    }
+
+    UITabOptions& optionsPage (MainComponent& wizard)
+    {
+        return *dynamic_cast<UITabOptions*> (wizard.getContainer().getTab (1));
+    }
+
+    void chooseUserLibrary (MainComponent& wizard)
+    {
+        const auto presets = makeUserLibrary().getChildFile ("Presets");
+        ASSERT_TRUE (presets.createDirectory().wasOk());
+        optionsPage (wizard).chooseUserLibraryPath();
+        ASSERT_TRUE (pendingChoice != nullptr);
+        pendingChoice (presets);
+    }
+
+    void click (MainComponent& wizard, UIButton& button) { wizard.buttonClicked (&button); }
+
+    std::vector<platform::Question> asked;
+    bool answerYes = false;
+    int quitRequests = 0;
+    platform::FolderChosen pendingChoice;
+    bool installSucceeds = true;
+    int runs = 0, stores = 0;
+    std::function<void()> duringRun;
+};
+} // namespace
+
+TEST_F (InstallerWindowTest, WizardIsBuiltAsTheWindowShowsIt)
+{
+    auto wizard = makeWizard();
+    EXPECT_EQ (wizard->getWidth(), 600);
+    EXPECT_EQ (wizard->getHeight(), 480);
+    EXPECT_EQ (wizard->getBackButton().getBounds(), juce::Rectangle<int> (320, 452, 80, 20));
+    EXPECT_EQ (wizard->getNextButton().getBounds(), juce::Rectangle<int> (408, 452, 80, 20));
+    EXPECT_EQ (wizard->getCancelButton().getBounds(), juce::Rectangle<int> (512, 452, 80, 20));
+    EXPECT_EQ (wizard->getLinkButton().getBounds(), juce::Rectangle<int> (8, 452, 150, 20));
+    EXPECT_EQ (wizard->getLinkButton().getName(), "uiLinkButton");
+    EXPECT_EQ (wizard->getContainer().getBounds(), juce::Rectangle<int> (0, 84, 600, 360));
+    EXPECT_EQ (wizard->getContainer().getNumTabs(), 3);
+    EXPECT_EQ (wizard->getContainer().getCurrentTabIndex(), 0);
+    EXPECT_EQ (wizard->getContainer().getTab (0)->getTitle(), "End User License Agrement");
+    EXPECT_EQ (wizard->getContainer().getTab (1)->getTitle(), "Installationoptions");
+    EXPECT_EQ (wizard->getContainer().getTab (2)->getTitle(), "Finish");
+    EXPECT_TRUE (wizard->getContainer().getTab (1)->startsInstall);
+    EXPECT_TRUE (wizard->getContainer().getTab (2)->isLastPage);
+
+    EXPECT_EQ (wizard->getCurrentVersionText(), "N/A");
+    EXPECT_EQ (wizard->getNewVersionText(), "1.5.11");
+
+    const auto image = varnix::test::renderAndSave (*wizard, 1.0f, "installer_window_agreement");
+    EXPECT_EQ (image.getPixelAt (300, 2).getARGB(), 0xFF262626u);   // header band
+    EXPECT_EQ (image.getPixelAt (300, 83).getARGB(), 0xFF8F8F8Fu);  // its divider
+    EXPECT_EQ (image.getPixelAt (300, 445).getARGB(), 0xFF8F8F8Fu); // the footer's divider
+    EXPECT_EQ (image.getPixelAt (300, 470).getARGB(), 0xFF262626u); // footer band
+    EXPECT_EQ (image.getPixelAt (257, 16).getARGB(), 0xFFA6A6A6u);  // the "Installer" badge
+    EXPECT_EQ (image.getPixelAt (5, 200).getARGB(), 0xFF303030u);   // page container
+}
+
+TEST_F (InstallerWindowTest, ButtonsFollowThePageAndTheOutcome)
+{
+    auto wizard = makeWizard();
+
+    SCOPED_TRACE ("agreement");
+    expectButtons (*wizard, { true, false, true, true, "Next", "Cancel" });
+
+    click (*wizard, wizard->getNextButton());
+    SCOPED_TRACE ("options, no User Library yet");
+    expectButtons (*wizard, { true, true, true, false, "Install", "Cancel" });
+
+    // Install stays disabled until a User Library is chosen; then the page reports it.
+    click (*wizard, wizard->getNextButton());
+    EXPECT_EQ (runs, 0);
+    chooseUserLibrary (*wizard);
+    SCOPED_TRACE ("options, both paths valid");
+    expectButtons (*wizard, { true, true, true, true, "Install", "Cancel" });
+
+    installSucceeds = false;
+    click (*wizard, wizard->getNextButton());
+    SCOPED_TRACE ("result after a failure");
+    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (stores, 0);
+    EXPECT_EQ (wizard->getContainer().getCurrentTabIndex(), 2);
+    expectButtons (*wizard, { true, true, true, false, "Next", "Cancel" });
+
+    click (*wizard, wizard->getBackButton());
+    EXPECT_EQ (wizard->getContainer().getCurrentTabIndex(), 1);
+    installSucceeds = true;
+    click (*wizard, wizard->getNextButton());
+    SCOPED_TRACE ("result after a success");
+    EXPECT_EQ (runs, 2);
+    EXPECT_EQ (stores, 1);
+    expectButtons (*wizard, { false, false, false, false, "Next", "Finish" });
+    auto& finish = *dynamic_cast<UITabFinish*> (wizard->getContainer().getCurrentTab());
+    EXPECT_FALSE (finish.installMessage.isVisible()); // the earlier failure's box is hidden again
+    EXPECT_EQ (finish.installMessage.getText(), "");
+    varnix::test::renderAndSave (*wizard, 1.0f, "installer_window_finished");
+
+    // Finish quits without a question.
+    click (*wizard, wizard->getCancelButton());
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_TRUE (asked.empty());
+}
+
+TEST_F (InstallerWindowTest, FailureShowsTheRedErrorTextWithBackEnabled)
+{
+    auto wizard = makeWizard();
+    click (*wizard, wizard->getNextButton());
+    chooseUserLibrary (*wizard);
+    varnix::test::renderAndSave (*wizard, 1.0f, "installer_window_options");
+
+    installSucceeds = false;
+    click (*wizard, wizard->getNextButton());
+
+    auto& finish = *dynamic_cast<UITabFinish*> (wizard->getContainer().getCurrentTab());
+    EXPECT_EQ (finish.message.getText(), UITabFinish::failureText);
+    EXPECT_EQ (finish.message.findColour (juce::Label::textColourId).getARGB(), 0xFFFF5252u);
+    EXPECT_TRUE (finish.installMessage.isVisible());
+    EXPECT_EQ (finish.installMessage.getText(), wizard->getInstallInfo().errorText);
+    EXPECT_TRUE (wizard->getBackButton().isEnabled());
+    EXPECT_FALSE (wizard->getNextButton().isEnabled());
+    varnix::test::renderAndSave (*wizard, 1.0f, "installer_window_failed");
+
+    // Cancel still asks.
+    click (*wizard, wizard->getCancelButton());
+    EXPECT_EQ (asked.size(), 1u);
+}
+
+TEST_F (InstallerWindowTest, CancelAsksAndOnlyYesQuits)
+{
+    auto wizard = makeWizard();
+
+    answerYes = false;
+    click (*wizard, wizard->getCancelButton());
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "VarnixInstaller");
+    EXPECT_EQ (asked[0].message, "Exit setup without installation?");
+    EXPECT_EQ (asked[0].yesText, "Yes");
+    EXPECT_EQ (asked[0].noText, "No");
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_EQ (wizard->getContainer().getCurrentTabIndex(), 0);
+    expectButtons (*wizard, { true, false, true, true, "Next", "Cancel" });
+
+    answerYes = true;
+    click (*wizard, wizard->getCancelButton());
+    EXPECT_EQ (asked.size(), 2u);
+    EXPECT_EQ (quitRequests, 1);
+}
+
+TEST_F (InstallerWindowTest, QuitAndCancelAreIgnoredWhileInstalling)
+{
+    auto wizard = makeWizard();
+    click (*wizard, wizard->getNextButton());
+    chooseUserLibrary (*wizard);
+
+    answerYes = true;
+    duringRun = [&]
+    {
+        const ScopedInstalling installing; // as the real job sets it
+        click (*wizard, wizard->getCancelButton());
+        requestApplicationQuit();
+    };
+    click (*wizard, wizard->getNextButton());
+
+    EXPECT_EQ (runs, 1);
+    EXPECT_TRUE (asked.empty());
+    EXPECT_EQ (quitRequests, 0);
+
+    // Afterwards the rule lets the request through.
+    requestApplicationQuit();
+    EXPECT_EQ (quitRequests, 1);
+}
+
+TEST_F (InstallerWindowTest, ClosingTheWindowQuitsWithoutAQuestion)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    MainWindow window ("VarnixInstaller");
+    EXPECT_EQ (window.getMainComponent().getWidth(), 600);
+    EXPECT_FALSE (window.isResizable());
+    EXPECT_TRUE (window.isVisible());
+
+    window.closeButtonPressed();
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_TRUE (asked.empty());
+}
+
+TEST_F (InstallerWindowTest, RealInstallThroughThePagesIntoTheStandInRoot)
+{
+    // The real engine behind the wizard, with the test payload.
+    MainComponent wizard;
+    wizard.buttonClicked (&wizard.getNextButton());
+    chooseUserLibrary (wizard);
+    wizard.buttonClicked (&wizard.getNextButton());
+
+    ASSERT_TRUE (wizard.getInstallInfo().installed) << wizard.getInstallInfo().errorText;
+    EXPECT_EQ (readText (vst3Folder.getChildFile ("Varnix.vst3/Contents/x86_64-linux/Varnix.so")), "new plug-in");
+    EXPECT_TRUE (wizard.isFinished());
+    varnix::test::renderAndSave (wizard, 1.0f, "installer_window_installed");
+}
