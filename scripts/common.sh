@@ -11,6 +11,8 @@ VARNIX_PACKAGES=(
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev
+    # The editor tests drive the pointer and keys through the X server (XTEST).
+    libxtst-dev
     # The editor's OpenGL render mode: libGL to link, Mesa's software renderer under Xvfb.
     libgl1-mesa-dev libgl1-mesa-dri
     # The theme's "Arial" is drawn with this metric-compatible face on Linux.
