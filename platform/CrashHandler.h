@@ -6,12 +6,18 @@ namespace platform
     exception information on Windows and the signal number elsewhere. */
 using CrashCallback = void (*) (void* crashInfo);
 
-/** Installs the crash callback through JUCE's application crash handler hook.
+/** Installs the crash callback.
 
-    The hook is process-wide (an unhandled-exception filter on Windows, signal
-    handlers elsewhere) while plug-in instances come and go, so it is installed
-    once per process: the first call installs it and later calls change
-    nothing. The callback must therefore need no plug-in instance.
+    The hook is process-wide (JUCE's unhandled-exception filter on Windows; handlers of
+    SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT and SIGSYS elsewhere) while plug-in
+    instances come and go, so it is installed once per process: the first call
+    installs it and later calls change nothing. The callback must therefore need no
+    plug-in instance.
+
+    The process belongs to the host: after the callback has run, the signal handlers
+    that were there before ours (the host's crash reporting, or the default action)
+    are put back and the signal is raised again, so they run as if ours had never
+    been there.
 
     Nothing is installed while the hook is disabled: tests and sanitizer runs
     keep their own crash reporting (setCrashHandlerDisabled, or a non-empty

@@ -11,7 +11,7 @@ VARNIX_PACKAGES=(
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev
-    # The installer's tests drive its window with the pointer (XTest).
+    # The editor and installer tests drive the pointer and keys through the X server (XTEST).
     libxtst-dev
     # The editor's OpenGL render mode: libGL to link, Mesa's software renderer under Xvfb.
     libgl1-mesa-dev libgl1-mesa-dri

@@ -74,9 +74,29 @@ bool UIFader::isUIStateActive() const
     return uiState != 0 && isEnabled();
 }
 
+juce::Point<float> UIFader::screenPositionOf (const juce::MouseEvent& e) const
+{
+    return localPointToGlobal (e.getEventRelativeTo (const_cast<UIFader*> (this)).position);
+}
+
+bool UIFader::takePointerMovement (const juce::MouseEvent& e)
+{
+    // Screen coordinates, so that a fader moved under a resting pointer is no movement
+    // either.
+    const auto position = screenPositionOf (e);
+    const auto moved = !lastPointerPosition.has_value() || *lastPointerPosition != position;
+    lastPointerPosition = position;
+    return moved;
+}
+
 void UIFader::mouseMove (const juce::MouseEvent& e)
 {
-    if (!(shiftMoveEditing && !locked && isEnabled() && platform::heldModifierKeys().isShiftDown()))
+    // The framework sends the component under the mouse a move at the same position when
+    // a modifier key goes down or up: pressing Shift alone (or a Shift shortcut) with the
+    // pointer resting on a fader is not a movement and must not edit it.
+    const auto moved = takePointerMovement (e);
+
+    if (!(moved && shiftMoveEditing && !locked && isEnabled() && platform::heldModifierKeys().isShiftDown()))
     {
         juce::Slider::mouseMove (e);
         return;
@@ -102,12 +122,15 @@ void UIFader::mouseMove (const juce::MouseEvent& e)
 
 void UIFader::mouseEnter (const juce::MouseEvent& e)
 {
+    // Where the pointer came in is where its movement over the fader starts.
+    lastPointerPosition = screenPositionOf (e);
     juce::Slider::mouseEnter (e);
     sendStatusBarInfo();
 }
 
 void UIFader::mouseExit (const juce::MouseEvent& e)
 {
+    lastPointerPosition.reset();
     // The framework's exit removes the value popup, if one is shown.
     juce::Slider::mouseExit (e);
     clearStatusBarInfo();
@@ -122,6 +145,7 @@ void UIFader::mouseDown (const juce::MouseEvent& e)
 void UIFader::mouseUp (const juce::MouseEvent& e)
 {
     rightButtonDown = false;
+    lastPointerPosition = screenPositionOf (e);
     juce::Slider::mouseUp (e);
 }
 

@@ -4,6 +4,8 @@
 #include "widgets/LookAndFeelBase.h"
 #include "widgets/UIValueLabel.h"
 
+#include <optional>
+
 namespace varnix
 {
 /** Wheel handling shared by the fader and the pot: with Ctrl held the wheel deltas are
@@ -13,7 +15,8 @@ void handleFineWheel (juce::Slider& slider, const juce::MouseEvent& e, const juc
 
 /** The themed linear fader: a skin image thumb on a two-colour gradient track, drawn by
     LookAndFeelUIFader. Beyond the framework slider: Shift-move editing (the value
-    follows the mouse while Shift is held, no click needed), fine wheel steps with Ctrl,
+    follows the mouse while it moves with Shift held, no click needed; a Shift press or
+    release without movement changes nothing), fine wheel steps with Ctrl,
     a double-click value, and a record of a right-button press for the step editor. */
 class UIFader : public juce::Slider, public UIStateManager, public IntTag, public StatusBarInfo
 {
@@ -65,6 +68,11 @@ public:
     bool locked = false;
 
 private:
+    /** True when the event's pointer position differs from the last one seen, which it
+        then becomes. */
+    bool takePointerMovement (const juce::MouseEvent& e);
+    juce::Point<float> screenPositionOf (const juce::MouseEvent& e) const;
+
     juce::Rectangle<int> layoutBounds;
     int thumbLength = 0;
     juce::Rectangle<int> thumbBounds;
@@ -72,6 +80,9 @@ private:
     juce::String thumbKey, thumbDisabledKey;
     juce::Colour trackColour, trackDisabledColour, gradientColour, gradientDisabledColour;
     bool shiftMoveEditing = false;
+    /** Where the pointer was at the last mouse event on the fader (screen pixels): Shift-move
+        editing needs the pointer to have moved from there. */
+    std::optional<juce::Point<float>> lastPointerPosition;
     UIValueLabel* valueLabel = nullptr;
     double doubleClickValue = 0.0;
     bool doubleClickEnabled = false;

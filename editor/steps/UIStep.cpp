@@ -250,7 +250,10 @@ std::unique_ptr<UIFader> UIStep::makeFader (const juce::String& name, const juce
                             theme->getColour ("THEME_FADER_TRACKCOLOR_GRADIENT_DISABLED"));
     fader->setLayoutBounds (getLayoutRectangle (layoutKey));
     fader->setRange (minimum, maximum, 1.0);
-    fader->setValue (tag == stepValueDivider ? 1.0 : 0.0, juce::sendNotificationAsync);
+    // Shown until the attachment gives the stored value; no notification, so nothing takes
+    // it for an edit (a deferred one would arrive after the stored value and overwrite it).
+    fader->setValue (tag == stepValueDivider ? 1.0 : 0.0, juce::dontSendNotification);
+    fader->updateValueDisplay();
     fader->enableDoubleClickReturn();
     fader->enableShiftMoveEditing();
     fader->addListener (this);
@@ -368,7 +371,7 @@ void UIStep::createWidgets()
     onProb = makePot ("uiOnProb", "accentcolor-velocity-enabled", "accentcolor-velocity-disabled",
                       "ACCENTCOLOR_VELOCITY_GRADIENT_ENABLED", "ACCENTCOLOR_VELOCITY_GRADIENT_DISABLED",
                       "BOUNDS_ON_PROB", stepValueOnProbability);
-    onProb->setValue (0.0, juce::sendNotificationAsync);
+    onProb->setValue (0.0, juce::dontSendNotification);
     onProb->setDoubleClickReturnEnabled (true);
     onProb->setDoubleClickReturnValue (0.0);
     onProb->addListener (this);
@@ -502,7 +505,7 @@ void UIStep::createWidgets()
                  "ACCENTCOLOR_8_ENABLED_GRADIENT", "ACCENTCOLOR_8_DISABLED_GRADIENT",
                  "BOUNDS_NOTEREPEAT_TRANSPOSE_OFFSET", stepValueNone);
     transposeOffset->setRange (1.0, 5.0, 1.0);
-    transposeOffset->setValue (1.0, juce::sendNotificationAsync);
+    transposeOffset->setValue (1.0, juce::dontSendNotification);
     transposeOffset->setDoubleClickReturnEnabled (true);
     transposeOffset->setDoubleClickReturnValue (1.0);
     noteRepeatTab.addAndMakeVisible (*transposeOffset);

@@ -323,7 +323,9 @@ void UIStepMaster::createSection (int section)
     // The knob image is fetched at its unscaled size; the skin renders it for the scale.
     pot.setLayoutSize (36, 36);
     pot.setRange (1.0, 16.0, 1.0);
-    pot.setValue (16.0, juce::sendNotificationAsync);
+    // Shown until the attachment gives the stored count; without a notification, which
+    // would arrive after it and write 16 over it.
+    pot.setValue (16.0, juce::dontSendNotification);
     pot.setDoubleClickReturnEnabled (true);
     pot.setDoubleClickReturnValue (16.0);
     pot.addListener (this);

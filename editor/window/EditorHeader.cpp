@@ -130,7 +130,11 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
     rootNotePot->setLayoutSize (46, 46);
     rootNotePot->setLookAndFeel (rootNoteLookAndFeel.get());
     rootNotePot->setRange (0.0, 48.0, 1.0);
-    rootNotePot->setValue (rootNoteDoubleClickValue, juce::sendNotificationAsync);
+    // What a control shows before its attachment gives it the stored value: set without a
+    // notification, so that nothing (an attachment, an onChange) takes it for an edit and
+    // writes it into the pattern. A deferred notification would arrive after the stored
+    // value and write this one over it.
+    rootNotePot->setValue (rootNoteDoubleClickValue, juce::dontSendNotification);
     rootNotePot->setDoubleClickReturnEnabled (true);
     rootNotePot->setDoubleClickReturnValue (rootNoteDoubleClickValue);
 
@@ -142,7 +146,7 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
     stepLengthPot->setLayoutSize (36, 36);
     stepLengthPot->setLookAndFeel (&lookAndFeelPoti);
     stepLengthPot->setRange (1.0, (double)maximumStepCount, 1.0);
-    stepLengthPot->setValue ((double)maximumStepCount, juce::sendNotificationAsync);
+    stepLengthPot->setValue ((double)maximumStepCount, juce::dontSendNotification);
     // Its double click sets every section's count (mouseDoubleClick), not the pot alone.
     stepLengthPot->setDoubleClickReturnEnabled (false);
     stepLengthPot->setDoubleClickReturnValue ((double)maximumStepCount);
@@ -249,7 +253,7 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
     nextPatternBox->addItem ("rnd", 101);
     for (int pattern = 1; pattern <= 16; ++pattern)
         nextPatternBox->addItem ("p " + juce::String (pattern), pattern);
-    nextPatternBox->setSelectedId (99, juce::sendNotificationAsync);
+    nextPatternBox->setSelectedId (99, juce::dontSendNotification);
     nextPatternBox->onChange = [this] { applyNextPatternToStore(); };
 
     changeModeBox = std::make_unique<UIComboBox> ("uiPatternChangeMode");
@@ -283,7 +287,7 @@ void VarnixAudioProcessorEditor::buildHeaderWidgets()
                                  theme.getColour ("THEME_FADER_TRACKCOLOR_VERTICAL_DISABLED"));
     swingFader->setRange (0.0, (double)swingMaximum,
                           (double)juce::jmax (1, getAppSettings().swingFaderInterval.get()));
-    swingFader->setValue (0.0, juce::sendNotificationAsync);
+    swingFader->setValue (0.0, juce::dontSendNotification);
     swingFader->enableDoubleClickReturn();
 }
 

@@ -6,10 +6,20 @@
 
 namespace varnix
 {
+juce::Rectangle<int> editorCaptionBounds (Theme& theme, int x, int y, const juce::String& text)
+{
+    // The theme measures at its current scale: an editor opened small (a remembered size)
+    // would otherwise keep captions too narrow for every larger size it is given later.
+    const auto measured = theme.getCaptionBounds (x, y, text);
+    const auto scale = juce::jmax (0.01f, theme.getScale());
+    const auto width = (int)std::ceil ((float)measured.getWidth() / scale - 0.001f);
+    return measured.withWidth (juce::jmax (measured.getWidth() > 0 ? 1 : 0, width));
+}
+
 void buildEditorLayoutTable (LayoutTable& table, Theme& theme, bool standaloneEdition)
 {
     const auto caption = [&theme] (int x, int y, const char* text)
-    { return theme.getCaptionBounds (x, y, text); };
+    { return editorCaptionBounds (theme, x, y, text); };
 
     const juce::Rectangle<int> logoName { 12, 10, 76, 25 };
     table.set ("BOUNDS_LOGO_NAME", logoName);
@@ -81,6 +91,29 @@ void buildEditorLayoutTable (LayoutTable& table, Theme& theme, bool standaloneEd
     table.set ("BOUNDS_TABS_MAIN", 0, 70, 328, 34);
     table.set ("BOUNDS_STEP_CAPTIONBAR", 0, 0, 43, 671);
     table.set ("BOUNDS_AUTOMATION_HEADER", 0, 0, editorDesignWidth, 30);
+}
+
+float editorScaleForSize (int width, int height) noexcept
+{
+    const auto byWidth = (float)width / (float)editorDesignWidth;
+    const auto byHeight = (float)height / (float)editorDesignHeight;
+    // A proportional size is rounded to whole pixels: a height up to one pixel short of the
+    // width's factor still scales by the width, as a window in the design ratio always has.
+    if (byWidth <= byHeight || (float)editorDesignHeight * byWidth - (float)height <= 1.0f)
+        return byWidth;
+    return byHeight;
+}
+
+juce::Rectangle<int> editorContentBounds (float scale, int width, int height) noexcept
+{
+    // Within a pixel of the window's side the content fills it: no hairline strip from
+    // rounding.
+    const auto fit = [scale] (int design, int window)
+    {
+        const auto exact = (float)design * scale;
+        return exact >= (float)window - 1.0f ? window : (int)std::lround (exact);
+    };
+    return { 0, 0, fit (editorDesignWidth, width), fit (editorDesignHeight, height) };
 }
 
 juce::Rectangle<int> scaleLayoutRectangle (juce::Rectangle<int> area, float scale) noexcept

@@ -17,11 +17,26 @@ constexpr int editorMinimumHeight = 600;
 constexpr int editorMaximumWidth = 2184;
 constexpr int editorMaximumHeight = 1600;
 
-/** Fills the editor's table of named header rectangles (unscaled). The caption entries
-    are measured with the theme's caption font as it is now, so call it before the
-    saved scale is applied. The stand-alone edition has a wider track-information field
+/** A caption's rectangle in design pixels at (x, y): as wide as the text in the theme's
+    caption font plus a 3-pixel margin, measured at the theme's current scale and divided
+    by it (rounded up), so that the area times any later scale holds the text at that
+    scale; as high as the caption font's unscaled size. */
+juce::Rectangle<int> editorCaptionBounds (Theme& theme, int x, int y, const juce::String& text);
+
+/** Fills the editor's table of named header rectangles (unscaled), at any theme scale
+    (editorCaptionBounds). The stand-alone edition has a wider track-information field
     and a narrower release-latch button. */
 void buildEditorLayoutTable (LayoutTable& table, Theme& theme, bool standaloneEdition);
+
+/** The UI scale for a window size: the smaller of the width's and the height's factor, so
+    that the whole design fits whatever size a host gives the window (a height within a
+    pixel of the width's factor counts as proportional and scales by the width). */
+float editorScaleForSize (int width, int height) noexcept;
+
+/** The content area of a window of that size at that scale: the design size times the
+    scale, from the top-left corner, never beyond the window. A side whose factor is the
+    scale (to within a pixel) is filled edge to edge. */
+juce::Rectangle<int> editorContentBounds (float scale, int width, int height) noexcept;
 
 /** The smallest integer rectangle that holds the unscaled rectangle times the scale:
     left and top rounded down, right and bottom rounded up. */

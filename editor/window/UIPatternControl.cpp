@@ -1,5 +1,7 @@
 #include "editor/window/UIPatternControl.h"
 
+#include "editor/window/EditorLayout.h"
+
 #include <utility>
 
 namespace varnix
@@ -133,7 +135,7 @@ UIPatternControl::~UIPatternControl()
 
 void UIPatternControl::buildLayoutTable()
 {
-    const auto caption = theme.getCaptionBounds (9, 3, "Pattern");
+    const auto caption = editorCaptionBounds (theme, 9, 3, "Pattern");
     layout.set ("BOUNDS_PATTERN_CAPTION", caption);
 
     const juce::Rectangle<int> store { caption.getX() - 3, caption.getBottom() + 4, 36, 20 };

@@ -224,8 +224,10 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     auto& state = processor.getStateTree();
     state.setProperty (StateIds::highContrastMode, false, processor.getUndoManager());
     // The processor must not see this one: it would make every section's step count
-    // follow the next "steplength" change.
-    processor.setStatePropertyQuietly (StateIds::setAllStepLength, false);
+    // follow the next "steplength" change. Only a flag a pot press set is cleared: closing
+    // adds nothing to the state.
+    if (state.hasProperty (StateIds::setAllStepLength))
+        processor.setStatePropertyQuietly (StateIds::setAllStepLength, false);
 
     // The members go in reverse order of declaration: the attachments first, the status
     // bar, the tab pages; the OpenGL context detaches again if it was still attached.
@@ -268,7 +270,13 @@ void VarnixAudioProcessorEditor::buildLayoutTable()
 
 EditorGeometry VarnixAudioProcessorEditor::getGeometry() const
 {
-    return { theme.getScale(), getWidth(), getHeight(), getStepCaptionBarWidth() };
+    const auto content = getContentBounds();
+    return { theme.getScale(), content.getWidth(), content.getHeight(), getStepCaptionBarWidth() };
+}
+
+juce::Rectangle<int> VarnixAudioProcessorEditor::getContentBounds() const noexcept
+{
+    return editorContentBounds (currentScale, getWidth(), getHeight());
 }
 
 int VarnixAudioProcessorEditor::getTabPageHeight() const
@@ -289,7 +297,9 @@ int VarnixAudioProcessorEditor::getStepCaptionBarWidth() const
 
 void VarnixAudioProcessorEditor::resized()
 {
-    const auto s = (float)getWidth() / (float)designBounds.getWidth();
+    // A host may size the window without asking the constrainer: the whole design stays
+    // visible at the smaller factor, the rest shows the background (paint).
+    const auto s = editorScaleForSize (getWidth(), getHeight());
     if (layoutReady && s != currentScale)
     {
         ++layoutPasses;
@@ -526,12 +536,15 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     const auto s = theme.getScale();
-    const auto width = getWidth();
+    const auto content = getContentBounds();
+    const auto width = content.getWidth();
     const auto headerHeight = (int)(105.0f * s);
     const auto footerHeight = (int)(24.0f * s);
-    const auto bodyHeight = (int)(800.0f * s) - headerHeight - footerHeight;
+    const auto bodyHeight = content.getHeight() - headerHeight - footerHeight;
 
+    // Beyond the content (a window off the design ratio): the background.
     g.setColour (mainColour);
+    g.fillRect (getLocalBounds());
     g.fillRect (0, 0, width, headerHeight);
     g.setColour (alternativeColour);
     g.fillRect (0, headerHeight, width, bodyHeight);
@@ -584,7 +597,7 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
 void VarnixAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (foundationColour);
-    g.drawRect (getLocalBounds().toFloat(), theme.getScale());
+    g.drawRect (getContentBounds().toFloat(), theme.getScale());
 }
 
 //==============================================================================

@@ -185,6 +185,10 @@ public:
     float getSavedScale() const noexcept { return savedScale; }
     juce::Rectangle<int> getSavedBounds() const noexcept { return savedBounds; }
     juce::Rectangle<int> getDesignBounds() const noexcept { return designBounds; }
+    /** Where the editor draws its content: from the top-left corner, the design size at the
+        current scale. A host that sizes the window off the design ratio leaves a strip at
+        the right or the bottom, which shows the background. */
+    juce::Rectangle<int> getContentBounds() const noexcept;
     bool isLayoutReady() const noexcept { return layoutReady; }
     bool isFirstPaintPending() const noexcept { return firstPaintPending; }
     bool isHighContrastActive() const noexcept { return highContrastActive; }

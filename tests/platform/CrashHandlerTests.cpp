@@ -4,11 +4,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
-// Installing the handler changes the signal handlers of the whole process (and JUCE
-// then ends it with SIGKILL), so every test that installs one does so in a child
-// process of its own.
+// Installing the handler changes the signal handlers of the whole process, so every test
+// that installs one does so in a child process of its own (a death test run as a fresh
+// process, so that nothing installed by an earlier test is inherited).
 namespace
 {
 void writeToStandardError (const char* text)
@@ -25,6 +26,58 @@ void firstCallback (void*)
 void secondCallback (void*)
 {
     writeToStandardError ("crash seen by the second callback\n");
+}
+
+int signalSeenByCallback = 0;
+
+void recordingCallback (void* info)
+{
+    signalSeenByCallback = (int)(intptr_t)info;
+    writeToStandardError ("crash logged\n");
+}
+
+/** A host's own crash handling, installed before the plug-in loads: it reports and ends
+    the process with an exit code of its own. */
+void hostHandler (int signalNumber)
+{
+    writeToStandardError (signalNumber == signalSeenByCallback ? "host handler after the log, same signal\n"
+                                                               : "host handler, signal not seen by the log\n");
+    std::_Exit (42);
+}
+
+void hostSigInfoHandler (int signalNumber, siginfo_t*, void*)
+{
+    hostHandler (signalNumber);
+}
+
+void installHostHandler (int signalNumber, bool withSigInfo)
+{
+    struct sigaction action;
+    std::memset (&action, 0, sizeof (action));
+    sigemptyset (&action.sa_mask);
+    if (withSigInfo)
+    {
+        action.sa_sigaction = hostSigInfoHandler;
+        action.sa_flags = SA_SIGINFO;
+    }
+    else
+    {
+        action.sa_handler = hostHandler;
+    }
+    ::sigaction (signalNumber, &action, nullptr);
+}
+
+[[noreturn]] void crashWith (int signalNumber, bool realFault)
+{
+    if (realFault && signalNumber == SIGSEGV)
+    {
+        // A real fault, not a raised signal: the handler returns into the faulting
+        // instruction, which must then meet the restored handler.
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    std::raise (signalNumber);
+    std::_Exit (3);
 }
 } // namespace
 
@@ -48,6 +101,8 @@ TEST (PlatformCrashHandler, TheFirstCallbackStaysForTheWholeProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
+    // Without a handler before ours, the process ends by the signal itself (the default
+    // action), not by one of our choosing.
     EXPECT_EXIT (
         {
             ::unsetenv (platform::noCrashHandlerVariable);
@@ -56,5 +111,65 @@ TEST (PlatformCrashHandler, TheFirstCallbackStaysForTheWholeProcess)
                 std::_Exit (3);
             std::raise (SIGSEGV);
         },
-        ::testing::KilledBySignal (SIGKILL), "crash seen by the first callback");
+        ::testing::KilledBySignal (SIGSEGV), "crash seen by the first callback");
 }
+
+struct HandOnCase
+{
+    const char* name;
+    int signalNumber;
+    bool realFault;
+    bool hostUsesSigInfo;
+};
+
+std::ostream& operator<< (std::ostream& stream, const HandOnCase& c)
+{
+    return stream << c.name;
+}
+
+class CrashHandlerHandsOn : public ::testing::TestWithParam<HandOnCase>
+{
+};
+
+TEST_P (CrashHandlerHandsOn, AHandlerInstalledBeforeOursRunsAfterOurLog)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto c = GetParam();
+
+    EXPECT_EXIT (
+        {
+            ::unsetenv (platform::noCrashHandlerVariable);
+            installHostHandler (c.signalNumber, c.hostUsesSigInfo);
+            if (!platform::installCrashHandler (&recordingCallback))
+                std::_Exit (3);
+            crashWith (c.signalNumber, c.realFault);
+        },
+        ::testing::ExitedWithCode (42), "crash logged\nhost handler after the log, same signal\n");
+}
+
+TEST_P (CrashHandlerHandsOn, WithoutAHandlerBeforeOursTheDefaultActionEndsTheProcess)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto c = GetParam();
+
+    EXPECT_EXIT (
+        {
+            ::unsetenv (platform::noCrashHandlerVariable);
+            // A signal ignored before ours does not let the crash run on.
+            if (c.signalNumber == SIGBUS)
+                std::signal (SIGBUS, SIG_IGN);
+            if (!platform::installCrashHandler (&recordingCallback))
+                std::_Exit (3);
+            crashWith (c.signalNumber, c.realFault);
+        },
+        ::testing::KilledBySignal (c.signalNumber), "crash logged\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Signals, CrashHandlerHandsOn,
+    ::testing::Values (HandOnCase { "a real segmentation fault", SIGSEGV, true, false },
+                       HandOnCase { "a raised SIGSEGV to a sigaction handler", SIGSEGV, false, true },
+                       HandOnCase { "an abort", SIGABRT, false, false },
+                       HandOnCase { "a bus error", SIGBUS, false, true },
+                       HandOnCase { "a floating-point exception", SIGFPE, false, false }),
+    [] (const auto& info) { return std::to_string (info.index); });

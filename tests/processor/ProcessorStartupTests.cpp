@@ -19,8 +19,8 @@ using namespace varnix::test;
 
 namespace
 {
-// JUCE's crash handler replaces the signal handlers of the whole test program (and
-// ends it with SIGKILL), so it stays out of this program; the one test of it turns it
+// The crash handler replaces the signal handlers of the whole test program, so it
+// stays out of this program; the one test of it turns it
 // on in a child process of its own.
 const bool crashHandlerKeptOut = []
 {
@@ -426,7 +426,8 @@ TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
             processor.reset();
             std::raise (SIGSEGV);
         },
-        ::testing::KilledBySignal (SIGKILL), "");
+        // Logged, then handed on: with no handler before ours the default action ends it.
+        ::testing::KilledBySignal (SIGSEGV), "");
 
     unsetenv (rootVariable);
     const auto log = crashRoot.getChildFile ("Morvelquintas/Varnix/log/varnix.log");

@@ -187,6 +187,8 @@ TEST_F (FaderTest, ShiftMoveFollowsTheMouseWithinTheRange)
 
 TEST_F (FaderTest, ShiftMoveDoesNothingLockedDisabledOrWithoutShift)
 {
+    // Each case moves the pointer somewhere new, so that only the condition named stops
+    // the edit, not a pointer that stayed where it was.
     fader.setValue (50.0);
     {
         platform::ScopedHeldModifierKeys shift (juce::ModifierKeys::shiftModifier);
@@ -197,20 +199,20 @@ TEST_F (FaderTest, ShiftMoveDoesNothingLockedDisabledOrWithoutShift)
     fader.enableShiftMoveEditing();
     {
         platform::ScopedHeldModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
-        moveWithShift (8.0f);
+        moveWithShift (10.0f);
         EXPECT_EQ (fader.getValue(), 50.0) << "without Shift";
     }
 
     platform::ScopedHeldModifierKeys shift (juce::ModifierKeys::shiftModifier);
     fader.locked = true;
-    moveWithShift (8.0f);
+    moveWithShift (12.0f);
     EXPECT_EQ (fader.getValue(), 50.0) << "locked";
     fader.locked = false;
 
     juce::Component parent;
     parent.addAndMakeVisible (fader);
     parent.setEnabled (false);
-    moveWithShift (8.0f);
+    moveWithShift (14.0f);
     EXPECT_EQ (fader.getValue(), 50.0) << "disabled";
     parent.setEnabled (true);
 
@@ -218,9 +220,61 @@ TEST_F (FaderTest, ShiftMoveDoesNothingLockedDisabledOrWithoutShift)
     for (const auto height : { 16, 10 })
     {
         fader.setSize (24, height);
-        moveWithShift (4.0f);
+        moveWithShift ((float)height / 4.0f);
         EXPECT_EQ (fader.getValue(), 50.0) << height;
     }
+}
+
+TEST_F (FaderTest, ShiftMoveEditsOnlyWhenThePointerReallyMoved)
+{
+    fader.enableShiftMoveEditing();
+    fader.setValue (50.0);
+    juce::Component parent;
+    parent.setBounds (100, 100, 300, 300);
+    parent.addAndMakeVisible (fader);
+
+    // The pointer enters without Shift and rests near the top, far from the value's place.
+    fader.mouseEnter (makeMouseEvent (fader, { 12.0f, 8.0f }, {}));
+    fader.mouseMove (makeMouseEvent (fader, { 12.0f, 8.0f }, {}));
+    EXPECT_EQ (fader.getValue(), 50.0);
+
+    platform::ScopedHeldModifierKeys shift (juce::ModifierKeys::shiftModifier);
+    // The framework's move after Shift goes down: same position, no movement, no edit.
+    moveWithShift (8.0f);
+    EXPECT_EQ (fader.getValue(), 50.0) << "Shift pressed with the pointer resting";
+    moveWithShift (8.0f);
+    EXPECT_EQ (fader.getValue(), 50.0) << "a second modifier change";
+
+    // A real movement with Shift held edits, and every further one too.
+    moveWithShift (192.0f);
+    EXPECT_EQ (fader.getValue(), 0.0);
+    moveWithShift (8.0f);
+    EXPECT_EQ (fader.getValue(), 100.0);
+    moveWithShift (100.0f);
+    EXPECT_EQ (fader.getValue(), 50.0);
+
+    // The pointer rests after a click (a value was set by it): the move that follows a
+    // modifier change at the release position changes nothing.
+    fader.setValue (30.0);
+    fader.mouseUp (makeMouseEvent (fader, { 12.0f, 150.0f }, {}));
+    moveWithShift (150.0f);
+    EXPECT_EQ (fader.getValue(), 30.0) << "after a release";
+
+    // The pointer leaves and comes back in at one point: entering is no movement.
+    fader.mouseExit (makeMouseEvent (fader, { 12.0f, 150.0f }, {}));
+    fader.mouseEnter (makeMouseEvent (fader, { 12.0f, 40.0f }, {}));
+    moveWithShift (40.0f);
+    EXPECT_EQ (fader.getValue(), 30.0) << "entering";
+    moveWithShift (41.0f);
+    EXPECT_NE (fader.getValue(), 30.0) << "one pixel is a movement";
+
+    // The fader moved under a resting pointer (a layout change): the same screen point is
+    // no movement, though it is another point of the fader.
+    fader.setValue (30.0);
+    const auto screenPoint = fader.localPointToGlobal (juce::Point<float> (12.0f, 41.0f));
+    fader.setTopLeftPosition (fader.getX(), fader.getY() + 20);
+    fader.mouseMove (makeMouseEvent (fader, fader.getLocalPoint (nullptr, screenPoint), {}));
+    EXPECT_EQ (fader.getValue(), 30.0) << "the fader moved, the pointer did not";
 }
 
 TEST_F (FaderTest, CtrlWheelStepsAQuarter)

@@ -94,12 +94,13 @@ void prepareDisplayForWindows()
     XCloseDisplay (display);
 }
 
-bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance,
+                                                       const HostOptions& options)
 {
     if (!instance.hasEditor())
     {
         printError ("the plug-in has no editor");
-        return false;
+        return {};
     }
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -108,20 +109,19 @@ bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
     if (editor == nullptr)
     {
         printError ("the plug-in made no editor");
-        return false;
+        return {};
     }
 
     const auto opened = juce::Time::getMillisecondCounterHiRes();
     const bool show =
         options.editorPng != juce::File() || options.editorWidth > 0 || options.editorScale > 0.0;
-    juce::String error;
 
     if (show)
     {
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             printError ("showing the editor needs a display (run under xvfb-run)");
-            return false;
+            return {};
         }
 
         editor->setTopLeftPosition (0, 0);
@@ -141,9 +141,23 @@ bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
         // The plug-in paints through the run loop the host gives it: let it.
         pumpFor (options.editorWaitMs);
     }
+    else if (options.editorFrom >= 0)
+    {
+        // Kept open while the host plays: its timers and updates run meanwhile.
+        pumpFor (options.editorWaitMs);
+    }
 
     printLine ("EDITOR width=" + juce::String (editor->getWidth()) + " height=" +
                juce::String (editor->getHeight()) + " open_ms=" + juce::String (opened - started, 1));
+    return editor;
+}
+
+bool closeEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const HostOptions& options)
+{
+    if (editor == nullptr)
+        return false;
+
+    juce::String error;
 
     if (options.editorPng != juce::File())
     {
@@ -176,6 +190,22 @@ bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
     editor.reset();
     printLine ("EDITOR_CLOSED close_ms=" +
                juce::String (juce::Time::getMillisecondCounterHiRes() - closing, 1));
+
+    // What the closed editor left on the queue (deferred deletes, updates) runs now.
+    dispatchPendingMessages();
     return true;
+}
+
+bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
+{
+    auto editor = openEditor (instance, options);
+    return editor != nullptr && closeEditor (std::move (editor), options);
+}
+
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
 }
 } // namespace host

@@ -14,6 +14,19 @@ namespace host
     (reported). */
 bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options);
 
+/** The two halves of runEditor, for an editor kept open while the host plays
+    (--editor-during): openEditor builds (and with a PNG, size or scale, shows) the
+    editor, gives it the wait to paint and prints the EDITOR record; closeEditor writes
+    the PNG if asked, closes it and prints EDITOR_CLOSED. Null or false on failure
+    (reported). */
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance,
+                                                       const HostOptions& options);
+bool closeEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const HostOptions& options);
+
+/** Runs the messages already waiting on the host's message thread (timers due,
+    asynchronous updates), without waiting for more. */
+void dispatchPendingMessages();
+
 /** A bare X server without a window manager (Xvfb) lacks the window-manager atoms, and
     JUCE (the host's and the plug-in's copy alike) only looks them up if they exist: its
     windows then fail with BadAtom. Interns them when a display is set; call it before

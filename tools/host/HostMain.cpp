@@ -330,9 +330,31 @@ namespace
         int blocks = 0, midiIn = 0, midiOut = 0;
 
         size_t nextRestore = 0;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        bool editorDone = options.editorFrom < 0;
 
         while (position < options.numSamples)
         {
+            // The editor opens and closes between blocks, on this (the message) thread, as
+            // when the user opens the plug-in's window while the host plays; meanwhile the
+            // messages its timers and updates post run between the blocks.
+            if (!editorDone && editor == nullptr && position >= options.editorFrom)
+            {
+                editor = openEditor (instance, options);
+                if (editor == nullptr)
+                    return false;
+            }
+            else if (editor != nullptr && position >= options.editorUntil)
+            {
+                editorDone = true;
+                if (!closeEditor (std::move (editor), options))
+                    return false;
+            }
+            else if (editor != nullptr)
+            {
+                dispatchPendingMessages();
+            }
+
             watcher.position = position;
             watcher.hostActing = true;
 
@@ -361,6 +383,11 @@ namespace
             // So does a stop of the transport.
             if (options.stopSample > position)
                 end = juce::jmin (end, options.stopSample);
+
+            // And the editor's opening and closing.
+            for (const auto edge : { options.editorFrom, options.editorUntil })
+                if (!editorDone && edge > position)
+                    end = juce::jmin (end, edge);
 
             const auto numSamples = (int)(end - position);
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, numSamples);
@@ -406,6 +433,11 @@ namespace
             position = end;
             ++blocks;
         }
+
+        // A span past the last block (checked by the options) cannot leave it open; should
+        // it be, it closes before the plug-in is released.
+        if (editor != nullptr && !closeEditor (std::move (editor), options))
+            return false;
 
         instance.releaseResources();
         instance.setPlayHead (nullptr);
@@ -548,7 +580,7 @@ int main (int argc, char* argv[])
 
     // The main thread is the host's message thread: plug-ins are created,
     // configured and destroyed here, as a real host does.
-    if (options->openEditor)
+    if (options->openEditor || options->editorFrom >= 0)
         host::prepareDisplayForWindows();
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -348,6 +348,18 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
 
                 options.openEditor = true;
             }
+            else if (arg == "--editor-during")
+            {
+                juce::int64 from = 0, until = 0;
+
+                if (!parseInt64 (value.upToFirstOccurrenceOf (":", false, true), from) ||
+                    !parseInt64 (value.fromFirstOccurrenceOf (":", false, true), until) || from < 0 ||
+                    until <= from)
+                    return fail ("bad editor span (expected FROM:UNTIL samples, FROM < UNTIL): " + value);
+
+                options.editorFrom = from;
+                options.editorUntil = until;
+            }
             else if (arg == "--editor-wait")
             {
                 juce::int64 wait = 0;
@@ -413,6 +425,13 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                       { return a.sample < b.sample; });
     std::stable_sort (options.stateRestores.begin(), options.stateRestores.end(),
                       [] (const StateRestore& a, const StateRestore& b) { return a.sample < b.sample; });
+
+    if (options.editorFrom >= 0 && options.editorUntil > options.numSamples)
+        return fail ("--editor-during needs --samples beyond its end");
+
+    // With a span the editor opens during the run, not before it.
+    if (options.editorFrom >= 0)
+        options.openEditor = false;
 
     if (!options.printInfo && !options.printFactory && !options.printValues && options.numSamples == 0 &&
         options.stateOut == juce::File())
@@ -492,6 +511,9 @@ Editor (after --state-in, before the run)
                           its own limits and aspect ratio)
   --editor-scale S        show it at S x the design size 1092 x 800
   --editor-wait MS        time the plug-in gets to paint (default 1000)
+  --editor-during A:B     open the editor at the block starting at sample A and
+                          close it at the one starting at B, while the run plays
+                          (with --samples; --editor-png etc. show it meanwhile)
 
 Output (stdout, one record per line, KEY=VALUE fields, texts in double quotes
 with \" and \\ escaped)

@@ -73,6 +73,9 @@ struct HostOptions
     int editorWidth = 0, editorHeight = 0;
     double editorScale = 0.0;
     int editorWaitMs = 1000;
+    // Open while the host plays: from the block that starts at editorFrom until the
+    // block that starts at editorUntil (--editor-during); -1: not during the run.
+    juce::int64 editorFrom = -1, editorUntil = -1;
 };
 
 /** Parses the command line (without the program name). On failure returns

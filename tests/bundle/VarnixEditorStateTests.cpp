@@ -1,0 +1,203 @@
+// Opening the editor shows the state; it never writes to it. A project with sixteen
+// varied patterns is restored into the stand-alone edition through the headless host and
+// played twice: once without an editor, once with the editor opened (on a virtual display,
+// so that it paints and its timers run) and closed again while the host plays. What the
+// host saves afterwards, and every note played, must be the same byte for byte.
+#include "HostRunner.h"
+
+#include "platform/CrashHandler.h"
+#include "processor/VarnixAudioProcessor.h"
+#include "processor/state/StateIdentifiers.h"
+
+#include <juce_events/juce_events.h>
+
+using namespace bundletest;
+
+namespace
+{
+constexpr juce::uint32 chunkMagic = 0x21324356; // "VC2!"
+
+/** The framework's byte wrapping of an XML text: magic, length, one-line text, zero byte. */
+juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int)chunkMagic);
+        out.writeInt (0);
+        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)block.getSize() - 9);
+    block.copyFrom (&length, 4, 4);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> unwrapXml (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const char*> (block.getData());
+    if (block.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return {};
+    const auto length = (size_t)juce::ByteOrder::littleEndianInt (bytes + 4);
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int)std::min (length, block.getSize() - 8)));
+}
+
+/** The plug-in's chunk inside the hosting framework's own wrapping, as a host keeps it. */
+bool writeHostState (const juce::File& target, const juce::MemoryBlock& pluginChunk)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
+    const auto bytes = wrapXml (state);
+    return target.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& source)
+{
+    juce::MemoryBlock hostState;
+    if (!source.loadFileAsData (hostState))
+        return {};
+    const auto outer = unwrapXml (hostState);
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock pluginChunk;
+    if (component == nullptr || !pluginChunk.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return unwrapXml (pluginChunk);
+}
+
+/** Root notes of the sixteen patterns: none is the pot's double-click value 24, some are
+    the ones a musician tried (25, 30, 40, 50). */
+constexpr int rootNotes[16] { 25, 30, 40, 50, 0, 12, 47, 36, 31, 26, 44, 7, 18, 33, 41, 29 };
+
+/** The project a musician saved: sixteen patterns, every header value and many step values
+    away from what the editor's controls start at, the current pattern given. Made by the
+    stand-alone edition's own processor, as the plug-in writes it into a host's project. */
+juce::MemoryBlock makeProject (int currentPattern)
+{
+    using namespace varnix;
+    // This process is not a plug-in host: its own crash handling stays as it is.
+    platform::setCrashHandlerDisabled (true);
+
+    VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
+    processor.refreshStateTree();
+    auto& tree = processor.getStateTree();
+    const auto set = [&tree] (const juce::Identifier& id, const juce::var& value)
+    { tree.setProperty (id, value, nullptr); };
+
+    for (int p = 1; p <= 16; ++p)
+    {
+        set (StateIds::rootNote, rootNotes[p - 1]);
+        set (StateIds::stepLength, 1 + (p * 5) % 16);
+        set (StateIds::scale, 1 + (p * 7) % 24);
+        set (StateIds::barCount, 1 + p % 4);
+        // "same", "next" or a fixed pattern: never the random choice, so both runs play alike.
+        set (StateIds::nextPattern, p % 3 == 0 ? 99 : p % 3 == 1 ? 100 : 1 + (p + 4) % 16);
+        set (StateIds::changeMode, 1 + p % 2);
+        set (StateIds::swingOn, p % 2);
+        set (StateIds::swing, (p * 9) % 70);
+        set (StateIds::transpose, p % 5 - 2);
+
+        for (int n = 1; n <= 16; ++n)
+        {
+            set (familyMember (Family::stepOnMode, n), (p + n) % 4 != 0 ? 1 : 0);
+            set (familyMember (Family::stepPitch, n), (p * 3 + n * 5) % 12);
+            set (familyMember (Family::stepVelocity, n), 40 + (p * 7 + n * 11) % 80);
+            set (familyMember (Family::stepOctave, n), (p + n) % 3 - 1);
+        }
+
+        processor.storePattern (p, true);
+    }
+
+    processor.countFilledPatterns();
+    processor.loadPattern (currentPattern);
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+struct EditorStateCase
+{
+    const char* name;
+    int currentPattern;
+    const char* editorSize; // the window the host gives the editor
+};
+
+std::ostream& operator<< (std::ostream& stream, const EditorStateCase& c)
+{
+    return stream << c.name;
+}
+
+class VarnixEditorState : public ::testing::TestWithParam<EditorStateCase>
+{
+protected:
+    ScopedDataRoot dataRoot;
+    juce::File file (const juce::String& name) const { return dataRoot.getFolder().getChildFile (name); }
+};
+
+std::vector<std::string> notesPlayed (const HostResult& result)
+{
+    std::vector<std::string> notes;
+    for (const auto& record : result.all ("MIDI_OUT"))
+        notes.push_back (record["sample"] + " " + record["bytes"]);
+    return notes;
+}
+
+TEST_P (VarnixEditorState, OpeningAndClosingTheEditorWhilePlayingChangesNothing)
+{
+    const auto c = GetParam();
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        ASSERT_TRUE (writeHostState (file ("project.bin"), makeProject (c.currentPattern)));
+    }
+
+    const auto project = readPluginValues (file ("project.bin"));
+    ASSERT_NE (project, nullptr);
+    ASSERT_EQ (project->getStringAttribute ("patternno"), juce::String (c.currentPattern));
+    ASSERT_EQ (project->getStringAttribute ("patterns"), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+
+    // Four seconds at 120 bpm; the editor is open for the middle two.
+    const juce::StringArray common { "--state-in", file ("project.bin").getFullPathName(), "--samples", "176400" };
+
+    auto withoutEditor = common;
+    withoutEditor.addArray ({ "--state-out", file ("without.bin").getFullPathName() });
+    const auto plain = runHost (VARNIX_BUNDLE_VARNIXVST, withoutEditor);
+    ASSERT_EQ (plain.exitCode, 0) << plain.output;
+
+    auto withEditor = common;
+    withEditor.addArray ({ "--editor-during", "44100:132300", "--editor-size", c.editorSize, "--editor-wait", "600",
+                           "--state-out", file ("with.bin").getFullPathName() });
+    const auto edited = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST, withEditor);
+    ASSERT_EQ (edited.exitCode, 0) << edited.output;
+    ASSERT_EQ (edited.all ("EDITOR").size(), 1u) << edited.output;
+    ASSERT_EQ (edited.all ("EDITOR_CLOSED").size(), 1u) << edited.output;
+
+    // The project played: notes came out, the same ones with and without the editor.
+    const auto notes = notesPlayed (plain);
+    EXPECT_GT (notes.size(), 20u) << plain.output;
+    EXPECT_EQ (notesPlayed (edited), notes);
+
+    juce::MemoryBlock without, with;
+    ASSERT_TRUE (file ("without.bin").loadFileAsData (without));
+    ASSERT_TRUE (file ("with.bin").loadFileAsData (with));
+    ASSERT_GT (without.getSize(), 1000u);
+    EXPECT_TRUE (with == without) << "the editor changed the saved state";
+
+    // Point at the first difference, for whoever reads a failure.
+    const auto values = readPluginValues (file ("without.bin"));
+    const auto editedValues = readPluginValues (file ("with.bin"));
+    ASSERT_NE (values, nullptr);
+    ASSERT_NE (editedValues, nullptr);
+    for (int i = 0; i < values->getNumAttributes(); ++i)
+    {
+        const auto name = values->getAttributeName (i);
+        EXPECT_EQ (editedValues->getStringAttribute (name), values->getAttributeValue (i)) << name;
+    }
+    EXPECT_EQ (editedValues->getNumAttributes(), values->getNumAttributes());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Projects, VarnixEditorState,
+    ::testing::Values (EditorStateCase { "pattern 2 (root note 30) at the design size", 2, "1092x800" },
+                       EditorStateCase { "pattern 4 (root note 50) in a larger window", 4, "1400x1000" }),
+    [] (const auto& info) { return std::to_string (info.index); });
+} // namespace
