@@ -731,3 +731,20 @@ TEST_F (MappingDialogTest, EscapeTypedIntoTheFilterBoxStopsALearn)
     EXPECT_FALSE (cell (3, 1)->isLearning());
     EXPECT_FALSE (processor->getLearnedControllers().isCapturing());
 }
+
+TEST_F (MappingDialogTest, ASecondLearnEndsTheFirst)
+{
+    makeDialogProcessor();
+    auto& d = open();
+    d.getTable().mouseMove (tableEvent (rowPoint (1)));
+    cell (5, 1)->startLearning();
+    cell (3, 2)->startLearning();
+
+    EXPECT_FALSE (cell (5, 1)->isLearning());
+    EXPECT_TRUE (cell (3, 2)->isLearning());
+    EXPECT_EQ (d.getModel().getLearningCell(), cell (3, 2));
+    EXPECT_FALSE (processor->getLearnedNotes().isCapturing());
+    EXPECT_TRUE (processor->getLearnedControllers().isCapturing());
+    EXPECT_TRUE (cell (3, 2)->isStartedCell());
+    EXPECT_FALSE (cell (5, 1)->isStartedCell());
+}
