@@ -4,10 +4,14 @@
 
 #include "editor/dialogs/UIDialogKeyboardMode.h"
 #include "editor/dialogs/UIDialogMapping.h"
+#include "editor/dialogs/UIDialogMidiControllers.h"
 #include "editor/dialogs/UIDialogMidiThru.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+
+#include "editor/dialogs/UIDialogApplicationInformation.h"
+#include "editor/dialogs/UIDialogSettings.h"
 #include "engine/ScaleTable.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -676,6 +680,14 @@ void VarnixAudioProcessorEditor::onDialogClosed()
         return;
 
     // What a closed dialog leaves to the window is read here, before it goes.
+    bool renderModeChanged = false, globalScaleChanged = false;
+    int renderMode = 0;
+    if (auto* settings = dynamic_cast<UIDialogSettings*> (currentDialog.get()))
+    {
+        renderModeChanged = settings->isRenderModeChanged();
+        renderMode = settings->getSelectedRenderMode();
+        globalScaleChanged = settings->isGlobalScaleChanged();
+    }
 
     removeChildComponent (currentDialog.get());
     closedDialog = std::move (currentDialog);
@@ -687,6 +699,8 @@ void VarnixAudioProcessorEditor::onDialogClosed()
                                          if (editor != nullptr)
                                              editor->closedDialog.reset();
                                      });
+
+    applySettingsDialogResults (renderModeChanged, renderMode, globalScaleChanged);
 }
 
 //==============================================================================
@@ -695,12 +709,26 @@ void VarnixAudioProcessorEditor::onDialogClosed()
 
 void VarnixAudioProcessorEditor::showApplicationInformationDialog()
 {
-    // The information dialog (version line and update check) opens here.
+    if (dialogOpen)
+        return;
+
+    const auto deviceVersion = editoraccess::isStandaloneEdition (processor)
+                                   ? 0
+                                   : processor.getDeviceSession().getDeviceVersion();
+    openDialog (std::make_unique<UIDialogApplicationInformation> ("dialogApplicationInformation", theme, skin,
+                                                                  *messageBoxContext, makeDialogCloseCallback(),
+                                                                  *statusBarHandler, deviceVersion));
 }
 
-void VarnixAudioProcessorEditor::showMidiControllersDialog (int)
+void VarnixAudioProcessorEditor::showMidiControllersDialog (int deviceId)
 {
-    // The MIDI controllers dialog opens here, with the device id selected first.
+    if (dialogOpen)
+        return;
+
+    openDialog (std::make_unique<UIDialogMidiControllers> ("dialogMidiController", processor, theme, skin,
+                                                           lookAndFeelBase, *messageBoxContext,
+                                                           makeDialogCloseCallback(), statusBarHandler.get(),
+                                                           deviceId));
 }
 
 void VarnixAudioProcessorEditor::showMappingDialog()
@@ -715,12 +743,12 @@ void VarnixAudioProcessorEditor::showMappingDialog()
 
 void VarnixAudioProcessorEditor::showGlobalSettingsDialog()
 {
-    // The global settings dialog opens here.
-}
+    if (dialogOpen)
+        return;
 
-void VarnixAudioProcessorEditor::confirmInitializePattern()
-{
-    // The question whether to initialise the current pattern opens here.
+    openDialog (std::make_unique<UIDialogSettings> ("dialogGlobalSettings", processor, theme, skin, lookAndFeelPoti,
+                                                    lookAndFeelEditLabel, *messageBoxContext,
+                                                    makeDialogCloseCallback(), *this, *statusBarHandler));
 }
 
 void VarnixAudioProcessorEditor::showMidiPlayDialog()
@@ -748,13 +776,4 @@ void VarnixAudioProcessorEditor::showMidiThruDialog()
                                                                           300, 200)));
 }
 
-void VarnixAudioProcessorEditor::openUserManual()
-{
-    // The quick-start guide opens here.
-}
-
-void VarnixAudioProcessorEditor::chooseUserManual()
-{
-    // The file chooser for another user manual opens here.
-}
 } // namespace varnix

@@ -1,5 +1,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 
+#include "editor/dialogs/UITabSettings.h"
+
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/WindowSettings.h"
 #include "platform/Clock.h"
@@ -82,7 +84,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     sequencerPage = std::make_unique<UITab> ("uiTab", 0);
     automationPage = std::make_unique<UITab> ("uiTab", 1);
-    settingsPage = std::make_unique<UITab> ("uiTab", 2);
+    settingsPage = std::make_unique<UITabSettings> ("uiTab", 2, processor, theme, skin, lookAndFeelPoti,
+                                                    *statusBarHandler);
 
     mainTabs = std::make_unique<UITabControl> ("uiTabButtonsMain", theme, skin, 108, 2, 2);
     addAndMakeVisible (*mainTabs);
@@ -286,28 +289,26 @@ int VarnixAudioProcessorEditor::getStepCaptionBarWidth() const
 
 void VarnixAudioProcessorEditor::resized()
 {
-    // An open dialog covers the whole editor at any size.
+    const auto s = (float)getWidth() / (float)designBounds.getWidth();
+    if (layoutReady && s != currentScale)
+    {
+        ++layoutPasses;
+        setScale (s);
+        // Moves every recorded component that does not place itself.
+        componentScaler->rescale (s);
+
+        placeTabPages();
+        placeSteps();
+        placeChordEditor();
+        placeAutomationRows();
+        placeStatusBar();
+        placeScaleKeysAndTrackInfo();
+    }
+
+    // An open dialog covers the whole editor at any size; it lays itself out at the
+    // scale just set.
     if (currentDialog != nullptr)
         currentDialog->setBounds (getLocalBounds());
-
-    if (!layoutReady)
-        return;
-
-    const auto s = (float)getWidth() / (float)designBounds.getWidth();
-    if (s == currentScale)
-        return;
-
-    ++layoutPasses;
-    setScale (s);
-    // Moves every recorded component that does not place itself.
-    componentScaler->rescale (s);
-
-    placeTabPages();
-    placeSteps();
-    placeChordEditor();
-    placeAutomationRows();
-    placeStatusBar();
-    placeScaleKeysAndTrackInfo();
 }
 
 void VarnixAudioProcessorEditor::setScale (float s)
@@ -515,8 +516,13 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
         firstPaintPending = false;
         UITimer::startTimer (50);
         // The one-time prompts (OpenGL reverted, release information, automation
-        // compensation, update check, update available) run from here: in the Max for
-        // Live edition only in Live with a device id above 0.
+        // compensation, update check, update available): they add a box to the window,
+        // which must not happen inside its paint, so they run right after it.
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<VarnixAudioProcessorEditor> (this)]
+                                         {
+                                             if (editor != nullptr)
+                                                 editor->runFirstPaintPrompts();
+                                         });
     }
 
     const auto s = theme.getScale();

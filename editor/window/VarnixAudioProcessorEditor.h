@@ -12,6 +12,7 @@
 #include "editor/window/UITabControl.h"
 #include "editor/window/UITimer.h"
 #include "editor/window/UITrackInfo.h"
+#include "platform/FileChooserSeam.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/Attachments.h"
 #include "widgets/ComponentScaler.h"
@@ -158,8 +159,7 @@ public:
     /** "release latch": forgets the held and latched notes unless latch is off. */
     void releaseLatchedNotes();
 
-    // The dialogs and file actions behind header buttons. Each opens nothing yet: the
-    // dialogs come with the dialog layer of the window.
+    // The dialogs and file actions behind header buttons; one dialog at a time.
     void showApplicationInformationDialog();
     void showMidiControllersDialog (int deviceId);
     void showMappingDialog();
@@ -276,6 +276,29 @@ public:
     std::function<void()> makeDialogCloseCallback();
     /** The open dialog, null when none. */
     UIDialog* getCurrentDialog() const noexcept { return currentDialog.get(); }
+
+    //==============================================================================
+    // What a closed settings dialog leaves to the window, the one-time prompts of the
+    // first paint and the quick-start guide (EditorDialogs.cpp)
+
+    /** The answer to "keep open-gl?": Yes stores OpenGL as confirmed, anything else
+        switches back to software rendering and stores nothing. */
+    void onKeepOpenGLAnswer (int result, int mode);
+    /** The prompts of the first paint, in order; each shows nothing while another box is
+        open, so one opening asks at most one question. */
+    void runFirstPaintPrompts();
+    void notifyOpenGLReverted();
+    void promptReleaseInfo();
+    void promptAutomationCompensation();
+    void promptCheckForUpdate();
+    void promptUpdateAvailable();
+    /** The chooser's result: a chosen guide other than the installed one replaces it
+        safely, then the guide opens when it is there. */
+    void onUserManualChosen (const juce::Array<juce::File>& chosen);
+    /** The quick-start guide of the edition in the help folder; a null file while the
+        help folder is unknown. */
+    juce::File getUserManualFile() const;
+    const juce::String& getPendingReleaseInfo() const noexcept { return pendingReleaseInfo; }
 
 private:
     void buildLayoutTable();
@@ -417,6 +440,14 @@ private:
     void showRenderModeNotice (int mode);
 
     SpaceCheckTimer spaceCheck { *this };
+    /** Shows a question or notice as the window's one message box (replacing one that is
+        open); the callback gets the result, after which the box is deleted. */
+    void showMessageBox (const juce::String& title, const juce::String& text, int icon, int type, int width,
+                         std::function<void (int)> onAnswer);
+    /** The settings dialog's consequences once it has gone. */
+    void applySettingsDialogResults (bool renderModeChanged, int renderMode, bool globalScaleChanged);
+    /** The running chooser for the user manual; a new one replaces it. */
+    std::unique_ptr<platform::FileChoice> userManualChooser;
     /** The window's open message box; showing another deletes it. Declared last, so it
         goes first, while the window it covers is still whole. */
     std::unique_ptr<UIMessageBox> currentMessageBox;

@@ -1,6 +1,8 @@
 #include "gui/GuiTestSupport.h"
 
 #include "platform/HostExecutable.h"
+#include "storage/DatabaseAccess.h"
+#include "storage/SettingsKeys.h"
 
 #include <cstdlib>
 
@@ -247,6 +249,10 @@ VarnixAudioProcessor& GuiProcessorTest::makeProcessor (Edition edition)
 {
     processor = std::make_unique<VarnixAudioProcessor> (edition);
     processor->refreshStateTree();
+    // As for a user who has answered it: the question whether to check for updates would
+    // otherwise cover every stand-alone editor from its first paint on. The tests of that
+    // question store "1" again.
+    setSetting (SettingsKeys::askedForCheckForUpdate, "0");
     return *processor;
 }
 } // namespace varnix::test

@@ -116,7 +116,8 @@ public:
 };
 
 /** A processor of its own per test, started in a temporary data root (VARNIX_DATA_ROOT), on
-    the message thread of the GUI test main. */
+    the message thread of the GUI test main. Its database says the update-check question was
+    answered, so no first paint asks it. */
 class GuiProcessorTest : public ::testing::Test
 {
 protected:

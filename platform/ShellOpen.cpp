@@ -1,0 +1,117 @@
+#include "platform/ShellOpen.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace platform
+{
+namespace
+{
+    std::mutex overrideLock;
+    ShellOpenOverride shellOverride;                // guarded by overrideLock
+    std::optional<juce::String> desktopOverride;    // guarded by overrideLock
+    std::atomic<bool> copyFailure { false };
+
+    bool callOverride (const juce::String& target, bool& handled)
+    {
+        ShellOpenOverride handler;
+        {
+            const std::lock_guard<std::mutex> lock (overrideLock);
+            handler = shellOverride;
+        }
+        handled = static_cast<bool> (handler);
+        return handled ? handler (target) : false;
+    }
+
+    bool isWebAddress (const juce::String& address)
+    {
+        return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
+    }
+} // namespace
+
+bool openDocument (const juce::File& document)
+{
+    bool handled = false;
+    const auto result = callOverride (document.getFullPathName(), handled);
+    if (handled)
+        return result;
+
+    return document.existsAsFile() && document.startAsProcess();
+}
+
+bool openWebAddress (const juce::String& address)
+{
+    // The address comes from stored data: never hand anything but a web address to the
+    // system's opener, which would also start local programs.
+    if (!isWebAddress (address))
+        return false;
+
+    bool handled = false;
+    const auto result = callOverride (address, handled);
+    if (handled)
+        return result;
+
+    return juce::URL (address).launchInDefaultBrowser();
+}
+
+void setShellOpenOverride (ShellOpenOverride handler)
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    shellOverride = std::move (handler);
+}
+
+void clearShellOpenOverride()
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    shellOverride = nullptr;
+}
+
+juce::String getDesktopFolder()
+{
+    {
+        const std::lock_guard<std::mutex> lock (overrideLock);
+        if (desktopOverride.has_value())
+            return *desktopOverride;
+    }
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return folder.isDirectory() ? folder.getFullPathName() : juce::String();
+}
+
+void setDesktopFolderOverride (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    desktopOverride = path;
+}
+
+void clearDesktopFolderOverride()
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    desktopOverride.reset();
+}
+
+bool copyFileOver (const juce::File& source, const juce::File& target)
+{
+    if (!source.existsAsFile() || target == juce::File() || target.isDirectory())
+        return false;
+
+    const auto parent = target.getParentDirectory();
+    if (!parent.isDirectory() && !parent.createDirectory())
+        return false;
+
+    // Beside the target, so that the rename stays on one file system.
+    const auto staged = parent.getNonexistentChildFile (target.getFileName() + ".part", {}, false);
+    const auto copied = source.copyFileTo (staged) && staged.getSize() == source.getSize() && !copyFailure.load();
+    if (!copied || !staged.moveFileTo (target))
+    {
+        staged.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+void setCopyFailureForTesting (bool shouldFail) noexcept
+{
+    copyFailure.store (shouldFail);
+}
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace platform
+{
+/** Opens a document with the system's default application for it (ShellExecuteW without
+    a verb or parameters on Windows, the desktop's opener elsewhere). False when the
+    system could not start anything. Message thread. */
+bool openDocument (const juce::File& document);
+
+/** Opens a web address in the default browser. Only http and https addresses are
+    opened; anything else gives false. Message thread. */
+bool openWebAddress (const juce::String& address);
+
+/** What tests put in place of the system: called with the full path of a document, or
+    with a web address, and returns what the system call would. */
+using ShellOpenOverride = std::function<bool (const juce::String& target)>;
+
+/** Routes openDocument and openWebAddress to the function until cleared. Tests only. */
+void setShellOpenOverride (ShellOpenOverride handler);
+void clearShellOpenOverride();
+
+/** The user's desktop folder (SHGetSpecialFolderPathW on Windows, JUCE's desktop
+    directory elsewhere); the empty text when it cannot be named. A test override set
+    with setDesktopFolderOverride() wins. */
+juce::String getDesktopFolder();
+void setDesktopFolderOverride (const juce::String& path);
+void clearDesktopFolderOverride();
+
+/** Copies the source over the target so that the target is never lost: the copy is
+    made into a temporary file beside the target and renamed over it only once complete.
+    On any failure the target stays as it was and the temporary file is removed.
+    The target may be missing; a folder in its place fails. */
+bool copyFileOver (const juce::File& source, const juce::File& target);
+
+/** Makes copyFileOver fail once its copy is made, before it renames anything, until
+    cleared. Tests only. */
+void setCopyFailureForTesting (bool shouldFail) noexcept;
+} // namespace platform
