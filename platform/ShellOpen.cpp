@@ -1,6 +1,5 @@
 #include "platform/ShellOpen.h"
 
-#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -11,7 +10,6 @@ namespace
     std::mutex overrideLock;
     ShellOpenOverride shellOverride;                // guarded by overrideLock
     std::optional<juce::String> desktopOverride;    // guarded by overrideLock
-    std::atomic<bool> copyFailure { false };
 
     bool callOverride (const juce::String& target, bool& handled)
     {
@@ -88,30 +86,5 @@ void clearDesktopFolderOverride()
 {
     const std::lock_guard<std::mutex> lock (overrideLock);
     desktopOverride.reset();
-}
-
-bool copyFileOver (const juce::File& source, const juce::File& target)
-{
-    if (!source.existsAsFile() || target == juce::File() || target.isDirectory())
-        return false;
-
-    const auto parent = target.getParentDirectory();
-    if (!parent.isDirectory() && !parent.createDirectory())
-        return false;
-
-    // Beside the target, so that the rename stays on one file system.
-    const auto staged = parent.getNonexistentChildFile (target.getFileName() + ".part", {}, false);
-    const auto copied = source.copyFileTo (staged) && staged.getSize() == source.getSize() && !copyFailure.load();
-    if (!copied || !staged.moveFileTo (target))
-    {
-        staged.deleteFile();
-        return false;
-    }
-    return true;
-}
-
-void setCopyFailureForTesting (bool shouldFail) noexcept
-{
-    copyFailure.store (shouldFail);
 }
 } // namespace platform

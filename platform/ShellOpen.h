@@ -29,14 +29,4 @@ void clearShellOpenOverride();
 juce::String getDesktopFolder();
 void setDesktopFolderOverride (const juce::String& path);
 void clearDesktopFolderOverride();
-
-/** Copies the source over the target so that the target is never lost: the copy is
-    made into a temporary file beside the target and renamed over it only once complete.
-    On any failure the target stays as it was and the temporary file is removed.
-    The target may be missing; a folder in its place fails. */
-bool copyFileOver (const juce::File& source, const juce::File& target);
-
-/** Makes copyFileOver fail once its copy is made, before it renames anything, until
-    cleared. Tests only. */
-void setCopyFailureForTesting (bool shouldFail) noexcept;
 } // namespace platform

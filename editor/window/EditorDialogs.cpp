@@ -6,6 +6,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 
 #include "editor/dialogs/UIDialogSettings.h"
+#include "platform/DurableFile.h"
 #include "platform/ShellOpen.h"
 #include "processor/state/AppSettings.h"
 #include "storage/DatabaseAccess.h"
@@ -343,10 +344,10 @@ void VarnixAudioProcessorEditor::onUserManualChosen (const juce::Array<juce::Fil
     if (target == juce::File())
         return;
 
-    // The new guide is copied beside the old one and renamed over it only once complete:
-    // a failed copy keeps the guide that was there.
+    // The new guide is copied beside the old one and renamed over it only once complete
+    // and on the disk: a failed copy keeps the guide that was there.
     if (source != juce::File() && source != target && source.existsAsFile())
-        platform::copyFileOver (source, target);
+        platform::replaceFileWithCopyDurably (target, source);
 
     if (target.existsAsFile())
         platform::openDocument (target);

@@ -2,16 +2,15 @@
 // window's reactions to header properties, the help texts, and what the header buttons,
 // the pots with the editor as mouse listener and the child callbacks do.
 
+#include "editor/dialogs/UIDialogApplicationInformation.h"
 #include "editor/dialogs/UIDialogKeyboardMode.h"
 #include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiControllers.h"
 #include "editor/dialogs/UIDialogMidiThru.h"
+#include "editor/dialogs/UIDialogSettings.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
-
-#include "editor/dialogs/UIDialogApplicationInformation.h"
-#include "editor/dialogs/UIDialogSettings.h"
 #include "engine/ScaleTable.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -704,8 +703,8 @@ void VarnixAudioProcessorEditor::onDialogClosed()
 }
 
 //==============================================================================
-// Dialogs and files behind the header buttons. Each is the one place its button reaches,
-// and each opens nothing while another dialog is open.
+// Dialogs behind the header buttons. Each is the one place its button reaches; the
+// pattern initialisation and the quick-start guide are in EditorDialogs.cpp.
 
 void VarnixAudioProcessorEditor::showApplicationInformationDialog()
 {
@@ -775,5 +774,4 @@ void VarnixAudioProcessorEditor::showMidiThruDialog()
                                                     juce::Rectangle<int> (button.getX() - 90, button.getBottom() + 2,
                                                                           300, 200)));
 }
-
 } // namespace varnix

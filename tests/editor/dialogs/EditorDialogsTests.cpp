@@ -8,6 +8,7 @@
 #include "editor/dialogs/UITabSettings.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "platform/DurableFile.h"
 #include "platform/FileChooserSeam.h"
 #include "platform/ShellOpen.h"
 #include "processor/DeviceLink.h"
@@ -40,7 +41,6 @@ protected:
         platform::clearShellOpenOverride();
         platform::clearFileChooserOverride();
         platform::clearDesktopFolderOverride();
-        platform::setCopyFailureForTesting (false);
         availableVersion.set ({});
         announcedVersion.set ({});
     }
@@ -499,7 +499,7 @@ TEST_F (UserManualTest, ChoosingTheInstalledGuideItselfOpensItWithoutCopying)
     start();
     openEditor();
     ASSERT_TRUE (guide().replaceWithText ("%PDF-1.4 installed"));
-    platform::setCopyFailureForTesting (true); // a copy would fail and be seen
+    const platform::ScopedWriteFailure noWrites (0); // a copy onto itself would fail and be seen
     chooseNext ({ guide() });
     editor->chooseUserManual();
     EXPECT_EQ (guide().loadFileAsString(), "%PDF-1.4 installed");
@@ -511,8 +511,9 @@ TEST_F (UserManualTest, AFailedCopyKeepsTheOldGuide)
     start();
     openEditor();
     ASSERT_TRUE (guide().replaceWithText ("%PDF-1.4 old"));
-    const auto chosen = makePdf ("new.pdf", "%PDF-1.4 new");
-    platform::setCopyFailureForTesting (true);
+    const auto chosen = makePdf ("new.pdf", "%PDF-1.4 new and longer than the first bytes");
+    // The disk fills up after a few bytes of the copy.
+    const platform::ScopedWriteFailure fullDisk (6);
     chooseNext ({ chosen });
 
     editor->chooseUserManual();
