@@ -504,6 +504,10 @@ MidiLearnCapture* TableModelMappings::captureFor (int option)
 
 void TableModelMappings::startMapping (int option, int columnId, int row, UiTableCellMapping* cell)
 {
+    // One learn at a time: a start from another cell ends the running one first.
+    if (auto* running = learningCell.getComponent(); running != nullptr && running != cell)
+        running->stopLearning();
+
     learningCell = cell;
     learningFunctionId = functionIdOfRow (row);
     learningOption = option;

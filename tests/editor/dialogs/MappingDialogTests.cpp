@@ -713,3 +713,38 @@ TEST_F (MappingDialogTest, ACommitThatFailsKeepsTheStoredDefaults)
     DatabaseVarnix database (Environment::getDatabaseFile());
     EXPECT_EQ (database.selectValue ("Note", "Mappings", "FunctionId = 2", ""), "60");
 }
+
+TEST_F (MappingDialogTest, EscapeTypedIntoTheFilterBoxStopsALearn)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    makeDialogProcessor();
+    auto& d = open();
+    DesktopWindow window (holder);
+    d.getFilterBox().grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return d.getFilterBox().hasKeyboardFocus (false); }));
+
+    d.getTable().mouseMove (tableEvent (rowPoint (1)));
+    cell (3, 1)->startLearning();
+    ASSERT_TRUE (cell (3, 1)->isLearning());
+
+    EXPECT_TRUE (window.keyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (cell (3, 1)->isLearning());
+    EXPECT_FALSE (processor->getLearnedControllers().isCapturing());
+}
+
+TEST_F (MappingDialogTest, ASecondLearnEndsTheFirst)
+{
+    makeDialogProcessor();
+    auto& d = open();
+    d.getTable().mouseMove (tableEvent (rowPoint (1)));
+    cell (5, 1)->startLearning();
+    cell (3, 2)->startLearning();
+
+    EXPECT_FALSE (cell (5, 1)->isLearning());
+    EXPECT_TRUE (cell (3, 2)->isLearning());
+    EXPECT_EQ (d.getModel().getLearningCell(), cell (3, 2));
+    EXPECT_FALSE (processor->getLearnedNotes().isCapturing());
+    EXPECT_TRUE (processor->getLearnedControllers().isCapturing());
+    EXPECT_TRUE (cell (3, 2)->isStartedCell());
+    EXPECT_FALSE (cell (5, 1)->isStartedCell());
+}
