@@ -652,3 +652,20 @@ TEST_F (AutomationTabTest, TheHeaderSitsOnTheAutomationPageAndEditOpensTheContro
     EXPECT_EQ (dialog->getSelectedDeviceId(), 3);
     renderAndSave (e, 1.0f, "automation-tab-edit-dialog");
 }
+
+TEST_F (AutomationHeaderExportTest, InTheStandaloneEditionAnyButtonFreesTheNextExport)
+{
+    makeProcessor (Edition::standalone);
+    build();
+    set (modeOf (3), 1);
+    set (controllerOf (3), 7);
+
+    drag();
+    ASSERT_EQ (performer.drags.size(), 1u);
+    sendMouseDown (header->getExportButton(), { 4.0f, 4.0f }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (exportDragActive);
+    // The right button still starts no export.
+    sendMouseDrag (header->getExportButton(), { 4.0f, 4.0f }, { 30.0f, 12.0f },
+                   juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (performer.drags.size(), 1u);
+}
