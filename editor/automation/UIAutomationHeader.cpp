@@ -91,11 +91,11 @@ UIAutomationHeader::UIAutomationHeader (const juce::String& componentName, Theme
     addChildComponent (*exportButton);
 
     resetButton = std::make_unique<UIBorderButton> ("uiReset", theme, skin, "THEME_FONT_DEFAULT", false);
-    styleTextButton (*resetButton, "reset", "ACCENTCOLOR_3_ENABLED", "ACCENTCOLOR_3_DISABLED");
+    styleTextButton (*resetButton, "reset", 38, "ACCENTCOLOR_3_ENABLED", "ACCENTCOLOR_3_DISABLED");
     resetButton->onClick = [this] { resetDevice(); };
 
     editButton = std::make_unique<UIBorderButton> ("uiEdit", theme, skin, "THEME_FONT_DEFAULT", false);
-    styleTextButton (*editButton, "edit", "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED");
+    styleTextButton (*editButton, "edit", 32, "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED");
     editButton->onClick = [this] { editDevice(); };
 
     resized();
@@ -142,11 +142,11 @@ UIAutomationHeader::~UIAutomationHeader()
     onEditDevice = nullptr;
 }
 
-void UIAutomationHeader::styleTextButton (UIBorderButton& button, const juce::String& caption,
+void UIAutomationHeader::styleTextButton (UIBorderButton& button, const juce::String& caption, int width,
                                           const juce::String& accentEnabled, const juce::String& accentDisabled)
 {
     button.setComponentID (button.getName());
-    button.setDrawableBounds ({ 0, 0, caption == "reset" ? 38 : 32, 20 });
+    button.setDrawableBounds ({ 0, 0, width, 20 });
     button.setTexts (caption, caption);
     button.setBorderWidth (1.0f);
     button.setBorderColourKeys ("THEME_CONTROL_BORDERCOLOR_ENABLED", "THEME_CONTROL_BORDERCOLOR_DISABLED",

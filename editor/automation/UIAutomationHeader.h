@@ -101,8 +101,9 @@ private:
     void updateResetAndEditButtons();
     void onExportMouseDown (const juce::MouseEvent&);
     void onExportMouseDrag (const juce::MouseEvent&);
-    void styleTextButton (UIBorderButton& button, const juce::String& caption, const juce::String& accentEnabled,
-                          const juce::String& accentDisabled);
+    /** Reset and edit: a one-pixel border, the accent caption; width in design pixels. */
+    void styleTextButton (UIBorderButton& button, const juce::String& caption, int width,
+                          const juce::String& accentEnabled, const juce::String& accentDisabled);
 
     Theme& theme;
     SkinDrawables& skin;
