@@ -83,7 +83,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     buildHeaderWidgets();
 
     sequencerPage = std::make_unique<UITab> ("uiTab", 0);
-    automationPage = std::make_unique<UITab> ("uiTab", 1);
+    automationPage = std::make_unique<UITabAutomation> ("uiTab", 1, theme);
     settingsPage = std::make_unique<UITabSettings> ("uiTab", 2, processor, theme, skin, lookAndFeelPoti,
                                                     *statusBarHandler);
 
@@ -146,6 +146,12 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     // The automation header and the eight automation rows are added to the automation
     // page here.
+    automationHeader = std::make_unique<UIAutomationHeader> ("uiAutomationHeader", theme, skin, processor,
+                                                             lookAndFeelBase, *messageBoxContext,
+                                                             statusBarHandler.get());
+    automationPage->addAndMakeVisible (*automationHeader);
+    automationHeader->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_AUTOMATION_HEADER")));
+    automationHeader->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
     placeAutomationRows();
 
     statusBar = std::make_unique<UIStatusBar> ("uiStatusBar", theme, *statusBarHandler);

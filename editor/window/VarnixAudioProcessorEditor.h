@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/automation/UIAutomationHeader.h"
 #include "editor/steps/UIChordEditor.h"
 #include "editor/steps/UIStep.h"
 #include "editor/steps/UIStepCaptionBar.h"
@@ -212,6 +213,7 @@ public:
     UIStepCaptionBar* getStepCaptionBar() const noexcept { return stepCaptionBar.get(); }
     UIStepMaster* getStepMaster() const noexcept { return stepMaster.get(); }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
+    UIAutomationHeader* getAutomationHeader() const noexcept { return automationHeader.get(); }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
     UIPatternControl* getPatternControl() const noexcept { return patternControl.get(); }
@@ -374,11 +376,13 @@ private:
     std::unique_ptr<UIPatternControl> patternControl;
     std::unique_ptr<UITabControl> mainTabs;
     std::unique_ptr<UITabBarStep> stepTabBar;
+    // The automation page is a UITabAutomation.
     std::unique_ptr<UITab> sequencerPage, automationPage, settingsPage;
     std::array<std::unique_ptr<UIStep>, 16> steps;
     std::unique_ptr<UIStepCaptionBar> stepCaptionBar;
     std::unique_ptr<UIStepMaster> stepMaster;
     // The automation header and the eight automation rows come here.
+    std::unique_ptr<UIAutomationHeader> automationHeader;
     /** The open dialog (dialogOpen is set while it is), and one just closed that waits for
         the next message-loop turn to be deleted. */
     std::unique_ptr<UIDialog> currentDialog, closedDialog;
