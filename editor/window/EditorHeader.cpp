@@ -2,6 +2,7 @@
 // window's reactions to header properties, the help texts, and what the header buttons,
 // the pots with the editor as mouse listener and the child callbacks do.
 
+#include "editor/dialogs/UIDialogMidiControllers.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
@@ -699,9 +700,15 @@ void VarnixAudioProcessorEditor::showApplicationInformationDialog()
     // The information dialog (version line and update check) opens here.
 }
 
-void VarnixAudioProcessorEditor::showMidiControllersDialog (int)
+void VarnixAudioProcessorEditor::showMidiControllersDialog (int deviceId)
 {
-    // The MIDI controllers dialog opens here, with the device id selected first.
+    if (dialogOpen)
+        return;
+
+    openDialog (std::make_unique<UIDialogMidiControllers> ("dialogMidiController", processor, theme, skin,
+                                                           lookAndFeelBase, *messageBoxContext,
+                                                           makeDialogCloseCallback(), statusBarHandler.get(),
+                                                           deviceId));
 }
 
 void VarnixAudioProcessorEditor::showMappingDialog()
