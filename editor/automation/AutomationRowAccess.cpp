@@ -1,6 +1,7 @@
 #include "editor/automation/AutomationRowAccess.h"
 
 #include "editor/automation/AutomationEditionFacts.h"
+#include "editor/automation/MidiTargetPickers.h"
 #include "processor/VarnixAudioProcessor.h"
 
 namespace varnix::automationaccess
@@ -13,10 +14,11 @@ void deleteMapping (VarnixAudioProcessor& processor, int track)
         processor.resetAutomationTrack (track);
 }
 
-std::unique_ptr<juce::Component> makeParameterPickerContent (Theme&, SkinDrawables&, juce::LookAndFeel&, int*, int,
-                                                             int)
+std::unique_ptr<juce::Component> makeParameterPickerContent (Theme& theme, SkinDrawables& skin,
+                                                             juce::LookAndFeel& lookAndFeel, int* result, int deviceId,
+                                                             int currentParameter)
 {
-    // The MIDI target parameter list is not part of this build yet.
-    return nullptr;
+    return std::make_unique<PopupContentMidiParameters> (theme, skin, lookAndFeel, result, deviceId,
+                                                         currentParameter);
 }
 } // namespace varnix::automationaccess

@@ -20,8 +20,7 @@ namespace varnix::automationaccess
 void deleteMapping (VarnixAudioProcessor&, int track);
 
 /** The parameter picker of a MIDI target device: the device's named parameters with the
-    current one selected; the chosen parameter number goes into result when it closes. Null
-    while no picker is available, and then the row opens nothing. */
+    current one selected; the chosen parameter number goes into result when it closes. */
 std::unique_ptr<juce::Component> makeParameterPickerContent (Theme&, SkinDrawables&, juce::LookAndFeel&, int* result,
                                                              int deviceId, int currentParameter);
 } // namespace varnix::automationaccess

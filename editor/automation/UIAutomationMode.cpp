@@ -21,6 +21,9 @@ UIAutomationMode::~UIAutomationMode() = default;
 
 void UIAutomationMode::setValue (int newValue)
 {
+    // A value the list lacks (a pattern stored by the other edition) shows the first.
+    if (!allowed.isEmpty() && !allowed.contains (newValue))
+        newValue = allowed.getFirst();
     value = newValue;
     listeners.call ([newValue] (Listener& l) { l.automationModeChanged (newValue); });
     repaint();
@@ -55,7 +58,6 @@ void UIAutomationMode::clicked()
         return;
     }
 
-    // A value the list lacks (a stored mode of the other edition) moves to the first.
     if (allowed.size() > 1)
         setValue (allowed[(allowed.indexOf (value) + 1) % allowed.size()]);
 }

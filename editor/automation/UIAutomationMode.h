@@ -26,7 +26,8 @@ public:
     UIAutomationMode (const juce::String& name, Theme& theme, juce::Array<int> allowedValues = {});
     ~UIAutomationMode() override;
 
-    /** Always tells the listeners (last added first), then repaints. */
+    /** Always tells the listeners (last added first), then repaints. A switch built with a
+        list shows a value it lacks as the list's first. */
     void setValue (int newValue);
     int getValue() const noexcept { return value; }
 

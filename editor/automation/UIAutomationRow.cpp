@@ -61,7 +61,7 @@ UIAutomationRow::UIAutomationRow (const juce::String& name, int trackToUse, Varn
     connectActions();
 
     setUIState (isTrackOn());
-    destinationMode = readInt (modeId, midi);
+    destinationMode = readDestinationMode();
     highContrast = (bool)state.getProperty (StateIds::highContrastMode, false);
     ccLabel->setHighlighted (highContrast);
     ccInfoLabel->setHighlighted (highContrast);
@@ -231,7 +231,10 @@ void UIAutomationRow::createChildren()
     addAndMakeVisible (*noteLength);
 
     modeSwitch = std::make_unique<UIAutomationMode> ("uiAutomationMode", theme, facts.destinationValues);
-    addAndMakeVisible (*modeSwitch);
+    // Without Live mapping there is nothing to choose, and the learn button sits where the
+    // switch would be.
+    addChildComponent (*modeSwitch);
+    modeSwitch->setVisible (facts.hasLiveMapping);
 
     const juce::Rectangle<int> ccArea (0, 0, 20, 20);
     ccMinus = makeImageButton ("uiMidiCcMinus", theme, skin, ccArea, "BUTTON_LEFT20");
@@ -541,6 +544,14 @@ bool UIAutomationRow::hasTarget() const noexcept
     return false;
 }
 
+int UIAutomationRow::readDestinationMode() const
+{
+    // Without Live mapping every track sends MIDI controllers, whatever a stored pattern says.
+    if (!facts.hasLiveMapping)
+        return midi;
+    return readInt (modeId, midi);
+}
+
 bool UIAutomationRow::isTrackOn() const
 {
     // From the tree, not from the on button: the tree's listeners hear a change before the
@@ -841,7 +852,7 @@ void UIAutomationRow::valueTreePropertyChanged (juce::ValueTree&, const juce::Id
     {
         if (facts.hasLiveMapping)
             stopMappingCountdown();
-        destinationMode = readInt (modeId, midi);
+        destinationMode = readDestinationMode();
         applyDestinationMode();
         updateSaveButton();
     }

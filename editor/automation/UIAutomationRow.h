@@ -190,6 +190,7 @@ public:
 private:
     int readInt (const juce::Identifier& id, int fallback = 0) const;
     bool isTrackOn() const;
+    int readDestinationMode() const;
     int deviceId() const;
     int controllerNumber() const;
     const AutomationTrackData& engineTrack() const noexcept;

@@ -2,6 +2,7 @@
 // the track tools, the controller number, the learn countdown with Live mapping and the MIDI
 // ping, the one-track MIDI export and the copy actions with a store the slot refuses.
 
+#include "editor/automation/MidiTargetPickers.h"
 #include "editor/automation/UIAutomationRow.h"
 #include "editor/steps/MidiExportDrag.h"
 #include "gui/GuiTestSupport.h"
@@ -224,6 +225,9 @@ TEST_F (AutomationRowTest, TheStandaloneEditionStacksPingAndExportAndStaysInMidi
     auto& r = row();
     EXPECT_EQ (r.getDestinationMode(), 1);
     EXPECT_EQ (r.getDestinationSwitch().getValue(), 1);
+    EXPECT_FALSE (r.getDestinationSwitch().isVisible()) << "nothing to choose, and the ping sits there";
+    EXPECT_TRUE (r.getMapButton().isVisible() == (r.getControllerLabel().getText().getIntValue() > 0));
+    EXPECT_EQ (r.getMapButton().getCaption(), "ping");
     EXPECT_EQ (r.getMapButton().getBounds(), juce::Rectangle<int> (1053, 8, 32, 17));
     EXPECT_EQ (r.getExportButton().getBounds(), juce::Rectangle<int> (1063, 29, 22, 18));
 }
@@ -801,5 +805,28 @@ TEST_F (RowCopyTest, TheDefaultValueCopiesBetweenPatternsWithoutLosingEdits)
     refreshLikeTheEditor();
     EXPECT_EQ ((int)get (defaultId), 17);
     EXPECT_EQ (values (1), std::vector<int> (16, 99)) << "the edits are not lost by the reload";
+}
+} // namespace
+
+namespace
+{
+TEST_F (AutomationRowTest, TheParameterPickerListsTheSelectedDevicesParameters)
+{
+    build ({ 2 });
+    auto& r = row();
+    set (id (Family::automationMode, 2), 1);
+    ASSERT_EQ (setParameterName (6, 11, "drive"), "");
+    set (familyMember (Family::automationDeviceId, 1), 6);
+    r.getControllerLabel().setText ("11", juce::sendNotificationSync);
+
+    r.showParameterPicker();
+    auto* box = r.getOpenPopup();
+    ASSERT_NE (box, nullptr);
+    auto* picker = dynamic_cast<PopupContentMidiParameters*> (&box->getContent());
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getDeviceId(), 6);
+    EXPECT_EQ (r.getParameterPickerResult(), -1);
+    box->dismiss();
+    ASSERT_TRUE (pumpMessages());
 }
 } // namespace

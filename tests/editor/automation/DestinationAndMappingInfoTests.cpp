@@ -86,6 +86,10 @@ TEST_F (DestinationTest, TheStandaloneEditionsSwitchStaysAtMidiAndIgnoresClicks)
     click (modeSwitch);
     EXPECT_EQ (modeSwitch.getValue(), 1);
     EXPECT_EQ (get (modeId (5)), 1);
+
+    // A pattern stored with Live shows Midi there.
+    set (modeId (5), 0);
+    EXPECT_EQ (modeSwitch.getValue(), 1);
 }
 
 //==============================================================================
