@@ -1,5 +1,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 
+#include "editor/automation/UIAutomationHeader.h"
+
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/WindowSettings.h"
 #include "platform/Clock.h"
@@ -81,7 +83,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     buildHeaderWidgets();
 
     sequencerPage = std::make_unique<UITab> ("uiTab", 0);
-    automationPage = std::make_unique<UITab> ("uiTab", 1);
+    automationPage = std::make_unique<UITabAutomation> ("uiTab", 1, theme);
     settingsPage = std::make_unique<UITab> ("uiTab", 2);
 
     mainTabs = std::make_unique<UITabControl> ("uiTabButtonsMain", theme, skin, 108, 2, 2);
@@ -141,7 +143,13 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     placeScaleKeysAndTrackInfo();
     placeChordEditor();
 
-    // The automation header is added to the automation page here.
+    {
+        auto header = std::make_unique<UIAutomationHeader> ("uiAutomationHeader", theme, skin, processor,
+                                                            lookAndFeelBase, messageBoxContext.get(),
+                                                            statusBarHandler.get());
+        header->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
+        static_cast<UITabAutomation&> (*automationPage).setHeader (std::move (header));
+    }
     buildAutomationRows();
     placeAutomationRows();
 
@@ -429,6 +437,10 @@ void VarnixAudioProcessorEditor::buildAutomationRows()
 
 void VarnixAudioProcessorEditor::placeAutomationRows()
 {
+    if (auto* tab = dynamic_cast<UITabAutomation*> (automationPage.get()))
+        if (auto* header = tab->getHeader())
+            header->setBounds (scaleLayoutRectangle (layout.get ("BOUNDS_AUTOMATION_HEADER"), theme.getScale()));
+
     const auto geometry = getGeometry();
     for (int n = 1; n <= 8; ++n)
         if (auto* row = getAutomationRow (n))
