@@ -784,6 +784,10 @@ void UIAutomationRow::applyValueOption()
 
 void UIAutomationRow::mappingInfoChanged (int track0)
 {
+    // Only a notice for this row's track is kept: a load reports all eight tracks before one
+    // update, and a later track's notice must not hide this one's.
+    if (track0 + 1 != track)
+        return;
     mappingInfoTrack.store (track0);
     triggerAsyncUpdate();
 }
@@ -805,9 +809,8 @@ void UIAutomationRow::handleAsyncUpdate()
     if (transportChanged.exchange (false))
         updateTransportState();
 
-    if (mappingInfoTrack.load() + 1 == track)
+    if (mappingInfoTrack.exchange (-1) + 1 == track)
     {
-        mappingInfoTrack.store (-1);
         updateExportButton();
         updateDefaultPotState();
         updateDeleteButton();

@@ -830,3 +830,22 @@ TEST_F (AutomationRowTest, TheParameterPickerListsTheSelectedDevicesParameters)
     ASSERT_TRUE (pumpMessages());
 }
 } // namespace
+
+namespace
+{
+TEST_F (AutomationRowTest, TracksReportedTogetherAllFollowTheirTargets)
+{
+    build ({ 1, 2, 3 });
+    // Three tracks switched to MIDI with a controller before the message loop runs once:
+    // every row shows its export, not only the last one reported.
+    for (int t : { 1, 2, 3 })
+    {
+        set (id (Family::trackOn, t), true);
+        set (id (Family::automationMode, t), 1);
+        set (id (Family::automationMidiCc, t), 20 + t);
+    }
+    ASSERT_TRUE (pumpMessages());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE (row (i).getExportButton().isVisible()) << "track " << i + 1;
+}
+} // namespace
