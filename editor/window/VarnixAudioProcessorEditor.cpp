@@ -1,5 +1,6 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 
+#include "editor/automation/UIAutomationHeader.h"
 #include "editor/dialogs/UITabSettings.h"
 
 #include "editor/window/EditorProcessorAccess.h"
@@ -152,6 +153,7 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     automationPage->addAndMakeVisible (*automationHeader);
     automationHeader->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_AUTOMATION_HEADER")));
     automationHeader->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
+    buildAutomationRows();
     placeAutomationRows();
 
     statusBar = std::make_unique<UIStatusBar> ("uiStatusBar", theme, *statusBarHandler);
@@ -215,6 +217,11 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     UITimer::stopTimer();
     SequencerTimer::stopTimer();
     cancelPendingUpdate();
+
+    // The rows first, while the window they call back into is whole: a row that goes in
+    // the middle of a Live mapping ends the device's mapping mode.
+    for (auto& row : automationRows)
+        row.reset();
 
     saveWindowState();
 
@@ -423,9 +430,31 @@ void VarnixAudioProcessorEditor::placeStepTabBar()
         stepTabBar->setBounds (getGeometry().stepTabBar());
 }
 
+void VarnixAudioProcessorEditor::buildAutomationRows()
+{
+    for (int n = 1; n <= 8; ++n)
+    {
+        auto& row = automationRows[(size_t)(n - 1)];
+        row = std::make_unique<UIAutomationRow> ("uiAutomationRow" + juce::String (n), n, processor, theme, skin,
+                                                 lookAndFeelPoti, lookAndFeelFader, lookAndFeelEditLabel,
+                                                 componentScaler.get(), statusBarHandler.get(),
+                                                 messageBoxContext.get());
+        row->onMappingStarted = [this] (int track0) { startMappingForRow (track0); };
+        row->onMappingStopped = [this] (int track0) { stopMappingForRow (track0); };
+        row->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
+        automationPage->addAndMakeVisible (*row);
+    }
+}
+
 void VarnixAudioProcessorEditor::placeAutomationRows()
 {
-    // The eight automation rows at getGeometry().automationRow (n), once they exist.
+    if (automationHeader != nullptr)
+        automationHeader->setBounds (scaleLayoutRectangle (layout.get ("BOUNDS_AUTOMATION_HEADER"), theme.getScale()));
+
+    const auto geometry = getGeometry();
+    for (int n = 1; n <= 8; ++n)
+        if (auto* row = getAutomationRow (n))
+            row->setBounds (geometry.automationRow (n));
 }
 
 void VarnixAudioProcessorEditor::placeScaleKeysAndTrackInfo()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/automation/UIAutomationHeader.h"
+#include "editor/automation/UIAutomationRow.h"
 #include "editor/steps/UIChordEditor.h"
 #include "editor/steps/UIStep.h"
 #include "editor/steps/UIStepCaptionBar.h"
@@ -151,8 +152,8 @@ public:
     /** The scale keys' selection goes to "scalenotes" once the window is built and while
         no pattern is being loaded. */
     void applyScaleKeysSelection (int mask);
-    /** An automation row (0..7) starts its MIDI learn: Live targets only. (Ending the
-        other rows' learns comes with the automation rows.) */
+    /** An automation row (0..7) starts its MIDI learn: Live targets only; the other rows'
+        learns end. */
     void startMappingForRow (int row);
     /** An automation row (0..7) ends its MIDI learn: the device hears of it unless another
         row's start ended it. */
@@ -214,6 +215,11 @@ public:
     UIStepMaster* getStepMaster() const noexcept { return stepMaster.get(); }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
     UIAutomationHeader* getAutomationHeader() const noexcept { return automationHeader.get(); }
+    /** Automation row 1..8; null for other numbers. */
+    UIAutomationRow* getAutomationRow (int number) const noexcept
+    {
+        return number >= 1 && number <= 8 ? automationRows[(size_t)(number - 1)].get() : nullptr;
+    }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
     UIPatternControl* getPatternControl() const noexcept { return patternControl.get(); }
@@ -311,6 +317,8 @@ private:
     void placeTabPages();
     void placeSteps();
     void placeChordEditor();
+    /** The eight automation rows in the automation page, with the window's callbacks. */
+    void buildAutomationRows();
     void placeAutomationRows();
     void placeScaleKeysAndTrackInfo();
     void placeStatusBar();
@@ -381,8 +389,9 @@ private:
     std::array<std::unique_ptr<UIStep>, 16> steps;
     std::unique_ptr<UIStepCaptionBar> stepCaptionBar;
     std::unique_ptr<UIStepMaster> stepMaster;
-    // The automation header and the eight automation rows come here.
+    // The automation header and the eight automation rows, on the automation page.
     std::unique_ptr<UIAutomationHeader> automationHeader;
+    std::array<std::unique_ptr<UIAutomationRow>, 8> automationRows;
     /** The open dialog (dialogOpen is set while it is), and one just closed that waits for
         the next message-loop turn to be deleted. */
     std::unique_ptr<UIDialog> currentDialog, closedDialog;

@@ -3,6 +3,7 @@
 
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
+#include "AutomationSheet.h"
 #include "KeyboardSheet.h"
 #include "MidiTargetsSheet.h"
 #include "StepColumnsSheet.h"
@@ -234,6 +235,8 @@ int main (int argc, char** argv)
     for (auto& [file, image] : stepMasterSheets())
         sheets.push_back ({ file, image });
     for (auto& [file, image] : midiTargetSheets())
+        sheets.push_back ({ file, image });
+    for (auto& [file, image] : automationSheets())
         sheets.push_back ({ file, image });
 
     // Close-ups at scale 3.0, a few entries a page, for judging the drawings.
