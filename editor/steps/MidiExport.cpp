@@ -473,16 +473,25 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
         if (!file.deleteFile())
             return {};
 
-    juce::FileOutputStream stream (file, exportStreamBufferBytes);
-    if (stream.failedToOpen())
-        return {};
+    bool written = false;
+    {
+        juce::FileOutputStream stream (file, exportStreamBufferBytes);
+        if (stream.failedToOpen())
+            return {};
 
-    if (!midiFile.writeTo (stream, 1))
-        return {};
+        if (midiFile.writeTo (stream, 1))
+        {
+            stream.flush();
+            written = !stream.getStatus().failed();
+        }
+    }
 
-    stream.flush();
-    if (stream.getStatus().failed())
+    // A write that failed part way (a full disk) leaves no cut-off file behind.
+    if (!written)
+    {
+        file.deleteFile();
         return {};
+    }
 
     return file.getFullPathName();
 }
