@@ -41,7 +41,7 @@ string(REPLACE "${_varnix_trailer_test}" "${_varnix_trailer_check}" _varnix_wrap
 # The private data inside the trailer is a value tree that the wrapper reads with the
 # framework's recursive reader, which trusts every count and depth it finds: children nested
 # 100,000 deep overflow the stack, a count of millions stalls the host. It is read by our own
-# bounded reader instead (processor/WrapperPrivateState.cpp), which takes only the flat shape
+# bounded reader instead (editions/standalone/WrapperPrivateState.cpp), which takes only the flat shape
 # the wrapper writes and otherwise gives an invalid tree: bypass off, the plug-in's own chunk
 # restored as usual.
 set(_varnix_private_read "auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));")
