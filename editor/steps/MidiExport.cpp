@@ -474,6 +474,7 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
             return {};
 
     bool written = false;
+    juce::int64 bytes = 0;
     {
         juce::FileOutputStream stream (file, exportStreamBufferBytes);
         if (stream.failedToOpen())
@@ -483,11 +484,13 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
         {
             stream.flush();
             written = !stream.getStatus().failed();
+            bytes = stream.getPosition();
         }
     }
 
-    // A write that failed part way (a full disk) leaves no cut-off file behind.
-    if (!written)
+    // A write that failed part way (a full disk) leaves no cut-off file behind. The stream
+    // reports a short write as no failure, so the file's size on the disk tells.
+    if (!written || file.getSize() != bytes)
     {
         file.deleteFile();
         return {};
