@@ -1,4 +1,5 @@
-# JUCE's VST3 wrapper, compiled into every bundle, with one check added.
+# JUCE's VST3 wrapper, compiled into every bundle, with two changes to how it reads back
+# the state trailer it appends.
 #
 # When the host hands a state back, the wrapper (JuceVST3Component::setStateInformation
 # in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp) looks for the private data
@@ -37,6 +38,29 @@ if(_varnix_found EQUAL -1)
 endif()
 string(REPLACE "${_varnix_trailer_test}" "${_varnix_trailer_check}" _varnix_wrapper_text "${_varnix_wrapper_text}")
 
+# The private data inside the trailer is a value tree that the wrapper reads with the
+# framework's recursive reader, which trusts every count and depth it finds: children nested
+# 100,000 deep overflow the stack, a count of millions stalls the host. It is read by our own
+# bounded reader instead (editions/standalone/WrapperPrivateState.cpp), which takes only the flat shape
+# the wrapper writes and otherwise gives an invalid tree: bypass off, the plug-in's own chunk
+# restored as usual.
+set(_varnix_private_read "auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));")
+set(_varnix_private_bounded_read
+"auto privateData = varnix::readWrapperPrivateState (data, static_cast<size_t> (sizeInBytes)); // Varnix: bounded")
+set(_varnix_declaration_anchor "#include <juce_audio_processors/format_types/juce_VST3Common.h>")
+set(_varnix_declaration
+"${_varnix_declaration_anchor}
+namespace varnix { juce::ValueTree readWrapperPrivateState (const void* data, size_t numBytes); }")
+foreach(_varnix_expected IN ITEMS "${_varnix_private_read}" "${_varnix_declaration_anchor}")
+    string(FIND "${_varnix_wrapper_text}" "${_varnix_expected}" _varnix_found)
+    if(_varnix_found EQUAL -1)
+        message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer reads its private state as "
+                            "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
+    endif()
+endforeach()
+string(REPLACE "${_varnix_private_read}" "${_varnix_private_bounded_read}" _varnix_wrapper_text "${_varnix_wrapper_text}")
+string(REPLACE "${_varnix_declaration_anchor}" "${_varnix_declaration}" _varnix_wrapper_text "${_varnix_wrapper_text}")
+
 # The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
@@ -47,7 +71,7 @@ file(WRITE "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new" "${_varnix_wr
 configure_file("${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new"
                "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp" COPYONLY)
 file(WRITE "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
-     "// JUCE's VST3 wrapper with the state trailer check of cmake/PatchedVst3Wrapper.cmake.\n"
+     "// JUCE's VST3 wrapper with the state trailer reading of cmake/PatchedVst3Wrapper.cmake.\n"
      "#include \"juce_VST3_Wrapper.cpp\"\n")
 configure_file("${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
                "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)

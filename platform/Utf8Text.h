@@ -17,6 +17,12 @@ namespace platform
     files) goes through this check first. */
 bool isValidUtf8 (const char* data, std::size_t numBytes) noexcept;
 
+/** The length (1 to 4) of the well-formed UTF-8 sequence that starts at data,
+    of which `available` bytes may be read; 0 when the bytes there are no such
+    sequence (by the rules of isValidUtf8, a NUL byte included) or none are
+    available. For readers that go on past a bad byte. */
+std::size_t utf8SequenceLength (const char* data, std::size_t available) noexcept;
+
 /** The text of bytes from outside the program, or `fallback` when they are
     not well-formed UTF-8 (see isValidUtf8). A null pointer gives the empty
     text. */

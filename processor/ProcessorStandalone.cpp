@@ -157,6 +157,12 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
     int thruEvents = 0;
     int thruReleases = 0;
 
+    // In the block in which the host starts: the notes (by channel) whose note-on this
+    // block passed thru, so that their note-offs pass too.
+    std::uint64_t passedNoteOns[16][2] = {};
+    auto passedBit = [&passedNoteOns] (const ChannelMessage& m) -> std::uint64_t&
+    { return passedNoteOns[m.channel() - 1][m.data1 >> 6]; };
+
     auto applyFunction = [this] (std::int32_t functionId)
     {
         if (const int pattern = functionIdToPattern (functionId); pattern >= 1)
@@ -172,7 +178,7 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         }
     };
 
-    auto passOn = [&output, &thruEvents, &thruReleases] (const ChannelMessage& m, int s)
+    auto passOn = [&output, &thruEvents, &thruReleases] (const ChannelMessage& m, int s) -> bool
     {
         // The buffer is reserved for this many events of the input on top of the
         // generated MIDI; beyond them the host's flood is dropped rather than grow it here.
@@ -184,10 +190,11 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         auto& count = endsNotes ? thruReleases : thruEvents;
 
         if (count >= (endsNotes ? maxThruReleasesPerBlock : largestHostBlockEvents))
-            return;
+            return false;
 
         ++count;
         addToOutput (output, m, s);
+        return true;
     };
 
     for (const auto event : midiInput)
@@ -202,9 +209,14 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         const int s = event.samplePosition;
         const int kind = m.kind();
 
-        // The note-offs of a host start belong to notes played before it.
+        // The note-offs of a host start belong to notes played before it, except those of
+        // notes whose note-on passed thru in this very block: those end on the synth behind.
         if (hostStarted && (kind == 0x80 || (kind == 0x90 && m.data2 == 0)))
+        {
+            if ((passedBit (m) & ((std::uint64_t)1 << (m.data1 & 63))) != 0)
+                passOn (m, s);
             continue;
+        }
 
         bool mapped = false;
         bool toKeyboard = true;
@@ -276,8 +288,8 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
             passes = kinds[thruCc] != 0 && consumedPasses;
 
         // The channel flags pick which of the host's channels pass at all.
-        if (passes && thru.channels[m.channel() - 1] != 0)
-            passOn (m, s);
+        if (passes && thru.channels[m.channel() - 1] != 0 && passOn (m, s) && hostStarted && m.isNoteOnWithVelocity())
+            passedBit (m) |= (std::uint64_t)1 << (m.data1 & 63);
     }
 }
 

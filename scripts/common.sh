@@ -45,19 +45,41 @@ varnix_install_packages()
             return 1
         fi
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq || return 1
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+    varnix_apt_get "${sudo[@]}" -- update -qq || return 1
+    varnix_apt_get "${sudo[@]}" -- install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }
 
-varnix_configure()
+# apt-get through the given prefix (sudo or nothing, before the "--"), waiting for the
+# package lock while another process holds it: a fresh machine may still be installing its
+# updates. dpkg's lock is waited for by apt itself (DPkg::Lock::Timeout); the package lists'
+# lock, which "apt-get update" takes, is not, so a run refused for a held lock is tried again
+# every few seconds. Both within VARNIX_APT_LOCK_TIMEOUT seconds (15 minutes by default).
+varnix_apt_get()
 {
-    local dir="$1"; shift
-    cmake -S "$VARNIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-}
+    local prefix=()
+    while [ "$1" != "--" ]; do prefix+=("$1"); shift; done
+    shift
 
-varnix_build()
-{
-    local dir="$1"; shift
-    cmake --build "$dir" --parallel "$VARNIX_JOBS" "$@"
+    local timeout="${VARNIX_APT_LOCK_TIMEOUT:-900}"
+    local deadline=$((SECONDS + timeout))
+    local errors
+    errors="$(mktemp)"
+    while :; do
+        local left=$((deadline - SECONDS))
+        [ "$left" -gt 0 ] || left=0
+        if "${prefix[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+               apt-get -o "DPkg::Lock::Timeout=$left" "$@" 2>"$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 0
+        fi
+        if grep -q -e "Could not get lock" -e "Unable to lock" "$errors" && [ "$SECONDS" -lt "$deadline" ]; then
+            echo "Waiting for the package lock, held by another process ..." >&2
+            sleep 5
+            continue
+        fi
+        cat "$errors" >&2
+        rm -f "$errors"
+        return 1
+    done
 }

@@ -178,6 +178,10 @@ bool Database::openConnection()
         return false;
     }
 
+    // Another process on the same data folder (two hosts starting at once) may hold the
+    // file's lock for a moment: wait for it that long before a statement gives up.
+    sqlite3_busy_timeout (newHandle, busyTimeoutMs);
+
     handle = newHandle;
     opened = true;
     return true;
@@ -306,7 +310,9 @@ bool Database::beginTransaction()
     if (inTransaction)
         return true;
 
-    if (!execute ("begin transaction;", nullptr, nullptr))
+    // Immediate: the write lock is taken (waiting as above) when the transaction begins,
+    // not when its first write comes, which another process's reader could refuse at once.
+    if (!execute ("begin immediate transaction;", nullptr, nullptr))
     {
         writeLog (lastError, "Database.beginTransaction", {});
         return false;

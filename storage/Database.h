@@ -134,6 +134,10 @@ public:
         as they share one database file. */
     static const juce::String& getHealthCode();
 
+    /** How long a statement waits for another process's lock on the file
+        (SQLite's busy timeout) before it fails with "database is locked". */
+    static constexpr int busyTimeoutMs = 5000;
+
 protected:
     /** Opens `path` read-write, creating it when missing, into `handle` and
         sets `opened` from the result; the handle of a failed open is

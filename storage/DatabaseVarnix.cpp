@@ -282,8 +282,10 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
 
     // A file without the Settings table holds nothing of the user's: it was
     // created just now, or it was empty (0 bytes) or had lost its tables and
-    // start-up is about to set it up afresh with defaults. Its copy must not
-    // take the place of a backup that may be the only good one left.
+    // start-up is about to set it up afresh with defaults. Its copy must
+    // neither take the place of a backup that may be the only good one left
+    // nor stand as the newest backup before them. Only a fresh install, whose
+    // backup folder holds no backup yet, gets it as its first backup.
     if (!tableExists (settingsTable))
     {
         if (existedBeforeOpen())
@@ -291,10 +293,11 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
                           "' was empty or had lost its tables; it is set up afresh with built-in defaults",
                       context, {});
 
-        if (target.exists())
+        const juce::String prefix (backupPrefix);
+        if (last >= 1 || !folder.findChildFiles (juce::File::findFiles, false, prefix + "*.bak").isEmpty())
         {
-            writeLog ("No backup of a database that holds no settings; '" + target.getFileName() +
-                          "' and the other backups are kept",
+            writeLog ("No backup of a database that holds no settings; the backups in '" +
+                          folder.getFullPathName() + "' are kept",
                       context, {});
             return true;
         }

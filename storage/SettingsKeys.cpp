@@ -154,7 +154,13 @@ bool isOfSettingKind (const SettingsKeyInfo& info, const juce::String& storedVal
     case SettingKind::integer:
     {
         std::int64_t value = 0;
-        return readLeadingInteger (storedValue, value) && value >= info.minimum && value <= info.maximum;
+        if (!readLeadingInteger (storedValue, value) || value < info.minimum || value > info.maximum)
+            return false;
+
+        // The readers take only the whole number in front, but "1e308" stands for a number
+        // far out of range, not for 1: the number the text writes must be in range too.
+        const auto written = std::trunc (storedValue.trimStart().getDoubleValue());
+        return std::isfinite (written) && written >= (double)info.minimum && written <= (double)info.maximum;
     }
 
     case SettingKind::decimal:

@@ -1,5 +1,7 @@
 #include "editions/standalone/HostChunk.h"
 
+#include "platform/Utf8Text.h"
+
 #include "processor/state/PatternSlotTable.h"
 #include "processor/state/StateIdentifiers.h"
 #include "processor/state/StoredValues.h"
@@ -321,31 +323,6 @@ namespace HostChunk
             }
         }
 
-        /** The length of the well-formed UTF-8 sequence at p (2 to 4), or 0 when the bytes
-            there are no such sequence: a stray continuation byte, a lead byte without its
-            continuation bytes, an overlong form, a surrogate or a code point past U+10FFFF. */
-        int utf8SequenceLength (const char* p, const char* end) noexcept
-        {
-            const auto byte = [p] (int i) { return (std::uint8_t)p[i]; };
-            const auto lead = byte (0);
-            const int length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                               : lead >= 0xe0 && lead <= 0xef ? 3
-                               : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                              : 0;
-            if (length == 0 || end - p < length)
-                return 0;
-
-            for (int i = 1; i < length; ++i)
-                if ((byte (i) & 0xc0) != 0x80)
-                    return 0;
-
-            if ((lead == 0xe0 && byte (1) < 0xa0) || (lead == 0xed && byte (1) > 0x9f) ||
-                (lead == 0xf0 && byte (1) < 0x90) || (lead == 0xf4 && byte (1) > 0x8f))
-                return 0;
-
-            return length;
-        }
-
         /** The leading decimal number of a text as the C library reads it (blanks, a sign,
             digits), 0 without one; values past the int range saturate. */
         int leadingInteger (std::string_view text) noexcept
@@ -578,9 +555,9 @@ namespace HostChunk
                         *out++ = c;
                         ++p;
                     }
-                    else if (const int length = utf8SequenceLength (p, end); length > 0)
+                    else if (const auto length = platform::utf8SequenceLength (p, (size_t)(end - p)); length > 0)
                     {
-                        std::memcpy (out, p, (size_t)length);
+                        std::memcpy (out, p, length);
                         out += length;
                         p += length;
                     }

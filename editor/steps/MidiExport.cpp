@@ -473,16 +473,28 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
         if (!file.deleteFile())
             return {};
 
-    juce::FileOutputStream stream (file, exportStreamBufferBytes);
-    if (stream.failedToOpen())
-        return {};
+    bool written = false;
+    juce::int64 bytes = 0;
+    {
+        juce::FileOutputStream stream (file, exportStreamBufferBytes);
+        if (stream.failedToOpen())
+            return {};
 
-    if (!midiFile.writeTo (stream, 1))
-        return {};
+        if (midiFile.writeTo (stream, 1))
+        {
+            stream.flush();
+            written = !stream.getStatus().failed();
+            bytes = stream.getPosition();
+        }
+    }
 
-    stream.flush();
-    if (stream.getStatus().failed())
+    // A write that failed part way (a full disk) leaves no cut-off file behind. The stream
+    // reports a short write as no failure, so the file's size on the disk tells.
+    if (!written || file.getSize() != bytes)
+    {
+        file.deleteFile();
         return {};
+    }
 
     return file.getFullPathName();
 }

@@ -2,6 +2,8 @@
 // state in the host's project, through the headless host.
 #include "HostRunner.h"
 
+#include "support/HostilePrivateStates.h"
+
 using namespace bundletest;
 
 namespace
@@ -318,6 +320,83 @@ TEST_F (VarnixStandalone, StateWhoseTrailerSizeLiesIsReadWithoutTheTrailer)
     EXPECT_EQ (maxEdition.all ("STATE").size(), 1u) << maxEdition.output;
 }
 
+namespace
+{
+/** A plug-in state followed by the wrapper's trailer around the given private data. */
+juce::MemoryBlock withPrivateState (const juce::MemoryBlock& pluginChunk, const juce::MemoryBlock& privateData)
+{
+    juce::MemoryBlock block (pluginChunk);
+    juce::MemoryOutputStream out (block, true);
+    out.writeInt64 (0);
+    out.write (privateData.getData(), privateData.getSize());
+    out.writeInt64 ((juce::int64)privateData.getSize());
+    out << "JUCEPrivateData";
+    out.flush();
+    return block;
+}
+} // namespace
+
+TEST_F (VarnixStandalone, AHostileFrameworkTrailerIsIgnoredAndTheNextGoodStatePlays)
+{
+    juce::XmlElement hostileValues ("plugin-values");
+    hostileValues.setAttribute ("latch-mode", 2);
+    hostileValues.setAttribute ("patternno", 5);
+    hostileValues.setAttribute ("patterns", "");
+    const auto hostileChunk = wrapXml (hostileValues);
+
+    // The next project: another pattern number, saved as the wrapper saves it.
+    juce::XmlElement goodValues ("plugin-values");
+    goodValues.setAttribute ("patternno", 9);
+    goodValues.setAttribute ("patterns", "");
+    writeHostState (file ("good.bin"), withPrivateState (wrapXml (goodValues), varnix::test::wrapperPrivateState (false)));
+
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock privateData;
+    };
+    const Row rows[] = {
+        { "children nested 100,000 deep", varnix::test::nestedChildren (100000) },
+        { "var arrays nested 100,000 deep", varnix::test::nestedArrays (100000) },
+        { "a property count of 7,946,753", varnix::test::withCounts (7946753, 0) },
+        { "a property count of 2^31-1", varnix::test::withCounts (0x7fffffff, 0) },
+        { "a child count of 2^31-1", varnix::test::withCounts (1, 0x7fffffff) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        writeHostState (file ("hostile.bin"), withPrivateState (hostileChunk, row.privateData));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto result = runHost (VARNIX_BUNDLE_VARNIXVST,
+                               { "--state-in", file ("hostile.bin").getFullPathName(), "--values", "--sample-rate",
+                                 "48000", "--samples", "48000", "--restore", file ("good.bin").getFullPathName() + "@24000",
+                                 "--state-out", file ("after.bin").getFullPathName() });
+        std::cout << row.name << ": the host ran " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)
+                  << " ms\n";
+
+        // A host that crashed printed no STATE record.
+        ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 2000);
+        ASSERT_EQ (result.all ("STATE").size(), 1u);
+
+        // The plug-in's own chunk was restored as usual (the first values are those after
+        // the restore), and bypass stayed off: the wrapper hands the MIDI of a bypassed
+        // plug-in through unchanged, so notes come out only when it plays.
+        EXPECT_EQ (result.named ("VALUE", "Pattern")["text"], "5");
+        int notesBefore = 0, notesAfter = 0;
+        for (auto& event : result.all ("MIDI_OUT"))
+            if (event["bytes"].rfind ("90 ", 0) == 0)
+                ++(std::stoi (event["sample"]) < 24000 ? notesBefore : notesAfter);
+        EXPECT_GT (notesBefore, 0);
+        EXPECT_GT (notesAfter, 0);
+
+        const auto out = readPluginValues (file ("after.bin"));
+        ASSERT_NE (out, nullptr);
+        EXPECT_EQ (out->getStringAttribute ("patternno"), "9") << "the next good state was not restored";
+    }
+}
+
 //==============================================================================
 TEST_F (VarnixStandalone, PlaysSixteenthsOnTheHostsPlayHeadAndStopsWithAllNotesOff)
 {
@@ -365,4 +444,52 @@ TEST_F (VarnixStandalone, ControllerOneTwoThreeAlwaysReachesTheHost)
 
     EXPECT_EQ (allNotesOff, 1) << result.output;
     EXPECT_EQ (volume, 0) << result.output; // "midi-thru-cc" is off in a new instance
+}
+
+TEST_F (VarnixStandalone, ShortNotesPlayedIntoAStartingTransportPassThruWithTheirNoteOffs)
+{
+    juce::XmlElement values ("plugin-values");
+    values.setAttribute ("midi-thru-notes", 1);
+    values.setAttribute ("patterns", "");
+    writeHostState (file ("thru.bin"), wrapXml (values));
+
+    // Four short notes inside the block in which the host starts, on channels 1 and 2, and
+    // before them the note-off of a note played before the start, which stays dropped.
+    for (const int start : { 0, 4800 })
+    {
+        SCOPED_TRACE ("the transport starts at sample " + juce::String (start));
+        const auto at = [start] (int sample, const char* bytes)
+        { return juce::String (start + sample) + ":" + bytes; };
+
+        juce::StringArray args { "--state-in", file ("thru.bin").getFullPathName(), "--sample-rate", "48000",
+                                 "--block-size", "480", "--samples", "12000" };
+        if (start > 0)
+        {
+            args.add ("--start-at");
+            args.add (juce::String (start));
+        }
+        for (const auto& event : { at (2, "80 3E 00"), at (10, "90 40 64"), at (20, "91 42 64"), at (30, "91 43 64"),
+                                   at (50, "80 40 00"), at (60, "90 41 64"), at (70, "81 42 00"), at (90, "80 41 00"),
+                                   at (100, "81 43 00") })
+        {
+            args.add ("--midi-in");
+            args.add (event);
+        }
+
+        auto result = runHost (VARNIX_BUNDLE_VARNIXVST, args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        std::vector<std::pair<std::string, std::string>> thru;
+        for (const auto& event : outEvents (result))
+            if (event.second.size() == 8
+                && juce::StringArray { "3E", "40", "41", "42", "43" }.contains (juce::String (event.second.substr (3, 2))))
+                thru.push_back (event);
+
+        const auto s = [start] (int sample) { return std::to_string (start + sample); };
+        EXPECT_EQ (thru, (std::vector<std::pair<std::string, std::string>> {
+                             { s (10), "90 40 64" }, { s (20), "91 42 64" }, { s (30), "91 43 64" },
+                             { s (50), "80 40 00" }, { s (60), "90 41 64" }, { s (70), "81 42 00" },
+                             { s (90), "80 41 00" }, { s (100), "81 43 00" } }))
+            << result.output;
+    }
 }

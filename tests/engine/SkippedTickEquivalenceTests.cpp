@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -33,6 +34,8 @@ constexpr int defaultScenarios = 500;
 struct Trace
 {
     std::vector<std::string> blocks;
+    long long ticks = 0;        // every tick the run was handed
+    long long skippedTicks = 0; // those skipTicks took (the fast path)
 };
 
 class Dice
@@ -396,9 +399,10 @@ void appendMidi (std::string& out, const juce::MidiBuffer& midi)
 }
 
 /** The ticks of one block the way a clock hands them over: one at a time, or as runs of
-    rising phases offered to skipTicks first. */
-void driveFast (SequencerPlayer& player, Dice& dice, const std::vector<float>& phases, juce::MidiBuffer& midi)
+    rising phases offered to skipTicks first. Returns how many ticks skipTicks took. */
+int driveFast (SequencerPlayer& player, Dice& dice, const std::vector<float>& phases, juce::MidiBuffer& midi)
 {
+    int skipped = 0;
     const int count = (int) phases.size();
     const int run = dice.pick ({ 0, 1, 4, 64, 256, 4096, dice.between (2, 300) });
     for (int s = 0; s < count;)
@@ -411,6 +415,7 @@ void driveFast (SequencerPlayer& player, Dice& dice, const std::vector<float>& p
                 rising = phases[(size_t) i - 1] <= phases[(size_t) i];
             if (rising && player.skipTicks (phases[(size_t) s], phases[(size_t) end - 1]))
             {
+                skipped += end - s;
                 s = end;
                 continue;
             }
@@ -421,6 +426,7 @@ void driveFast (SequencerPlayer& player, Dice& dice, const std::vector<float>& p
         player.tick (phases[(size_t) s], midi, s);
         ++s;
     }
+    return skipped;
 }
 
 /** The framework refuses to reseed its system generator; combining a seed that cancels
@@ -509,7 +515,8 @@ Trace play (const Scenario& scenario, bool reference)
             for (int s = 0; s < count; ++s)
                 player.referenceTick (phases[(size_t) s], midi, s);
         else
-            driveFast (player, driving, phases, midi);
+            trace.skippedTicks += driveFast (player, driving, phases, midi);
+        trace.ticks += count;
 
         std::string block;
         appendMidi (block, midi);
@@ -526,11 +533,19 @@ Trace play (const Scenario& scenario, bool reference)
     return trace;
 }
 
-/** An empty text when the runs agree; else where they first differ. */
-std::string compare (const Scenario& scenario)
+/** What comparing the two runs of one scenario found. */
+struct Comparison
+{
+    std::string difference; // empty when the runs agree; else where they first differ
+    long long ticks = 0;
+    long long skippedTicks = 0; // of the skipping run
+};
+
+Comparison compare (const Scenario& scenario)
 {
     const auto expected = play (scenario, true);
     const auto actual = play (scenario, false);
+    Comparison result { {}, actual.ticks, actual.skippedTicks };
 
     for (size_t b = 0; b < std::max (expected.blocks.size(), actual.blocks.size()); ++b)
     {
@@ -541,10 +556,11 @@ std::string compare (const Scenario& scenario)
             std::ostringstream text;
             text << (scenario.edition == Edition::standalone ? "stand-alone" : "Max for Live")
                  << " scenario, seed " << scenario.seed << ": block " << b << " differs";
-            return text.str();
+            result.difference = text.str();
+            break;
         }
     }
-    return {};
+    return result;
 }
 
 int scenarioCount()
@@ -565,18 +581,38 @@ void checkScenarios (Edition edition)
             seeds.push_back ((std::uint64_t) i + 1);
 
     int failures = 0;
+    int mostlySkipped = 0; // scenarios whose skipping run skipped more than half of its ticks
+    long long ticks = 0, skippedTicks = 0;
     for (const auto seed : seeds)
     {
         Dice lengths (seed * 31 + 5);
         const Scenario scenario { edition, seed, (long long) lengths.between (1000, 8000) };
-        const auto difference = compare (scenario);
-        if (! difference.empty())
+        const auto result = compare (scenario);
+        if (! result.difference.empty())
         {
-            ADD_FAILURE() << difference;
+            ADD_FAILURE() << result.difference;
             if (++failures >= 5)
                 return;
         }
+        ticks += result.ticks;
+        skippedTicks += result.skippedTicks;
+        if (2 * result.skippedTicks > result.ticks)
+            ++mostlySkipped;
     }
+
+    // Equal output proves nothing if the fast path never engaged. Runs offered to skipTicks
+    // cover most of the ticks, and most ticks of a pattern lie between its steps; the default
+    // scenarios skip 58 % of their ticks stand-alone and 36 % in the Max for Live edition
+    // (which stops, compensates latency and measures its offset more often), and 69 % and
+    // 29 % of them skip most of their ticks. A few scenarios alone may have drawn no runs.
+    if (seeds.size() >= 20)
+    {
+        EXPECT_GT (4 * skippedTicks, ticks) << "only " << skippedTicks << " of " << ticks << " ticks skipped";
+        EXPECT_GT (5 * mostlySkipped, (int) seeds.size())
+            << "only " << mostlySkipped << " of " << seeds.size() << " scenarios skipped most of their ticks";
+    }
+    std::cout << "skipped " << skippedTicks << " of " << ticks << " ticks; " << mostlySkipped << " of "
+              << seeds.size() << " scenarios skipped most of theirs\n";
 }
 } // namespace
 

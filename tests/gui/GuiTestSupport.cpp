@@ -64,7 +64,9 @@ bool pumpMessages()
     // everything that was queued before it.
     auto delivered = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    return pumpMessagesUntil ([delivered] { return *delivered; }, 10000);
+    const bool arrived = pumpMessagesUntil ([delivered] { return *delivered; }, 10000);
+    EXPECT_TRUE (arrived) << "the message loop did not deliver a marker posted to it";
+    return arrived;
 }
 
 //==============================================================================
@@ -164,7 +166,8 @@ DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> t
     content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     content.setVisible (true);
     // The server maps the window asynchronously; focus and hit tests wait for it.
-    pumpMessagesUntil ([this] { return content.isShowing() && getPeer() != nullptr; }, 5000);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return content.isShowing() && getPeer() != nullptr; }, 5000))
+        << "the window did not appear on the desktop";
 }
 
 DesktopWindow::~DesktopWindow()

@@ -21,13 +21,14 @@ namespace varnix::test
 
 /** Runs queued messages (asynchronous updates, callAsync) on this, the message thread, until
     a marker posted now has been delivered: everything posted before the call has then run.
-    Returns false only if the marker did not arrive within the safety timeout. */
+    A marker that does not arrive within the safety timeout fails the running test (and the
+    call returns false). */
 bool pumpMessages();
 
 /** Runs the message loop until done holds or the timeout passes; true when done held. For
     waiting on something that will happen (a timer, another thread), never for proving that
-    something does not. */
-bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+    something does not. The result says whether the awaited thing happened: assert it. */
+[[nodiscard]] bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 
 //==============================================================================
 // Offscreen rendering
@@ -70,10 +71,10 @@ bool pressKey (juce::Component& component, const juce::KeyPress& key);
 /** True when a display is open (DISPLAY names a reachable X server). */
 bool hasDisplay();
 
-/** Skips a test that needs a window peer, focus or modal state when there is no display. */
+/** Marks a test that needs a window peer, focus or modal state. The test main refuses to run
+    without a display, so this only fails (never skips) should a test run without one. */
 #define VARNIX_REQUIRE_DISPLAY()                                                                             \
-    if (!::varnix::test::hasDisplay())                                                                       \
-    GTEST_SKIP() << "needs a display: run under xvfb-run -a -s \"-noreset\" (ctest does)"
+    ASSERT_TRUE (::varnix::test::hasDisplay()) << "needs a display: run under tests/gui/run-under-xvfb.sh"
 
 /** Puts a component on the desktop in a window of its own for the object's lifetime, and
     drives it through the window's peer as a real mouse would: the framework then tracks

@@ -23,7 +23,7 @@ namespace varnix::test
 {
 /** Runs the message loop of this (the message) thread until `done` holds or
     the timeout passes; true when `done` held. */
-inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+[[nodiscard]] inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 

@@ -87,3 +87,32 @@ TEST (Utf8Text, NulTerminatedAndMissingTexts)
     EXPECT_FALSE (platform::isValidUtf8 ("\xc3\xbc", 1));
     EXPECT_TRUE (platform::isValidUtf8 ("ab\xc3\xbc", 2));
 }
+
+TEST (Utf8Text, TheSequenceAtAPositionIsMeasuredWithinTheBytesAvailable)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::size_t available;
+        std::size_t length;
+    };
+    const std::vector<Case> sequences {
+        { "ASCII letter", "ab", 2, 1 },
+        { "two-byte letter, more text after", "\xc3\xbcx", 3, 2 },
+        { "three-byte sign", "\xe2\x98\x80", 3, 3 },
+        { "four-byte sign", "\xf0\x9f\x98\x80", 4, 4 },
+        { "four-byte sign, three bytes available", "\xf0\x9f\x98\x80", 3, 0 },
+        { "stray continuation byte", "\x80z", 2, 0 },
+        { "overlong form", "\xe0\x80\xaf", 3, 0 },
+        { "surrogate half", "\xed\xa0\x80", 3, 0 },
+        { "NUL", std::string ("\0a", 2), 2, 0 },
+        { "nothing available", "a", 0, 0 },
+    };
+    for (const auto& c : sequences)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (platform::utf8SequenceLength (c.bytes.data(), c.available), c.length);
+    }
+    EXPECT_EQ (platform::utf8SequenceLength (nullptr, 4), 0u);
+}

@@ -454,3 +454,34 @@ TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
     makeProcessor();
     EXPECT_EQ (getAppSettings().durationDefault.get(), 80);
 }
+
+TEST_F (StartupTest, AnEmptiedDatabaseBesideGoodBackupsAddsNoBackup)
+{
+    // Three runs leave three backups of a database with the user's settings.
+    makePreviousRun ({ { "duration_default", "80" } });
+    makeProcessor();
+    processor.reset();
+    makeProcessor();
+    processor.reset();
+    ASSERT_TRUE (backupFile (3).existsAsFile());
+    ASSERT_FALSE (backupFile (4).exists());
+
+    // Then the database is emptied from outside (0 bytes).
+    ASSERT_TRUE (databaseFile().deleteFile());
+    ASSERT_TRUE (databaseFile().create().wasOk());
+    ASSERT_EQ (databaseFile().getSize(), 0);
+    const auto backupFolder = backupFile (1).getParentDirectory();
+    const auto backupsBefore = storagetest::snapshotFiles (backupFolder);
+    const auto numberBefore = dataFolder().getChildFile ("last_backup_no.val").loadFileAsString();
+    ASSERT_EQ (backupsBefore.size(), 3u);
+
+    getAppSettings().resetToInitialValues();
+    makeProcessor();
+    expectWorkingProcessor();
+    processor.reset();
+
+    // The good backups stand as they were, byte for byte, and none was added before them.
+    EXPECT_EQ (storagetest::snapshotFiles (backupFolder), backupsBefore);
+    EXPECT_EQ (dataFolder().getChildFile ("last_backup_no.val").loadFileAsString(), numberBefore);
+    EXPECT_EQ (getAppSettings().durationDefault.get(), builtInDefault ("duration_default"));
+}

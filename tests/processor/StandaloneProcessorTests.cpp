@@ -242,7 +242,7 @@ TEST_F (StandaloneProcessor, MappedNoteSwitchesPatternUnlessHoldOrAHeldPatternSw
     EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 2);
 }
 
-TEST_F (StandaloneProcessor, NoteOffsOfTheBlockInWhichTheHostStartsAreDropped)
+TEST_F (StandaloneProcessor, NoteOffsOfTheBlockInWhichTheHostStartsAreDroppedUnlessTheirNoteOnPassed)
 {
     auto& p = makeStandalone();
     set ("midi-thru-notes", 1);
@@ -255,14 +255,24 @@ TEST_F (StandaloneProcessor, NoteOffsOfTheBlockInWhichTheHostStartsAreDropped)
     rig.runBlock();
     EXPECT_EQ (rig.eventsFrom (0, 512), (std::vector<OutEvent> { { 10, "80 32 00" } }));
 
-    // The host starts in this block: its note-offs go nowhere, note-ons pass.
+    // The host starts in this block: the note-offs of notes played before go nowhere,
+    // note-ons pass, and so do the note-offs of the notes that passed in this block (in
+    // either form, on their own channel only).
     rig.transport.stopAt = -1;
     rig.addInput (512 + 10, 0x80, 50, 0);
     rig.addInput (512 + 11, 0x90, 50, 0);
     rig.addInput (512 + 12, 0x90, 52, 90);
+    rig.addInput (512 + 13, 0x91, 53, 90);
+    rig.addInput (512 + 14, 0x81, 52, 0);
+    rig.addInput (512 + 15, 0x80, 52, 0);
+    rig.addInput (512 + 16, 0x91, 53, 0);
     rig.runBlock();
-    const auto thru = rig.eventsFrom (512 + 10, 512 + 13);
-    EXPECT_EQ (thru, (std::vector<OutEvent> { { 512 + 12, "90 34 5A" } })) << describe (rig.output);
+    const auto thru = rig.eventsFrom (512 + 10, 512 + 17);
+    EXPECT_EQ (thru, (std::vector<OutEvent> { { 512 + 12, "90 34 5A" },
+                                              { 512 + 13, "91 35 5A" },
+                                              { 512 + 15, "80 34 00" },
+                                              { 512 + 16, "91 35 00" } }))
+        << describe (rig.output);
 }
 
 TEST_F (StandaloneProcessor, SystemMessagesNeverReachTheOutput)

@@ -15,10 +15,10 @@ using storagetest::snapshotFiles;
 
 namespace
 {
-/** Ten good backups, numbered as a rotation that stands at `last`. */
-void makeGoodBackups (const juce::File& backupFolder, const juce::File& valueFile, int last)
+/** Good backups 1..count, numbered as a rotation that stands at `last`. */
+void makeGoodBackups (const juce::File& backupFolder, const juce::File& valueFile, int count, int last)
 {
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= count; ++n)
         ASSERT_TRUE (
             storagetest::writeBytes (backupFolder.getChildFile ("Varnix_" + juce::String (n) + ".bak"),
                                      "good backup " + juce::String (n)));
@@ -68,15 +68,20 @@ TEST_F (ProductDatabaseTest, ADatabaseWithoutItsTablesIsNeverCopiedOverAGoodBack
           true },
     };
 
+    // Every slot of the rotation taken (the next one would be overwritten), and three of
+    // ten (the next one is free: its copy would stand as the newest backup).
     for (const auto& row : rows)
+    for (const int backups : { 10, 3 })
     {
         SCOPED_TRACE (row.name);
+        SCOPED_TRACE (juce::String (backups) + " backups");
+        const int last = backups == 10 ? 4 : 3;
         databaseFile.deleteFile();
         logFile().deleteFile();
         backupFolder().deleteRecursively();
         backupFolder().createDirectory();
         makeCurrentDatabase();
-        makeGoodBackups (backupFolder(), valueFile(), 4);
+        makeGoodBackups (backupFolder(), valueFile(), backups, last);
         row.damage (databaseFile);
 
         const auto backupsBefore = snapshotFiles (backupFolder());
@@ -95,7 +100,7 @@ TEST_F (ProductDatabaseTest, ADatabaseWithoutItsTablesIsNeverCopiedOverAGoodBack
 
         // ... and every backup and the rotation's number are as they were.
         EXPECT_EQ (snapshotFiles (backupFolder()), backupsBefore);
-        EXPECT_EQ (valueFile().loadFileAsString(), "4");
+        EXPECT_EQ (valueFile().loadFileAsString(), juce::String (last));
 
         const auto entries = logEntries();
         ASSERT_EQ (entries.size(), row.logsTheDamage ? 2 : 1) << entries.joinIntoString ("\n");
@@ -106,20 +111,20 @@ TEST_F (ProductDatabaseTest, ADatabaseWithoutItsTablesIsNeverCopiedOverAGoodBack
                 << entries[0];
         }
         EXPECT_EQ (entries[entries.size() - 1],
-                   "++|No backup of a database that holds no settings; 'Varnix_5.bak' and the other backups "
-                   "are kept (DatabaseVarnix.createBackup)");
+                   "++|No backup of a database that holds no settings; the backups in '" +
+                       backupFolder().getFullPathName() + "' are kept (DatabaseVarnix.createBackup)");
 
         // The next start backs up the restored file into the next slot as usual.
         ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
-        EXPECT_EQ (valueFile().loadFileAsString(), "5");
-        EXPECT_TRUE (backupFile (5).hasIdenticalContentTo (databaseFile));
+        EXPECT_EQ (valueFile().loadFileAsString(), juce::String (last + 1));
+        EXPECT_TRUE (backupFile (last + 1).hasIdenticalContentTo (databaseFile));
     }
 }
 
 TEST_F (ProductDatabaseTest, ADatabaseThatFailsItsCheckIsNotBackedUp)
 {
     makeCurrentDatabase();
-    makeGoodBackups (backupFolder(), valueFile(), 4);
+    makeGoodBackups (backupFolder(), valueFile(), 10, 4);
     {
         const juce::ScopedLock lock (databaseLock);
         Database db (databaseFile.getFullPathName());
@@ -251,6 +256,9 @@ TEST_F (ProductDatabaseTest, ASettingThatIsNotOfItsKindReadsAsItsDefault)
         { "noterepeat_random_min", "8", "" },
         { "max_backups", "0", "10" },
         { "max_backups", "-5", "10" },
+        { "max_backups", "1e308", "10" },
+        { "max_backups", "3e9", "10" },
+        { "velocity_default", "1.5e2", "100" },
         { "swing_fader_interval", "0", "1" },
         { "last_window_scalefactor", "none", "1" },
         { "last_window_scalefactor", "-1.5", "1" },
@@ -264,6 +272,8 @@ TEST_F (ProductDatabaseTest, ASettingThatIsNotOfItsKindReadsAsItsDefault)
         { "pitchbend_down_range", "-24", "-24" },
         { "automation_value_option", "3", "3" },
         { "max_backups", "2147483647", "2147483647" },
+        { "max_backups", "3.7", "3.7" },
+        { "max_backups", "2e1", "2e1" },
         { "last_window_scalefactor", "1.5", "1.5" },
         { "last_window_scalefactor", ".5", ".5" },
         { "current_theme", "123", "123" },

@@ -218,8 +218,9 @@ TEST_F (DatabaseTest, AFileThatIsNoDatabaseIsLeftAlone)
     EXPECT_EQ (databaseFile.loadFileAsString(), content);
     const auto entries = logEntries();
     ASSERT_GE (entries.size(), 2);
-    EXPECT_EQ (entries[0], "++|file is not a database (Database.initialize)");
-    EXPECT_TRUE (entries[1].startsWith ("++|create table if not exists _health_check (")) << entries[1];
+    // The set-up's transaction takes the file's write lock first, and finds no database.
+    EXPECT_EQ (entries[0], "++|file is not a database (Database.beginTransaction)");
+    EXPECT_EQ (entries[1], "++|Table _health_check doesn't exists! (Database.checkIntegrity)");
 }
 
 TEST_F (DatabaseTest, SelectOperations)

@@ -1,5 +1,9 @@
 #include "ProductDatabaseTestSupport.h"
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
@@ -76,6 +80,34 @@ TEST_F (ProductDatabaseTest, EveryStartAddsABackupAndTheNumbersWrapAfterTen)
     EXPECT_FALSE (logFile().exists());
 }
 
+TEST_F (ProductDatabaseTest, AMaxBackupsOutOfRangeRotatesAsTheDefault)
+{
+    for (const char* stored : { "1e308", "-5", "0" })
+    {
+        SCOPED_TRACE (stored);
+        databaseFile.deleteFile();
+        valueFile().deleteFile();
+        backupFolder().deleteRecursively();
+        backupFolder().createDirectory();
+
+        varnix::MidiMappingTable mappings;
+        ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
+        {
+            const juce::ScopedLock lock (databaseLock);
+            DatabaseVarnix db (databaseFile.getFullPathName());
+            ASSERT_TRUE (DatabaseVarnix::writeSetting ("max_backups", stored, db));
+        }
+
+        // Starts 2 to 12: backups 2 to 10, then 1 and 2 again, as with the default of ten.
+        for (int start = 2; start <= 12; ++start)
+        {
+            ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
+            EXPECT_EQ (valueFile().loadFileAsString(), juce::String ((start - 1) % 10 + 1)) << "start " << start;
+        }
+        EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 10);
+    }
+}
+
 TEST_F (ProductDatabaseTest, StartUpReadsStoredSettingsAndMappings)
 {
     makeCurrentDatabase();
@@ -144,7 +176,7 @@ TEST_F (ProductDatabaseTest, ADatabaseThatCannotBeUsedIsLeftAsItIs)
           none, "++| (Database.checkIntegrity)" },
         { "not a database file",
           [this] { storagetest::writeBytes (databaseFile, "This is not a database.\n"); }, none,
-          "++|file is not a database (Database.initialize)" },
+          "++|file is not a database (Database.beginTransaction)" },
         { "missing data folder",
           [this] { ASSERT_TRUE (dataFolder().moveFileTo (dataFolder().getSiblingFile ("data-moved"))); },
           none, "++|Table _health_check doesn't exists! (Database.checkIntegrity)" },
@@ -207,4 +239,89 @@ TEST_F (ProductDatabaseTest, ADatabaseThatCannotBeUsedIsLeftAsItIs)
         EXPECT_TRUE (entries[entries.size() - 1].endsWith ("(DatabaseVarnix.createBackup)"))
             << entries.joinIntoString ("\n");
     }
+}
+
+namespace
+{
+/** A process of its own that holds the database's write lock from when it has told so
+    through `told` until a byte arrives on `release`. */
+pid_t holdWriteLock (const juce::String& path, int told, int release)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+
+    sqlite3* db = nullptr;
+    char byte = 0;
+    const bool locked = sqlite3_open_v2 (path.toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                        sqlite3_exec (db, "begin immediate transaction;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    byte = locked ? 'L' : 'F';
+    if (::write (told, &byte, 1) != 1 || ::read (release, &byte, 1) != 1)
+        ::_exit (2);
+    sqlite3_exec (db, "commit;", nullptr, nullptr, nullptr);
+    sqlite3_close (db);
+    ::_exit (locked ? 0 : 1);
+}
+} // namespace
+
+TEST_F (ProductDatabaseTest, TwoProcessesStartingOnOneDataFolderBothRunEveryStep)
+{
+    // The previous start left schema 2: both starts upgrade, check and back up.
+    makeCurrentDatabase();
+    {
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_TRUE (DatabaseVarnix::writeSetting ("db_version", "2", db));
+    }
+    logFile().deleteFile();
+
+    // A third process holds the write lock while the two start, and lets go a moment later.
+    int told[2], release[2];
+    ASSERT_EQ (::pipe (told), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
+    ASSERT_GT (holder, 0);
+    char byte = 0;
+    ASSERT_EQ (::read (told[0], &byte, 1), 1);
+    ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
+
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 2; ++i)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            varnix::MidiMappingTable mappings;
+            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
+        }
+        ASSERT_GT (pid, 0);
+        starts.push_back (pid);
+    }
+
+    // Whether the starts reach the lock before this or after, they must wait for it.
+    juce::Thread::sleep (300);
+    ASSERT_EQ (::write (release[1], "x", 1), 1);
+
+    for (const pid_t pid : starts)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
+    }
+    int holderStatus = 0;
+    ::waitpid (holder, &holderStatus, 0);
+    for (const int fd : { told[0], told[1], release[0], release[1] })
+        ::close (fd);
+
+    // Nothing was skipped: no step logged a lock or any other failure, each start backed the
+    // file up (two starts racing for the same number may share a slot), the file is upgraded.
+    EXPECT_FALSE (logFile().exists()) << logFile().loadFileAsString();
+    EXPECT_TRUE (backupFile (1).existsAsFile());
+    EXPECT_FALSE (backupFile (3).exists());
+    EXPECT_TRUE (valueFile().loadFileAsString() == "1" || valueFile().loadFileAsString() == "2")
+        << valueFile().loadFileAsString();
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
+    EXPECT_TRUE (db.checkIntegrity());
 }

@@ -48,7 +48,8 @@ protected:
     {
         if (auto* open = launcher.box.get())
             open->dismiss();
-        pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 2000);
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 2000))
+            << "the popup the test left open did not close";
     }
 
     PopupContentCopyPattern& openPatternPopup (int mode, juce::Array<int> filled, int current = 3)

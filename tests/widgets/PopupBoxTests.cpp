@@ -60,7 +60,8 @@ protected:
         // Whatever a test left open goes before the holder does.
         if (auto* open = launcher.box.get())
             open->dismiss();
-        pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 2000);
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 2000))
+            << "the box the test left open did not close";
     }
 
     bool boxGone() { return pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 3000); }

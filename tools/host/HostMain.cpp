@@ -39,11 +39,14 @@ namespace
             const auto samplesPerBeat = 60.0 / options.tempo * options.sampleRate;
             auto ppq = options.startPosition;
             const bool stopped = options.stopSample >= 0 && sample >= options.stopSample;
-            const bool playing = options.playing && !stopped;
+            const bool started = sample >= options.startSample;
+            const bool playing = options.playing && started && !stopped;
+            // The samples played so far: none before the start, none after the stop.
+            const auto played = juce::jmax (juce::int64 (0), (stopped ? options.stopSample : sample) - options.startSample);
 
             if (options.playing)
             {
-                ppq += (double)(stopped ? options.stopSample : sample) / samplesPerBeat;
+                ppq += (double)played / samplesPerBeat;
 
                 if (options.loop && options.startPosition < options.loop->second &&
                     ppq >= options.loop->second)
@@ -55,8 +58,7 @@ namespace
 
             const auto quartersPerBar = options.timeSigNumerator * 4.0 / options.timeSigDenominator;
             const auto bar = std::floor (ppq / quartersPerBar);
-            const auto timeInSamples =
-                options.playing ? (stopped ? options.stopSample : sample) : juce::int64 (0);
+            const auto timeInSamples = options.playing ? played : juce::int64 (0);
 
             info = {};
             info.setBpm (options.tempo);
@@ -380,9 +382,12 @@ namespace
             if (nextRestore < options.stateRestores.size())
                 end = juce::jmin (end, options.stateRestores[nextRestore].sample);
 
-            // So does a stop of the transport.
+            // So do a start and a stop of the transport.
             if (options.stopSample > position)
                 end = juce::jmin (end, options.stopSample);
+
+            if (options.startSample > position)
+                end = juce::jmin (end, options.startSample);
 
             // And the editor's opening and closing.
             for (const auto edge : { options.editorFrom, options.editorUntil })

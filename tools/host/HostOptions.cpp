@@ -301,6 +301,11 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 if (!parseInt64 (value, options.transportStartSample) || options.transportStartSample < 0)
                     return fail ("bad sample: " + value);
             }
+            else if (arg == "--start-at")
+            {
+                if (!parseInt64 (value, options.startSample) || options.startSample < 0)
+                    return fail ("bad sample: " + value);
+            }
             else if (arg == "--stop-at")
             {
                 if (!parseInt64 (value, options.stopSample) || options.stopSample < 0)
@@ -479,6 +484,9 @@ Running
 Play head (the host's transport, read by the plug-in each block)
   --tempo BPM             default 120
   --stopped               the transport is stopped (default: playing)
+  --start-at S            the transport is stopped before sample S and plays from
+                          there (a block starts there), the position advancing
+                          from --position
   --stop-at S             a playing transport stops at sample S (a block starts
                           there); the position stays where it stopped
   --position QN           position at sample 0 in quarter notes (default 0)

@@ -51,6 +51,7 @@ struct HostOptions
     double tempo = 120.0;
     bool playing = true;
     juce::int64 stopSample = -1; // the host stops here (a block starts here); -1: never
+    juce::int64 startSample = 0; // a playing transport starts here (a block starts here)
     double startPosition = 0.0;  // quarter notes at sample 0
     std::optional<std::pair<double, double>> loop;
     int timeSigNumerator = 4;

@@ -312,7 +312,7 @@ TEST_F (ChordEditorTest, CopyToStepsChangesTheirEngineCellsAndAfterTheRefreshThe
 
     EXPECT_TRUE (content->getActionButton()->isEnabled());
     click (*content->getActionButton());
-    pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; })) << "the popup did not close";
 
     EXPECT_EQ (cellsOf (*processor, 2), chord ({ 104, 107 }));
     EXPECT_EQ (cellsOf (*processor, 3), chord ({ 104, 107 }));
@@ -357,7 +357,7 @@ TEST_F (ChordEditorTest, CopyFromTakesTheClickedStepsChord)
 
     editor->getCopyRows()[1].checked = true;
     content->getModel().onRowClicked (1);
-    pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; })) << "the popup did not close";
 
     EXPECT_EQ (cellsOf (*processor, 5), chord ({ 112 }));
     EXPECT_TRUE (runUiTimerRefresh (*processor));
@@ -382,7 +382,7 @@ TEST_F (ChordEditorTest, EscapeClosesTheStepListWithoutCopying)
         row.checked = true;
 
     box->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; })) << "the popup did not close";
 
     EXPECT_FALSE (processor->takeEngineChanged());
     EXPECT_EQ (cellsOf (*processor, 2), chord ({}));
@@ -404,7 +404,7 @@ TEST_F (ChordEditorTest, CopyToListsTheStepsUpToTheStepLength)
     EXPECT_EQ (editor->getCopyRows().front().id, 2);
     EXPECT_EQ (editor->getCopyRows().back().id, 8);
     editor->getOpenPopup()->dismiss();
-    pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; })) << "the popup did not close";
 
     // With a step length of 1 the list is empty and "copy" stays disabled.
     state().setProperty ("steplength", 1, nullptr);
@@ -416,7 +416,7 @@ TEST_F (ChordEditorTest, CopyToListsTheStepsUpToTheStepLength)
     ASSERT_NE (content, nullptr);
     EXPECT_FALSE (content->getActionButton()->isEnabled());
     box->dismiss();
-    pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getOpenPopup() == nullptr; })) << "the popup did not close";
 }
 
 TEST_F (ChordEditorTest, TheEditorDismissesItsOpenPopupWhenItGoes)

@@ -2,6 +2,10 @@
 
 #include "editor/steps/MidiExportDrag.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace varnix;
 using namespace varnix::test;
 
@@ -304,6 +308,31 @@ TEST_F (MidiExportTest, AFailedWriteReturnsNoPath)
         EXPECT_EQ (exportFromProcessor (true, {}, "x"), emptyFolder.getFullPathName());
         EXPECT_TRUE (emptyFolder.existsAsFile());
     }
+}
+
+TEST_F (MidiExportTest, AWriteThatRunsOutOfRoomLeavesNoFile)
+{
+    // A full disk, as the process sees it: no file may grow past 64 bytes (writes beyond
+    // fail with EFBIG instead of the signal, which is ignored meanwhile).
+    makeProcessor();
+    struct rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    auto* const previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 64;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto path = exportFromProcessor (true, {}, "Pattern 1 (Notes)");
+
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (path, juce::String());
+    EXPECT_EQ (tempFolder.getNumberOfChildFiles (juce::File::findFiles, "*.mid"), 0)
+        << "the cut-off file stayed";
+
+    // With room again, the export works.
+    EXPECT_TRUE (juce::File (exportFromProcessor (true, {}, "Pattern 1 (Notes)")).getSize() > 64);
 }
 
 TEST_F (MidiExportTest, ALinkOfThatNameIsRemovedNotWrittenThrough)

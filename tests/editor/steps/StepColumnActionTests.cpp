@@ -143,7 +143,7 @@ TEST_F (StepColumnActionTest, StepCopyFromStepNineOntoStepThreeReloadsWithoutAnE
         EXPECT_TRUE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
         EXPECT_TRUE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
         EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
-        pumpMessagesUntil ([&] { return t.column (3).getCopyPopup() == nullptr; });
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return t.column (3).getCopyPopup() == nullptr; })) << "the popup did not close";
     }
 }
 } // namespace

@@ -783,7 +783,7 @@ TEST_F (StepColumnTest, CopyStepPopupCopiesAndTheColumnsShowTheCopiedValues)
         EXPECT_NE ((int)get ("1d6"), 7);
         EXPECT_EQ ((int)get ("1k12"), 44);
         EXPECT_EQ (t.column (12).getFader (UIStep::velocitySection)->getValue(), 44.0);
-        pumpMessagesUntil ([&] { return t.column (2).getCopyPopup() == nullptr; });
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return t.column (2).getCopyPopup() == nullptr; })) << "the popup did not close";
     }
 }
 

@@ -756,7 +756,7 @@ TEST_F (StepMasterCopyTest, CopyToChosenPatternsInBothEditionsAndWithoutADevice)
                    VarnixAudioProcessor::toStoredValue (juce::Identifier ("1g1"), 0));
         EXPECT_TRUE (processor->isPatternFilled (3));
         EXPECT_EQ (step (1).velocity.get(), 99);
-        pumpMessagesUntil ([&] { return row->getCopyPopup() == nullptr; });
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return row->getCopyPopup() == nullptr; })) << "the popup did not close";
         window.reset();
     }
 }
@@ -790,7 +790,7 @@ TEST_F (StepMasterCopyTest, CopyFromAPatternReloadsWithoutAnEditEvenWithoutADevi
         EXPECT_EQ (processor->getCurrentPattern(), 1);
         EXPECT_TRUE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefresh));
         EXPECT_TRUE (processor->isRequestRaised (VarnixAudioProcessor::Request::stateRefreshFromLoad));
-        pumpMessagesUntil ([&] { return row->getCopyPopup() == nullptr; });
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return row->getCopyPopup() == nullptr; })) << "the popup did not close";
         window.reset();
     }
 }
@@ -807,8 +807,7 @@ TEST_F (StepMasterCopyTest, ClosingThePopupByAnOutsideClickCopiesNothing)
     EXPECT_EQ (storedVelocity (1, 2), VarnixAudioProcessor::toStoredValue (juce::Identifier ("1k1"), 99));
 
     window->click ({ 100.0f, 700.0f });
-    pumpMessagesUntil ([&] { return row->getCopyPopup() == nullptr; });
-    EXPECT_EQ (row->getCopyPopup(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return row->getCopyPopup() == nullptr; })) << "the popup did not close";
     for (int p : { 3, 4, 5 })
         EXPECT_EQ (storedVelocity (p, 2),
                    VarnixAudioProcessor::toStoredValue (juce::Identifier ("1k1"), 10 * p));

@@ -572,7 +572,7 @@ TEST_F (EditorWindowTest, OpensAndClosesWhileTheAudioThreadPlays)
         closeEditor();
     }
 
-    test::pumpMessagesUntil ([&] { return notes.load() > 0; }, 5000);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return notes.load() > 0; }, 5000)) << "the audio thread played no note";
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 0);

@@ -579,7 +579,7 @@ TEST_F (PatternControlTest, CopyToWritesTheTargetsAndSendsThemToTheDevice)
     EXPECT_EQ (services.patternNo[7], 7);
     EXPECT_EQ (services.patternNo[9], 9);
     EXPECT_EQ (services.current, 3);
-    pumpMessagesUntil ([&] { return c.getCopyPopup() == nullptr; });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return c.getCopyPopup() == nullptr; })) << "the popup did not close";
 }
 
 TEST_F (PatternControlTest, ACopyOfTheDefaultPatternEmptiesTheTargets)
@@ -601,7 +601,7 @@ TEST_F (PatternControlTest, ACopyOfTheDefaultPatternEmptiesTheTargets)
     EXPECT_EQ (services.callText(), "copy 0>7 | listeners 0 force");
     EXPECT_EQ (services.patternNo[7], 0);
     EXPECT_EQ (services.content[7], services.content[18]);
-    pumpMessagesUntil ([&] { return c.getCopyPopup() == nullptr; });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return c.getCopyPopup() == nullptr; })) << "the popup did not close";
 }
 
 TEST_F (PatternControlTest, CopyFromReplacesTheCurrentPatternAndLoadsIt)
@@ -623,7 +623,7 @@ TEST_F (PatternControlTest, CopyFromReplacesTheCurrentPatternAndLoadsIt)
     EXPECT_EQ (services.content[3], 12);
     EXPECT_EQ (services.engine, 12);
     EXPECT_EQ (services.patternNo[3], 3);
-    pumpMessagesUntil ([&] { return c.getCopyPopup() == nullptr; });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return c.getCopyPopup() == nullptr; })) << "the popup did not close";
 }
 
 //==============================================================================

@@ -140,7 +140,7 @@ struct ProcessorLinkTest : ::testing::Test
         const auto marker = "s:marker s:m" + juce::String (++markers);
         processor->getDeviceSession().sendLinkMessage ("marker", "m" + juce::String (markers));
         int index = -1;
-        pumpMessagesUntil (
+        const bool arrived = pumpMessagesUntil (
             [&]
             {
                 const auto texts = peer->getDescriptions();
@@ -149,7 +149,7 @@ struct ProcessorLinkTest : ::testing::Test
                         index = n;
                 return index >= 0;
             });
-        return index;
+        return arrived ? index : -1;
     }
 
     /** What the peer received from element `first` on, before the processor's marker,
