@@ -278,7 +278,8 @@ void DeviceSession::deleteMapping (int track)
     target.parameterMin.set (0.0f);
     target.parameterMax.set (1.0f);
     setStateFromDevice (familyMember (Family::trackParameterId, track), 0);
-    parts.events.callMappingInfoChangedListeners (track);
+    // The listeners take tracks counted from 0, as every other notice of the processor.
+    parts.events.callMappingInfoChangedListeners (i);
 }
 
 void DeviceSession::setStoredValueInAllPatterns (const juce::Identifier& id, float value, bool alsoFilled,

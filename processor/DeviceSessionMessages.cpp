@@ -315,7 +315,8 @@ void DeviceSession::parameterInfoReceived (const ParameterInfoMessage& message)
     // Forces the next automation send, so the new target hears its value.
     parts.config.automationTracks[i].lastSentValue.set (-1);
     setStateFromDevice (familyMember (Family::trackParameterId, track), id);
-    parts.events.callMappingInfoChangedListeners (track);
+    // The listeners take tracks counted from 0, as every other notice of the processor.
+    parts.events.callMappingInfoChangedListeners (i);
 }
 
 void DeviceSession::setHoldReceived (bool on)

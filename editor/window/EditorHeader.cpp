@@ -635,9 +635,13 @@ void VarnixAudioProcessorEditor::startMappingForRow (int row)
 
     processor.getDeviceSession().startMapping (row + 1);
 
-    // Once the automation rows exist, the other rows' running learns end here, with
-    // learnSweepGuard set so that their stop callbacks do not tell the device that no
-    // track is mapped any more.
+    // The other rows' running learns end, with learnSweepGuard set so that their stop
+    // callbacks do not tell the device that no track is mapped any more.
+    const juce::ScopedValueSetter<bool> guard (learnSweepGuard, true);
+    for (int n = 1; n <= automationRowCount; ++n)
+        if (n != row + 1)
+            if (auto* other = getAutomationRow (n))
+                other->stopMappingCountdown();
 }
 
 void VarnixAudioProcessorEditor::stopMappingForRow (int row)

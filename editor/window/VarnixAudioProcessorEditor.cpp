@@ -144,8 +144,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     placeScaleKeysAndTrackInfo();
     placeChordEditor();
 
-    // The automation header and the eight automation rows are added to the automation
-    // page here.
+    // The automation header is added to the automation page here.
+    buildAutomationRows();
     placeAutomationRows();
 
     statusBar = std::make_unique<UIStatusBar> ("uiStatusBar", theme, *statusBarHandler);
@@ -209,6 +209,11 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     UITimer::stopTimer();
     SequencerTimer::stopTimer();
     cancelPendingUpdate();
+
+    // The rows first, while the window they call back into is whole: a row that goes in
+    // the middle of a Live mapping ends the device's mapping mode.
+    for (auto& row : automationRows)
+        row.reset();
 
     saveWindowState();
 
@@ -407,9 +412,28 @@ void VarnixAudioProcessorEditor::placeStepTabBar()
         stepTabBar->setBounds (getGeometry().stepTabBar());
 }
 
+void VarnixAudioProcessorEditor::buildAutomationRows()
+{
+    for (int n = 1; n <= 8; ++n)
+    {
+        auto& row = automationRows[(size_t)(n - 1)];
+        row = std::make_unique<UIAutomationRow> ("uiAutomationRow" + juce::String (n), n, processor, theme, skin,
+                                                 lookAndFeelPoti, lookAndFeelFader, lookAndFeelEditLabel,
+                                                 componentScaler.get(), statusBarHandler.get(),
+                                                 messageBoxContext.get());
+        row->onMappingStarted = [this] (int track0) { startMappingForRow (track0); };
+        row->onMappingStopped = [this] (int track0) { stopMappingForRow (track0); };
+        row->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
+        automationPage->addAndMakeVisible (*row);
+    }
+}
+
 void VarnixAudioProcessorEditor::placeAutomationRows()
 {
-    // The eight automation rows at getGeometry().automationRow (n), once they exist.
+    const auto geometry = getGeometry();
+    for (int n = 1; n <= 8; ++n)
+        if (auto* row = getAutomationRow (n))
+            row->setBounds (geometry.automationRow (n));
 }
 
 void VarnixAudioProcessorEditor::placeScaleKeysAndTrackInfo()

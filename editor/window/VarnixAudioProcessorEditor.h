@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/automation/UIAutomationRow.h"
 #include "editor/steps/UIChordEditor.h"
 #include "editor/steps/UIStep.h"
 #include "editor/steps/UIStepCaptionBar.h"
@@ -150,8 +151,8 @@ public:
     /** The scale keys' selection goes to "scalenotes" once the window is built and while
         no pattern is being loaded. */
     void applyScaleKeysSelection (int mask);
-    /** An automation row (0..7) starts its MIDI learn: Live targets only. (Ending the
-        other rows' learns comes with the automation rows.) */
+    /** An automation row (0..7) starts its MIDI learn: Live targets only; the other rows'
+        learns end. */
     void startMappingForRow (int row);
     /** An automation row (0..7) ends its MIDI learn: the device hears of it unless another
         row's start ended it. */
@@ -208,6 +209,11 @@ public:
     UIStepCaptionBar* getStepCaptionBar() const noexcept { return stepCaptionBar.get(); }
     UIStepMaster* getStepMaster() const noexcept { return stepMaster.get(); }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
+    /** Automation row 1..8; null for other numbers. */
+    UIAutomationRow* getAutomationRow (int number) const noexcept
+    {
+        return number >= 1 && number <= 8 ? automationRows[(size_t)(number - 1)].get() : nullptr;
+    }
     UITab* getSettingsPage() const noexcept { return settingsPage.get(); }
     juce::Component* getStatusBar() const noexcept { return statusBar.get(); }
     UIPatternControl* getPatternControl() const noexcept { return patternControl.get(); }
@@ -305,6 +311,8 @@ private:
     void placeTabPages();
     void placeSteps();
     void placeChordEditor();
+    /** The eight automation rows in the automation page, with the window's callbacks. */
+    void buildAutomationRows();
     void placeAutomationRows();
     void placeScaleKeysAndTrackInfo();
     void placeStatusBar();
@@ -374,7 +382,8 @@ private:
     std::array<std::unique_ptr<UIStep>, 16> steps;
     std::unique_ptr<UIStepCaptionBar> stepCaptionBar;
     std::unique_ptr<UIStepMaster> stepMaster;
-    // The automation header and the eight automation rows come here.
+    // The automation header comes here.
+    std::array<std::unique_ptr<UIAutomationRow>, 8> automationRows;
     /** The open dialog (dialogOpen is set while it is), and one just closed that waits for
         the next message-loop turn to be deleted. */
     std::unique_ptr<UIDialog> currentDialog, closedDialog;

@@ -275,7 +275,7 @@ TEST_F (DeviceMessages, MappingADeviceParameterToATrack)
     // The description, with the device's value as the track's default: 0.5 of 0..1 is 63.
     ASSERT_TRUE (peer->send (deviceMessage ({ s ("parameterinfo"), i (4), i (33), s ("Dev"), s ("Cutoff"),
                                               s ("Hz"), f (0.0f), f (1.0f), f (0.5f), i (0) })));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("mappingInfoChanged 4"); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listeners.calls.contains ("mappingInfoChanged 3"); }));
     EXPECT_EQ (p.getSequencerConfig().automationTargets[3].parameterValue.get(), 63.0f);
     const auto stored = p.toStoredValue (familyMember (Family::trackDefaultValue, 4), 63.0);
     EXPECT_EQ (p.getPatternStore().get (7, slotOffsetFor (familyMember (Family::trackDefaultValue, 4))), stored)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "theme/SkinDrawables.h"
+#include "theme/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class VarnixAudioProcessor;
+
+namespace varnix::automationaccess
+{
+// What the automation rows ask of the processor beyond the state tree, kept in one place so
+// that the rows read as the behaviour they implement.
+
+/** Removes the Live-parameter target of track 1..8: through the Max device in the Max for
+    Live edition (which tells the device and clears the target), directly in the stand-alone
+    edition, which has no device. */
+void deleteMapping (VarnixAudioProcessor&, int track);
+
+/** The parameter picker of a MIDI target device: the device's named parameters with the
+    current one selected; the chosen parameter number goes into result when it closes. Null
+    while no picker is available, and then the row opens nothing. */
+std::unique_ptr<juce::Component> makeParameterPickerContent (Theme&, SkinDrawables&, juce::LookAndFeel&, int* result,
+                                                             int deviceId, int currentParameter);
+} // namespace varnix::automationaccess

@@ -1,0 +1,131 @@
+// The automation rows inside the editor window: eight rows on the automation tab in both
+// editions and at two scales (pictures to look at), one Live learn at a time across the
+// rows, and the device's mapping mode ended when the window closes during a learn.
+
+#include "editor/window/VarnixAudioProcessorEditor.h"
+#include "gui/GuiTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
+#include "processor/state/StateIdentifiers.h"
+
+using namespace varnix;
+using namespace varnix::test;
+
+namespace
+{
+class AutomationTabEditorTest : public GuiProcessorTest
+{
+protected:
+    ~AutomationTabEditorTest() override { editor.reset(); }
+
+    VarnixAudioProcessorEditor& open (Edition edition = Edition::maxForLive, bool linked = false)
+    {
+        makeProcessor (edition);
+        if (linked)
+        {
+            processor->setHostKindForTesting (HostKind::live);
+            processor->getDeviceSession().setDeviceLinkForTesting (std::make_unique<RecordingDeviceLink> (sent));
+            processor->getDeviceSession().setLinkStateForTesting (true, 70, 1, true);
+        }
+        editor.reset (dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*processor)));
+        sent.clear();
+        return *editor;
+    }
+
+    void set (const juce::Identifier& id, const juce::var& value) { state().setProperty (id, value, nullptr); }
+
+    static void clickMap (UIAutomationRow& row, bool on)
+    {
+        row.getMapButton().setToggleState (on, juce::dontSendNotification);
+        row.mapButtonClicked();
+    }
+
+    std::unique_ptr<VarnixAudioProcessorEditor> editor;
+    juce::StringArray sent;
+};
+
+TEST_F (AutomationTabEditorTest, TheAutomationTabShowsEightRowsInBothEditionsAndScales)
+{
+    for (const auto edition : { Edition::maxForLive, Edition::standalone })
+        for (const float scale : { 1.0f, 1.5f })
+        {
+            auto& e = open (edition);
+            e.setSize ((int)(1092 * scale), (int)(800 * scale));
+            ASSERT_FLOAT_EQ (e.getCurrentScale(), scale);
+            set (StateIds::tabMain, 1);
+
+            // A busy tab: tracks on with lengths, ranges and values, all three destinations.
+            for (int t = 1; t <= 8; ++t)
+            {
+                set (familyMember (Family::trackOn, t), t != 4);
+                set (familyMember (Family::trackStepLength, t), 17 - t * 2);
+                set (familyMember (Family::trackMinimum, t), t * 5);
+                set (familyMember (Family::trackMaximum, t), 127 - t * 5);
+                set (familyMember (Family::automationMode, t), t == 6 ? 2 : t % 2);
+                set (familyMember (Family::automationMidiCc, t), t % 2 == 1 ? 70 + t : 0);
+                set (familyMember (Family::automationMidiInfo, t), t == 1 ? "cutoff" : "");
+                for (int s = 1; s <= 16; ++s)
+                {
+                    set (familyMember (Family::trackStepValue, t, s), (s * 8 + t * 13) % 128);
+                    set (familyMember (Family::trackStepMode, t, s), (s + t) % 5 == 0 ? 2 : (s + t) % 7 == 0 ? 1 : 0);
+                }
+            }
+            set (familyMember (Family::automationDeviceId, 1), 2);
+            ASSERT_TRUE (pumpMessages());
+
+            auto* page = e.getAutomationPage();
+            ASSERT_NE (page, nullptr);
+            EXPECT_TRUE (page->isVisible());
+            EXPECT_FALSE (e.getSequencerPage()->isVisible());
+            const EditorGeometry geometry (scale, e.getWidth(), e.getHeight(), 0);
+            for (int n = 1; n <= 8; ++n)
+            {
+                auto* row = e.getAutomationRow (n);
+                ASSERT_NE (row, nullptr);
+                EXPECT_EQ (row->getParentComponent(), page);
+                EXPECT_TRUE (row->isVisible());
+                EXPECT_EQ (row->getBounds(), geometry.automationRow (n)) << n;
+                EXPECT_EQ (row->getCellsRight(), automationStepColumnsEnd (scale)) << n;
+            }
+
+            renderAndSave (e, 1.0f,
+                           juce::String ("automation_tab_") +
+                               (edition == Edition::standalone ? "standalone" : "maxforlive") + "_scale_" +
+                               juce::String (scale, 1));
+            editor.reset();
+            processor.reset();
+        }
+}
+
+TEST_F (AutomationTabEditorTest, StartingALiveLearnEndsTheOtherRowsLearnWithoutEndingTheDevicesMapping)
+{
+    auto& e = open (Edition::maxForLive, true);
+    set (familyMember (Family::automationMode, 2), 0);
+    set (familyMember (Family::automationMode, 5), 0);
+    ASSERT_TRUE (pumpMessages());
+    sent.clear();
+
+    clickMap (*e.getAutomationRow (2), true);
+    EXPECT_TRUE (e.getAutomationRow (2)->isCountingDown());
+    clickMap (*e.getAutomationRow (5), true);
+    EXPECT_TRUE (e.getAutomationRow (5)->isCountingDown());
+    EXPECT_FALSE (e.getAutomationRow (2)->isCountingDown());
+    EXPECT_FALSE (e.getAutomationRow (2)->getMapButton().getToggleState());
+    EXPECT_EQ (sent, juce::StringArray ({ "mapping setmapping 2", "mapping setmapping 5" }));
+
+    clickMap (*e.getAutomationRow (5), false);
+    EXPECT_EQ (sent[2], "mapping setmapping 0");
+}
+
+TEST_F (AutomationTabEditorTest, ClosingTheWindowDuringALiveLearnEndsTheDevicesMappingMode)
+{
+    auto& e = open (Edition::maxForLive, true);
+    set (familyMember (Family::automationMode, 3), 0);
+    ASSERT_TRUE (pumpMessages());
+    sent.clear();
+
+    clickMap (*e.getAutomationRow (3), true);
+    ASSERT_EQ (sent, juce::StringArray ({ "mapping setmapping 3" }));
+    editor.reset();
+    EXPECT_TRUE (sent.contains ("mapping setmapping 0")) << sent.joinIntoString (" | ");
+}
+} // namespace
