@@ -17,7 +17,7 @@
 #include "storage/VersionNumber.h"
 
 using namespace varnix;
-using varnix::test::DialogTest;
+using varnix::test::GlobalDialogTest;
 
 namespace
 {

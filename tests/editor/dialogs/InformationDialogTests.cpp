@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 using namespace varnix;
-using varnix::test::DialogTest;
+using varnix::test::GlobalDialogTest;
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 using namespace varnix;
-using varnix::test::DialogTest;
+using varnix::test::GlobalDialogTest;
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "processor/state/StateIdentifiers.h"
 
 using namespace varnix;
-using varnix::test::DialogTest;
+using varnix::test::GlobalDialogTest;
 
 namespace
 {
