@@ -92,9 +92,11 @@ void UIAutomationValueSwitch::paintButton (juce::Graphics& g, bool, bool)
     if (name.isEmpty() || g.isClipEmpty())
         return;
 
+    // The picture is rendered at the drawing area times the UI scale: centred as it is,
+    // never stretched to the switch's bounds.
     const auto& image = skin->getImage (name, getDrawableBounds());
     if (image.isValid())
-        g.drawImage (image, getLocalBounds().toFloat());
+        g.drawImageAt (image, (getWidth() - image.getWidth()) / 2, (getHeight() - image.getHeight()) / 2);
 }
 
 //==============================================================================

@@ -407,6 +407,40 @@ TEST_F (MappingDialogTest, AQuestionGuardsLoadingAndClearing)
     answer (UIMessageBox::resultNo);
 }
 
+TEST_F (MappingDialogTest, ClearingControllersInTheStandaloneEditionKeepsEveryNote)
+{
+    makeDialogProcessor (Edition::standalone);
+    mappings().setNoteMapping (60, 2);
+    mappings().setControllerMapping (30, 2);
+    mappings().setControllerMapping (40, 21);
+    mappings().setNoteMapping (70, 21);
+    mappings().setControllerMapping (0, 9); // controller 0 is a controller like any other here
+    auto& d = open (Edition::standalone);
+    ASSERT_EQ (rowOf (2).controller, "30");
+
+    d.buttonClicked (d.getButton ("uiClearControllers"));
+    ASSERT_NE (d.getMessageBox(), nullptr);
+    EXPECT_EQ (d.getMessageBox()->getTitle(), "clear controller mappings?");
+    answer (UIMessageBox::resultYes);
+    EXPECT_EQ (d.getMessageBox(), nullptr);
+
+    for (const int controller : { 0, 30, 40 })
+        EXPECT_EQ (mappings().getControllerFunction (controller), MappingFunction::none) << controller;
+    for (int id = MappingFunction::first; id <= MappingFunction::last; ++id)
+        EXPECT_EQ (mappings().getFunctionRecord (id).controller, -1) << id;
+
+    // The notes stay, in the table's maps and records alike.
+    EXPECT_EQ (mappings().getNoteFunction (60), 2);
+    EXPECT_EQ (mappings().getNoteFunction (70), 21);
+    EXPECT_EQ (mappings().getFunctionRecord (2).note, 60);
+    EXPECT_EQ (mappings().getFunctionRecord (21).note, 70);
+
+    // The view shows it at once.
+    EXPECT_EQ (rowOf (2).controller, "");
+    EXPECT_EQ (rowOf (2).note, "60");
+    EXPECT_EQ (rowOf (21).noteName, "A#3");
+}
+
 TEST_F (MappingDialogTest, HoverShowsMapEverywhereAndDeleteOnlyWithAValue)
 {
     makeDialogProcessor();

@@ -1,6 +1,7 @@
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/EditorTestSupport.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "editor/window/UIPatternControl.h"
 #include "editor/window/WindowSettings.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Clock.h"
@@ -363,6 +364,181 @@ TEST_P (AutomaticStore, HappensAfterMoreThan5000Ms)
 INSTANTIATE_TEST_SUITE_P (Editions, AutomaticStore,
                           ::testing::Values (VarnixAudioProcessor::Edition::maxForLive,
                                              VarnixAudioProcessor::Edition::standalone));
+
+TEST_F (EditorWindowTest, StandaloneAutomaticStoreKeepsAnEditCopyOrStoresThePatternAndTellsTheListeners)
+{
+    struct Recorder : VarnixAudioProcessor::PatternChangedListener
+    {
+        void patternChanged (int pattern, bool force) override { calls.add (juce::String (pattern) + (force ? " force" : "")); }
+        juce::StringArray calls;
+    };
+
+    makeProcessor (Edition::standalone);
+    processor->storePattern (3, false);
+    processor->loadPattern (3);
+    auto& e = openEditor();
+    const auto instantSave = getAppSettings().instantPatternSave.get();
+    Recorder recorder;
+    processor->addPatternChangedListener (&recorder);
+
+    const auto blocks = [this]
+    {
+        std::vector<float> cells;
+        for (int block = PatternStore::firstUserPattern; block <= PatternStore::lastUserPattern; ++block)
+            for (int cell = 0; cell < PatternStore::numCells; ++cell)
+                cells.push_back (processor->getPatternStore().get (block, cell));
+        return cells;
+    };
+
+    constexpr std::int64_t edit = 1'800'000'000'000;
+
+    // Off: the edit copy holds the edit under its pattern number with layout 2; no pattern
+    // block changes and no listener hears of it.
+    getAppSettings().instantPatternSave.set (false);
+    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+    ASSERT_TRUE (processor->isPatternModified (3));
+    const auto before = blocks();
+    recorder.calls.clear();
+    processor->getEditStamps().patternEditTime.store (edit);
+    {
+        const platform::ScopedTimeOverride clock (edit + 5001);
+        e.uiTimerCallback();
+    }
+    EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
+    EXPECT_EQ (processor->getStoredValue (PatternStore::editBlock, StateIds::patternNo),
+               VarnixAudioProcessor::toStoredValue (StateIds::patternNo, 3));
+    EXPECT_EQ (processor->getStoredValue (PatternStore::editBlock, StateIds::layout),
+               VarnixAudioProcessor::toStoredValue (StateIds::layout, 2));
+    EXPECT_EQ (processor->getStoredValue (PatternStore::editBlock, StateIds::swing),
+               VarnixAudioProcessor::toStoredValue (StateIds::swing, 41));
+    EXPECT_TRUE (blocks() == before);
+    EXPECT_TRUE (recorder.calls.isEmpty()) << recorder.calls.joinIntoString (", ");
+
+    // On: pattern 3 itself, then the listeners with pattern 0 and the force flag.
+    getAppSettings().instantPatternSave.set (true);
+    processor->getEditStamps().patternEditTime.store (edit);
+    {
+        const platform::ScopedTimeOverride clock (edit + 5001);
+        e.uiTimerCallback();
+    }
+    EXPECT_FALSE (processor->isPatternModified (3));
+    EXPECT_EQ (processor->getStoredValue (3, StateIds::swing), VarnixAudioProcessor::toStoredValue (StateIds::swing, 41));
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "0 force" }));
+
+    // An edit stamp without a modified pattern stores nothing and is cleared.
+    recorder.calls.clear();
+    processor->getEditStamps().patternEditTime.store (edit);
+    {
+        const platform::ScopedTimeOverride clock (edit + 6000);
+        e.uiTimerCallback();
+    }
+    EXPECT_EQ (processor->getEditStamps().patternEditTime.load(), 0);
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    processor->removePatternChangedListener (&recorder);
+    getAppSettings().instantPatternSave.set (instantSave);
+}
+
+TEST_F (EditorWindowTest, StandaloneTimerTouchesInternalOnceTheStoreIs500MsOld)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    makeProcessor (Edition::standalone);
+    auto& e = openEditor();
+    auto* internal = processor->getParameterState().getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    Recorder recorder;
+    internal->addListener (&recorder);
+
+    constexpr std::int64_t stored = 1'800'000'000'000;
+    {
+        const platform::ScopedTimeOverride clock (stored);
+        processor->storePattern (4, false);
+    }
+    ASSERT_EQ (processor->getStandaloneHost().hostNoticeStamp().load(), stored);
+
+    for (const std::int64_t age : { 0, 1, 499 })
+    {
+        const platform::ScopedTimeOverride clock (stored + age);
+        e.uiTimerCallback();
+        EXPECT_TRUE (recorder.calls.isEmpty()) << age;
+        EXPECT_EQ (processor->getStandaloneHost().hostNoticeStamp().load(), stored) << age;
+    }
+    {
+        const platform::ScopedTimeOverride clock (stored + 500);
+        e.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
+    EXPECT_EQ (processor->getStandaloneHost().hostNoticeStamp().load(), 0);
+
+    // Once told, the host hears nothing more until the next store.
+    {
+        const platform::ScopedTimeOverride clock (stored + 2000);
+        e.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls.size(), 3);
+
+    // A stamp left by a store while no editor was open is acted on by the next editor.
+    closeEditor();
+    {
+        const platform::ScopedTimeOverride clock (stored + 3000);
+        processor->storePattern (5, false);
+    }
+    auto& next = openEditor();
+    {
+        const platform::ScopedTimeOverride clock (stored + 3600);
+        next.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls.size(), 6);
+    internal->removeListener (&recorder);
+}
+
+TEST_F (EditorWindowTest, StandalonePatternStoredInTheEditorComesBackInANewInstance)
+{
+    makeProcessor (Edition::standalone);
+    auto& e = openEditor();
+    e.setBounds (0, 0, 1092, 800);
+    auto* control = dynamic_cast<UIPatternControl*> (e.findHeaderWidget ("uiPatternControl"));
+    ASSERT_NE (control, nullptr);
+
+    // Edited in the editor's state, then stored into slot 5 with the store button.
+    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+    control->getStoreButton().setToggleState (true, juce::sendNotification);
+    control->getSlotButton (5).triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return processor->getCurrentPattern() == 5; }));
+    EXPECT_EQ (processor->getStoredValue (5, StateIds::swing), VarnixAudioProcessor::toStoredValue (StateIds::swing, 41));
+    EXPECT_GT (processor->getStandaloneHost().hostNoticeStamp().load(), 0);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    closeEditor();
+
+    auto restored = std::make_unique<VarnixAudioProcessor> (Edition::standalone);
+    restored->setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (restored->getCurrentPattern(), 5);
+    EXPECT_EQ (restored->getStoredValue (5, StateIds::swing), VarnixAudioProcessor::toStoredValue (StateIds::swing, 41));
+    // The tree follows the loaded pattern at the refresh the editor's timer runs.
+    restored->refreshStateTree();
+    EXPECT_EQ ((int)restored->getStateTree()[StateIds::swing], 41);
+
+    // The restored instance's editor shows slot 5 as the filled, current one.
+    std::unique_ptr<VarnixAudioProcessorEditor> restoredEditor (
+        dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*restored)));
+    ASSERT_NE (restoredEditor, nullptr);
+    restoredEditor->setBounds (0, 0, 1092, 800);
+    auto* restoredControl = dynamic_cast<UIPatternControl*> (restoredEditor->findHeaderWidget ("uiPatternControl"));
+    ASSERT_NE (restoredControl, nullptr);
+    EXPECT_EQ (restoredControl->getCurrentSlot(), 5);
+    EXPECT_TRUE (restoredControl->getSlotButton (5).getToggleState());
+    test::renderAndSave (*restoredEditor, 1.0f, "standalone-restored-editor");
+    restoredEditor.reset();
+    restored.reset();
+}
 
 TEST_F (EditorWindowTest, TimerStartsTheWorkerThreadsWhenTheDeviceAsks)
 {
