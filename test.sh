@@ -30,14 +30,16 @@ RTSAN_OPTIONS="${RTSAN_OPTIONS:-${symbolizer:+external_symbolizer_path=$symboliz
 # the processor's tests (among them edits of the state tree on the message thread while
 # another thread plays and loads patterns the way the audio thread does) and the link
 # tests (the processor and a Max device over OSC on 127.0.0.1, so the link's receive
-# thread is checked too). The crash handler test is left out: the sanitizer keeps the
-# signal handlers for itself.
+# thread is checked too) and the export tests (the MIDI file export and the thru switches
+# on the message thread while blocks play). The crash handler test is left out: the
+# sanitizer keeps the signal handlers for itself.
 VARNIX_TSAN_DIR="${VARNIX_TSAN_DIR:-$VARNIX_ROOT/build-tsan}"
 varnix_configure "$VARNIX_TSAN_DIR" -DVARNIX_WITH_THREAD_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
-varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests varnix_link_tests
+varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests varnix_link_tests varnix_export_tests
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
     "$VARNIX_TSAN_DIR/tests/varnix_processor_tests" --gtest_filter='-StartupTest.StartUpInstallsTheCrashHandlerThatLogsACrash'
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$VARNIX_TSAN_DIR/tests/varnix_link_tests"
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$VARNIX_TSAN_DIR/tests/varnix_export_tests"
 
 # What comes from outside: everything, JUCE included, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1, running the host chunk, the Max device's link, the

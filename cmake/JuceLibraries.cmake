@@ -42,11 +42,12 @@ _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 # The sanitizer trees build only the engine, processor and link tests, which need none
 # of the modules below; leaving them out keeps the instrumented JUCE build affordable
 # on the CI machine. Their targets still configure, they just aren't buildable there.
-# The ThreadSanitizer tree keeps juce_osc: its link tests run the OSC receive thread.
+# The ThreadSanitizer tree keeps juce_osc (its link tests run the OSC receive thread) and
+# juce_cryptography (its export tests name the file with an MD5).
 if(VARNIX_WITH_THREAD_SANITIZER OR VARNIX_WITH_REALTIME_SANITIZER)
-    set(_varnix_left_out juce_audio_utils juce_audio_devices juce_audio_formats juce_cryptography juce_opengl)
+    set(_varnix_left_out juce_audio_utils juce_audio_devices juce_audio_formats juce_opengl)
     if(NOT VARNIX_WITH_THREAD_SANITIZER)
-        list(APPEND _varnix_left_out juce_osc)
+        list(APPEND _varnix_left_out juce_osc juce_cryptography)
     endif()
     foreach(module IN LISTS _varnix_left_out)
         list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")

@@ -90,6 +90,7 @@ void VarnixAudioProcessor::initialiseApplication()
     // seeded settings now instead of at the first block: the engine matches the tree
     // as soon as the instance exists.
     keyboard.applyPendingChanges();
+    publishKeyboardSnapshot();
 
     for (int block = 0; block < PatternStore::numBlocks; ++block)
         clearPattern (block);

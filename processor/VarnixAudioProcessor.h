@@ -4,6 +4,7 @@
 #include "engine/Edition.h"
 #include "engine/KeyboardState.h"
 #include "engine/MidiMapping.h"
+#include "engine/PublishedSnapshot.h"
 #include "engine/SequencerConfig.h"
 #include "engine/SequencerPlayer.h"
 #include "processor/DeviceSession.h"
@@ -98,11 +99,17 @@ public:
     /** Writes the engine's values into the state tree without notifying this processor. */
     void refreshStateTree();
 
-    /** Copies of the current pattern and of the keyboard input for offline work on them
-        (the MIDI file export). Message thread; taken cell by cell without a lock while the
-        audio thread keeps playing the originals. */
+    /** A copy of the current pattern for offline work on it (the MIDI file export).
+        Message thread; taken cell by cell without a lock while the audio thread keeps
+        playing the original. */
     varnix::SequencerConfig copyCurrentPattern() const { return config; }
-    varnix::KeyboardState copyKeyboardState() const { return keyboard; }
+    /** A copy of the keyboard input as the audio thread, which owns it, last published it
+        (at the end of every block; start-up publishes the first). Message thread only: the
+        tables are never read while the audio thread writes them. */
+    varnix::KeyboardState copyKeyboardState() const { return keyboardSnapshot.latest(); }
+    /** Audio thread, at the end of every block (tests stand in for it): publishes a copy of
+        the keyboard for copyKeyboardState. Copies into storage made at construction. */
+    void publishKeyboardSnapshot() noexcept { keyboardSnapshot.publish (keyboard); }
 
     /** The twelve chord cells of a step (1..16) as the engine holds them; all 0 for any
         other step number. Message thread. */
@@ -377,6 +384,8 @@ private:
     /** The current pattern in engine form (see getSequencerConfig). */
     varnix::SequencerConfig config;
     varnix::KeyboardState keyboard;
+    /** The keyboard as the audio thread last published it (see copyKeyboardState). */
+    mutable varnix::PublishedSnapshot<varnix::KeyboardState> keyboardSnapshot;
     varnix::MidiMappingTable midiMapping;
     varnix::PatternBank bank { config };
 
