@@ -97,8 +97,6 @@ void VarnixAudioProcessor::initialiseApplication()
 
     countFilledPatterns();
 
-    ui = std::make_unique<UserInterfaceResources>();
-
     // From here on a state-tree change counts as a pattern edit.
     state.startTrackingEdits();
 }

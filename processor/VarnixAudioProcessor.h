@@ -70,6 +70,9 @@ public:
         one (the processor tests) the processor has no editor. */
     using EditorFactory = juce::AudioProcessorEditor* (*) (VarnixAudioProcessor&);
     void setEditorFactory (EditorFactory factory) noexcept { editorFactory = factory; }
+    /** Makes the theme, skin images and look-and-feels the first time an editor asks for
+        them (see getUserInterfaceResources); handed in with the editor factory. */
+    void setUserInterfaceFactory (varnix::UserInterfaceFactory factory) noexcept { userInterfaceFactory = factory; }
 
     /** Set by the first paint of any editor of this instance and never cleared: from
         then on a closing editor stores what is still unsaved. Message thread. */
@@ -256,17 +259,24 @@ public:
 
     /** The host track's name and colour from the Max device. Message thread only. */
     varnix::TrackInfo& getTrackInfo() noexcept { return *trackInfo; }
-    /** The theme and skin images, built at start-up and shared by every editor. */
-    varnix::Theme& getTheme() noexcept { return ui->getTheme(); }
-    varnix::SkinDrawables& getSkinDrawables() noexcept { return ui->getSkinDrawables(); }
-    /** The shared look-and-feel objects that start-up built; every editor of this
-        instance draws with them. Message thread only. */
-    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return ui->getLookAndFeelBase(); }
-    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return ui->getLookAndFeelFader(); }
-    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return ui->getLookAndFeelPoti(); }
-    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return ui->getLookAndFeelPotiPure(); }
-    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return ui->getLookAndFeelEditLabel(); }
-    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return ui->getLookAndFeelChordButton(); }
+    /** The theme, skin images and look-and-feels every editor of this instance draws
+        with, made by the user-interface factory on the first call (the first editor that
+        opens) and kept until the instance goes. Message thread only; throws
+        std::logic_error when no factory was handed in. */
+    varnix::UserInterfaceResources& getUserInterfaceResources();
+    /** Whether getUserInterfaceResources made them yet: never for an instance whose editor
+        never opened. */
+    bool hasUserInterfaceResources() const noexcept { return ui != nullptr; }
+
+    /** Parts of getUserInterfaceResources (made on first use). Message thread only. */
+    varnix::Theme& getTheme() { return getUserInterfaceResources().getTheme(); }
+    varnix::SkinDrawables& getSkinDrawables() { return getUserInterfaceResources().getSkinDrawables(); }
+    varnix::LookAndFeelBase& getLookAndFeelBase() { return getUserInterfaceResources().getLookAndFeelBase(); }
+    varnix::LookAndFeelUIFader& getLookAndFeelFader() { return getUserInterfaceResources().getLookAndFeelFader(); }
+    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() { return getUserInterfaceResources().getLookAndFeelPoti(); }
+    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() { return getUserInterfaceResources().getLookAndFeelPotiPure(); }
+    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() { return getUserInterfaceResources().getLookAndFeelEditLabel(); }
+    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() { return getUserInterfaceResources().getLookAndFeelChordButton(); }
 
     //==============================================================================
     // Audio thread entry points (processBlock calls them; tests drive them directly)
@@ -478,7 +488,8 @@ private:
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
     EditorFactory editorFactory = nullptr;
-    /** The theme, skin images and look-and-feels; built by start-up. */
+    varnix::UserInterfaceFactory userInterfaceFactory = nullptr;
+    /** The theme, skin images and look-and-feels; made when the first editor opens. */
     std::unique_ptr<varnix::UserInterfaceResources> ui;
 
     //==============================================================================

@@ -1,5 +1,6 @@
 #include "gui/GuiTestSupport.h"
 
+#include "editor/window/EditorResources.h"
 #include "platform/HostExecutable.h"
 
 #include <cstdlib>
@@ -246,6 +247,7 @@ GuiProcessorTest::~GuiProcessorTest()
 VarnixAudioProcessor& GuiProcessorTest::makeProcessor (Edition edition)
 {
     processor = std::make_unique<VarnixAudioProcessor> (edition);
+    attachUserInterface (*processor);
     processor->refreshStateTree();
     return *processor;
 }
