@@ -52,14 +52,18 @@ varnix_report_cpu "the ThreadSanitizer tree's tests"
 # What comes from outside: everything, JUCE included, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1, running the host chunk, the Max device's link, the
 # databases and the MIDI input (routing, thru, floods). Any report fails the run.
+# This tree also compiles JUCE's assertions (its debug mode): a failed jassert, a leaked JUCE
+# object or a message-thread check logs its file and line and aborts the program, and
+# the sanitizer prints where (handle_abort).
 VARNIX_ASAN_DIR="${VARNIX_ASAN_DIR:-$VARNIX_ROOT/build-asan}"
-varnix_configure "$VARNIX_ASAN_DIR" -DVARNIX_WITH_ADDRESS_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+varnix_configure "$VARNIX_ASAN_DIR" -DVARNIX_WITH_ADDRESS_SANITIZER=ON -DVARNIX_WITH_JUCE_ASSERTIONS=ON \
+    -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
 varnix_asan_tests=(varnix_standalone_tests varnix_maxlink_tests varnix_link_tests varnix_storage_tests
                    varnix_sanitized_midi_tests)
 varnix_build "$VARNIX_ASAN_DIR" --target "${varnix_asan_tests[@]}"
 varnix_report_cpu "the AddressSanitizer tree's build"
 for program in "${varnix_asan_tests[@]}"; do
-    ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_stack_use_after_return=1}" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_stack_use_after_return=1:handle_abort=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}" \
         "$VARNIX_ASAN_DIR/tests/$program"
 done

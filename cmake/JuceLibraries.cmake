@@ -81,6 +81,15 @@ target_compile_definitions(varnix_juce_config INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+if(VARNIX_WITH_JUCE_ASSERTIONS)
+    # JUCE's debug mode (JUCE_DEBUG): JUCE's module targets define NDEBUG in a Release
+    # build, _DEBUG wins over it. The optimisation stays as it is.
+    # JUCE's assertion hook: every jassert that fails runs this. JUCE's own logAssertion
+    # writes "JUCE Assertion failure in <file>:<line>" to the error output; the abort then
+    # ends the program (a sanitizer prints the stack), where a debugger would stop.
+    target_compile_definitions(varnix_juce_config INTERFACE _DEBUG=1
+        "JUCE_LOG_CURRENT_ASSERTION=juce::logAssertion(__FILE__,__LINE__),__builtin_abort()")
+endif()
 
 function(_varnix_juce_library target)
     set_target_properties(${target} PROPERTIES
