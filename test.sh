@@ -5,13 +5,17 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
 varnix_install_packages "${VARNIX_PACKAGES[@]}" "${VARNIX_SANITIZER_PACKAGES[@]}"
+varnix_report_cpu "the package check"
 varnix_configure "$VARNIX_BUILD_DIR"
 varnix_build "$VARNIX_BUILD_DIR"
+varnix_report_cpu "the main tree's build"
 
 (cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --parallel "$VARNIX_JOBS" --timeout 600)
+varnix_report_cpu "the main tree's tests"
 
 # The sanitizer trees only run tests: -O1 keeps their cold build (JUCE included) short
-# while the checks see the same calls.
+# while the checks see the same calls. None of them builds the user interface, the bundles
+# or JUCE's plug-in hosting (VARNIX_BUILD_USER_INTERFACE is off there by default).
 VARNIX_SANITIZER_FLAGS=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
 
 # The real-time check: processBlock run inside [[clang::nonblocking]] under clang's
@@ -21,34 +25,46 @@ VARNIX_RTSAN_DIR="${VARNIX_RTSAN_DIR:-$VARNIX_ROOT/build-rtsan}"
 varnix_configure "$VARNIX_RTSAN_DIR" -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
     -DVARNIX_WITH_REALTIME_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
 varnix_build "$VARNIX_RTSAN_DIR" --target varnix_realtime_tests
+varnix_report_cpu "the RealtimeSanitizer tree's build"
 # A report names functions only with a symbolizer; any LLVM version's will do.
 symbolizer="$(ls /usr/bin/llvm-symbolizer-* 2>/dev/null | tail -n 1 || true)"
 RTSAN_OPTIONS="${RTSAN_OPTIONS:-${symbolizer:+external_symbolizer_path=$symbolizer}}" \
     "$VARNIX_RTSAN_DIR/tests/varnix_realtime_tests"
+varnix_report_cpu "the RealtimeSanitizer tree's tests"
 
 # The data-race check: everything, JUCE included, built with ThreadSanitizer, running
 # the processor's tests (among them edits of the state tree on the message thread while
 # another thread plays and loads patterns the way the audio thread does) and the link
 # tests (the processor and a Max device over OSC on 127.0.0.1, so the link's receive
-# thread is checked too). The crash handler test is left out: the sanitizer keeps the
-# signal handlers for itself.
+# thread is checked too) and the export tests (the MIDI file export and the thru switches
+# on the message thread while blocks play). The crash handler test is left out: the
+# sanitizer keeps the signal handlers for itself.
 VARNIX_TSAN_DIR="${VARNIX_TSAN_DIR:-$VARNIX_ROOT/build-tsan}"
 varnix_configure "$VARNIX_TSAN_DIR" -DVARNIX_WITH_THREAD_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
-varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests varnix_link_tests
+varnix_build "$VARNIX_TSAN_DIR" --target varnix_processor_tests varnix_link_tests varnix_export_tests
+varnix_report_cpu "the ThreadSanitizer tree's build"
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
     "$VARNIX_TSAN_DIR/tests/varnix_processor_tests" --gtest_filter='-StartupTest.StartUpInstallsTheCrashHandlerThatLogsACrash'
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$VARNIX_TSAN_DIR/tests/varnix_link_tests"
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$VARNIX_TSAN_DIR/tests/varnix_export_tests"
+varnix_report_cpu "the ThreadSanitizer tree's tests"
 
 # What comes from outside: everything, JUCE included, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1, running the host chunk, the Max device's link, the
 # databases and the MIDI input (routing, thru, floods). Any report fails the run.
+# This tree also compiles JUCE's assertions (its debug mode): a failed jassert, a leaked JUCE
+# object or a message-thread check logs its file and line and aborts the program, and
+# the sanitizer prints where (handle_abort).
 VARNIX_ASAN_DIR="${VARNIX_ASAN_DIR:-$VARNIX_ROOT/build-asan}"
-varnix_configure "$VARNIX_ASAN_DIR" -DVARNIX_WITH_ADDRESS_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF
+varnix_configure "$VARNIX_ASAN_DIR" -DVARNIX_WITH_ADDRESS_SANITIZER=ON -DVARNIX_WITH_JUCE_ASSERTIONS=ON \
+    -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
 varnix_asan_tests=(varnix_standalone_tests varnix_maxlink_tests varnix_link_tests varnix_storage_tests
                    varnix_sanitized_midi_tests)
 varnix_build "$VARNIX_ASAN_DIR" --target "${varnix_asan_tests[@]}"
+varnix_report_cpu "the AddressSanitizer tree's build"
 for program in "${varnix_asan_tests[@]}"; do
-    ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_stack_use_after_return=1}" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_stack_use_after_return=1:handle_abort=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}" \
         "$VARNIX_ASAN_DIR/tests/$program"
 done
+varnix_report_cpu "the AddressSanitizer tree's tests"

@@ -2,6 +2,7 @@
 // user opens and closes the plug-in window: the editor is made, drawn once (offscreen,
 // no display needed) and deleted, which stores the window rows. Target: open below 300 ms.
 
+#include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
@@ -26,7 +27,7 @@ struct StartedInstance
         ::setenv (platform::dataRootVariable, root.getFullPathName().toRawUTF8(), 1);
         platform::setCrashHandlerDisabled (true);
         processor = std::make_unique<VarnixAudioProcessor> (edition);
-        processor->setEditorFactory (&varnix::createVarnixEditor);
+        varnix::attachUserInterface (*processor);
         processor->prepareToPlay (44100.0, 512);
     }
 
@@ -81,6 +82,67 @@ void BM_OpenDrawAndCloseEditor (benchmark::State& state)
         editor.reset();
     }
 }
+/** The first editor of an instance: it makes the theme, the skin images and the
+    look-and-feels first. Target: below 300 ms. */
+void BM_OpenFirstEditorOfAnInstance (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    StartedInstance instance ((varnix::Edition)state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instance.processor.reset();
+        instance.processor = std::make_unique<VarnixAudioProcessor> ((varnix::Edition)state.range (0));
+        varnix::attachUserInterface (*instance.processor);
+        state.ResumeTiming();
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.processor->createEditor());
+        benchmark::DoNotOptimize (editor.get());
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_OpenFirstEditorOfAnInstance)
+    ->Arg ((int)varnix::Edition::maxForLive)
+    ->Arg ((int)varnix::Edition::standalone)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (10);
+
+/** Constructing an instance as a host does for every instance of a set, most of which
+    never show an editor; with the second argument 1 the instance also makes the editor's
+    resources at once, as every instance's start-up did before they were left to the
+    first editor. */
+void BM_ConstructInstance (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    StartedInstance instance ((varnix::Edition)state.range (0));
+    const bool withEditorResources = state.range (1) != 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instance.processor.reset();
+        state.ResumeTiming();
+
+        instance.processor = std::make_unique<VarnixAudioProcessor> ((varnix::Edition)state.range (0));
+        if (withEditorResources)
+        {
+            varnix::attachUserInterface (*instance.processor);
+            benchmark::DoNotOptimize (&instance.processor->getUserInterfaceResources());
+        }
+    }
+}
+BENCHMARK (BM_ConstructInstance)
+    ->Args ({ (int)varnix::Edition::maxForLive, 0 })
+    ->Args ({ (int)varnix::Edition::maxForLive, 1 })
+    ->Args ({ (int)varnix::Edition::standalone, 0 })
+    ->Args ({ (int)varnix::Edition::standalone, 1 })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);
+
 BENCHMARK (BM_OpenDrawAndCloseEditor)
     ->Arg ((int)varnix::Edition::maxForLive)
     ->Arg ((int)varnix::Edition::standalone)

@@ -4,6 +4,7 @@
 // Targets: sixteen columns in under 150 ms, a refresh in under 20 ms.
 
 #include "editor/steps/UIStep.h"
+#include "editor/window/EditorResources.h"
 #include "widgets/UITab.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@ struct BenchProcessor
         dataRoot.createDirectory();
         setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
         processor = std::make_unique<VarnixAudioProcessor> (edition);
+        varnix::attachUserInterface (*processor);
         processor->refreshStateTree();
     }
 

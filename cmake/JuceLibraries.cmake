@@ -11,6 +11,9 @@
 # the module targets so that linking juce::juce_xxx afterwards only brings the
 # usage requirements (include paths, JUCE_MODULE_AVAILABLE_xxx, system libs).
 
+# Only the modules something of ours uses, or a module we use depends on: nothing uses
+# JUCE's audio devices, audio file formats or its audio utilities (the plug-ins are VST3
+# only, without JUCE's stand-alone wrapper), so they are not compiled at all.
 set(VARNIX_JUCE_CORE_MODULES juce_core juce_audio_basics)
 set(VARNIX_JUCE_APP_MODULES
     juce_events
@@ -18,13 +21,23 @@ set(VARNIX_JUCE_APP_MODULES
     juce_graphics
     juce_gui_basics
     juce_gui_extra
-    juce_audio_formats
     juce_audio_processors
-    juce_audio_utils
-    juce_audio_devices
     juce_osc
     juce_cryptography
     juce_opengl)
+if(NOT VARNIX_BUILD_USER_INTERFACE)
+    # The OpenGL render mode is the editor's.
+    list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_opengl)
+endif()
+if(NOT VARNIX_BUILD_USER_INTERFACE AND NOT VARNIX_WITH_THREAD_SANITIZER)
+    # Of the sanitizer trees only the ThreadSanitizer tree's export tests name a file with
+    # an MD5.
+    list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_cryptography)
+endif()
+if(VARNIX_WITH_REALTIME_SANITIZER)
+    # Its test program talks no OSC.
+    list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_osc)
+endif()
 
 function(_varnix_take_module_sources out_var)
     set(result)
@@ -39,27 +52,12 @@ endfunction()
 _varnix_take_module_sources(varnix_core_sources ${VARNIX_JUCE_CORE_MODULES})
 _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 
-# The sanitizer trees build only the engine, processor and link tests, which need none
-# of the modules below; leaving them out keeps the instrumented JUCE build affordable
-# on the CI machine. Their targets still configure, they just aren't buildable there.
-# The ThreadSanitizer tree keeps juce_osc: its link tests run the OSC receive thread.
-if(VARNIX_WITH_THREAD_SANITIZER OR VARNIX_WITH_REALTIME_SANITIZER)
-    set(_varnix_left_out juce_audio_utils juce_audio_devices juce_audio_formats juce_cryptography juce_opengl)
-    if(NOT VARNIX_WITH_THREAD_SANITIZER)
-        list(APPEND _varnix_left_out juce_osc)
-    endif()
-    foreach(module IN LISTS _varnix_left_out)
-        list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
-    endforeach()
-endif()
-# The address sanitizer tree also runs the Max device's link, which needs juce_osc. The
+# The address sanitizer tree runs the Max device's link, which needs juce_osc. The
 # modules that read outside input there (text, XML, value trees, OSC, MIDI, files) are
-# instrumented; the drawing and plug-in hosting modules, which its tests only link, are
-# compiled plainly at -O0: instrumenting them would cost most of the tree's build time.
+# instrumented; the drawing and plug-in modules, which its tests only link (the processor
+# is an AudioProcessor), are compiled plainly at -O0: instrumenting them would cost most
+# of the tree's build time.
 if(VARNIX_WITH_ADDRESS_SANITIZER)
-    foreach(module juce_audio_utils juce_audio_devices juce_audio_formats juce_cryptography juce_opengl)
-        list(FILTER varnix_app_sources EXCLUDE REGEX "/${module}/")
-    endforeach()
     set(varnix_linked_only_sources ${varnix_app_sources})
     list(FILTER varnix_linked_only_sources INCLUDE REGEX "/(juce_gui_basics|juce_gui_extra|juce_graphics|juce_audio_processors)/")
     set_source_files_properties(${varnix_linked_only_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-O0")
@@ -83,6 +81,15 @@ target_compile_definitions(varnix_juce_config INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+if(VARNIX_WITH_JUCE_ASSERTIONS)
+    # JUCE's debug mode (JUCE_DEBUG): JUCE's module targets define NDEBUG in a Release
+    # build, _DEBUG wins over it. The optimisation stays as it is.
+    # JUCE's assertion hook: every jassert that fails runs this. JUCE's own logAssertion
+    # writes "JUCE Assertion failure in <file>:<line>" to the error output; the abort then
+    # ends the program (a sanitizer prints the stack), where a debugger would stop.
+    target_compile_definitions(varnix_juce_config INTERFACE _DEBUG=1
+        "JUCE_LOG_CURRENT_ASSERTION=juce::logAssertion(__FILE__,__LINE__),__builtin_abort()")
+endif()
 
 function(_varnix_juce_library target)
     set_target_properties(${target} PROPERTIES
@@ -113,8 +120,13 @@ target_link_libraries(varnix_juce
 # VST3 plug-in wrapper sees the same flag and then includes the SDK headers
 # only, so plug-ins and host share one library without duplicate SDK symbols.
 # The flag is PUBLIC because every translation unit that compiles JUCE code
-# (the wrappers included) has to agree on it.
-target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
+# (the wrappers included) has to agree on it. Only the tree with the user interface
+# builds the host and the bundles: the sanitizer trees host nothing.
+if(VARNIX_BUILD_USER_INTERFACE)
+    target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
+else()
+    target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=0)
+endif()
 # Debian's JUCE links the system libpng and libjpeg; JUCE attaches them only to
 # targets made by juce_add_*, ahead of our libraries on the link line, so
 # varnix_juce names them itself.

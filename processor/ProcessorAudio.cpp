@@ -84,6 +84,8 @@ void VarnixAudioProcessor::prepareMidiOutput() noexcept
 void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     edition->processBlock (audio, midi);
+    // The export's copy of the keyboard comes from here, never from the tables themselves.
+    publishKeyboardSnapshot();
 }
 
 void VarnixAudioProcessor::processBlockMaxForLive (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept

@@ -90,13 +90,12 @@ void VarnixAudioProcessor::initialiseApplication()
     // seeded settings now instead of at the first block: the engine matches the tree
     // as soon as the instance exists.
     keyboard.applyPendingChanges();
+    publishKeyboardSnapshot();
 
     for (int block = 0; block < PatternStore::numBlocks; ++block)
         clearPattern (block);
 
     countFilledPatterns();
-
-    ui = std::make_unique<UserInterfaceResources>();
 
     // From here on a state-tree change counts as a pattern edit.
     state.startTrackingEdits();

@@ -13,12 +13,13 @@ namespace varnix
 struct IdentifierInfo;
 
 /** MIDI thru selection: seven kind flags (notes, aftertouch, pitchbend, modwheel, cc,
-    programchange, consumed), then channels 1..16. Written on the message thread, read
-    by the stand-alone edition's MIDI routing on the audio thread (single bytes). */
+    programchange, consumed), then channels 1..16, 0/1 each. Written on the message
+    thread, read by the stand-alone edition's MIDI routing on the audio thread: engine
+    cells, so each flag is one atomic byte. */
 struct MidiThruFlags
 {
-    std::uint8_t kinds[7] {};
-    std::uint8_t channels[16] {};
+    ByteCell kinds[7] {};
+    ByteCell channels[16] {};
 };
 
 /** The instance's state tree and the way between it and the engine.

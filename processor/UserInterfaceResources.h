@@ -14,40 +14,29 @@ class LookAndFeelUIEditLabel;
 class LookAndFeelUIChordButton;
 
 /** What every editor of an instance draws with: the theme, the skin images rendered
-    from it and the look-and-feel objects drawn from both. Built once at start-up and
-    shared by the editors the host opens one after another.
+    from it and the look-and-feel objects drawn from both. The processor owns one per
+    instance, made by the user-interface library's factory when the first editor opens
+    (on the message thread) and shared by the editors the host opens one after another;
+    an instance whose editor never opens has none.
 
-    Only declared here, so that the processor's header (and every translation unit that
-    does not draw) stays clear of the user-interface headers. Message thread only. */
+    Only an interface here, so that the processor neither compiles nor links the theme
+    and the widget kit: the user-interface library implements it (EditorResources).
+    Message thread only. */
 class UserInterfaceResources
 {
 public:
-    /** Builds the "Default" theme, its skin images and the look-and-feel objects. */
-    UserInterfaceResources();
-    ~UserInterfaceResources();
+    virtual ~UserInterfaceResources() = default;
 
-    Theme& getTheme() noexcept { return *theme; }
-    SkinDrawables& getSkinDrawables() noexcept { return *skinDrawables; }
-    LookAndFeelBase& getLookAndFeelBase() noexcept { return *lookAndFeelBase; }
-    LookAndFeelUIFader& getLookAndFeelFader() noexcept { return *lookAndFeelFader; }
-    LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return *lookAndFeelPoti; }
-    LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return *lookAndFeelPotiPure; }
-    LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return *lookAndFeelEditLabel; }
-    LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return *lookAndFeelChordButton; }
-
-private:
-    // The skin images go before the theme they were drawn from.
-    std::unique_ptr<Theme> theme;
-    std::unique_ptr<SkinDrawables> skinDrawables;
-    // Drawn from the two above, so declared after them: they go first.
-    std::unique_ptr<LookAndFeelBase> lookAndFeelBase;
-    std::unique_ptr<LookAndFeelUIFader> lookAndFeelFader;
-    std::unique_ptr<LookAndFeelUIPoti> lookAndFeelPoti;
-    std::unique_ptr<LookAndFeelUIPotiPure> lookAndFeelPotiPure;
-    std::unique_ptr<LookAndFeelUIEditLabel> lookAndFeelEditLabel;
-    std::unique_ptr<LookAndFeelUIChordButton> lookAndFeelChordButton;
-
-    UserInterfaceResources (const UserInterfaceResources&) = delete;
-    UserInterfaceResources& operator= (const UserInterfaceResources&) = delete;
+    virtual Theme& getTheme() noexcept = 0;
+    virtual SkinDrawables& getSkinDrawables() noexcept = 0;
+    virtual LookAndFeelBase& getLookAndFeelBase() noexcept = 0;
+    virtual LookAndFeelUIFader& getLookAndFeelFader() noexcept = 0;
+    virtual LookAndFeelUIPoti& getLookAndFeelPoti() noexcept = 0;
+    virtual LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept = 0;
+    virtual LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept = 0;
+    virtual LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept = 0;
 };
+
+/** Makes an instance's resources; handed to the processor by the plug-in's entry point. */
+using UserInterfaceFactory = std::unique_ptr<UserInterfaceResources> (*)();
 } // namespace varnix

@@ -1,5 +1,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
+#include <stdexcept>
+
 namespace
 {
 constexpr int reservedMidiEvents = 100;
@@ -63,6 +65,20 @@ bool VarnixAudioProcessor::isMidiEffect() const
 juce::AudioProcessorEditor* VarnixAudioProcessor::createEditor()
 {
     return editorFactory != nullptr ? editorFactory (*this) : nullptr;
+}
+
+varnix::UserInterfaceResources& VarnixAudioProcessor::getUserInterfaceResources()
+{
+    if (ui == nullptr)
+    {
+        // Made where editors are: the skin images are drawn for the display the editor opens on.
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (userInterfaceFactory == nullptr || (ui = userInterfaceFactory()) == nullptr)
+            throw std::logic_error ("VarnixAudioProcessor: no user-interface factory");
+    }
+
+    return *ui;
 }
 
 bool VarnixAudioProcessor::hasEditor() const

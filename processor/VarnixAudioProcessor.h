@@ -4,6 +4,7 @@
 #include "engine/Edition.h"
 #include "engine/KeyboardState.h"
 #include "engine/MidiMapping.h"
+#include "engine/PublishedSnapshot.h"
 #include "engine/SequencerConfig.h"
 #include "engine/SequencerPlayer.h"
 #include "processor/DeviceSession.h"
@@ -69,6 +70,9 @@ public:
         one (the processor tests) the processor has no editor. */
     using EditorFactory = juce::AudioProcessorEditor* (*) (VarnixAudioProcessor&);
     void setEditorFactory (EditorFactory factory) noexcept { editorFactory = factory; }
+    /** Makes the theme, skin images and look-and-feels the first time an editor asks for
+        them (see getUserInterfaceResources); handed in with the editor factory. */
+    void setUserInterfaceFactory (varnix::UserInterfaceFactory factory) noexcept { userInterfaceFactory = factory; }
 
     /** Set by the first paint of any editor of this instance and never cleared: from
         then on a closing editor stores what is still unsaved. Message thread. */
@@ -98,11 +102,17 @@ public:
     /** Writes the engine's values into the state tree without notifying this processor. */
     void refreshStateTree();
 
-    /** Copies of the current pattern and of the keyboard input for offline work on them
-        (the MIDI file export). Message thread; taken cell by cell without a lock while the
-        audio thread keeps playing the originals. */
+    /** A copy of the current pattern for offline work on it (the MIDI file export).
+        Message thread; taken cell by cell without a lock while the audio thread keeps
+        playing the original. */
     varnix::SequencerConfig copyCurrentPattern() const { return config; }
-    varnix::KeyboardState copyKeyboardState() const { return keyboard; }
+    /** A copy of the keyboard input as the audio thread, which owns it, last published it
+        (at the end of every block; start-up publishes the first). Message thread only: the
+        tables are never read while the audio thread writes them. */
+    varnix::KeyboardState copyKeyboardState() const { return keyboardSnapshot.latest(); }
+    /** Audio thread, at the end of every block (tests stand in for it): publishes a copy of
+        the keyboard for copyKeyboardState. Copies into storage made at construction. */
+    void publishKeyboardSnapshot() noexcept { keyboardSnapshot.publish (keyboard); }
 
     /** The twelve chord cells of a step (1..16) as the engine holds them; all 0 for any
         other step number. Message thread. */
@@ -249,17 +259,24 @@ public:
 
     /** The host track's name and colour from the Max device. Message thread only. */
     varnix::TrackInfo& getTrackInfo() noexcept { return *trackInfo; }
-    /** The theme and skin images, built at start-up and shared by every editor. */
-    varnix::Theme& getTheme() noexcept { return ui->getTheme(); }
-    varnix::SkinDrawables& getSkinDrawables() noexcept { return ui->getSkinDrawables(); }
-    /** The shared look-and-feel objects that start-up built; every editor of this
-        instance draws with them. Message thread only. */
-    varnix::LookAndFeelBase& getLookAndFeelBase() noexcept { return ui->getLookAndFeelBase(); }
-    varnix::LookAndFeelUIFader& getLookAndFeelFader() noexcept { return ui->getLookAndFeelFader(); }
-    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() noexcept { return ui->getLookAndFeelPoti(); }
-    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() noexcept { return ui->getLookAndFeelPotiPure(); }
-    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() noexcept { return ui->getLookAndFeelEditLabel(); }
-    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() noexcept { return ui->getLookAndFeelChordButton(); }
+    /** The theme, skin images and look-and-feels every editor of this instance draws
+        with, made by the user-interface factory on the first call (the first editor that
+        opens) and kept until the instance goes. Message thread only; throws
+        std::logic_error when no factory was handed in. */
+    varnix::UserInterfaceResources& getUserInterfaceResources();
+    /** Whether getUserInterfaceResources made them yet: never for an instance whose editor
+        never opened. */
+    bool hasUserInterfaceResources() const noexcept { return ui != nullptr; }
+
+    /** Parts of getUserInterfaceResources (made on first use). Message thread only. */
+    varnix::Theme& getTheme() { return getUserInterfaceResources().getTheme(); }
+    varnix::SkinDrawables& getSkinDrawables() { return getUserInterfaceResources().getSkinDrawables(); }
+    varnix::LookAndFeelBase& getLookAndFeelBase() { return getUserInterfaceResources().getLookAndFeelBase(); }
+    varnix::LookAndFeelUIFader& getLookAndFeelFader() { return getUserInterfaceResources().getLookAndFeelFader(); }
+    varnix::LookAndFeelUIPoti& getLookAndFeelPoti() { return getUserInterfaceResources().getLookAndFeelPoti(); }
+    varnix::LookAndFeelUIPotiPure& getLookAndFeelPotiPure() { return getUserInterfaceResources().getLookAndFeelPotiPure(); }
+    varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() { return getUserInterfaceResources().getLookAndFeelEditLabel(); }
+    varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() { return getUserInterfaceResources().getLookAndFeelChordButton(); }
 
     //==============================================================================
     // Audio thread entry points (processBlock calls them; tests drive them directly)
@@ -377,6 +394,8 @@ private:
     /** The current pattern in engine form (see getSequencerConfig). */
     varnix::SequencerConfig config;
     varnix::KeyboardState keyboard;
+    /** The keyboard as the audio thread last published it (see copyKeyboardState). */
+    mutable varnix::PublishedSnapshot<varnix::KeyboardState> keyboardSnapshot;
     varnix::MidiMappingTable midiMapping;
     varnix::PatternBank bank { config };
 
@@ -469,7 +488,8 @@ private:
 
     std::unique_ptr<varnix::TrackInfo> trackInfo { std::make_unique<varnix::TrackInfo>() };
     EditorFactory editorFactory = nullptr;
-    /** The theme, skin images and look-and-feels; built by start-up. */
+    varnix::UserInterfaceFactory userInterfaceFactory = nullptr;
+    /** The theme, skin images and look-and-feels; made when the first editor opens. */
     std::unique_ptr<varnix::UserInterfaceResources> ui;
 
     //==============================================================================

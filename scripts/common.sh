@@ -83,3 +83,19 @@ varnix_apt_get()
         return 1
     done
 }
+
+# Prints the CPU time (user + system) that the child processes finished since the last
+# call took, so that a run shows what each build tree costs on the CI machine (a cold
+# build counts only with ccache off: CCACHE_DISABLE=1).
+VARNIX_CPU_SECONDS_SEEN=0
+varnix_report_cpu()
+{
+    local label="$1" tmp total
+    tmp="$(mktemp)"
+    times > "$tmp"
+    total="$(tail -n 1 "$tmp" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split ($i, p, "m"); sub ("s", "", p[2]); n += p[1] * 60 + p[2] } printf "%.1f", n }')"
+    rm -f "$tmp"
+    awk -v label="$label" -v now="$total" -v before="$VARNIX_CPU_SECONDS_SEEN" \
+        'BEGIN { printf "CPU time of %s: %.1f s (%.2f min)\n", label, now - before, (now - before) / 60 }'
+    VARNIX_CPU_SECONDS_SEEN="$total"
+}

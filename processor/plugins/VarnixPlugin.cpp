@@ -1,7 +1,7 @@
 // Entry point of Varnix.vst3, the Max for Live edition.
 #include "processor/VarnixAudioProcessor.h"
 
-#include "editor/window/VarnixAudioProcessorEditor.h"
+#include "editor/window/EditorResources.h"
 
 #include "maxlink/OscDeviceLink.h"
 
@@ -14,7 +14,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     auto link = std::make_unique<varnix::OscDeviceLink>();
     link->setMessageHandler (&processor->getDeviceSession());
     processor->getDeviceSession().setDeviceLink (std::move (link));
-    processor->setEditorFactory (&varnix::createVarnixEditor);
+    varnix::attachUserInterface (*processor);
 
     return processor.release();
 }

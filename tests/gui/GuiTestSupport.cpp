@@ -1,5 +1,6 @@
 #include "gui/GuiTestSupport.h"
 
+#include "editor/window/EditorResources.h"
 #include "platform/HostExecutable.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/SettingsKeys.h"
@@ -251,6 +252,7 @@ GuiProcessorTest::~GuiProcessorTest()
 VarnixAudioProcessor& GuiProcessorTest::makeProcessor (Edition edition)
 {
     processor = std::make_unique<VarnixAudioProcessor> (edition);
+    attachUserInterface (*processor);
     processor->refreshStateTree();
     // As for a user who has answered it: the question whether to check for updates would
     // otherwise cover every stand-alone editor from its first paint on. The tests of that

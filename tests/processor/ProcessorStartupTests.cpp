@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <functional>
+#include <stdexcept>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -484,4 +485,38 @@ TEST_F (StartupTest, AnEmptiedDatabaseBesideGoodBackupsAddsNoBackup)
     EXPECT_EQ (storagetest::snapshotFiles (backupFolder), backupsBefore);
     EXPECT_EQ (dataFolder().getChildFile ("last_backup_no.val").loadFileAsString(), numberBefore);
     EXPECT_EQ (getAppSettings().durationDefault.get(), builtInDefault ("duration_default"));
+}
+
+TEST_F (StartupTest, StartUpMakesNoEditorResourcesAndWithoutAFactoryThereIsNoEditor)
+{
+    static int factoryCalls = 0;
+    factoryCalls = 0;
+
+    // A factory that counts and makes nothing: start-up, blocks and the host's state must
+    // never call it, only the first editor would.
+    auto& p = makeProcessor();
+    EXPECT_FALSE (p.hasEditor());
+    EXPECT_EQ (p.createEditor(), nullptr);
+    EXPECT_THROW (p.getUserInterfaceResources(), std::logic_error);
+
+    p.setUserInterfaceFactory ([]() -> std::unique_ptr<UserInterfaceResources>
+                               {
+                                   ++factoryCalls;
+                                   return nullptr;
+                               });
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (audio, midi);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int)saved.getSize());
+    p.drainRequests();
+
+    EXPECT_EQ (factoryCalls, 0);
+    EXPECT_FALSE (p.hasUserInterfaceResources());
+
+    // Asked for, the resources come from the factory; one that makes none is an error.
+    EXPECT_THROW (p.getUserInterfaceResources(), std::logic_error);
+    EXPECT_EQ (factoryCalls, 1);
 }

@@ -498,7 +498,7 @@ TEST_F (StandaloneProcessor, ABadChunkLeavesAWorkingInstanceOnPatternOne)
 
     for (const auto* bytes : chunks)
     {
-        SCOPED_TRACE (juce::String (bytes).toStdString());
+        SCOPED_TRACE (juce::String::toHexString (bytes, (int)std::strlen (bytes)).toStdString());
         p.setStateInformation (bytes, (int)std::max<size_t> (1, std::strlen (bytes) + 1));
 
         EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);

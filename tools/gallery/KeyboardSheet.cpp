@@ -5,6 +5,7 @@
 #include "GalleryDataRoot.h"
 
 #include "editor/steps/UIChordEditor.h"
+#include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/ScaleKeyboards.h"
 
@@ -44,6 +45,7 @@ juce::Image keyboardSheet()
 
     {
         VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::maxForLive);
+        attachUserInterface (processor);
         processor.refreshStateTree();
         auto& state = processor.getStateTree();
         auto& theme = processor.getTheme();

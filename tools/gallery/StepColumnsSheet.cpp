@@ -6,6 +6,7 @@
 
 #include "editor/steps/StepCaptionKeyboard.h"
 #include "editor/steps/UIStep.h"
+#include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/UIScale.h"
 #include "widgets/UITab.h"
@@ -187,6 +188,7 @@ std::vector<std::pair<juce::String, juce::Image>> stepColumnsSheets()
     std::vector<std::pair<juce::String, juce::Image>> sheets;
     {
         VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::maxForLive);
+        attachUserInterface (processor);
         processor.refreshStateTree();
         for (const float scale : { 1.0f, 1.5f })
             for (const bool busy : { false, true })

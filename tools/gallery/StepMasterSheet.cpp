@@ -8,6 +8,7 @@
 #include "editor/steps/UIStep.h"
 #include "editor/steps/UIStepCaptionBar.h"
 #include "editor/steps/UIStepMaster.h"
+#include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/UIScale.h"
 #include "widgets/UITab.h"
@@ -146,6 +147,7 @@ std::vector<std::pair<juce::String, juce::Image>> stepMasterSheets()
     std::vector<std::pair<juce::String, juce::Image>> sheets;
     {
         VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::maxForLive);
+        attachUserInterface (processor);
         processor.loadDefaultPattern();
         processor.refreshStateTree();
         setBusyMasterValues (processor);

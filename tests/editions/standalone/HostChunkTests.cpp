@@ -983,7 +983,7 @@ TEST (HostChunkReader, TextsTheWriterNeverWritesAreRefused)
         { "attributes without a blank between them", readableText ("", " hold=\"1\"mute=\"1\"", "/>") },
         { "element never closed", readableText ("", "", "") },
         { "second XML declaration", readableText ("<?xml version=\"1.0\"?> ", "", "/>") },
-        { "byte order mark", "\xef\xbb\xbf" + readableText ("", "", "/>") },
+        { "byte order mark", juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) + readableText ("", "", "/>") },
     };
 
     // The same chunk without the damage is read.

@@ -1,4 +1,5 @@
 #include "editor/steps/Clipboard.h"
+#include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
@@ -309,6 +310,7 @@ TEST_F (EditorKeysTest, AHeldSpaceBlocksSpaceInEveryWindowOfTheProcess)
     // A second instance with its own window and device.
     juce::StringArray otherSent;
     auto other = std::make_unique<VarnixAudioProcessor> (Edition::maxForLive);
+    attachUserInterface (*other);
     other->getDeviceSession().setDeviceLinkForTesting (std::make_unique<test::RecordingDeviceLink> (otherSent));
     other->getDeviceSession().setLinkStateForTesting (true, 70, 2, true);
     std::unique_ptr<VarnixAudioProcessorEditor> otherEditor (

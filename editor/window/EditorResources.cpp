@@ -1,5 +1,7 @@
-#include "processor/UserInterfaceResources.h"
+#include "editor/window/EditorResources.h"
 
+#include "editor/window/VarnixAudioProcessorEditor.h"
+#include "processor/VarnixAudioProcessor.h"
 #include "theme/SkinDrawables.h"
 #include "theme/SkinImageBuilder.h"
 #include "theme/Theme.h"
@@ -10,7 +12,7 @@
 
 namespace varnix
 {
-UserInterfaceResources::UserInterfaceResources()
+EditorResources::EditorResources()
 {
     theme = std::make_unique<Theme>();
     theme->loadDefaultTheme();
@@ -25,5 +27,16 @@ UserInterfaceResources::UserInterfaceResources()
 
 // The members go in reverse order: the look-and-feels first, then the skin images, then the
 // theme they were drawn from.
-UserInterfaceResources::~UserInterfaceResources() = default;
+EditorResources::~EditorResources() = default;
+
+std::unique_ptr<UserInterfaceResources> makeEditorResources()
+{
+    return std::make_unique<EditorResources>();
+}
+
+void attachUserInterface (VarnixAudioProcessor& processor)
+{
+    processor.setEditorFactory (&createVarnixEditor);
+    processor.setUserInterfaceFactory (&makeEditorResources);
+}
 } // namespace varnix

@@ -1,0 +1,148 @@
+// The theme, skin images and look-and-feels of an instance are made when its first editor
+// opens, on the message thread, for the display found then; an instance whose editor never
+// opens makes none. Every editor of the instance draws with the same ones.
+
+#include "editor/window/EditorResources.h"
+#include "editor/window/VarnixAudioProcessorEditor.h"
+#include "gui/GuiTestSupport.h"
+#include "theme/SkinDrawables.h"
+#include "theme/SkinImageBuilder.h"
+#include "theme/Theme.h"
+#include "widgets/LookAndFeelUIChordButton.h"
+#include "widgets/UIEditLabel.h"
+#include "widgets/UIFader.h"
+#include "widgets/UIPoti.h"
+
+using namespace varnix;
+using varnix::test::GuiProcessorTest;
+
+namespace
+{
+class EditorResourcesTest : public GuiProcessorTest
+{
+protected:
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor (VarnixAudioProcessor& p)
+    {
+        return std::unique_ptr<juce::AudioProcessorEditor> (p.createEditor());
+    }
+};
+
+juce::Colour popupGround (LookAndFeelBase& lookAndFeel)
+{
+    juce::Image image (juce::Image::ARGB, 20, 10, true);
+    juce::Graphics g (image);
+    lookAndFeel.drawPopupMenuBackground (g, 20, 10);
+    return image.getPixelAt (10, 5);
+}
+} // namespace
+
+TEST_F (EditorResourcesTest, AnInstanceWhoseEditorNeverOpensMakesNone)
+{
+    for (const auto edition : { Edition::maxForLive, Edition::standalone })
+    {
+        auto& p = makeProcessor (edition);
+        ASSERT_TRUE (p.hasEditor());
+
+        // What a host does with an instance it never shows: blocks, a state saved and
+        // given back.
+        p.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+            p.processBlock (audio, midi);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        p.setStateInformation (saved.getData(), (int)saved.getSize());
+
+        EXPECT_FALSE (p.hasUserInterfaceResources());
+
+        auto editor = openEditor (p);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_TRUE (p.hasUserInterfaceResources());
+    }
+}
+
+TEST_F (EditorResourcesTest, EveryEditorOfAnInstanceDrawsWithTheOnesTheFirstMade)
+{
+    auto& p = makeProcessor();
+    auto first = openEditor (p);
+    ASSERT_NE (first, nullptr);
+    auto* resources = &p.getUserInterfaceResources();
+    auto* theme = &p.getTheme();
+    auto* lookAndFeel = &p.getLookAndFeelBase();
+    EXPECT_EQ (&first->getLookAndFeel(), lookAndFeel);
+
+    first.reset();
+    auto second = openEditor (p);
+    EXPECT_EQ (&p.getUserInterfaceResources(), resources);
+    EXPECT_EQ (&p.getTheme(), theme);
+    EXPECT_EQ (&second->getLookAndFeel(), lookAndFeel);
+}
+
+TEST_F (EditorResourcesTest, TheyAreTheDefaultThemeItsSkinImagesAndTheLookAndFeelsDrawnFromThem)
+{
+    for (const auto edition : { Edition::maxForLive, Edition::standalone })
+    {
+        auto& p = makeProcessor (edition);
+        auto editor = openEditor (p);
+        auto& theme = p.getTheme();
+        auto& skin = p.getSkinDrawables();
+
+        EXPECT_EQ (theme.getName(), "Default");
+        EXPECT_EQ (theme.getValue ("fontname"), "Arial");
+        EXPECT_EQ (theme.getFontTable().size(), 14u);
+        EXPECT_EQ (theme.getScale(), 1.0f);
+
+        EXPECT_EQ (skin.getKinds().count ("slider_thumb_small_enabled"), 1u);
+        EXPECT_EQ (skin.getKinds().count ("THEME_FILE_POTI48_ENABLED"), 1u);
+        EXPECT_EQ (skin.getKinds().at ("BUTTON_PLUS_ENABLED_CLICKED"), SkinDrawables::drawingKind);
+        EXPECT_EQ (skin.getScale(), 1.0f);
+
+        for (auto* lookAndFeel :
+             std::initializer_list<LookAndFeelBase*> { &p.getLookAndFeelBase(), &p.getLookAndFeelFader(),
+                                                       &p.getLookAndFeelPoti(), &p.getLookAndFeelPotiPure() })
+        {
+            EXPECT_EQ (lookAndFeel->getBaseFontSize(), theme.getFloat ("fontsize-main"));
+            EXPECT_EQ (lookAndFeel->getUIScale(), 1.0f);
+        }
+
+        EXPECT_EQ (popupGround (p.getLookAndFeelBase()), theme.getColour ("COMBOBOX_POPUP_BACKCOLOR"));
+        EXPECT_EQ (popupGround (p.getLookAndFeelPoti()), theme.getColour ("COMBOBOX_POPUP_BACKCOLOR"));
+        // The fader's popups use the disabled palette.
+        EXPECT_EQ (popupGround (p.getLookAndFeelFader()), theme.getColour ("COMBOBOX_POPUP_BACKCOLOR_DISABLED"));
+    }
+}
+
+TEST_F (EditorResourcesTest, EachInstanceHasItsOwnFromTheDisplayItsFirstEditorOpenedOn)
+{
+    // Made on a high-density display, started on a normal one: the display at the first
+    // editor counts.
+    std::unique_ptr<VarnixAudioProcessor> onHighDensity;
+    {
+        ScopedMainDisplayDensity display (96.0);
+        onHighDensity = std::make_unique<VarnixAudioProcessor> (Edition::maxForLive);
+        attachUserInterface (*onHighDensity);
+    }
+    std::unique_ptr<juce::AudioProcessorEditor> highEditor;
+    {
+        ScopedMainDisplayDensity display (192.0);
+        highEditor = openEditor (*onHighDensity);
+    }
+
+    ScopedMainDisplayDensity display (96.0);
+    auto& onNormal = makeProcessor();
+    auto normalEditor = openEditor (onNormal);
+
+    EXPECT_NE (&onHighDensity->getTheme(), &onNormal.getTheme());
+    EXPECT_NE (&onHighDensity->getSkinDrawables(), &onNormal.getSkinDrawables());
+    EXPECT_NE (&onHighDensity->getLookAndFeelPotiPure(), &onNormal.getLookAndFeelPotiPure());
+
+    const auto smallThumbWidth = [] (VarnixAudioProcessor& p)
+    { return p.getSkinDrawables().getBitmaps().at (1.25f).at ("slider_thumb_small_enabled").image.getWidth(); };
+
+    EXPECT_EQ (smallThumbWidth (*onHighDensity), 28);
+    EXPECT_EQ (smallThumbWidth (onNormal), 14);
+
+    highEditor.reset();
+    onHighDensity.reset();
+}
