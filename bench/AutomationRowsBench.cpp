@@ -5,6 +5,7 @@
 
 #include "editor/automation/UIAutomationRow.h"
 #include "editor/steps/UIStep.h"
+#include "editor/window/EditorResources.h"
 #include "processor/state/StateIdentifiers.h"
 #include "widgets/UITab.h"
 
@@ -24,6 +25,7 @@ struct RowsBenchProcessor
         dataRoot.createDirectory();
         setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
         processor = std::make_unique<VarnixAudioProcessor> (edition);
+        varnix::attachUserInterface (*processor);
         processor->refreshStateTree();
     }
 

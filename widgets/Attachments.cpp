@@ -2,6 +2,18 @@
 
 namespace varnix
 {
+namespace
+{
+    // Attachments live on the message thread, so one counter serves them all; nested
+    // updates (a control whose change moves another bound control) count up and down.
+    int attachmentsShowingInitialValue = 0;
+}
+
+bool Attachment::isShowingInitialValue() noexcept
+{
+    return attachmentsShowingInitialValue > 0;
+}
+
 Attachment::Attachment (juce::ValueTree& stateToUse, const juce::Identifier& propertyToUse,
                         juce::UndoManager* undoManagerToUse)
     : state (stateToUse), property (propertyToUse), undoManager (undoManagerToUse)
@@ -42,7 +54,11 @@ void Attachment::setStateValue (const juce::var& value)
 void Attachment::sendInitialUpdate()
 {
     if (state.isValid() && state.hasProperty (property))
+    {
+        ++attachmentsShowingInitialValue;
         valueTreePropertyChanged (state, property);
+        --attachmentsShowingInitialValue;
+    }
 }
 
 void Attachment::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& changed)

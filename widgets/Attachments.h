@@ -35,6 +35,11 @@ public:
 
     const juce::Identifier& getProperty() const noexcept { return property; }
 
+    /** True while a new attachment shows the stored value on its control (message thread):
+        the editor is being built. A control's own reaction to a change (a range pot pushing
+        its partner, say) asks this, so that opening the editor never writes to the state. */
+    static bool isShowingInitialValue() noexcept;
+
 protected:
     /** Writes a control value into the tree by the rule above. */
     void setStateValue (const juce::var& value);

@@ -355,8 +355,9 @@ void UIAutomationRow::applyTool (Tool tool, bool right)
 
 void UIAutomationRow::rangeChanged (bool minimumMoved)
 {
-    // A pattern load writes both ends one after the other: no pushing between them.
-    if (!processor.isLoadingPattern())
+    // A pattern load writes both ends one after the other: no pushing between them; and a
+    // pair shown as the row is built stays as it is stored (opening never writes).
+    if (!processor.isLoadingPattern() && !Attachment::isShowingInitialValue())
     {
         const auto lo = minPot->getValue();
         const auto hi = maxPot->getValue();

@@ -77,7 +77,7 @@ UITabSettings::UITabSettings (const juce::String& componentName, int tabIndex, V
         placePot (*pot, entry.layoutKey);
         pot->setRange (entry.minimum, entry.maximum, 1.0);
         if (entry.hasStartValue)
-            pot->setValue (entry.startValue, juce::sendNotification);
+            pot->setValue (entry.startValue, juce::dontSendNotification);
         pots.push_back (std::move (pot));
     }
 
@@ -88,7 +88,7 @@ UITabSettings::UITabSettings (const juce::String& componentName, int tabIndex, V
     swingInterval->setLayoutSize (60, 20);
     swingInterval->addItem ("1 (Fine)", 1);
     swingInterval->addItem ("25 (0%, 25%, 50%, 75%)", 25);
-    swingInterval->setSelectedId (1, juce::sendNotificationAsync);
+    swingInterval->setSelectedId (1, juce::dontSendNotification);
 
     octaveOffset = std::make_unique<UIComboBox> ("octaveOffset");
     addAndMakeVisible (*octaveOffset);
@@ -98,7 +98,7 @@ UITabSettings::UITabSettings (const juce::String& componentName, int tabIndex, V
     octaveOffset->addItem ("-1", 2);
     octaveOffset->addItem ("0 (default)", 3);
     octaveOffset->addItem ("+1", 4);
-    octaveOffset->setSelectedId (3, juce::sendNotificationAsync);
+    octaveOffset->setSelectedId (3, juce::dontSendNotification);
 
     auto& state = processor.getStateTree();
     state.addListener (this);
@@ -219,14 +219,16 @@ void UITabSettings::installRangeRule (UIPoti& minPot, UIPoti& maxPot, bool swing
     // The partner is set with an asynchronous notification: its attachment then stores
     // the pushed value, and its own rule runs in turn.
     auto step = [this, swing] { return swing ? (getSwingResolution() == 25 ? 25 : 1) : 1; };
+    // A pair shown as the page is built stays as it is stored: opening the editor never
+    // writes to the state.
     minPot.onValueChange = [&minPot, &maxPot, step]
     {
-        if (minPot.getValue() >= maxPot.getValue())
+        if (!Attachment::isShowingInitialValue() && minPot.getValue() >= maxPot.getValue())
             maxPot.setValue (minPot.getValue() + step(), juce::sendNotificationAsync);
     };
     maxPot.onValueChange = [&minPot, &maxPot, step]
     {
-        if (maxPot.getValue() <= minPot.getValue())
+        if (!Attachment::isShowingInitialValue() && maxPot.getValue() <= minPot.getValue())
             minPot.setValue (maxPot.getValue() - step(), juce::sendNotificationAsync);
     };
 }

@@ -5,6 +5,7 @@
 #include "GalleryDataRoot.h"
 
 #include "editor/automation/UIAutomationRow.h"
+#include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "processor/state/StateIdentifiers.h"
 #include "widgets/UIScale.h"
@@ -111,6 +112,7 @@ std::vector<std::pair<juce::String, juce::Image>> automationSheets()
     std::vector<std::pair<juce::String, juce::Image>> sheets;
 
     VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::maxForLive);
+    attachUserInterface (processor);
     processor.refreshStateTree();
     auto& state = processor.getStateTree();
     auto set = [&state] (const juce::Identifier& id, const juce::var& v) { state.setProperty (id, v, nullptr); };

@@ -8,6 +8,7 @@
 #include "editor/automation/MidiTargetPickers.h"
 #include "editor/automation/UIAutomationDeviceId.h"
 #include "editor/dialogs/UIDialogMidiControllers.h"
+#include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseVarnix.h"
@@ -181,6 +182,7 @@ std::vector<std::pair<juce::String, juce::Image>> midiTargetSheets()
     std::vector<std::pair<juce::String, juce::Image>> sheets;
     {
         VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::maxForLive);
+        attachUserInterface (processor);
         processor.refreshStateTree();
         fillDatabase();
 

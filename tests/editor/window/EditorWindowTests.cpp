@@ -1,4 +1,5 @@
 #include "editor/window/EditorProcessorAccess.h"
+#include "editor/window/EditorResources.h"
 #include "editor/window/EditorTestSupport.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "editor/window/UIPatternControl.h"
@@ -519,6 +520,7 @@ TEST_F (EditorWindowTest, StandalonePatternStoredInTheEditorComesBackInANewInsta
     closeEditor();
 
     auto restored = std::make_unique<VarnixAudioProcessor> (Edition::standalone);
+    attachUserInterface (*restored);
     restored->setStateInformation (saved.getData(), (int)saved.getSize());
     EXPECT_EQ (restored->getCurrentPattern(), 5);
     EXPECT_EQ (restored->getStoredValue (5, StateIds::swing), VarnixAudioProcessor::toStoredValue (StateIds::swing, 41));
