@@ -1,6 +1,7 @@
 #include "editions/standalone/HostChunk.h"
 #include "processor/state/StateIdentifiers.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -1164,7 +1165,9 @@ TEST_P (HostChunkHostileText, LeavesAWorkingInstance)
     EXPECT_EXIT (
         {
             const auto outcome = ReadOutcome::of (chunk);
-            std::exit (outcome.isRefused() ? 0 : 3);
+            // _Exit: the child leaves without static destruction, so the chunk still alive on
+            // this stack is no leak for JUCE's leak detector (on in the sanitizer tree).
+            std::_Exit (outcome.isRefused() ? 0 : 3);
         },
         ::testing::ExitedWithCode (0), "");
 }
