@@ -84,6 +84,18 @@ varnix_apt_get()
     done
 }
 
+varnix_configure()
+{
+    local dir="$1"; shift
+    cmake -S "$VARNIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+varnix_build()
+{
+    local dir="$1"; shift
+    cmake --build "$dir" --parallel "$VARNIX_JOBS" "$@"
+}
+
 # Prints the CPU time (user + system) that the child processes finished since the last
 # call took, so that a run shows what each build tree costs on the CI machine (a cold
 # build counts only with ccache off: CCACHE_DISABLE=1).
