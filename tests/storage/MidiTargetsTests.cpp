@@ -102,7 +102,8 @@ TEST_F (MidiTargetsTest, IdsStartAtOneAndFollowTheHighest)
 TEST_F (MidiTargetsTest, NamesAreStoredExactlyAndNeverChangeAStatement)
 {
     const juce::StringArray names { "O'Brien", "x'); DROP TABLE MidiTargetDevices; --",
-                                    "\"; DROP TABLE MidiTargetParameters; --", "''", "Zoë ?", "" };
+                                    "\"; DROP TABLE MidiTargetParameters; --", "''",
+                                    juce::String::fromUTF8 ("Zo\xc3\xab ?"), "" };
 
     for (const auto& name : names)
     {
