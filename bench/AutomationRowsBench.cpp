@@ -4,41 +4,17 @@
 // in under 10 ms.
 
 #include "editor/automation/UIAutomationRow.h"
-#include "editor/steps/UIStep.h"
-#include "editor/window/EditorResources.h"
+#include "BenchEditorParts.h"
 #include "processor/state/StateIdentifiers.h"
 #include "widgets/UITab.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace
 {
-/** A processor of its own in a temporary data root, for the benchmark's lifetime. */
-struct RowsBenchProcessor
-{
-    explicit RowsBenchProcessor (VarnixAudioProcessor::Edition edition)
-    {
-        dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("varnix-bench-" + juce::Uuid().toString());
-        dataRoot.createDirectory();
-        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<VarnixAudioProcessor> (edition);
-        varnix::attachUserInterface (*processor);
-        processor->refreshStateTree();
-    }
-
-    ~RowsBenchProcessor()
-    {
-        processor.reset();
-        unsetenv ("VARNIX_DATA_ROOT");
-        dataRoot.deleteRecursively();
-    }
-
-    juce::File dataRoot;
-    std::unique_ptr<VarnixAudioProcessor> processor;
-};
+using varnix::bench::SixteenColumns;
+using varnix::bench::BenchProcessor;
 
 struct EightRows
 {
@@ -60,29 +36,10 @@ struct EightRows
     std::vector<std::unique_ptr<varnix::UIAutomationRow>> rows;
 };
 
-struct StepPage
-{
-    explicit StepPage (VarnixAudioProcessor& p) : tab ("uiTabSequencer", 0)
-    {
-        for (int n = 1; n <= 16; ++n)
-        {
-            columns.push_back (std::make_unique<varnix::UIStep> ("uiStep" + juce::String (n), n, p, p.getTheme(),
-                                                                 p.getSkinDrawables(), p.getLookAndFeelFader(),
-                                                                 p.getLookAndFeelPoti(), nullptr));
-            tab.addAndMakeVisible (*columns.back());
-            columns.back()->setTopLeftPosition ((n - 1) * 55, 0);
-        }
-        tab.setSize (16 * 55, 674);
-    }
-
-    varnix::UITab tab;
-    std::vector<std::unique_ptr<varnix::UIStep>> columns;
-};
-
 void BM_BuildEightAutomationRows (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    RowsBenchProcessor bench (VarnixAudioProcessor::Edition::maxForLive);
+    BenchProcessor bench (VarnixAudioProcessor::Edition::maxForLive);
 
     for (auto _ : state)
     {
@@ -128,9 +85,9 @@ void refreshBenchmark (benchmark::State& state, bool withRows)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     // The stand-alone edition stores user patterns without a device, so two can be kept.
-    RowsBenchProcessor bench (VarnixAudioProcessor::Edition::standalone);
+    BenchProcessor bench (VarnixAudioProcessor::Edition::standalone);
     auto& p = *bench.processor;
-    StepPage steps (p);
+    SixteenColumns steps (p);
     std::unique_ptr<EightRows> rows;
     if (withRows)
         rows = std::make_unique<EightRows> (p);
@@ -147,15 +104,15 @@ void refreshBenchmark (benchmark::State& state, bool withRows)
     }
 }
 
-void BM_RefreshStateTreeWithStepPageOnly (benchmark::State& state)
+void BM_RefreshStateTreeWithSixteenColumnsOnly (benchmark::State& state)
 {
     refreshBenchmark (state, false);
 }
-BENCHMARK (BM_RefreshStateTreeWithStepPageOnly)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK (BM_RefreshStateTreeWithSixteenColumnsOnly)->Unit (benchmark::kMillisecond)->Iterations (50);
 
-void BM_RefreshStateTreeWithStepPageAndEightRows (benchmark::State& state)
+void BM_RefreshStateTreeWithSixteenColumnsAndEightRows (benchmark::State& state)
 {
     refreshBenchmark (state, true);
 }
-BENCHMARK (BM_RefreshStateTreeWithStepPageAndEightRows)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK (BM_RefreshStateTreeWithSixteenColumnsAndEightRows)->Unit (benchmark::kMillisecond)->Iterations (50);
 } // namespace

@@ -3,60 +3,15 @@
 // processor with every attachment of the sixteen columns listening, as after a pattern load.
 // Targets: sixteen columns in under 150 ms, a refresh in under 20 ms.
 
-#include "editor/steps/UIStep.h"
-#include "editor/window/EditorResources.h"
-#include "widgets/UITab.h"
+#include "BenchEditorParts.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace
 {
-/** A processor of its own in a temporary data root, for the benchmark's lifetime. */
-struct BenchProcessor
-{
-    explicit BenchProcessor (
-        VarnixAudioProcessor::Edition edition = VarnixAudioProcessor::Edition::maxForLive)
-    {
-        dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("varnix-bench-" + juce::Uuid().toString());
-        dataRoot.createDirectory();
-        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<VarnixAudioProcessor> (edition);
-        varnix::attachUserInterface (*processor);
-        processor->refreshStateTree();
-    }
-
-    ~BenchProcessor()
-    {
-        processor.reset();
-        unsetenv ("VARNIX_DATA_ROOT");
-        dataRoot.deleteRecursively();
-    }
-
-    juce::File dataRoot;
-    std::unique_ptr<VarnixAudioProcessor> processor;
-};
-
-struct SixteenColumns
-{
-    explicit SixteenColumns (VarnixAudioProcessor& p) : tab ("uiTabSequencer", 1)
-    {
-        for (int n = 1; n <= 16; ++n)
-        {
-            columns.push_back (std::make_unique<varnix::UIStep> (
-                "uiStep" + juce::String (n), n, p, p.getTheme(), p.getSkinDrawables(),
-                p.getLookAndFeelFader(), p.getLookAndFeelPoti(), nullptr));
-            tab.addAndMakeVisible (*columns.back());
-            columns.back()->setTopLeftPosition ((n - 1) * 55, 0);
-        }
-        tab.setSize (16 * 55, 674);
-    }
-
-    varnix::UITab tab;
-    std::vector<std::unique_ptr<varnix::UIStep>> columns;
-};
+using varnix::bench::BenchProcessor;
+using varnix::bench::SixteenColumns;
 
 void BM_BuildSixteenStepColumns (benchmark::State& state)
 {
