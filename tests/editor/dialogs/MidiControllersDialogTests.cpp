@@ -1,6 +1,7 @@
 #include "editor/automation/UIAutomationDeviceId.h"
 #include "editor/dialogs/UIDialogMidiControllers.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "editor/automation/MidiTargetTestSupport.h"
 #include "gui/GuiTestSupport.h"
 #include "storage/ProductDatabaseTestSupport.h"
 #include "storage/DatabaseVarnix.h"
@@ -34,23 +35,8 @@ protected:
         pumpMessages();
     }
 
-    static void exec (const juce::String& sql)
-    {
-        const juce::ScopedLock lock (databaseLock);
-        Database db (Environment::getDatabaseFile());
-        ASSERT_TRUE (db.execute (sql, nullptr, nullptr)) << sql << ": " << db.getLastError();
-    }
-
-    static void addDevices (const std::vector<std::pair<int, juce::String>>& devices)
-    {
-        for (const auto& [id, name] : devices)
-        {
-            const juce::ScopedLock lock (databaseLock);
-            Database db (Environment::getDatabaseFile());
-            Database::Query insert ("INSERT INTO MidiTargetDevices VALUES (?, ?, 0, 0)", db, { id, name });
-            ASSERT_TRUE (insert.ok) << insert.error;
-        }
-    }
+    static void exec (const juce::String& sql) { execOnProductDatabase (sql); }
+    static void addDevices (const std::vector<std::pair<int, juce::String>>& devices) { addMidiTargetDevices (devices); }
 
     static juce::String storedName (int device, int controller)
     {
