@@ -21,4 +21,21 @@ void setupFilterTextEditor (juce::Component& dialog, UITextBox& box, Theme& them
     box.setTextToShowWhenEmpty (hint, theme.getColour ("fontcolor-light-light-enabled"));
     dialog.addAndMakeVisible (box);
 }
+
+void SavedNotice::show()
+{
+    shown = true;
+    if (dialog != nullptr)
+        dialog->repaint();
+
+    // The notice lives as long as its dialog: the safe pointer tells whether both are still there.
+    juce::Timer::callAfterDelay (showMs,
+                                 [this, owner = dialog]
+                                 {
+                                     if (owner == nullptr)
+                                         return;
+                                     shown = false;
+                                     owner->repaint();
+                                 });
+}
 } // namespace varnix

@@ -12,4 +12,22 @@ namespace varnix
     the focus. The rectangle is the box's first bounds; the dialog's layout replaces them. */
 void setupFilterTextEditor (juce::Component& dialog, UITextBox& box, Theme& theme,
                             juce::Rectangle<int> bounds, const juce::String& hint);
+
+/** The "saved!" a dialog shows for two seconds after a successful save: show() marks it and
+    repaints the dialog, which paints it while isShown(); it goes by itself, and a dialog
+    closed meanwhile is left alone. A member of the dialog it belongs to. */
+class SavedNotice
+{
+public:
+    explicit SavedNotice (juce::Component& dialog) : dialog (&dialog) {}
+
+    void show();
+    bool isShown() const noexcept { return shown; }
+
+    static constexpr int showMs = 2000;
+
+private:
+    juce::Component::SafePointer<juce::Component> dialog;
+    bool shown = false;
+};
 } // namespace varnix

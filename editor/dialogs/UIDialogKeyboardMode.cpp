@@ -1,5 +1,7 @@
 #include "editor/dialogs/UIDialogKeyboardMode.h"
 
+#include "editor/dialogs/DialogStyling.h"
+
 #include "editor/dialogs/DefaultsStore.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/DecimalText.h"
@@ -35,7 +37,6 @@ namespace
     };
 
     constexpr int rangeLimit = 24;
-    constexpr int savedShowMs = 2000;
 
     juce::Rectangle<int> enclosing (juce::Rectangle<int> r, float s)
     {
@@ -517,7 +518,7 @@ void UIDialogKeyboardMode::paint (juce::Graphics& g)
         }
     }
 
-    if (savedShown)
+    if (savedNotice.isShown())
     {
         g.setColour (savedColour);
         g.setFont (theme->getFont ("THEME_FONT_DEFAULT_CAPTION").boldened());
@@ -600,17 +601,7 @@ void UIDialogKeyboardMode::buttonClicked (juce::Button* button)
         if (!saveDefaults())
             return;
 
-        savedShown = true;
-        repaint();
-        juce::Timer::callAfterDelay (savedShowMs,
-                                     [dialog = juce::Component::SafePointer<UIDialogKeyboardMode> (this)]
-                                     {
-                                         if (dialog != nullptr)
-                                         {
-                                             dialog->savedShown = false;
-                                             dialog->repaint();
-                                         }
-                                     });
+        savedNotice.show();
     }
     else if (button == loadButton.get())
     {

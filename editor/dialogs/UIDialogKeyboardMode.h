@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/dialogs/DialogStyling.h"
+
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/Attachments.h"
 #include "widgets/LayoutTable.h"
@@ -86,7 +88,7 @@ public:
     UIBorderButton* getSaveButton() const noexcept { return saveButton.get(); }
     UIBorderButton* getLoadButton() const noexcept { return loadButton.get(); }
     const LayoutTable& getLayout() const noexcept { return layout; }
-    bool isSavedShown() const noexcept { return savedShown; }
+    bool isSavedShown() const noexcept { return savedNotice.isShown(); }
     bool isContrastOn() const noexcept { return contrast; }
     UIMessageBox* getMessageBox() const noexcept { return messageBox.get(); }
     /** The captions of the rows now shown, top to bottom. */
@@ -127,7 +129,7 @@ private:
     bool quantisationShown = false, scaleTransformShown = false, transposeShown = false, arpShown = false,
          octaveMovementShown = false, rangesShown = false;
     bool contrast = false;
-    bool savedShown = false;
+    SavedNotice savedNotice { *this };
 
     juce::Colour captionColour, contrastColour, comboBackground, savedColour;
 

@@ -12,7 +12,6 @@ namespace varnix
 {
 namespace
 {
-    constexpr int savedShowMs = 2000;
     constexpr int focusDelayMs = 100;
 
     // The functions the table shows, in its order.
@@ -212,7 +211,7 @@ void UIDialogMapping::paint (juce::Graphics& g)
                                      });
     }
 
-    if (savedShown)
+    if (savedNotice.isShown())
     {
         g.setColour (savedColour);
         g.setFont (theme->getFont ("THEME_FONT_DEFAULT_CAPTION").boldened());
@@ -509,17 +508,7 @@ void UIDialogMapping::buttonClicked (juce::Button* button)
         if (!saveDefaultMappings())
             return;
 
-        savedShown = true;
-        repaint();
-        juce::Timer::callAfterDelay (savedShowMs,
-                                     [dialog = juce::Component::SafePointer<UIDialogMapping> (this)]
-                                     {
-                                         if (dialog != nullptr)
-                                         {
-                                             dialog->savedShown = false;
-                                             dialog->repaint();
-                                         }
-                                     });
+        savedNotice.show();
     }
     else if (button == loadButton.get())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/dialogs/DialogStyling.h"
+
 #include "editor/dialogs/MappingTable.h"
 #include "widgets/LayoutTable.h"
 #include "widgets/UIBorderButton.h"
@@ -70,7 +72,7 @@ public:
     UITextBox& getFilterBox() noexcept { return *filterBox; }
     UIBorderButton* getButton (const juce::String& componentId) const;
     UIMessageBox* getMessageBox() const noexcept { return messageBox.get(); }
-    bool isSavedShown() const noexcept { return savedShown; }
+    bool isSavedShown() const noexcept { return savedNotice.isShown(); }
     const LayoutTable& getLayout() const noexcept { return layout; }
 
 private:
@@ -88,7 +90,7 @@ private:
     std::vector<MappingTableRow> rows, filteredRows;
     LayoutTable layout;
     bool firstPaint = true;
-    bool savedShown = false;
+    SavedNotice savedNotice { *this };
     bool contrast = false;
     juce::Colour titleColour, savedColour;
 

@@ -1,5 +1,7 @@
 #include "editor/dialogs/UIDialogMidiThru.h"
 
+#include "editor/dialogs/DialogStyling.h"
+
 #include "editor/dialogs/DefaultsStore.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -42,7 +44,6 @@ namespace
     };
 
     constexpr int consumedKind = 6;
-    constexpr int savedShowMs = 2000;
 } // namespace
 
 UIDialogMidiThru::UIDialogMidiThru (const juce::String& componentId, VarnixAudioProcessor& processorToUse,
@@ -270,7 +271,7 @@ void UIDialogMidiThru::paint (juce::Graphics& g)
     g.setColour (contrast ? contrastColour : textColour);
     g.drawText ("midi thru settings", scaled (layout.get ("HeadingDialog")), juce::Justification::centred, true);
 
-    if (savedShown)
+    if (savedNotice.isShown())
     {
         g.setColour (savedColour);
         g.setFont (theme->getFont ("THEME_FONT_DEFAULT_CAPTION").boldened());
@@ -318,17 +319,7 @@ void UIDialogMidiThru::buttonClicked (juce::Button* button)
         if (!saveDefaults())
             return;
 
-        savedShown = true;
-        repaint();
-        juce::Timer::callAfterDelay (savedShowMs,
-                                     [dialog = juce::Component::SafePointer<UIDialogMidiThru> (this)]
-                                     {
-                                         if (dialog != nullptr)
-                                         {
-                                             dialog->savedShown = false;
-                                             dialog->repaint();
-                                         }
-                                     });
+        savedNotice.show();
     }
     else if (button == loadButton.get())
     {

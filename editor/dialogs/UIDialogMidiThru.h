@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/dialogs/DialogStyling.h"
+
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/Attachments.h"
 #include "widgets/LayoutTable.h"
@@ -63,7 +65,7 @@ public:
     UIValueLabel* getCaption (int kind) const noexcept { return captions[(size_t)kind].get(); }
     UIBorderButton* getActionButton (const juce::String& componentId) const;
     const LayoutTable& getLayout() const noexcept { return layout; }
-    bool isSavedShown() const noexcept { return savedShown; }
+    bool isSavedShown() const noexcept { return savedNotice.isShown(); }
     bool showsConsumed() const noexcept { return withConsumed; }
     UIMessageBox* getMessageBox() const noexcept { return messageBox.get(); }
 
@@ -85,7 +87,7 @@ private:
     const bool withConsumed;
 
     bool contrast = false;
-    bool savedShown = false;
+    SavedNotice savedNotice { *this };
     /** The caption whose press is waiting for its release; -1 none. */
     int pressedCaption = -1;
 
