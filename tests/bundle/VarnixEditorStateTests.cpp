@@ -4,6 +4,7 @@
 // so that it paints and its timers run) and closed again while the host plays. What the
 // host saves afterwards, and every note played, must be the same byte for byte.
 #include "HostRunner.h"
+#include "HostState.h"
 
 #include "platform/CrashHandler.h"
 #include "processor/VarnixAudioProcessor.h"
@@ -15,55 +16,6 @@ using namespace bundletest;
 
 namespace
 {
-constexpr juce::uint32 chunkMagic = 0x21324356; // "VC2!"
-
-/** The framework's byte wrapping of an XML text: magic, length, one-line text, zero byte. */
-juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt ((int)chunkMagic);
-        out.writeInt (0);
-        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
-        out.writeByte (0);
-    }
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)block.getSize() - 9);
-    block.copyFrom (&length, 4, 4);
-    return block;
-}
-
-std::unique_ptr<juce::XmlElement> unwrapXml (const juce::MemoryBlock& block)
-{
-    const auto* bytes = static_cast<const char*> (block.getData());
-    if (block.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
-        return {};
-    const auto length = (size_t)juce::ByteOrder::littleEndianInt (bytes + 4);
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int)std::min (length, block.getSize() - 8)));
-}
-
-/** The plug-in's chunk inside the hosting framework's own wrapping, as a host keeps it. */
-bool writeHostState (const juce::File& target, const juce::MemoryBlock& pluginChunk)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
-    const auto bytes = wrapXml (state);
-    return target.replaceWithData (bytes.getData(), bytes.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& source)
-{
-    juce::MemoryBlock hostState;
-    if (!source.loadFileAsData (hostState))
-        return {};
-    const auto outer = unwrapXml (hostState);
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock pluginChunk;
-    if (component == nullptr || !pluginChunk.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    return unwrapXml (pluginChunk);
-}
-
 /** Root notes of the sixteen patterns: none is the pot's double-click value 24, some are
     the ones a musician tried (25, 30, 40, 50). */
 constexpr int rootNotes[16] { 25, 30, 40, 50, 0, 12, 47, 36, 31, 26, 44, 7, 18, 33, 41, 29 };

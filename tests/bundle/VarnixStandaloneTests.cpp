@@ -1,6 +1,7 @@
 // What a VST3 host sees of VarnixVST.vst3 playing on its play head and keeping its
 // state in the host's project, through the headless host.
 #include "HostRunner.h"
+#include "HostState.h"
 
 #include "support/HostilePrivateStates.h"
 
@@ -15,66 +16,6 @@ protected:
 
     juce::File file (const char* name) const { return dataRoot.getFolder().getChildFile (name); }
 };
-
-constexpr juce::uint32 chunkMagic = 0x21324356; // "VC2!"
-
-/** The framework's byte wrapping of an XML text: magic, length, one-line text, zero byte. */
-juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt ((int)chunkMagic);
-        out.writeInt (0);
-        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
-        out.writeByte (0);
-    }
-
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)block.getSize() - 9);
-    block.copyFrom (&length, 4, 4);
-    return block;
-}
-
-std::unique_ptr<juce::XmlElement> unwrapXml (const juce::MemoryBlock& block)
-{
-    const auto* bytes = static_cast<const char*> (block.getData());
-
-    if (block.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
-        return {};
-
-    const auto length = (size_t)juce::ByteOrder::littleEndianInt (bytes + 4);
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int)std::min (length, block.getSize() - 8)));
-}
-
-/** What the host keeps: the component's state (the plug-in's chunk) inside the hosting
-    framework's own wrapping. */
-void writeHostState (const juce::File& target, const juce::MemoryBlock& pluginChunk)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
-    const auto bytes = wrapXml (state);
-    ASSERT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
-}
-
-/** The "plugin-values" element of a state file the host wrote. */
-std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& source)
-{
-    juce::MemoryBlock hostState;
-    if (!source.loadFileAsData (hostState))
-        return {};
-
-    const auto outer = unwrapXml (hostState);
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-        return {};
-
-    juce::MemoryBlock pluginChunk;
-    if (!pluginChunk.fromBase64Encoding (component->getAllSubText()))
-        return {};
-
-    return unwrapXml (pluginChunk);
-}
 
 /** Cell k of a pattern: a value the text form carries exactly, different per pattern. */
 double cellValue (int pattern, int k)
@@ -117,7 +58,7 @@ TEST_F (VarnixStandalone, StateSavedByTheHostRestoresIntoANewInstance)
     values.setAttribute ("patterns", "3,7");
 
     juce::MemoryBlock chunk = wrapXml (values);
-    writeHostState (file ("in.bin"), chunk);
+    ASSERT_TRUE (writeHostState (file ("in.bin"), chunk));
 
     auto saved =
         runHost (VARNIX_BUNDLE_VARNIXVST, { "--state-in", file ("in.bin").getFullPathName(), "--samples",
@@ -185,7 +126,7 @@ TEST_F (VarnixStandalone, AFreshInstanceSavesNoPatternAndRestoresFromThat)
 TEST_F (VarnixStandalone, BytesThatAreNoChunkLeaveAPlayingInstance)
 {
     const juce::MemoryBlock garbage ("VC2!\xff\xff\xff\x7f<plugin-values patterns=\"3", 40);
-    writeHostState (file ("bad.bin"), garbage);
+    ASSERT_TRUE (writeHostState (file ("bad.bin"), garbage));
 
     auto result = runHost (VARNIX_BUNDLE_VARNIXVST,
                            { "--state-in", file ("bad.bin").getFullPathName(), "--sample-rate", "48000",
@@ -286,7 +227,7 @@ TEST_F (VarnixStandalone, StateWhoseTrailerSizeLiesIsReadWithoutTheTrailer)
 
     for (const auto& row : rows)
     {
-        writeHostState (file ("lying.bin"), withTrailer (chunk, row.privateBytes, row.sizeField));
+        ASSERT_TRUE (writeHostState (file ("lying.bin"), withTrailer (chunk, row.privateBytes, row.sizeField)));
 
         auto result = runHost (VARNIX_BUNDLE_VARNIXVST,
                                { "--state-in", file ("lying.bin").getFullPathName(), "--samples", "512",
@@ -313,7 +254,7 @@ TEST_F (VarnixStandalone, StateWhoseTrailerSizeLiesIsReadWithoutTheTrailer)
 
     // The Max for Live edition keeps no state of its own, but its wrapper reads the trailer
     // all the same.
-    writeHostState (file ("lying.bin"), withTrailer (chunk, 0, rows[3].sizeField));
+    ASSERT_TRUE (writeHostState (file ("lying.bin"), withTrailer (chunk, 0, rows[3].sizeField)));
     auto maxEdition =
         runHost (VARNIX_BUNDLE_VARNIX, { "--state-in", file ("lying.bin").getFullPathName(), "--samples",
                                          "512", "--state-out", file ("after.bin").getFullPathName() });
@@ -348,7 +289,7 @@ TEST_F (VarnixStandalone, AHostileFrameworkTrailerIsIgnoredAndTheNextGoodStatePl
     juce::XmlElement goodValues ("plugin-values");
     goodValues.setAttribute ("patternno", 9);
     goodValues.setAttribute ("patterns", "");
-    writeHostState (file ("good.bin"), withPrivateState (wrapXml (goodValues), varnix::test::wrapperPrivateState (false)));
+    ASSERT_TRUE (writeHostState (file ("good.bin"), withPrivateState (wrapXml (goodValues), varnix::test::wrapperPrivateState (false))));
 
     struct Row
     {
@@ -366,7 +307,7 @@ TEST_F (VarnixStandalone, AHostileFrameworkTrailerIsIgnoredAndTheNextGoodStatePl
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        writeHostState (file ("hostile.bin"), withPrivateState (hostileChunk, row.privateData));
+        ASSERT_TRUE (writeHostState (file ("hostile.bin"), withPrivateState (hostileChunk, row.privateData)));
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         auto result = runHost (VARNIX_BUNDLE_VARNIXVST,
@@ -451,7 +392,7 @@ TEST_F (VarnixStandalone, ShortNotesPlayedIntoAStartingTransportPassThruWithThei
     juce::XmlElement values ("plugin-values");
     values.setAttribute ("midi-thru-notes", 1);
     values.setAttribute ("patterns", "");
-    writeHostState (file ("thru.bin"), wrapXml (values));
+    ASSERT_TRUE (writeHostState (file ("thru.bin"), wrapXml (values)));
 
     // Four short notes inside the block in which the host starts, on channels 1 and 2, and
     // before them the note-off of a note played before the start, which stays dropped.
