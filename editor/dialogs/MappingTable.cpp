@@ -220,8 +220,7 @@ void UiTableCellMapping::startLearning()
 
     // A start from code (tests, keys) leaves the button as a click would.
     mapButton.setToggleState (true, juce::dontSendNotification);
-    countdown.startStamp = platform::currentTimeMillis();
-    countdown.startTimer (100);
+    countdown.startMappingTimer();
 
     if (owner != nullptr)
         owner->startMapping (option, getColumn(), getRow(), this);
@@ -250,7 +249,7 @@ void UiTableCellMapping::stopLearning()
 void UiTableCellMapping::runCountdownTick()
 {
     if (isLearning())
-        mappingTimerCallback (platform::currentTimeMillis() - countdown.startStamp);
+        mappingTimerCallback (platform::currentTimeMillis() - countdown.getMappingStartStamp());
 }
 
 void UiTableCellMapping::mappingTimerCallback (std::int64_t elapsedMs)

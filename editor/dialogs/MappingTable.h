@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/automation/MappingTimer.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "widgets/UIBorderButton.h"
 #include "widgets/UiTableEditLable.h"
@@ -170,12 +171,11 @@ public:
     bool isStartedCell() const noexcept { return startedRow == getRow() && startedColumn == getColumn(); }
 
 private:
-    struct Countdown : juce::Timer
+    struct Countdown : MappingTimer
     {
         explicit Countdown (UiTableCellMapping& c) : cell (c) {}
-        void timerCallback() override { cell.runCountdownTick(); }
+        void mappingTimerCallback (std::int64_t elapsedMs) override { cell.mappingTimerCallback (elapsedMs); }
         UiTableCellMapping& cell;
-        std::int64_t startStamp = 0;
     };
 
     void updateButtons();
