@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -200,6 +201,32 @@ bool runEditor (juce::AudioPluginInstance& instance, const HostOptions& options)
 {
     auto editor = openEditor (instance, options);
     return editor != nullptr && closeEditor (std::move (editor), options);
+}
+
+bool clickOnScreen (int x, int y, juce::String& error)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        error = "no display (run under xvfb-run)";
+        return false;
+    }
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool clicked = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+
+    if (!clicked)
+        error = "the X server has no XTEST extension";
+    else
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+        XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    XCloseDisplay (display);
+    return clicked;
 }
 
 void dispatchPendingMessages()

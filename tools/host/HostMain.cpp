@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace host
 {
@@ -102,28 +103,65 @@ namespace
         /** Set while the host itself changes parameters or hands back a state. */
         bool hostActing = false;
         juce::int64 position = 0;
+        /** Set for a run in real time: the lines carry the wall-clock time of the edit. */
+        bool printTimes = false;
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
         {
             if (!hostActing)
                 printLine ("PLUGIN_EDIT sample=" + juce::String (position) + " index=" + juce::String (index) +
-                           " value=" + juce::String (value, 6));
+                           " value=" + juce::String (value, 6) + times());
         }
 
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
         {
             if (!hostActing)
-                printLine ("PLUGIN_GESTURE sample=" + juce::String (position) + " index=" + juce::String (index));
+                printLine ("PLUGIN_GESTURE sample=" + juce::String (position) + " index=" + juce::String (index) +
+                           times());
         }
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
             if (details.nonParameterStateChanged)
-                printLine ("PLUGIN_DIRTY sample=" + juce::String (position));
+                printLine ("PLUGIN_DIRTY sample=" + juce::String (position) + times());
         }
 
     private:
         juce::AudioPluginInstance& instance;
+
+        juce::String times() const { return printTimes ? timeField() : juce::String(); }
+    };
+
+    /** Reads the plug-in's state between messages, as a host saving its project does, and
+        reports each change (--watch-state). Everything the plug-in does on the message
+        thread happens between two reads, so a change lies between the end of the read
+        that saw the old state and the start of the one that sees the new. */
+    class StateWatch
+    {
+    public:
+        explicit StateWatch (juce::AudioPluginInstance& instanceToWatch) : instance (instanceToWatch) {}
+
+        void check (juce::int64 position)
+        {
+            const auto readStart = millisecondsSinceStart();
+            juce::MemoryBlock state;
+            instance.getStateInformation (state);
+
+            if (hasRead && state != last)
+                printLine ("STATE_CHANGED sample=" + juce::String (position) +
+                           " bytes=" + juce::String ((juce::int64)state.getSize()) +
+                           " ms=" + juce::String (readStart, 1) + " unchanged_ms=" + juce::String (lastReadEnd, 1));
+
+            last = std::move (state);
+            hasRead = true;
+            lastReadEnd = millisecondsSinceStart();
+        }
+
+    private:
+        juce::AudioPluginInstance& instance;
+        juce::MemoryBlock last;
+        bool hasRead = false;
+        double lastReadEnd = 0.0;
     };
 
     juce::String vstIdOf (const juce::AudioProcessorParameter& parameter)
@@ -331,9 +369,19 @@ namespace
         juce::int64 position = 0;
         int blocks = 0, midiIn = 0, midiOut = 0;
 
-        size_t nextRestore = 0;
+        size_t nextRestore = 0, nextClick = 0;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool editorDone = options.editorFrom < 0;
+
+        std::optional<StateWatch> stateWatch;
+        if (options.watchState)
+            stateWatch.emplace (instance);
+
+        // In real time sample 0 is due now; a block more than one block late moves the
+        // schedule on instead of letting the blocks after it catch up.
+        watcher.printTimes = options.realtime;
+        auto scheduleStart = millisecondsSinceStart();
+        const auto blockMs = 1000.0 * options.blockSize / options.sampleRate;
 
         while (position < options.numSamples)
         {
@@ -352,12 +400,53 @@ namespace
                 if (!closeEditor (std::move (editor), options))
                     return false;
             }
-            else if (editor != nullptr)
+            else if (editor != nullptr || options.realtime)
             {
                 dispatchPendingMessages();
             }
 
             watcher.position = position;
+
+            if (stateWatch)
+                stateWatch->check (position);
+
+            // Waiting for the block's time, the message loop runs: the plug-in's timers,
+            // its window's input and paints.
+            if (options.realtime)
+            {
+                const auto due = scheduleStart + (double)position * 1000.0 / options.sampleRate;
+
+                for (auto now = millisecondsSinceStart(); now < due; now = millisecondsSinceStart())
+                {
+                    juce::Thread::sleep (juce::jlimit (0, 1, (int)(due - now)));
+                    dispatchPendingMessages();
+
+                    if (stateWatch)
+                        stateWatch->check (position);
+                }
+
+                const auto late = millisecondsSinceStart() - due;
+                if (late > blockMs)
+                    scheduleStart += late;
+            }
+
+            while (nextClick < options.clicks.size() && options.clicks[nextClick].sample <= position)
+            {
+                const auto& click = options.clicks[nextClick++];
+                const auto before = millisecondsSinceStart();
+                juce::String error;
+
+                if (!clickOnScreen (click.x, click.y, error))
+                {
+                    printError ("cannot click: " + error);
+                    return false;
+                }
+
+                printLine ("CLICK sample=" + juce::String (position) + " x=" + juce::String (click.x) +
+                           " y=" + juce::String (click.y) + " ms=" + juce::String (before, 1) +
+                           " done_ms=" + juce::String (millisecondsSinceStart(), 1));
+            }
+
             watcher.hostActing = true;
 
             while (nextRestore < options.stateRestores.size() &&
@@ -381,6 +470,9 @@ namespace
 
             if (nextRestore < options.stateRestores.size())
                 end = juce::jmin (end, options.stateRestores[nextRestore].sample);
+
+            if (nextClick < options.clicks.size())
+                end = juce::jmin (end, options.clicks[nextClick].sample);
 
             // So do a start and a stop of the transport.
             if (options.stopSample > position)
@@ -567,6 +659,9 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
+    // The times printed count from here.
+    host::millisecondsSinceStart();
+
     juce::String error;
     auto options = host::parseCommandLine (args, error);
 
@@ -585,7 +680,7 @@ int main (int argc, char* argv[])
 
     // The main thread is the host's message thread: plug-ins are created,
     // configured and destroyed here, as a real host does.
-    if (options->openEditor || options->editorFrom >= 0)
+    if (options->openEditor || options->editorFrom >= 0 || !options->clicks.empty())
         host::prepareDisplayForWindows();
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -230,6 +230,10 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
             options.transportSignal = true;
         else if (arg == "--editor")
             options.openEditor = true;
+        else if (arg == "--realtime")
+            options.realtime = true;
+        else if (arg == "--watch-state")
+            options.watchState = true;
         else if (!arg.startsWith ("--"))
         {
             if (options.bundle != juce::File())
@@ -374,6 +378,23 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
 
                 options.editorWaitMs = (int)wait;
             }
+            else if (arg == "--click")
+            {
+                ScreenClick click;
+                const auto point = value.fromFirstOccurrenceOf (":", false, false);
+                juce::int64 x = -1, y = -1;
+
+                if (!value.containsChar (':') || !point.containsChar (',') ||
+                    !parseInt64 (value.upToFirstOccurrenceOf (":", false, false), click.sample) ||
+                    !parseInt64 (point.upToFirstOccurrenceOf (",", false, false), x) ||
+                    !parseInt64 (point.fromFirstOccurrenceOf (",", false, false), y) || click.sample < 0 ||
+                    x < 0 || y < 0 || x > 16384 || y > 16384)
+                    return fail ("bad click (expected S:X,Y, screen pixels): " + value);
+
+                click.x = (int)x;
+                click.y = (int)y;
+                options.clicks.push_back (click);
+            }
             else if (arg == "--midi-in-file")
                 midiFiles.add (juce::File::getCurrentWorkingDirectory().getChildFile (value));
             else if (arg == "--param" || arg == "--param-norm")
@@ -430,6 +451,11 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                       { return a.sample < b.sample; });
     std::stable_sort (options.stateRestores.begin(), options.stateRestores.end(),
                       [] (const StateRestore& a, const StateRestore& b) { return a.sample < b.sample; });
+    std::stable_sort (options.clicks.begin(), options.clicks.end(),
+                      [] (const ScreenClick& a, const ScreenClick& b) { return a.sample < b.sample; });
+
+    if ((options.realtime || options.watchState || !options.clicks.empty()) && options.numSamples == 0)
+        return fail ("--realtime, --watch-state and --click need --samples");
 
     if (options.editorFrom >= 0 && options.editorUntil > options.numSamples)
         return fail ("--editor-during needs --samples beyond its end");
@@ -523,6 +549,20 @@ Editor (after --state-in, before the run)
                           close it at the one starting at B, while the run plays
                           (with --samples; --editor-png etc. show it meanwhile)
 
+Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
+  --realtime              no block starts before its time (sample / sample rate
+                          after the run began; after a late block the schedule
+                          moves on from there); the message loop runs meanwhile.
+                          The plug-in's edits and the lines below carry ms=, the
+                          milliseconds since the host started
+  --click "S:X,Y"         at the block starting at sample S, a left click at
+                          screen pixel X,Y through the X server's test extension
+                          (XTEST), as a user's mouse makes it (repeatable); the
+                          editor shown with --editor-during and --editor-size
+                          sits at the screen's top left corner
+  --watch-state           between messages, read the plug-in's state as a host
+                          saving its project does and report every change
+
 Output (stdout, one record per line, KEY=VALUE fields, texts in double quotes
 with \" and \\ escaped)
   EDITOR width= height= open_ms=
@@ -546,6 +586,11 @@ with \" and \\ escaped)
                                      host marks its project as changed)
   PLUGIN_GESTURE sample= index=      a change gesture the plug-in began
   PLUGIN_DIRTY sample=               the plug-in asked to mark the project changed
+  CLICK sample= x= y= ms= done_ms=   a click made (--click)
+  STATE_CHANGED sample= bytes= ms= unchanged_ms=
+                                     the state read at ms differs from the one
+                                     read last, at unchanged_ms (--watch-state)
+  (with --realtime the PLUGIN_ lines end with ms=)
 Errors go to stderr; the exit code is 0 on success, 1 on bad usage, 2 when
 the bundle cannot be loaded, 3 when a file cannot be read or written.
 )";

@@ -33,6 +33,14 @@ struct StateRestore
     juce::int64 sample = 0;
 };
 
+/** A left click on the screen (the X server's pointer, as a user's mouse does), made
+    at the start of the block that begins at its sample. */
+struct ScreenClick
+{
+    juce::int64 sample = 0;
+    int x = 0, y = 0;
+};
+
 struct HostOptions
 {
     juce::File bundle;
@@ -77,6 +85,11 @@ struct HostOptions
     // Open while the host plays: from the block that starts at editorFrom until the
     // block that starts at editorUntil (--editor-during); -1: not during the run.
     juce::int64 editorFrom = -1, editorUntil = -1;
+
+    // Test aids for a plug-in's timers, which run on wall-clock time.
+    bool realtime = false;   // no block starts before its time; messages run meanwhile
+    bool watchState = false; // the state is read between messages; each change is reported
+    std::vector<ScreenClick> clicks;
 };
 
 /** Parses the command line (without the program name). On failure returns

@@ -13,6 +13,19 @@ inline juce::String quoted (const juce::String& text)
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n") + "\"";
 }
 
+/** Milliseconds since the host started (the first call marks the start; main makes it). */
+inline double millisecondsSinceStart()
+{
+    static const double start = juce::Time::getMillisecondCounterHiRes();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+/** " ms=" and the time since the start, to one decimal, for the lines of a run in real time. */
+inline juce::String timeField()
+{
+    return " ms=" + juce::String (millisecondsSinceStart(), 1);
+}
+
 inline void printLine (const juce::String& line)
 {
     std::cout << line.toStdString() << '\n';
