@@ -149,7 +149,7 @@ namespace
 
             if (hasRead && state != last)
                 printLine ("STATE_CHANGED sample=" + juce::String (position) +
-                           " bytes=" + juce::String ((juce::int64)state.getSize()) +
+                           " size=" + juce::String ((juce::int64)state.getSize()) +
                            " ms=" + juce::String (readStart, 1) + " unchanged_ms=" + juce::String (lastReadEnd, 1));
 
             last = std::move (state);

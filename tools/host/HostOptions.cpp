@@ -587,7 +587,7 @@ with \" and \\ escaped)
   PLUGIN_GESTURE sample= index=      a change gesture the plug-in began
   PLUGIN_DIRTY sample=               the plug-in asked to mark the project changed
   CLICK sample= x= y= ms= done_ms=   a click made (--click)
-  STATE_CHANGED sample= bytes= ms= unchanged_ms=
+  STATE_CHANGED sample= size= ms= unchanged_ms=
                                      the state read at ms differs from the one
                                      read last, at unchanged_ms (--watch-state)
   (with --realtime the PLUGIN_ lines end with ms=)
