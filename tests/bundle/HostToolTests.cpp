@@ -267,10 +267,47 @@ TEST_F (HostTool, WritesTheMidiOutputAsAStandardMidiFile)
     EXPECT_NEAR (tempoEvents.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5, 1e-9);
 }
 
+TEST_F (HostTool, ClicksOnTheScreenInRealTimeAtTheirSamples)
+{
+    // A virtual display of its own takes the clicks; the probe has no window to receive them.
+    auto result = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_PROBE,
+                                  { "--no-playhead", "--realtime", "--samples", "24000", "--click", "700:10,20",
+                                    "--click", "22750:30,40" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto clicks = result.all ("CLICK");
+    ASSERT_EQ (clicks.size(), 2u) << result.output;
+    EXPECT_EQ (clicks[0]["sample"], "700");
+    EXPECT_EQ (clicks[0]["x"] + "," + clicks[0]["y"], "10,20");
+    EXPECT_EQ (clicks[1]["sample"], "22750");
+    // A block starts at each click; 0.5 s of samples lie between them, which in real time
+    // is at least 0.5 s on the clock (a late block only moves the schedule later).
+    EXPECT_EQ (result.one ("RUN")["blocks"], "49");
+    EXPECT_GE (std::stod (clicks[1]["ms"]) - std::stod (clicks[0]["ms"]), 499.9) << result.output;
+    EXPECT_GE (std::stod (clicks[0]["done_ms"]), std::stod (clicks[0]["ms"]));
+}
+
+TEST_F (HostTool, WatchesThePluginStateBetweenBlocks)
+{
+    auto result = runHost (VARNIX_BUNDLE_PROBE,
+                           { "--no-playhead", "--watch-state", "--samples", "2048", "--param", "value=9@1000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // Read before every block: the change made at the start of the block at 1000 is seen
+    // before the next one, at 1512; reading alone changes nothing.
+    const auto change = result.one ("STATE_CHANGED");
+    EXPECT_EQ (change["sample"], "1512");
+    EXPECT_GT (std::stoll (change["size"]), 0);
+    EXPECT_LE (std::stod (change["unchanged_ms"]), std::stod (change["ms"]));
+}
+
 TEST_F (HostTool, ReportsUsageAndLoadErrorsByExitCode)
 {
     EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--no-such-option" }).exitCode, 1);
     EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--midi-in", "x:90" }).exitCode, 1);
+    for (const auto* click : { "5:1", "x:1,2", "5:-1,2", "5" })
+        EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--samples", "64", "--click", click }).exitCode, 1) << click;
+    EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--realtime" }).exitCode, 1);
     EXPECT_EQ (
         runHost (dataRoot.getFolder().getChildFile ("Missing.vst3").getFullPathName(), { "--info" }).exitCode,
         2);
