@@ -20,16 +20,19 @@ VARNIX_SANITIZER_FLAGS=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS
 
 # The real-time check: processBlock run inside [[clang::nonblocking]] under clang's
 # RealtimeSanitizer, which aborts on any allocation, lock or blocking call on the
-# audio path. A tree of its own, and only the one test program the check needs.
+# audio path. A project of its own (tests/realtime) that compiles only its test files
+# with clang and links the libraries the main tree built: the sanitizer's interceptors
+# catch calls made by code from either compiler.
 VARNIX_RTSAN_DIR="${VARNIX_RTSAN_DIR:-$VARNIX_ROOT/build-rtsan}"
-varnix_configure "$VARNIX_RTSAN_DIR" -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-    -DVARNIX_WITH_REALTIME_SANITIZER=ON -DVARNIX_BUILD_BENCH=OFF "${VARNIX_SANITIZER_FLAGS[@]}"
-varnix_build "$VARNIX_RTSAN_DIR" --target varnix_realtime_tests
+cmake -S "$VARNIX_ROOT/tests/realtime" -B "$VARNIX_RTSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+    -DVARNIX_LIBRARY_TREE="$VARNIX_BUILD_DIR" "${VARNIX_SANITIZER_FLAGS[@]}"
+varnix_build "$VARNIX_RTSAN_DIR"
 varnix_report_cpu "the RealtimeSanitizer tree's build"
 # A report names functions only with a symbolizer; any LLVM version's will do.
 symbolizer="$(ls /usr/bin/llvm-symbolizer-* 2>/dev/null | tail -n 1 || true)"
 RTSAN_OPTIONS="${RTSAN_OPTIONS:-${symbolizer:+external_symbolizer_path=$symbolizer}}" \
-    "$VARNIX_RTSAN_DIR/tests/varnix_realtime_tests"
+    "$VARNIX_RTSAN_DIR/varnix_realtime_tests"
 varnix_report_cpu "the RealtimeSanitizer tree's tests"
 
 # The data-race check: everything, JUCE included, built with ThreadSanitizer, running

@@ -34,10 +34,6 @@ if(NOT VARNIX_BUILD_USER_INTERFACE AND NOT VARNIX_WITH_THREAD_SANITIZER)
     # an MD5.
     list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_cryptography)
 endif()
-if(VARNIX_WITH_REALTIME_SANITIZER)
-    # Its test program talks no OSC.
-    list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_osc)
-endif()
 
 function(_varnix_take_module_sources out_var)
     set(result)

@@ -16,14 +16,7 @@
 # The headers are only added in front of a file: the code sees the same declarations
 # it includes itself.
 
-# Not with the RealtimeSanitizer tree: clang's -fdelayed-template-parsing, which that tree
-# needs for JUCE, misreads libstdc++'s __is_pointer in templates from a precompiled header.
-if(VARNIX_WITH_REALTIME_SANITIZER)
-    set(_varnix_pch_default OFF)
-else()
-    set(_varnix_pch_default ON)
-endif()
-option(VARNIX_USE_PCH "Precompile JUCE's and GoogleTest's headers" ${_varnix_pch_default})
+option(VARNIX_USE_PCH "Precompile JUCE's and GoogleTest's headers" ON)
 option(VARNIX_PCH_CHECK "Warn when a precompiled header cannot be used (-Winvalid-pch)" OFF)
 
 set(_varnix_pch_empty_source "${CMAKE_BINARY_DIR}/varnix_pch_owner.cpp")
