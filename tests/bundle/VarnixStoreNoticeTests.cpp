@@ -19,7 +19,6 @@ using namespace bundletest;
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
 // Sixteenth notes at 120 bpm: a step lasts 5512.5 samples, the default pattern's bar 88200.
 constexpr double stepSamples = 5512.5;
 constexpr juce::int64 barSamples = 88200;
