@@ -575,6 +575,36 @@ namespace
     }
 } // namespace
 
+// ---- where a tick's messages go -------------------------------------------------------
+
+/** The live tick: the block's MIDI buffer at the tick's sample offset. */
+struct SequencerPlayer::LiveOutput
+{
+    static constexpr bool offline = false;
+
+    juce::MidiBuffer& midi;
+    int sampleOffset;
+
+    void add (int status, int data1, int data2) noexcept { addMessage (midi, status, data1, data2, sampleOffset); }
+};
+
+/** The offline render of the MIDI file export: a sequence at the tick. */
+struct SequencerPlayer::ExportOutput
+{
+    static constexpr bool offline = true;
+
+    juce::MidiMessageSequence& sequence;
+    double tick;
+    const int* tracks = nullptr; // the automation tracks to render, in this order
+    int trackCount = 0;
+    bool forceTrackValues = false;
+
+    void add (int status, int data1, int data2)
+    {
+        sequence.addEvent (juce::MidiMessage (status, data1, data2, tick));
+    }
+};
+
 // ---- tick -----------------------------------------------------------------------------
 
 bool SequencerPlayer::isStopped (float phase) const noexcept
@@ -582,6 +612,21 @@ bool SequencerPlayer::isStopped (float phase) const noexcept
     if (phase <= -1.0f)
         return true;
     return policy.followsRunningFlag && running.get() == 0;
+}
+
+bool SequencerPlayer::notesMuted (bool offline) const noexcept
+{
+    // An export writes the notes of a pattern whose mute switch is on: the switch holds back
+    // its controller values only, and the export sets mute-notes itself.
+    if (offline)
+        return config.muteNotes.get() != 0;
+    return config.mute.get() != 0 || config.muteNotes.get() != 0;
+}
+
+void SequencerPlayer::advanceArpeggiatorWithSteps() noexcept
+{
+    if (keyboard != nullptr && keyboard->getKeyboardMode() == 3 && config.arpTransport.get() == 1)
+        keyboard->nextArpNote();
 }
 
 void SequencerPlayer::referenceTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept
@@ -705,8 +750,19 @@ void SequencerPlayer::playTick (float phase, juce::MidiBuffer& midi, int sampleO
         return;
     }
 
+    LiveOutput out { midi, sampleOffset };
+    playRunningTick (phase, out);
+}
+
+template <typename Output>
+void SequencerPlayer::playRunningTick (float phase, Output& out) noexcept (! Output::offline)
+{
+    constexpr bool offline = Output::offline;
+    // An export writes every note on channel 1.
+    const int noteChannel = offline ? 1 : channel;
+
     playing = 1;
-    const bool muted = config.mute.get() != 0 || config.muteNotes.get() != 0;
+    const bool muted = notesMuted (offline);
 
     if (wasPlaying == 0)
     {
@@ -716,19 +772,19 @@ void SequencerPlayer::playTick (float phase, juce::MidiBuffer& midi, int sampleO
         tickCount = 0;
         startPhase = phase;
         startPlayback();
-        if (keyboard != nullptr && keyboard->getKeyboardMode() == 3 && config.arpTransport.get() == 1)
-            keyboard->nextArpNote();
+        advanceArpeggiatorWithSteps();
     }
 
     const float p = phase < 1.0f ? phase : std::fmod (phase, 1.0f);
     if (muted)
-        releaseNote (midi, channel, sampleOffset);
+        endSoundingNote (out, noteChannel);
 
     if (offsetMeasured == 0)
     {
-        // Without latency compensation the offset is taken on the first playing tick: always 0.
+        // Without latency compensation the offset is taken on the first playing tick: always
+        // 0. A file has no latency to make up for.
         ++tickCount;
-        if (! policy.compensatesAutomationLatency || tickCount >= config.automationCompensation.get())
+        if (offline || ! policy.compensatesAutomationLatency || tickCount >= config.automationCompensation.get())
         {
             automationOffset = phase - startPhase;
             for (auto& clock : automationClocks)
@@ -743,36 +799,37 @@ void SequencerPlayer::playTick (float phase, juce::MidiBuffer& midi, int sampleO
     if (noteClock.noteOffReleased != 0)
     {
         pendingNoteOff = noteClock.releasedNoteOff;
-        releaseNoteEvent (pendingNoteOff, midi, channel, sampleOffset);
+        endNoteEvent (pendingNoteOff, out, noteChannel);
     }
 
-    bool barEnded = false, wrapped = false, patternChanged = false;
+    StepOutcome outcome;
     if (noteClock.due != 0)
-        handleNoteStep (p, barEnded, wrapped, patternChanged);
+        handleNoteStep (p, offline, outcome);
 
-    processAutomationTracks (p, midi, sampleOffset, barEnded, wrapped || patternChanged, patternChanged);
+    playAutomationTracks (p, out, outcome.barEnded, outcome.wrapped || outcome.patternChanged, outcome.patternChanged);
 
     if (noteClock.noteOnReleased != 0)
     {
         pendingNoteOn = noteClock.releasedNoteOn;
-        playNote (pendingNoteOn, midi, channel, sampleOffset);
+        startNote (pendingNoteOn, out, noteChannel);
     }
 
     lastPhase = phase;
     wasPlaying = playing;
 }
 
-void SequencerPlayer::handleNoteStep (float p, bool& barEnded, bool& wrapped, bool& patternChanged) noexcept
+void SequencerPlayer::handleNoteStep (float p, bool offline, StepOutcome& outcome) noexcept
 {
-    if (keyboard != nullptr && keyboard->getKeyboardMode() == 3 && config.arpTransport.get() == 1)
-        keyboard->nextArpNote();
+    advanceArpeggiatorWithSteps();
 
     swingAlternate ^= 1;
     // A silent step cannot be followed by a drawn con step.
     const int avoidOn = sounding.active != 0 ? -1 : 2;
 
+    // An export plays its private snapshot only: no pattern is loaded from outside and none
+    // follows at the end.
     const int cur = currentPattern;
-    const int now = config.patternNumber;
+    const int now = offline ? cur : config.patternNumber.get();
     auto& bar = master();
 
     bool barEnd = true;
@@ -792,10 +849,10 @@ void SequencerPlayer::handleNoteStep (float p, bool& barEnded, bool& wrapped, bo
     if (barEnd)
     {
         barCounter = barCounter.get() + 1;
-        barEnded = true;
+        outcome.barEnded = true;
 
         const int nextPattern = config.nextPattern;
-        const bool chains = cur == now && config.hold.get() == 0 && nextPattern != 99
+        const bool chains = ! offline && cur == now && config.hold.get() == 0 && nextPattern != 99
                             && nextPattern != config.patternNumber.get()
                             && config.barCount.get() < barCounter.get();
         if (chains)
@@ -812,26 +869,28 @@ void SequencerPlayer::handleNoteStep (float p, bool& barEnded, bool& wrapped, bo
             if (config.patternChangeMode.get() != 2)
                 bar.passCount = 17; // the master starts a new bar
             restartForNewPattern (avoidOn);
-            wrapped = true;
-            patternChanged = true;
+            outcome.wrapped = true;
+            outcome.patternChanged = true;
         }
         else if (cur == now)
         {
-            if (config.barCount.get() < barCounter.get())
+            // An export covers exactly its bars and never wraps the bar count: sections and
+            // tracks with reset mode 2 do not restart within it.
+            if (! offline && config.barCount.get() < barCounter.get())
             {
                 barCounter = 1;
-                wrapped = true;
+                outcome.wrapped = true;
             }
             moveToNextSteps();
-            restartSections (avoidOn, wrapped);
+            restartSections (avoidOn, outcome.wrapped);
         }
         else
         {
             currentPattern = now;
             barCounter = 1;
             restartForNewPattern (avoidOn);
-            wrapped = true;
-            patternChanged = true;
+            outcome.wrapped = true;
+            outcome.patternChanged = true;
         }
     }
 
@@ -859,8 +918,8 @@ void SequencerPlayer::handleNoteStep (float p, bool& barEnded, bool& wrapped, bo
     }
 
     updateFixedProbabilityCounter();
-    const bool muted = config.mute.get() != 0 || config.muteNotes.get() != 0;
-    noteClock.scheduleStepEvents (muted);
+    // Read again: a pattern that followed at the bar end has mute switches of its own.
+    noteClock.scheduleStepEvents (notesMuted (offline));
 
     const auto& block = noteClock.current;
     if (block.lastMasterStep != 0 || (block.con == 0 && block.on != 0))
@@ -890,6 +949,48 @@ void SequencerPlayer::restartForNewPattern (int avoidOn) noexcept
                                  section (sectionOn).current, section (sectionNoteRepeat).current, avoidOn);
 }
 
+// ---- offline render -------------------------------------------------------------------
+
+void SequencerPlayer::renderTick (float phase, juce::MidiMessageSequence& sequence, double tick,
+                                  const juce::Array<int>& tracks, bool forceTrackValues)
+{
+    ExportOutput out { sequence, tick, tracks.begin(), tracks.size(), forceTrackValues };
+    playRunningTick (phase, out);
+}
+
+void SequencerPlayer::renderAutomationTrack (int track, float phase, juce::MidiMessageSequence& sequence,
+                                             double tick, bool wrappedNow, bool forceTrackValues)
+{
+    ExportOutput out { sequence, tick, nullptr, 0, forceTrackValues };
+    playAutomationTrack (track, phase, out, wrappedNow, false, false);
+}
+
+void SequencerPlayer::writePendingNoteOff (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel,
+                                           double tick)
+{
+    if (config.muteNotes.get() != 0)
+        return;
+    ExportOutput out { sequence, tick };
+    endNoteEvent (event, out, midiChannel);
+}
+
+void SequencerPlayer::writeNoteRelease (juce::MidiMessageSequence& sequence, int midiChannel, double tick)
+{
+    if (config.muteNotes.get() != 0)
+        return;
+    ExportOutput out { sequence, tick };
+    endSoundingNote (out, midiChannel);
+}
+
+void SequencerPlayer::writePendingNoteOn (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel,
+                                          double tick)
+{
+    if (config.muteNotes.get() != 0)
+        return;
+    ExportOutput out { sequence, tick };
+    startNote (event, out, midiChannel);
+}
+
 // ---- notes out ------------------------------------------------------------------------
 
 const SoundingNote& SequencerPlayer::outputRecord() const noexcept
@@ -897,16 +998,16 @@ const SoundingNote& SequencerPlayer::outputRecord() const noexcept
     return repeatBase.active != 0 ? repeatBase : sounding;
 }
 
-void SequencerPlayer::sendNoteOffs (const SoundingNote& record, juce::MidiBuffer& midi, int midiChannel,
-                                    int sampleOffset) noexcept
+template <typename Output>
+void SequencerPlayer::sendNoteOffs (const SoundingNote& record, Output& out, int midiChannel) noexcept (! Output::offline)
 {
     const int status = noteOffStatus (midiChannel);
-    addMessage (midi, status, clampToMidi (record.transposeForRepeat (record.note)), 0, sampleOffset);
+    out.add (status, clampToMidi (record.transposeForRepeat (record.note)), 0);
     for (const int chordNote : record.chordNotes)
     {
         if (chordNote < 0)
             break;
-        addMessage (midi, status, clampToMidi (record.transposeForRepeat (chordNote)), 0, sampleOffset);
+        out.add (status, clampToMidi (record.transposeForRepeat (chordNote)), 0);
     }
 }
 
@@ -919,9 +1020,29 @@ void SequencerPlayer::clearSoundingNote() noexcept
 
 void SequencerPlayer::releaseNote (juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept
 {
+    LiveOutput out { midi, sampleOffset };
+    endSoundingNote (out, midiChannel);
+}
+
+void SequencerPlayer::releaseNoteEvent (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel,
+                                        int sampleOffset) noexcept
+{
+    LiveOutput out { midi, sampleOffset };
+    endNoteEvent (event, out, midiChannel);
+}
+
+void SequencerPlayer::playNote (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept
+{
+    LiveOutput out { midi, sampleOffset };
+    startNote (event, out, midiChannel);
+}
+
+template <typename Output>
+void SequencerPlayer::endSoundingNote (Output& out, int midiChannel) noexcept (! Output::offline)
+{
     if (pendingNoteOff.consumed == 0)
     {
-        releaseNoteEvent (pendingNoteOff, midi, midiChannel, sampleOffset);
+        endNoteEvent (pendingNoteOff, out, midiChannel);
         return;
     }
 
@@ -929,12 +1050,12 @@ void SequencerPlayer::releaseNote (juce::MidiBuffer& midi, int midiChannel, int 
     if (record.active == 0)
         return;
 
-    sendNoteOffs (record, midi, midiChannel, sampleOffset);
+    sendNoteOffs (record, out, midiChannel);
     clearSoundingNote();
 }
 
-void SequencerPlayer::releaseNoteEvent (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel,
-                                        int sampleOffset) noexcept
+template <typename Output>
+void SequencerPlayer::endNoteEvent (NoteEvent& event, Output& out, int midiChannel) noexcept (! Output::offline)
 {
     if (event.muted != 0)
         event.consumed = 1;
@@ -944,13 +1065,16 @@ void SequencerPlayer::releaseNoteEvent (NoteEvent& event, juce::MidiBuffer& midi
         return;
 
     event.consumed = 1;
+    // A note-off finds nothing to end when no note sounds (a forced release came first), and
+    // then sends nothing.
     const auto& record = outputRecord();
     if (record.active != 0)
-        sendNoteOffs (record, midi, midiChannel, sampleOffset);
+        sendNoteOffs (record, out, midiChannel);
     clearSoundingNote();
 }
 
-void SequencerPlayer::playNote (NoteEvent& event, juce::MidiBuffer& midi, int midiChannel, int sampleOffset) noexcept
+template <typename Output>
+void SequencerPlayer::startNote (NoteEvent& event, Output& out, int midiChannel) noexcept (! Output::offline)
 {
     if (event.muted != 0 || previewStep > 0 || previewNote >= 0)
     {
@@ -961,7 +1085,8 @@ void SequencerPlayer::playNote (NoteEvent& event, juce::MidiBuffer& midi, int mi
         return;
 
     event.consumed = 1;
-    releaseNote (midi, midiChannel, sampleOffset);
+    // A new note always ends the previous one first, at the same offset.
+    endSoundingNote (out, midiChannel);
 
     sounding.note = transposeByKeyboard (event.note, 0);
     sounding.scaleNotes = event.scaleNotes;
@@ -1010,12 +1135,12 @@ void SequencerPlayer::playNote (NoteEvent& event, juce::MidiBuffer& midi, int mi
     const auto& record = outputRecord();
     const int status = noteOnStatus (midiChannel);
     const int velocity = clampToMidi (sounding.velocity);
-    addMessage (midi, status, clampToMidi (record.transposeForRepeat (record.note)), velocity, sampleOffset);
+    out.add (status, clampToMidi (record.transposeForRepeat (record.note)), velocity);
     for (const int chordNote : record.chordNotes)
     {
         if (chordNote < 0)
             break;
-        addMessage (midi, status, clampToMidi (record.transposeForRepeat (chordNote)), velocity, sampleOffset);
+        out.add (status, clampToMidi (record.transposeForRepeat (chordNote)), velocity);
     }
 }
 
@@ -1316,7 +1441,8 @@ bool SequencerPlayer::automationTrackSends (int track, bool restarted, bool patt
     pos.previous = current;
     pos.current = next;
     pos.passCount += 1;
-    if (pos.passCount > length)
+    pos.wrapped = pos.passCount > length ? 1 : 0;
+    if (pos.wrapped != 0)
         pos.passCount = 1;
     if (pos.passOverride > 0)
     {
@@ -1331,10 +1457,17 @@ bool SequencerPlayer::automationTrackSends (int track, bool restarted, bool patt
     return true;
 }
 
-void SequencerPlayer::sendAutomationStep (int track, juce::MidiBuffer& midi, int sampleOffset) noexcept
+template <typename Output>
+void SequencerPlayer::sendAutomationStep (int track, Output& out) noexcept (! Output::offline)
 {
+    constexpr bool offline = Output::offline;
+
     int mode = 0, number = 0;
     if (! getAutomationTarget (track, mode, number))
+        return;
+    // A Live parameter (mode 0) is reached through the Max device, never through a file: its
+    // id cut to seven bits would drive an unrelated controller, so an export leaves it out.
+    if (offline && mode != 1)
         return;
     if (config.mute.get() != 0 || config.muteAutomation.get() != 0)
         return;
@@ -1344,14 +1477,19 @@ void SequencerPlayer::sendAutomationStep (int track, juce::MidiBuffer& midi, int
     if (! isValidStep (step) || data.stepModes[step].get() == 2)
         return;
 
-    const auto stepValue = config.getAutomationStepValue (track, step, false);
+    bool force = false;
+    if constexpr (offline)
+        force = out.forceTrackValues;
+    const auto stepValue = config.getAutomationStepValue (track, step, force);
     if (stepValue.kind == automationNothing || stepValue.value < 0.0f)
         return;
 
     if (policy.skipsRepeatedAutomationValues && getSentAutomationValue (mode, number) == stepValue.value)
         return;
 
-    if (isTargetActive (track, mode, number))
+    // Live, a target takes the value of one track per tick; a file takes every listed
+    // track's value.
+    if (! offline && isTargetActive (track, mode, number))
         return;
 
     if (stepValue.kind == automationDefaultValue)
@@ -1366,28 +1504,62 @@ void SequencerPlayer::sendAutomationStep (int track, juce::MidiBuffer& midi, int
             return;
     }
 
-    sendAutomationValue (midi, sampleOffset, track, mode, number, stepValue.value);
+    if constexpr (offline)
+    {
+        // A file holds plain controller changes on channel 1 in either edition.
+        out.add (0xb0, number & 0x7f, (int) stepValue.value & 0x7f);
+        storeSentAutomationValue (mode, number, stepValue.value);
+    }
+    else
+    {
+        sendAutomationValue (out.midi, out.sampleOffset, track, mode, number, stepValue.value);
+    }
     config.automationTracks[track].lastSentValue = (std::int32_t) stepValue.value;
+}
+
+template <typename Output>
+void SequencerPlayer::playAutomationTrack (int track, float phase, Output& out, bool barEnded, bool wrappedOrChanged,
+                                           bool patternChanged) noexcept (! Output::offline)
+{
+    if (track < 0 || track >= automationTrackCount)
+        return;
+
+    const int resetMode = config.automationTracks[track].resetMode;
+    const bool restart = wasPlaying == 0 || (resetMode == 1 && barEnded) || (resetMode == 2 && wrappedOrChanged);
+    if (restart)
+        restartAutomationTrack (track);
+
+    automationClocks[(size_t) track].advance (phase, wasPlaying != 0);
+
+    if (automationTrackSends (track, restart, patternChanged))
+        sendAutomationStep (track, out);
+}
+
+template <typename Output>
+void SequencerPlayer::playAutomationTracks (float phase, Output& out, bool barEnded, bool wrappedOrChanged,
+                                            bool patternChanged) noexcept (! Output::offline)
+{
+    for (auto& slot : outputSlots)
+        slot.active = 0;
+
+    if constexpr (Output::offline)
+    {
+        // An export renders the tracks it was asked for, in the order asked.
+        for (int i = 0; i < out.trackCount; ++i)
+            playAutomationTrack (out.tracks[i], phase, out, barEnded, wrappedOrChanged, patternChanged);
+    }
+    else
+    {
+        for (int track = 0; track < automationTrackCount; ++track)
+            playAutomationTrack (track, phase, out, barEnded, wrappedOrChanged, patternChanged);
+    }
 }
 
 void SequencerPlayer::processAutomationTracks (float phase, juce::MidiBuffer& midi, int sampleOffset, bool barEnded,
                                                bool wrappedOrChanged, bool patternChanged) noexcept
 {
-    for (auto& slot : outputSlots)
-        slot.active = 0;
-
-    for (int track = 0; track < automationTrackCount; ++track)
-    {
-        const int resetMode = config.automationTracks[track].resetMode;
-        const bool restart = wasPlaying == 0 || (resetMode == 1 && barEnded) || (resetMode == 2 && wrappedOrChanged);
-        if (restart)
-            restartAutomationTrack (track);
-
-        automationClocks[(size_t) track].advance (phase, wasPlaying != 0);
-
-        if (automationTrackSends (track, restart, patternChanged))
-            sendAutomationStep (track, midi, sampleOffset);
-    }
+    LiveOutput out { midi, sampleOffset };
+    playAutomationTracks (phase, out, barEnded, wrappedOrChanged, patternChanged);
 }
 
 void SequencerPlayer::sendStoppedAutomationValues (juce::MidiBuffer& midi, int sampleOffset) noexcept

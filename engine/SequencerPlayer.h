@@ -158,6 +158,31 @@ public:
         message for message (the tests compare the two). */
     void referenceTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
 
+    // ---- offline render (the MIDI file export; message thread, never the audio thread) --
+    /** One tick of an offline render into sequence at tick: the same playing tick as tick()
+        runs, step for step and in the same order, with the export's rules in place of the
+        live ones: no latency offset, no pattern chaining or pattern changes (the bar count
+        never wraps, so reset mode 2 never restarts a section or a track), notes held back by
+        the mute-notes switch alone, notes on channel 1, only the listed automation tracks in
+        the order listed (a disabled one giving its step values when forceTrackValues is
+        set), controller values as plain controller changes, and no target reserved for one
+        track per tick. A player whose running mark (wasPlaying) is clear starts here.
+        Writing into the sequence allocates. */
+    void renderTick (float phase, juce::MidiMessageSequence& sequence, double tick, const juce::Array<int>& tracks,
+                     bool forceTrackValues);
+
+    /** One automation track of an offline render at one tick; wrappedNow: the master length
+        was completed in this tick. */
+    void renderAutomationTrack (int track, float phase, juce::MidiMessageSequence& sequence, double tick,
+                                bool wrappedNow, bool forceTrackValues);
+
+    /** The note output of an offline render: the live tick's releaseNoteEvent, releaseNote
+        and playNote writing into a sequence. Each does nothing while the pattern's
+        mute-notes switch is set. */
+    void writePendingNoteOff (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel, double tick);
+    void writeNoteRelease (juce::MidiMessageSequence& sequence, int midiChannel, double tick);
+    void writePendingNoteOn (NoteEvent& event, juce::MidiMessageSequence& sequence, int midiChannel, double tick);
+
     /** Brings the clocks' positions, phases and flags to where the skipped ticks would have
         left them; for whoever reads the clocks between ticks. */
     void catchUpClocks() noexcept;
@@ -297,18 +322,51 @@ private:
     void playTick (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
     void prepareSkipHorizon() noexcept;
 
+    // Where a playing tick's messages go, and which of the two rule sets it follows: the
+    // live tick's (the block's MIDI buffer at a sample offset) or the offline render's (a
+    // sequence at a tick). The playing tick and everything it calls are written once, as
+    // templates over these two; Output::offline picks the export's rules where they differ.
+    struct LiveOutput;
+    struct ExportOutput;
+
+    /** What a note step did at the bar: the automation tracks restart by it. */
+    struct StepOutcome
+    {
+        bool barEnded = false;
+        bool wrapped = false;
+        bool patternChanged = false;
+    };
+
+    template <typename Output>
+    void playRunningTick (float phase, Output& out) noexcept (! Output::offline);
+
     bool isStopped (float phase) const noexcept;
-    void handleNoteStep (float phase, bool& barEnded, bool& wrapped, bool& patternChanged) noexcept;
+    bool notesMuted (bool offline) const noexcept;
+    void advanceArpeggiatorWithSteps() noexcept;
+    void handleNoteStep (float phase, bool offline, StepOutcome& outcome) noexcept;
     void restartForNewPattern (int avoidOn) noexcept;
     const SoundingNote& outputRecord() const noexcept;
-    void sendNoteOffs (const SoundingNote& record, juce::MidiBuffer& midi, int midiChannel,
-                       int sampleOffset) noexcept;
+    template <typename Output>
+    void sendNoteOffs (const SoundingNote& record, Output& out, int midiChannel) noexcept (! Output::offline);
+    template <typename Output>
+    void endSoundingNote (Output& out, int midiChannel) noexcept (! Output::offline);
+    template <typename Output>
+    void endNoteEvent (NoteEvent& event, Output& out, int midiChannel) noexcept (! Output::offline);
+    template <typename Output>
+    void startNote (NoteEvent& event, Output& out, int midiChannel) noexcept (! Output::offline);
     void clearSoundingNote() noexcept;
     void clearOutputSlots() noexcept;
     void resetSentValues() noexcept;
     void restartAutomationTrack (int track) noexcept;
+    template <typename Output>
+    void playAutomationTracks (float phase, Output& out, bool barEnded, bool wrappedOrChanged,
+                               bool patternChanged) noexcept (! Output::offline);
+    template <typename Output>
+    void playAutomationTrack (int track, float phase, Output& out, bool barEnded, bool wrappedOrChanged,
+                              bool patternChanged) noexcept (! Output::offline);
     bool automationTrackSends (int track, bool restarted, bool patternChanged) noexcept;
-    void sendAutomationStep (int track, juce::MidiBuffer& midi, int sampleOffset) noexcept;
+    template <typename Output>
+    void sendAutomationStep (int track, Output& out) noexcept (! Output::offline);
     int effectiveStepValue (int section, int step) const noexcept;
     int configuredLength (int record) const noexcept;
     const IntCell* exclusionsFor (int section) const noexcept;

@@ -47,11 +47,12 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
                                   bool forceTrackValues);
 
 /** The offline render: a private SequencerPlayer over the snapshot and the keyboard copy,
-    advanced tick by tick in the order of the live player's tick() (note clock, released
-    note-off, step boundary, automation, note-on), with ticks instead of samples, no
-    latency offset, no pattern chaining, no audition, notes always on channel 1, and output
-    into a MidiMessageSequence. The snapshot's mute-notes flag alone decides whether notes
-    are written; its mute switch holds back controller values only. */
+    advanced tick by tick through the player's own playing tick (SequencerPlayer::renderTick),
+    so that the export follows the live player's order of work by construction: note clock,
+    released note-off, step boundary, automation, note-on. Where the export differs (ticks
+    instead of samples, no latency offset, no pattern chaining, no audition, notes always on
+    channel 1, output into a MidiMessageSequence, the mute-notes flag alone holding back
+    notes, only the listed tracks) the player's offline rules say so. */
 class MidiExportRenderer
 {
 public:
@@ -64,7 +65,8 @@ public:
                                                                    const juce::String& trackName,
                                                                    bool forceTrackValues);
 
-    /** One automation track at one tick. */
+    /** One automation track at one tick; these four delegate to the player's offline
+        operations (SequencerPlayer::renderAutomationTrack and its note output). */
     void renderAutomationTrack (int track, float phase, juce::MidiMessageSequence& sequence, double tick,
                                 bool wrappedNow, bool forceTrackValues);
 
@@ -86,16 +88,8 @@ public:
     SequencerPlayer& getPlayer() noexcept { return *player; }
 
 private:
-    const SoundingNote& outputRecord() const noexcept;
-    void writeNoteOffs (const SoundingNote& record, juce::MidiMessageSequence& sequence, int midiChannel,
-                        double tick);
-    void clearSoundingNote() noexcept;
-    void startAutomationTrack (int track) noexcept;
-    void advanceArpeggiatorWithSteps() noexcept;
-
     SequencerConfig& config;
     KeyboardState& keyboard;
     std::unique_ptr<SequencerPlayer> player;
-    bool running = false;
 };
 } // namespace varnix
