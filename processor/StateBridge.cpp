@@ -130,7 +130,10 @@ void StateBridge::seed()
 
     for (int track = 1; track <= automationTrackCount; ++track)
     {
-        setQuietly (familyMember (Family::automationMode, track), 0);
+        // The track's destination as the engine starts it: a Live parameter in the Max for
+        // Live edition, a MIDI controller in the stand-alone one, which has no Live mapping.
+        // A host chunk carries this value, so a restored track keeps sending where it did.
+        setQuietly (familyMember (Family::automationMode, track), config.automationTargets[track - 1].mode.get());
         setQuietly (familyMember (Family::automationMidiCc, track), 0);
         setQuietly (familyMember (Family::automationMidiInfo, track), juce::String());
     }

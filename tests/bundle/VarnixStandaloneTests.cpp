@@ -117,6 +117,11 @@ TEST_F (VarnixStandalone, AFreshInstanceSavesNoPatternAndRestoresFromThat)
     EXPECT_EQ (out->getStringAttribute ("mapping-count"), "0");
     EXPECT_FALSE (out->hasAttribute ("ptr:1:0"));
 
+    // This edition's tracks aim at MIDI controllers from the start, and the project says so:
+    // a track restored from it sends its controller as it did when it was saved.
+    for (int track = 1; track <= 8; ++track)
+        EXPECT_EQ (out->getStringAttribute ("automation-mode" + juce::String (track)), "1") << track;
+
     // The chunk begins with the 41 instance settings, "hold" first and "changemode" last.
     EXPECT_EQ (out->getAttributeName (0), "hold");
     EXPECT_EQ (out->getAttributeName (40), "changemode");

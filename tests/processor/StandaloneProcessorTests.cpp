@@ -782,3 +782,38 @@ TEST_F (StandaloneProcessor, HugeValuesInTheCurrentPatternPlayInsideTheMidiRange
         EXPECT_LE (size (config.steps[1].repeatTransposeStep), 127);
     }
 }
+
+TEST_F (StandaloneProcessor, AnAutomationTrackKeepsSendingItsControllerAfterARestore)
+{
+    // The edition has no Live mapping: a fresh instance's tracks aim at MIDI controllers
+    // in the tree as in the engine, so the chunk carries that destination.
+    getAppSettings().instantPatternSave.set (true);
+    auto& a = makeStandalone();
+    for (int track = 1; track <= 8; ++track)
+        EXPECT_EQ ((int)get (("automation-mode" + juce::String (track)).toRawUTF8()), 1) << track;
+
+    set ("1q1", true);
+    set ("automation-midi-cc1", 74);
+    set ("1r1_1", 109.0);
+
+    auto controllerAtStart = [] (VarnixAudioProcessor& p)
+    {
+        StandaloneRig rig (p);
+        rig.run (2048);
+        for (const auto& event : rig.output)
+            if (event.sample == 0 && event.bytes.rfind ("B0 4A", 0) == 0)
+                return event.bytes;
+        return std::string ("none: ") + describe (rig.output);
+    };
+
+    EXPECT_EQ (controllerAtStart (a), "B0 4A 6D");
+
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+    auto& b = makeStandalone();
+    b.setStateInformation (chunk.getData(), (int)chunk.getSize());
+
+    EXPECT_EQ (b.getSequencerConfig().automationTargets[0].mode.get(), 1);
+    EXPECT_EQ (controllerAtStart (b), "B0 4A 6D");
+    getAppSettings().resetToInitialValues();
+}

@@ -230,6 +230,11 @@ TEST_F (AutomationHeaderTest, TheStandaloneEditionExportsADeviceParameterTrackAf
 {
     makeProcessor (Edition::standalone);
     build();
+    // A new track of this edition aims at a controller: the selector is offered at once.
+    EXPECT_TRUE (header->getDeviceSelector().isVisible());
+    for (int track = 1; track <= 8; ++track)
+        set (modeOf (track), 0);
+    ASSERT_TRUE (pumpMessages());
     ASSERT_FALSE (header->getExportButton().isVisible());
 
     // The engine learns a parameter number for track 3 in mode 0; the tree has no word
