@@ -131,6 +131,12 @@ protected:
             Environment::resetForTesting();
         }
 
+        // The window of an installer that an earlier test ended goes when the X server has
+        // seen its program go, which under load can be a moment after the program's end: a
+        // close sent to that window would never reach the new program.
+        if (!waitUntilNoInstallerWindow())
+            return false;
+
         const auto saved = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv (platform::dataRootVariable, appData.getFullPathName().toRawUTF8(), 1);
@@ -140,6 +146,21 @@ protected:
         unsetenv (platform::dataRootVariable);
         unsetenv (platform::commonDataRootVariable);
         return started;
+    }
+
+    static bool waitUntilNoInstallerWindow()
+    {
+        Display* connection = XOpenDisplay (nullptr);
+        if (connection == nullptr)
+            return false;
+        const bool gone = waitFor (
+            [connection]
+            {
+                XSync (connection, False);
+                return findWindowNamed (connection, DefaultRootWindow (connection), "VarnixInstaller") == 0;
+            });
+        XCloseDisplay (connection);
+        return gone;
     }
 
     bool findWindow()
@@ -268,6 +289,25 @@ TEST_F (InstallerProgramTest, ClosingTheWindowEndsItWithoutAQuestion)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);
+
+    // A close that arrives while the program is still starting can be read into Xlib's
+    // queue by one of its own requests; JUCE's loop then only sees it with the next event
+    // from the display. On a desktop the window manager and the pointer always bring one;
+    // here nothing else happens, so a message the program does not know follows, a second
+    // later, as a desktop's next event would.
+    // When the close was seen at once, the window may be gone by then: that error is not one.
+    if (!process.waitForProcessToFinish (1000))
+    {
+        const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        XEvent next {};
+        next.xclient.type = ClientMessage;
+        next.xclient.window = window;
+        next.xclient.message_type = XInternAtom (display, "VARNIX_TEST_NEXT_EVENT", False);
+        next.xclient.format = 32;
+        XSendEvent (display, window, False, NoEventMask, &next);
+        XSync (display, False);
+        XSetErrorHandler (previousHandler);
+    }
 
     ASSERT_TRUE (process.waitForProcessToFinish (20000));
     EXPECT_EQ (process.getExitCode(), 0u);
