@@ -281,9 +281,11 @@ TEST_F (HostTool, ClicksOnTheScreenInRealTimeAtTheirSamples)
     EXPECT_EQ (clicks[0]["x"] + "," + clicks[0]["y"], "10,20");
     EXPECT_EQ (clicks[1]["sample"], "22750");
     // A block starts at each click; 0.5 s of samples lie between them, which in real time
-    // is at least 0.5 s on the clock (a late block only moves the schedule later).
+    // is 0.5 s on the clock, less at most the lateness the schedule keeps: a block up to one
+    // block's time late leaves the schedule as it was (a later one moves it).
     EXPECT_EQ (result.one ("RUN")["blocks"], "49");
-    EXPECT_GE (std::stod (clicks[1]["ms"]) - std::stod (clicks[0]["ms"]), 499.9) << result.output;
+    const double blockMs = 512 * 1000.0 / 44100.0;
+    EXPECT_GE (std::stod (clicks[1]["ms"]) - std::stod (clicks[0]["ms"]), 500.0 - blockMs - 0.1) << result.output;
     EXPECT_GE (std::stod (clicks[0]["done_ms"]), std::stod (clicks[0]["ms"]));
 }
 
