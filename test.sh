@@ -24,6 +24,11 @@ VARNIX_SANITIZER_FLAGS=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS
 # with clang and links the libraries the main tree built: the sanitizer's interceptors
 # catch calls made by code from either compiler.
 VARNIX_RTSAN_DIR="${VARNIX_RTSAN_DIR:-$VARNIX_ROOT/build-rtsan}"
+# A tree configured from another source folder (earlier the whole project) cannot be reused.
+if [ -f "$VARNIX_RTSAN_DIR/CMakeCache.txt" ] &&
+   ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$VARNIX_ROOT/tests/realtime" "$VARNIX_RTSAN_DIR/CMakeCache.txt"; then
+    rm -rf "$VARNIX_RTSAN_DIR"
+fi
 cmake -S "$VARNIX_ROOT/tests/realtime" -B "$VARNIX_RTSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
     -DVARNIX_LIBRARY_TREE="$VARNIX_BUILD_DIR" "${VARNIX_SANITIZER_FLAGS[@]}"
