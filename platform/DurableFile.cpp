@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,19 +38,37 @@ namespace
                 return ::write (descriptor, data, static_cast<std::size_t> (allowed));
         }
     }
-
-    /** fsync of the folder, so that the rename itself survives a power cut. */
-    void syncFolder (const juce::File& folder)
-    {
-        const auto descriptor =
-            ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            return;
-
-        ::fsync (descriptor);
-        ::close (descriptor);
-    }
 } // namespace
+
+/** fsync of the folder, so that a rename in it survives a power cut. */
+void syncFolder (const juce::File& folder)
+{
+    const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+
+    ::fsync (descriptor);
+    ::close (descriptor);
+}
+
+juce::Result createFolders (const juce::File& folder, int permissions)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder)
+        return juce::Result::fail ("Couldn't create the folder " + folder.getFullPathName());
+
+    if (const auto made = createFolders (parent, permissions); made.failed())
+        return made;
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), static_cast<mode_t> (permissions)) != 0 && errno != EEXIST)
+        return juce::Result::fail (juce::String (std::strerror (errno)));
+
+    return folder.isDirectory() ? juce::Result::ok()
+                                : juce::Result::fail ("Couldn't create the folder " + folder.getFullPathName());
+}
 
 bool flushToDisk (juce::FileOutputStream& stream)
 {
@@ -63,7 +82,7 @@ bool flushToDisk (juce::FileOutputStream& stream)
 }
 
 //==============================================================================
-StagedFile::StagedFile (const juce::File& targetFile) : target (targetFile)
+StagedFile::StagedFile (const juce::File& targetFile, int permissions) : target (targetFile)
 {
     const auto folder = target.getParentDirectory();
 
@@ -73,14 +92,24 @@ StagedFile::StagedFile (const juce::File& targetFile) : target (targetFile)
         staged =
             folder.getChildFile ("." + target.getFileName() + ".staged-" +
                                  juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        descriptor =
-            ::open (staged.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        descriptor = ::open (staged.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             static_cast<mode_t> (permissions));
 
         if (descriptor < 0 && errno != EEXIST)
             break;
     }
 
-    failed = descriptor < 0;
+    opened = descriptor >= 0;
+    failed = !opened;
+
+    if (!opened)
+        noteFailure (errno);
+}
+
+void StagedFile::noteFailure (int error)
+{
+    if (failureReason.isEmpty())
+        failureReason = error != 0 ? juce::String (std::strerror (error)) : juce::String ("Failed to write");
 }
 
 StagedFile::~StagedFile()
@@ -117,6 +146,7 @@ bool StagedFile::write (const void* data, std::size_t numBytes)
 
         if (written <= 0)
         {
+            noteFailure (written < 0 ? errno : 0);
             discard();
             return false;
         }
@@ -188,6 +218,7 @@ bool StagedFile::commit()
 
     if (!synced || !closed)
     {
+        noteFailure (errno);
         descriptor = -1;
         ::unlink (staged.getFullPathName().toRawUTF8());
         failed = true;
@@ -198,6 +229,7 @@ bool StagedFile::commit()
 
     if (::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
+        noteFailure (errno);
         ::unlink (staged.getFullPathName().toRawUTF8());
         failed = true;
         return false;

@@ -24,11 +24,12 @@ bool flushToDisk (juce::FileOutputStream& stream);
 
     The staged file is a hidden file in the target's folder (a rename only
     replaces atomically within one file system); it is removed again unless
-    commit() succeeded. One thread at a time. */
+    commit() succeeded. The new file is created with the given permission bits
+    (less the umask) and dated at its writing. One thread at a time. */
 class StagedFile
 {
 public:
-    explicit StagedFile (const juce::File& targetFile);
+    explicit StagedFile (const juce::File& targetFile, int permissions = 0644);
     ~StagedFile();
 
     StagedFile (const StagedFile&) = delete;
@@ -49,15 +50,34 @@ public:
 
     const juce::File& getTargetFile() const noexcept { return target; }
 
+    /** True when the staged file could not be created at all. */
+    bool failedToOpen() const noexcept { return !opened; }
+
+    /** The system's text for the first failure (a full disk: "No space left on
+        device"); empty while nothing failed. */
+    const juce::String& getFailureReason() const noexcept { return failureReason; }
+
 private:
     void discard();
+    void noteFailure (int error);
 
     juce::File target;
     juce::File staged;
+    juce::String failureReason;
     int descriptor = -1;
+    bool opened = false;
     bool failed = false;
     bool committed = false;
 };
+
+/** Creates the folder and any missing parents with the permission bits given
+    (less the umask), unlike juce::File::createDirectory, which grants all it can.
+    An existing folder is left as it is. */
+juce::Result createFolders (const juce::File& folder, int permissions = 0755);
+
+/** Asks the system to put the folder's entries (names made, renamed or removed
+    in it) on the disk; reports nothing. */
+void syncFolder (const juce::File& folder);
 
 /** Replaces the target's content durably (see StagedFile); false, with the
     target as it was, on any failure. */

@@ -7,7 +7,7 @@ VARNIX_JOBS="${VARNIX_JOBS:-$(nproc)}"
 
 VARNIX_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
-    juce-modules-source libcurl4-openssl-dev
+    juce-modules-source libcurl4-openssl-dev zlib1g-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev

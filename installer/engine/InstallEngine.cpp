@@ -1,5 +1,6 @@
 #include "installer/engine/InstallEngine.h"
 
+#include "platform/DurableFile.h"
 #include "platform/InstallLocations.h"
 #include "platform/SpecialFolders.h"
 #include "storage/AppIdentity.h"
@@ -10,7 +11,12 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <zlib.h>
+
+#include <filesystem>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace varnix::installer
 {
@@ -108,30 +114,233 @@ namespace
         return existing.hasWriteAccess() && !platform::isMarkedReadOnly (existing);
     }
 
-    /** Deletes an existing file (not a folder) at the target; a file marked read-only
-        is left alone, as Windows leaves it. */
-    void deleteExistingFile (const juce::File& target)
+    std::function<void (InstallStep, const juce::File&)>& stepObserverSlot()
     {
-        if (!target.existsAsFile())
-            return;
+        static std::function<void (InstallStep, const juce::File&)> observer;
+        return observer;
+    }
 
-        if (platform::isMarkedReadOnly (target) || !target.deleteFile())
+    void reachStep (InstallStep step, const juce::File& target)
+    {
+        if (const auto& observer = stepObserverSlot())
+            observer (step, target);
+    }
+
+    /** The system's rename: replaces an existing file in one step, and unlike
+        juce::File::moveFileTo never deletes the destination first nor falls back
+        to copying. */
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        std::error_code error;
+        std::filesystem::rename (std::filesystem::u8path (from.getFullPathName().toStdString()),
+                                 std::filesystem::u8path (to.getFullPathName().toStdString()), error);
+        return !error;
+    }
+
+    /** An existing file at the target must be one the job may replace: one marked
+        read-only, or in a folder that may not be written, cannot be deleted. */
+    void checkReplaceable (const juce::File& target)
+    {
+        if (target.existsAsFile() &&
+            (platform::isMarkedReadOnly (target) || !isWritable (target.getParentDirectory())))
             throw string_exception ("Couldn't delete existing file:\n" + target.getFullPathName());
     }
 
-    void extractOnto (const juce::File& target, const PayloadResource& archive)
+    juce::String copyFailedText (const juce::File& target, const juce::String& reason)
     {
-        try
-        {
-            unzipToFolder (target, archive.data, archive.size);
-        }
-        catch (const std::exception& failure)
-        {
-            throw string_exception ("Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" +
-                                    juce::String::fromUTF8 (failure.what()));
-        }
+        return "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason;
     }
 
+    //==============================================================================
+    // What the job leaves beside a target while it works, and what an interrupted
+    // job (of this version or an earlier one) left there.
+
+    juce::String stagingFolderName (const juce::String& targetName)
+    {
+        return "." + targetName + ".installing";
+    }
+
+    juce::String setAsideName (const juce::String& targetName)
+    {
+        return "." + targetName + ".replaced";
+    }
+
+    enum class Leftover
+    {
+        none,
+        staging, // new content that never took its place
+        setAside // an old target moved aside for a new one
+    };
+
+    /** ".<target>.installing" and ".<target>.replaced", each possibly numbered, and
+        the staged files ".<target>.staged-<hex>". */
+    Leftover leftoverKind (const juce::String& fileName, const juce::String& targetName)
+    {
+        const auto prefix = "." + targetName + ".";
+        if (!fileName.startsWith (prefix))
+            return Leftover::none;
+
+        const auto rest = fileName.substring (prefix.length());
+        const auto numbered = [&rest] (const juce::String& word)
+        { return rest.startsWith (word) && rest.substring (word.length()).containsOnly ("0123456789"); };
+
+        if (numbered ("installing"))
+            return Leftover::staging;
+        if (rest.startsWith ("staged-") && rest.length() > 7 && rest.substring (7).containsOnly ("0123456789abcdef"))
+            return Leftover::staging;
+        if (numbered ("replaced"))
+            return Leftover::setAside;
+        return Leftover::none;
+    }
+
+    /** Removes what interrupted jobs left beside the target. When no target is
+        there but an old one set aside is, that job stopped half-way through an
+        upgrade: the old one goes back to its place first. */
+    void clearLeftovers (const juce::File& target)
+    {
+        const auto folder = target.getParentDirectory();
+        if (!folder.isDirectory())
+            return;
+
+        juce::Array<juce::File> staging, setAside;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            switch (leftoverKind (entry.getFile().getFileName(), target.getFileName()))
+            {
+                case Leftover::staging: staging.add (entry.getFile()); break;
+                case Leftover::setAside: setAside.add (entry.getFile()); break;
+                case Leftover::none: break;
+            }
+        }
+
+        if (staging.isEmpty() && setAside.isEmpty())
+            return;
+
+        if (!target.exists() && !target.isSymbolicLink() && !setAside.isEmpty())
+        {
+            auto latest = setAside.getFirst();
+            for (const auto& candidate : setAside)
+                if (candidate.getLastModificationTime() > latest.getLastModificationTime())
+                    latest = candidate;
+
+            if (renameFile (latest, target))
+                setAside.removeFirstMatchingValue (latest);
+        }
+
+        for (const auto& leftover : staging)
+            (void)leftover.deleteRecursively();
+        for (const auto& leftover : setAside)
+            (void)leftover.deleteRecursively();
+
+        platform::syncFolder (folder);
+    }
+
+    //==============================================================================
+    // Archives
+
+    /** One entry of an archive's central directory. */
+    struct ArchiveEntry
+    {
+        juce::String name;
+        std::uint32_t crc = 0;
+        std::int64_t size = 0;
+    };
+
+    /** The entries of the archive's central directory in their order, with the
+        CRC-32 that juce::ZipFile reads but does not give; empty when the directory
+        cannot be found or runs past its end. */
+    std::vector<ArchiveEntry> readCentralDirectory (const void* archive, std::size_t size)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*> (archive);
+        const auto u16 = [bytes] (std::size_t at)
+        { return static_cast<std::uint32_t> (bytes[at]) | (static_cast<std::uint32_t> (bytes[at + 1]) << 8); };
+        const auto u32 = [&u16] (std::size_t at) { return u16 (at) | (u16 (at + 2) << 16); };
+
+        constexpr std::size_t endRecordSize = 22, maxCommentSize = 65535, entryHeaderSize = 46;
+        if (archive == nullptr || size < endRecordSize)
+            return {};
+
+        // The end record: the last 22 bytes, or earlier by a comment.
+        auto end = size - endRecordSize;
+        const auto lowest = size > endRecordSize + maxCommentSize ? size - endRecordSize - maxCommentSize : 0;
+        while (u32 (end) != 0x06054b50)
+        {
+            if (end == lowest)
+                return {};
+            --end;
+        }
+
+        const auto count = u16 (end + 10);
+        std::size_t at = u32 (end + 16);
+        std::vector<ArchiveEntry> entries;
+
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            if (at + entryHeaderSize > end || u32 (at) != 0x02014b50)
+                return {};
+
+            const std::size_t nameLength = u16 (at + 28);
+            if (at + entryHeaderSize + nameLength > end)
+                return {};
+
+            entries.push_back ({ juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + at + entryHeaderSize),
+                                                         static_cast<int> (nameLength)),
+                                 u32 (at + 16),
+                                 static_cast<std::int64_t> (u32 (at + 24)) });
+            at += entryHeaderSize + nameLength + u16 (at + 30) + u16 (at + 32);
+        }
+
+        return entries;
+    }
+
+    /** Copies the entry into the staged file, every write checked, and then checks
+        its length and CRC-32 against the archive's. The reason of a failure, or
+        the empty text. */
+    juce::String writeEntry (juce::ZipFile& zip, int index, const ArchiveEntry& expected, platform::StagedFile& out)
+    {
+        const auto path = out.getTargetFile().getFullPathName();
+        if (out.failedToOpen())
+            return "Couldn't create " + path + ": " + out.getFailureReason();
+
+        const std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+        const auto damaged = "The archive's entry " + expected.name + " is damaged: its length or checksum is wrong.";
+        if (in == nullptr)
+            return damaged;
+
+        constexpr int chunkSize = 65536;
+        juce::HeapBlock<char> buffer (chunkSize);
+        auto crc = crc32 (0L, Z_NULL, 0);
+        std::int64_t length = 0;
+
+        for (;;)
+        {
+            const auto count = in->read (buffer, chunkSize);
+            if (count <= 0)
+                break;
+
+            length += count;
+            if (length > expected.size)
+                return damaged;
+
+            crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), static_cast<uInt> (count));
+
+            if (!out.write (buffer, static_cast<std::size_t> (count)))
+                return "Couldn't write " + path + ": " + out.getFailureReason();
+        }
+
+        if (length != expected.size || crc != expected.crc)
+            return damaged;
+
+        return {};
+    }
+
+    /** A bundle's shared library: Contents / <architecture>-linux / <name>.so. */
+    bool isSharedLibrary (const juce::String& pathInBundle)
+    {
+        juce::StringArray parts;
+        parts.addTokens (pathInBundle, "/", "");
+        return parts.size() == 3 && parts[0] == "Contents" && parts[1].endsWith ("-linux") && parts[2].endsWith (".so");
+    }
     /** Whether an archive entry belongs to the target: its own name, or a path inside
         it, with no component that is empty (apart from a folder entry's trailing "/"),
         "." or "..". */
@@ -157,6 +366,232 @@ namespace
 
         return true;
     }
+
+    /** The new content of a target (a file, or a bundle folder), complete and
+        checked beside it, waiting to take its place; removed again unless it did. */
+    class StagedTarget
+    {
+    public:
+        /** Extracts the archive; throws string_exception with the reason. */
+        StagedTarget (const juce::File& targetFile, const void* archive, std::size_t size);
+        ~StagedTarget();
+
+        StagedTarget (const StagedTarget&) = delete;
+        StagedTarget& operator= (const StagedTarget&) = delete;
+
+        /** Puts the new content in the target's place; throws string_exception. */
+        void commit();
+
+    private:
+        void stageFolder (juce::ZipFile& zip, const std::vector<ArchiveEntry>& directory);
+
+        juce::File target, folder, stagingFolder;
+        std::unique_ptr<platform::StagedFile> stagedFile; // a single-file target
+        bool committed = false;
+    };
+
+    StagedTarget::StagedTarget (const juce::File& targetFile, const void* archive, std::size_t size)
+        : target (targetFile), folder (targetFile.getParentDirectory())
+    {
+        if (!isWritable (target))
+            throw string_exception ("Access denied.");
+
+        const auto targetName = target.getFileName();
+        if (archive == nullptr || size == 0)
+            throw string_exception ("The installer carries no archive for " + targetName + ".");
+
+        juce::MemoryInputStream stream (archive, size, false);
+        juce::ZipFile zip (stream);
+
+        if (zip.getNumEntries() == 0)
+            throw string_exception ("The archive for " + targetName + " is empty or damaged.");
+
+        // Every entry is checked before anything is written.
+        bool isBundle = false;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            const auto* entry = zip.getEntry (i);
+
+            if (!isEntryOfTarget (entry->filename, targetName) || entry->isSymbolicLink)
+                throw string_exception ("The archive holds an entry that is not part of " + targetName + ": " +
+                                        entry->filename);
+
+            isBundle = isBundle || entry->filename.replaceCharacter ('\\', '/') != targetName;
+        }
+
+        const auto directory = readCentralDirectory (archive, size);
+        bool consistent = static_cast<int> (directory.size()) == zip.getNumEntries();
+        for (int i = 0; consistent && i < zip.getNumEntries(); ++i)
+            consistent = directory[(std::size_t)i].name == zip.getEntry (i)->filename &&
+                         directory[(std::size_t)i].size == zip.getEntry (i)->uncompressedSize &&
+                         (isBundle ? directory[(std::size_t)i].name.replaceCharacter ('\\', '/') != targetName
+                                   : i == 0);
+
+        if (!consistent)
+            throw string_exception ("The archive for " + targetName + " is damaged.");
+
+        clearLeftovers (target);
+
+        if (isBundle)
+        {
+            try
+            {
+                stageFolder (zip, directory);
+            }
+            catch (...)
+            {
+                if (stagingFolder != juce::File())
+                    (void)stagingFolder.deleteRecursively();
+                throw;
+            }
+        }
+        else
+        {
+            stagedFile = std::make_unique<platform::StagedFile> (target);
+            const auto reason = writeEntry (zip, 0, directory.front(), *stagedFile);
+            if (reason.isNotEmpty())
+            {
+                stagedFile.reset();
+                throw string_exception (reason);
+            }
+        }
+
+        reachStep (InstallStep::staged, target);
+    }
+
+    void StagedTarget::stageFolder (juce::ZipFile& zip, const std::vector<ArchiveEntry>& directory)
+    {
+        // The bundle's content goes right into the staging folder, whose name is
+        // no bundle's: a host that searches the VST3 folder never finds two.
+        stagingFolder = folder.getChildFile (stagingFolderName (target.getFileName()));
+        if (stagingFolder.exists() || stagingFolder.isSymbolicLink())
+            throw string_exception ("Couldn't remove what an earlier installation left:\n" +
+                                    stagingFolder.getFullPathName());
+
+        if (const auto made = platform::createFolders (stagingFolder); made.failed())
+        {
+            stagingFolder = juce::File();
+            throw string_exception (made.getErrorMessage());
+        }
+
+        juce::Array<juce::File> folders { stagingFolder };
+
+        for (std::size_t i = 0; i < directory.size(); ++i)
+        {
+            auto name = directory[i].name.replaceCharacter ('\\', '/');
+            const bool isFolder = name.endsWithChar ('/');
+            if (isFolder)
+                name = name.dropLastCharacters (1);
+
+            const auto pathInBundle = name.fromFirstOccurrenceOf ("/", false, false);
+            const auto place = pathInBundle.isEmpty() ? stagingFolder : stagingFolder.getChildFile (pathInBundle);
+            const auto placeFolder = isFolder ? place : place.getParentDirectory();
+
+            if (const auto made = platform::createFolders (placeFolder); made.failed())
+                throw string_exception (made.getErrorMessage());
+            folders.addIfNotAlreadyThere (placeFolder);
+
+            if (!isFolder)
+            {
+                platform::StagedFile file (place, isSharedLibrary (pathInBundle) ? 0755 : 0644);
+                if (const auto reason = writeEntry (zip, static_cast<int> (i), directory[i], file); reason.isNotEmpty())
+                    throw string_exception (reason);
+
+                if (!file.commit())
+                    throw string_exception ("Couldn't write " + place.getFullPathName() + ": " +
+                                            file.getFailureReason());
+            }
+
+            reachStep (InstallStep::entryWritten, target);
+        }
+
+        // The files are on the disk (each commit saw to it); now the folders' entries.
+        for (const auto& made : folders)
+            platform::syncFolder (made);
+    }
+
+    StagedTarget::~StagedTarget()
+    {
+        if (!committed && stagingFolder != juce::File())
+            (void)stagingFolder.deleteRecursively();
+    }
+
+    void StagedTarget::commit()
+    {
+        const auto targetName = target.getFileName();
+        const auto moveFailed = [&] (const juce::String& reason)
+        {
+            throw string_exception ("Couldn't move the new " + targetName + " into " + folder.getFullPathName() +
+                                    (reason.isNotEmpty() ? ": " + reason : juce::String()));
+        };
+
+        if (stagedFile != nullptr)
+        {
+            // A file takes the old one's place in one rename.
+            if (!stagedFile->commit())
+                moveFailed (stagedFile->getFailureReason());
+
+            committed = true;
+            reachStep (InstallStep::newInPlace, target);
+            return;
+        }
+
+        // A folder cannot be renamed over another: the old bundle steps aside
+        // first, and an interrupted job's next run puts it back (clearLeftovers).
+        const auto setAside = folder.getChildFile (setAsideName (targetName));
+        const bool replacing = target.exists() || target.isSymbolicLink();
+
+        if (replacing)
+        {
+            if (!renameFile (target, setAside))
+                throw string_exception ("Couldn't replace " + target.getFullPathName());
+
+            reachStep (InstallStep::oldSetAside, target);
+        }
+
+        if (!renameFile (stagingFolder, target))
+        {
+            if (replacing)
+                (void)renameFile (setAside, target);
+
+            moveFailed ({});
+        }
+
+        committed = true;
+        platform::syncFolder (folder);
+        reachStep (InstallStep::newInPlace, target);
+
+        if (replacing)
+        {
+            (void)setAside.deleteRecursively();
+            platform::syncFolder (folder);
+        }
+    }
+
+    /** The archive staged beside the target, failures as the job reports them. */
+    std::unique_ptr<StagedTarget> stageOnto (const juce::File& target, const PayloadResource& archive)
+    {
+        try
+        {
+            return std::make_unique<StagedTarget> (target, archive.data, archive.size);
+        }
+        catch (const std::exception& failure)
+        {
+            throw string_exception (copyFailedText (target, juce::String::fromUTF8 (failure.what())));
+        }
+    }
+
+    void commitOnto (const juce::File& target, StagedTarget& staged)
+    {
+        try
+        {
+            staged.commit();
+        }
+        catch (const std::exception& failure)
+        {
+            throw string_exception (copyFailedText (target, juce::String::fromUTF8 (failure.what())));
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -168,6 +603,11 @@ void setInstallPayload (const InstallPayload& payload)
 const InstallPayload& getInstallPayload()
 {
     return payloadSlot();
+}
+
+void setInstallStepObserver (std::function<void (InstallStep, const juce::File& target)> observer)
+{
+    stepObserverSlot() = std::move (observer);
 }
 
 const juce::String& getCompanyName()
@@ -356,77 +796,8 @@ void removeMaxPluginCache (const juce::String& fileName, const juce::String& old
 //==============================================================================
 void unzipToFolder (const juce::File& target, const void* archive, std::size_t size)
 {
-    if (!isWritable (target))
-        throw string_exception ("Access denied.");
-
-    if (archive == nullptr || size == 0)
-        throw string_exception ("The installer carries no archive for " + target.getFileName() + ".");
-
-    juce::MemoryInputStream stream (archive, size, false);
-    juce::ZipFile zip (stream);
-
-    const auto targetName = target.getFileName();
-
-    if (zip.getNumEntries() == 0)
-        throw string_exception ("The archive for " + targetName + " is empty or damaged.");
-
-    // Every entry is checked before anything is written.
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
-
-        if (!isEntryOfTarget (entry->filename, targetName) || entry->isSymbolicLink)
-            throw string_exception ("The archive holds an entry that is not part of " + targetName + ": " +
-                                    entry->filename);
-    }
-
-    const auto folder = target.getParentDirectory();
-    const auto staging = folder.getNonexistentChildFile ("." + targetName + ".installing", {}, false);
-
-    if (const auto created = staging.createDirectory(); created.failed())
-        throw string_exception (created.getErrorMessage());
-
-    const auto fail = [&staging] (const juce::String& reason)
-    {
-        (void)staging.deleteRecursively();
-        throw string_exception (reason);
-    };
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto result = zip.uncompressEntry (i, staging, juce::ZipFile::OverwriteFiles::yes,
-                                                 juce::ZipFile::FollowSymlinks::no);
-        if (result.failed())
-            fail (result.getErrorMessage());
-    }
-
-    const auto staged = staging.getChildFile (targetName);
-    if (!staged.exists())
-        fail ("The archive holds no " + targetName + ".");
-
-    // The complete new target takes the old one's place; the old one is only
-    // removed once the new one is there.
-    juce::File previous;
-    if (target.exists())
-    {
-        previous = folder.getNonexistentChildFile ("." + targetName + ".replaced", {}, false);
-
-        if (!target.moveFileTo (previous))
-            fail ("Couldn't replace " + target.getFullPathName());
-    }
-
-    if (!staged.moveFileTo (target))
-    {
-        if (previous != juce::File())
-            (void)previous.moveFileTo (target);
-
-        fail ("Couldn't move the new " + targetName + " into " + folder.getFullPathName());
-    }
-
-    if (previous != juce::File())
-        (void)previous.deleteRecursively();
-
-    (void)staging.deleteRecursively();
+    StagedTarget staged (target, archive, size);
+    staged.commit();
 }
 
 void installFiles (InstallInfo& info, const std::function<void (int percent)>& progress)
@@ -457,12 +828,8 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
 
     const auto deviceFolder = getMaxDeviceFolder (info.userLibraryPath);
     const auto device = deviceFolder.getChildFile (deviceFileName);
-    deleteExistingFile (device);
-    extractOnto (device, payload.Varnix_Max_zip);
-
-    if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
-        (void)older.deleteFile();
-    report (2);
+    checkReplaceable (device);
+    const auto newDevice = stageOnto (device, payload.Varnix_Max_zip);
 
     // 3. The plug-in.
     const auto pluginFolder = folderFromPath (info.vst3Path);
@@ -470,9 +837,8 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
         throw string_exception ("Couldn't copy new file:\n" + info.vst3Path + "/" + pluginFileName +
                                 "\n\nReason:\nAccess denied.");
     const auto plugin = pluginFolder.getChildFile (pluginFileName);
-    deleteExistingFile (plugin);
-    extractOnto (plugin, payload.Varnix_Win_zip);
-    report (3);
+    checkReplaceable (plugin);
+    const auto newPlugin = stageOnto (plugin, payload.Varnix_Win_zip);
 
     // 4. The quick-start guide.
     const auto help = dataFolder.getChildFile ("help");
@@ -484,26 +850,39 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     }
 
     const auto guide = help.getChildFile (guideFileName);
-    deleteExistingFile (guide);
+    checkReplaceable (guide);
 
     const auto copyFailed = [&guide] (const juce::String& reason)
-    { throw string_exception ("Couldn't copy new file:\n" + guide.getFullPathName() + "\n\nReason:\n" + reason); };
+    { throw string_exception (copyFailedText (guide, reason)); };
 
     if (!isWritable (guide))
         copyFailed ("No write-access");
 
-    {
-        juce::FileOutputStream out (guide, 16384);
-        if (out.failedToOpen())
-            copyFailed ("Failed to open");
+    clearLeftovers (guide);
+    if (guide.isDirectory())
+        copyFailed ("Failed to open");
 
-        const auto& pdf = payload.Varnix4Live_Quickstart_Guide_en_pdf;
-        const bool written = pdf.size == 0 || out.write (pdf.data, pdf.size);
-        out.flush();
+    platform::StagedFile newGuide (guide);
+    if (newGuide.failedToOpen())
+        copyFailed ("Failed to open");
 
-        if (!written || out.getStatus().failed())
-            copyFailed (out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("Failed to write"));
-    }
+    const auto& pdf = payload.Varnix4Live_Quickstart_Guide_en_pdf;
+    if (pdf.size > 0 && !newGuide.write (pdf.data, pdf.size))
+        copyFailed (newGuide.getFailureReason());
+    reachStep (InstallStep::staged, guide);
+
+    // All three are complete beside their places: now each takes its place.
+    commitOnto (device, *newDevice);
+    if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
+        (void)older.deleteFile();
+    report (2);
+
+    commitOnto (plugin, *newPlugin);
+    report (3);
+
+    if (!newGuide.commit())
+        copyFailed (newGuide.getFailureReason());
+    reachStep (InstallStep::newInPlace, guide);
     report (4);
 }
 

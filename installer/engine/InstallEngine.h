@@ -161,13 +161,41 @@ void removeMaxPluginCache (const juce::String& fileName, const juce::String& old
     Only the archive's entries for the target are accepted: an entry named like
     the target or lying inside it. An entry with an absolute path, with ".." or
     "." among its components, a link, or any other name refuses the whole archive
-    before anything is written. Everything is extracted into a staging folder
-    beside the target first, and the complete new target then takes the place of
-    the old one, so a failed extraction leaves an installed target as it was. */
+    before anything is written.
+
+    What an interrupted earlier run left beside the target goes first (an old
+    bundle it had set aside goes back into place when no bundle took it). The new
+    content is then written beside the target under a name no host or Live takes
+    for a plug-in or a device (a bundle's content right inside a hidden staging
+    folder), every write checked and every entry checked against the archive's
+    length and CRC-32, and put on the disk; only then does it take the old one's
+    place. So a failed extraction, a full disk or a damaged archive leaves an
+    installed target as it was. The files are dated at the install; a bundle's
+    shared library under Contents/<architecture>-linux is rwxr-xr-x, other files
+    rw-r--r-- and folders rwxr-xr-x, less the umask. */
 void unzipToFolder (const juce::File& target, const void* archive, std::size_t size);
 
+/** The points of the install job at which a crash or a power cut may stop it. */
+enum class InstallStep
+{
+    entryWritten, // one more entry of a bundle archive is complete in its staging folder
+    staged,       // the target's new content is complete and on the disk beside it
+    oldSetAside,  // the installed bundle has been moved aside for the new one
+    newInPlace    // the new content has the target's name
+};
+
+/** Called at every step of the job with the target it concerns; tests stop the
+    job there as a crash would. Empty: nothing is called. Message thread. */
+void setInstallStepObserver (std::function<void (InstallStep, const juce::File& target)> observer);
+
 /** The four steps: data folder, Max device, plug-in, guide; the callback gets 25,
-    50, 75 and 100 after them. Throws string_exception with the final text. */
+    50, 75 and 100 after them. Throws string_exception with the final text.
+
+    The device file, the bundle and the guide are all three written and checked
+    beside their places before any of them takes its place: a job that fails
+    while writing (a full disk, a damaged payload) leaves an installed device,
+    bundle and guide exactly as they were, so a device never meets a plug-in of
+    another version. */
 void installFiles (InstallInfo& info, const std::function<void (int percent)>& progress);
 
 /** Presets the record and the process-wide values. */

@@ -2,7 +2,16 @@
 
 #include "installer/engine/InstallEngine.h"
 #include "storage/DatabaseVarnix.h"
+#include "platform/DurableFile.h"
 #include "storage/Environment.h"
+
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace varnix::installer;
 using namespace varnix::installer::test;
@@ -26,6 +35,53 @@ protected:
         const juce::ScopedLock lock (databaseLock);
         DatabaseVarnix database (appData.getChildFile ("Morvelquintas/Varnix/data/varnix.db").getFullPathName());
         return database.isOpen() ? database.selectValue ("Value", "Settings", "Name = ?", {}, { key }) : "<closed>";
+    }
+
+    juce::File helpFolder() const { return guide().getParentDirectory(); }
+
+    /** An earlier installation: device, bundle (with a file the new one lacks) and guide. */
+    void installOldVersion (const InstallInfo& info)
+    {
+        ASSERT_TRUE (createMaxDeviceFolder (info.userLibraryPath));
+        ASSERT_TRUE (deviceFile (info).replaceWithText ("old device"));
+        ASSERT_TRUE (bundleLibrary().create().wasOk());
+        ASSERT_TRUE (bundleLibrary().replaceWithText ("installed plug-in"));
+        ASSERT_TRUE (bundle().getChildFile ("Contents/stale.txt").replaceWithText ("stale"));
+        ASSERT_TRUE (guide().create().wasOk());
+        ASSERT_TRUE (guide().replaceWithText ("old guide"));
+    }
+
+    /** Every file below the folder by its relative path, with its content. */
+    static std::map<juce::String, juce::String> contentOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
+        return files;
+    }
+
+    /** The folders below the VST3 folder that a host takes for bundles, by their
+        relative paths. */
+    juce::StringArray bundlesBelowVst3Folder() const
+    {
+        juce::StringArray found;
+        for (const auto& entry : juce::RangedDirectoryIterator (vst3Folder, true, "*", juce::File::findDirectories))
+            if (entry.getFile().getFileName().endsWithIgnoreCase (".vst3"))
+                found.add (entry.getFile().getRelativePathFrom (vst3Folder));
+        return found;
+    }
+
+    /** Empties the root for the next row of a table. */
+    void startAfresh()
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+            (void)entry.getFile().setReadOnly (false);
+        for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories))
+            (void)entry.getFile().deleteRecursively();
+        (void)appData.createDirectory();
+        (void)commonData.createDirectory();
+        Environment::resetForTesting();
+        setInstallPayload (testPayload());
     }
 
     /** Nothing but the entries named is left in the folder (no staging or old copies). */
@@ -373,4 +429,300 @@ TEST_F (InstallJobTest, StoringPathsWithoutADatabaseCreatesIt)
 
     EXPECT_EQ (storedSetting ("install_path_plugin"), "/some/vst3");
     EXPECT_EQ (storedSetting ("install_path_max"), "/some/User Library");
+}
+
+namespace
+{
+/** The archive with one byte of the central directory entry of the named entry
+    changed at the offset given (16: its CRC-32, 24: its length). */
+juce::MemoryBlock withDirectoryByteChanged (juce::MemoryBlock archive, const juce::String& name, int offset)
+{
+    auto* bytes = static_cast<char*> (archive.getData());
+    for (size_t at = 0; at + 46 < archive.getSize(); ++at)
+        if (std::memcmp (bytes + at, "PK\x01\x02", 4) == 0 &&
+            juce::String::fromUTF8 (bytes + at + 46, name.getNumBytesAsUTF8()) == name)
+        {
+            bytes[at + (size_t)offset] ^= 0x01;
+            return archive;
+        }
+    ADD_FAILURE() << "no entry " << name;
+    return archive;
+}
+
+/** A stored (not compressed) archive with one byte of the content changed. */
+juce::MemoryBlock withContentByteChanged (juce::MemoryBlock archive, const char* content)
+{
+    auto* bytes = static_cast<char*> (archive.getData());
+    const auto length = std::strlen (content);
+    for (size_t at = 0; at + length <= archive.getSize(); ++at)
+        if (std::memcmp (bytes + at, content, length) == 0)
+        {
+            bytes[at] ^= 0x20;
+            return archive;
+        }
+    ADD_FAILURE() << "no content " << content;
+    return archive;
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 01000000;
+}
+} // namespace
+
+TEST_F (InstallJobTest, AJobStoppedAtAnyStepLeavesOneBundleAndTheNextInstallRepairsAndClearsUp)
+{
+    // The steps of a job that replaces an installation, as the seam sees them.
+    std::vector<std::pair<InstallStep, juce::String>> steps;
+    {
+        auto info = readyToInstall();
+        installOldVersion (info);
+        setInstallStepObserver ([&steps] (InstallStep step, const juce::File& target)
+                                { steps.push_back ({ step, target.getFileName() }); });
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        setInstallStepObserver (nullptr);
+    }
+    const auto indexOf = [&steps] (InstallStep step, const char* target)
+    {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].first == step && steps[i].second == target)
+                return i;
+        ADD_FAILURE() << "no such step for " << target;
+        return steps.size();
+    };
+    // Each of the three is complete beside its place before any takes it.
+    const auto deviceInPlace = indexOf (InstallStep::newInPlace, "=(Varnix)=.amxd");
+    const auto bundleInPlace = indexOf (InstallStep::newInPlace, "Varnix.vst3");
+    const auto guideInPlace = indexOf (InstallStep::newInPlace, "Varnix4Live_Quickstart_Guide_en.pdf");
+    EXPECT_LT (indexOf (InstallStep::staged, "Varnix4Live_Quickstart_Guide_en.pdf"), deviceInPlace);
+    EXPECT_EQ (indexOf (InstallStep::oldSetAside, "Varnix.vst3") + 1, bundleInPlace);
+    ASSERT_EQ (steps.size(), 4u + 3u + 1u + 3u); // four bundle entries, three staged, one set aside, three in place
+
+    const auto damagedBundle =
+        withDirectoryByteChanged (testPayloadBytes().bundle, "Varnix.vst3/Contents/x86_64-linux/Varnix.so", 16);
+
+    for (size_t stop = 0; stop < steps.size(); ++stop)
+    {
+        SCOPED_TRACE ("stopped at step " + std::to_string (stop) + " of " + steps[stop].second.toStdString());
+        startAfresh();
+        auto info = readyToInstall();
+        installOldVersion (info);
+
+        // The job ends there as in a crash: in a child process that exits on the spot.
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            size_t seen = 0;
+            setInstallStepObserver ([&seen, stop] (InstallStep, const juce::File&)
+                                    {
+                                        if (seen++ == stop)
+                                            ::_exit (0);
+                                    });
+            try
+            {
+                installFiles (info, nullptr);
+            }
+            catch (...)
+            {
+            }
+            ::_exit (1);
+        }
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the job did not reach the step";
+
+        // No second bundle for a host to find, then or later.
+        const auto bundles = bundlesBelowVst3Folder();
+        EXPECT_TRUE (bundles.isEmpty() || bundles == juce::StringArray ({ "Varnix.vst3" }))
+            << bundles.joinIntoString (", ");
+        if (stop == bundleInPlace - 1)
+        {
+            EXPECT_FALSE (bundle().exists()); // the upgrade stopped half-way
+        }
+
+        // The next install fails on a damaged bundle: every installed file is whole,
+        // the old one where the stopped job had not put the new one in its place.
+        auto payload = testPayload();
+        payload.Varnix_Win_zip = { damagedBundle.getData(), damagedBundle.getSize() };
+        setInstallPayload (payload);
+        EXPECT_FALSE (runInstallation (info));
+        EXPECT_EQ (readText (deviceFile (info)), stop < deviceInPlace ? "old device" : "new device");
+        EXPECT_EQ (readText (bundleLibrary()), stop < bundleInPlace ? "installed plug-in" : "new plug-in");
+        EXPECT_EQ (bundle().getChildFile ("Contents/stale.txt").exists(), stop < bundleInPlace);
+        EXPECT_EQ (readText (guide()), stop < guideInPlace ? "old guide" : "%PDF-1.4 guide");
+        EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+        EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+
+        // A good install leaves the new files and nothing beside them.
+        setInstallPayload (testPayload());
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        EXPECT_EQ (contentOf (bundle()), (std::map<juce::String, juce::String> {
+                                             { "Contents/Resources/moduleinfo.json", "{}" },
+                                             { "Contents/x86_64-linux/Varnix.so", "new plug-in" } }));
+        EXPECT_EQ (readText (deviceFile (info)), "new device");
+        EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
+        EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+        EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+        EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+    }
+}
+
+TEST_F (InstallJobTest, WhatAnEarlierInstallerLeftWhenStoppedIsRemoved)
+{
+    // Its staging folders held a complete bundle and device; an old bundle set aside.
+    auto info = readyToInstall();
+    installOldVersion (info);
+    const auto stagedBundle = vst3Folder.getChildFile (".Varnix.vst3.installing/Varnix.vst3");
+    const auto stagedBundle2 = vst3Folder.getChildFile (".Varnix.vst3.installing2/Varnix.vst3");
+    for (const auto& staged : { stagedBundle, stagedBundle2 })
+    {
+        ASSERT_TRUE (staged.getChildFile ("Contents/x86_64-linux/Varnix.so").create().wasOk());
+        ASSERT_TRUE (staged.getChildFile ("Contents/x86_64-linux/Varnix.so").replaceWithText ("stale plug-in"));
+    }
+    ASSERT_TRUE (vst3Folder.getChildFile (".Varnix.vst3.replaced/Contents/x86_64-linux/Varnix.so").create().wasOk());
+    const auto stagedDevice = deviceFolder (info).getChildFile (".=(Varnix)=.amxd.installing/=(Varnix)=.amxd");
+    ASSERT_TRUE (stagedDevice.create().wasOk());
+    ASSERT_TRUE (helpFolder().getChildFile (".Varnix4Live_Quickstart_Guide_en.pdf.staged-1f2e").create().wasOk());
+    // Names alike that are not the installer's stay.
+    const auto unrelated = vst3Folder.getChildFile (".Varnix.vst3.installing-notes");
+    ASSERT_TRUE (unrelated.create().wasOk());
+    ASSERT_EQ (bundlesBelowVst3Folder().size(), 3);
+
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_EQ (bundlesBelowVst3Folder(), juce::StringArray ({ "Varnix.vst3" }));
+    EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ ".Varnix.vst3.installing-notes", "Varnix.vst3" }));
+    EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+    EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+    EXPECT_EQ (readText (bundleLibrary()), "new plug-in");
+}
+
+TEST_F (InstallJobTest, InstalledFilesAreDatedAtTheInstallAndHaveTheModesOfTheirKind)
+{
+    for (const mode_t mask : { mode_t (022), mode_t (077) })
+    {
+        SCOPED_TRACE ("umask " + std::to_string (mask));
+        startAfresh();
+        auto info = readyToInstall();
+        const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1);
+        const auto previous = ::umask (mask);
+        const bool installed = runInstallation (info);
+        ::umask (previous);
+        ASSERT_TRUE (installed) << info.errorText;
+        const auto after = juce::Time::getCurrentTime() + juce::RelativeTime::seconds (1);
+
+        // The shared library stays executable; the archive's entries carry no modes to go by.
+        EXPECT_EQ (modeOf (bundleLibrary()), 0755 & ~mask);
+        for (const auto& file :
+             { bundle().getChildFile ("Contents/Resources/moduleinfo.json"), deviceFile (info), guide() })
+            EXPECT_EQ (modeOf (file), 0644 & ~mask) << file.getFullPathName();
+        for (const auto* folder : { "", "Contents", "Contents/x86_64-linux", "Contents/Resources" })
+            EXPECT_EQ (modeOf (bundle().getChildFile (folder)), 0755 & ~mask) << folder;
+
+        // The archive's entries are dated 2020: the files get the time of the install.
+        for (const auto& file : { bundleLibrary(), bundle().getChildFile ("Contents/Resources/moduleinfo.json"),
+                                  deviceFile (info), guide() })
+        {
+            const auto time = file.getLastModificationTime();
+            EXPECT_TRUE (time >= before && time <= after) << file.getFullPathName() << " " << time.toISO8601 (true);
+        }
+    }
+}
+
+TEST_F (InstallJobTest, AFullDiskOrADamagedPayloadFailsAndLeavesEveryInstalledFileAsItWas)
+{
+    const auto& bytes = testPayloadBytes();
+    const auto storedBundle = makeArchive ({ { "Varnix.vst3/Contents/x86_64-linux/Varnix.so", "new plug-in" },
+                                             { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } },
+                                           0);
+    const auto so = "Varnix.vst3/Contents/x86_64-linux/Varnix.so";
+    const auto wrongCrc = withDirectoryByteChanged (bytes.bundle, so, 16);
+    const auto wrongLength = withDirectoryByteChanged (bytes.bundle, so, 24);
+    const auto wrongContent = withContentByteChanged (storedBundle, "new plug-in");
+    const auto wrongDevice = withDirectoryByteChanged (bytes.device, "=(Varnix)=.amxd", 16);
+
+    struct Row
+    {
+        const char* name;
+        std::int64_t bytesOnDisk; // -1: room enough
+        const juce::MemoryBlock* device;
+        const juce::MemoryBlock* bundle;
+        const char* failedTarget;
+        const char* reason;
+    };
+    // The staged files take 10 (device), 11 and 2 (bundle), 14 (guide) bytes in that order.
+    const Row rows[] = {
+        { "a full target", 0, &bytes.device, &bytes.bundle, "device", "No space left on device" },
+        { "a short write in the shared library", 10 + 5, &bytes.device, &bytes.bundle, "bundle", "No space left" },
+        { "a short write in the guide", 10 + 11 + 2 + 6, &bytes.device, &bytes.bundle, "guide", "No space left" },
+        { "an entry with a wrong CRC", -1, &bytes.device, &wrongCrc, "bundle", "is damaged" },
+        { "an entry with a wrong length", -1, &bytes.device, &wrongLength, "bundle", "is damaged" },
+        { "a damaged stored entry", -1, &bytes.device, &wrongContent, "bundle", "is damaged" },
+        { "a damaged device", -1, &wrongDevice, &bytes.bundle, "device", "is damaged" },
+    };
+    ASSERT_TRUE (storedBundle.getSize() > 0);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        startAfresh();
+        auto info = readyToInstall();
+        installOldVersion (info);
+        const auto installedBundle = contentOf (bundle());
+
+        auto payload = testPayload();
+        payload.Varnix_Max_zip = { row.device->getData(), row.device->getSize() };
+        payload.Varnix_Win_zip = { row.bundle->getData(), row.bundle->getSize() };
+        setInstallPayload (payload);
+
+        bool installed = false;
+        {
+            std::optional<platform::ScopedWriteFailure> fullDisk;
+            if (row.bytesOnDisk >= 0)
+                fullDisk.emplace (row.bytesOnDisk);
+            installed = runInstallation (info);
+        }
+
+        EXPECT_FALSE (installed);
+        const auto target = juce::String (row.failedTarget) == "device"   ? deviceFile (info)
+                            : juce::String (row.failedTarget) == "bundle" ? bundle()
+                                                                          : guide();
+        const auto prefix = "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n";
+        EXPECT_TRUE (info.errorText.startsWith (prefix) && info.errorText.contains (row.reason)) << info.errorText;
+
+        EXPECT_EQ (contentOf (bundle()), installedBundle);
+        EXPECT_EQ (readText (deviceFile (info)), "old device");
+        EXPECT_EQ (readText (guide()), "old guide");
+        EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+        EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+        EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+    }
+
+    // The stored archive itself installs.
+    startAfresh();
+    auto payload = testPayload();
+    payload.Varnix_Win_zip = { storedBundle.getData(), storedBundle.getSize() };
+    setInstallPayload (payload);
+    auto info = readyToInstall();
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_EQ (readText (bundleLibrary()), "new plug-in");
+}
+
+TEST_F (InstallJobTest, TheOldGuideStaysUntilTheNewOneIsWrittenWhole)
+{
+    auto info = readyToInstall();
+    installOldVersion (info);
+    {
+        // Room for the device and the bundle, and for the guide but its last byte.
+        const platform::ScopedWriteFailure fullDisk (10 + 11 + 2 + 13);
+        EXPECT_FALSE (runInstallation (info));
+    }
+    EXPECT_EQ (info.errorText,
+               "Couldn't copy new file:\n" + guide().getFullPathName() + "\n\nReason:\nNo space left on device");
+    EXPECT_EQ (readText (guide()), "old guide");
+    EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
 }

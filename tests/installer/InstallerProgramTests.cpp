@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 using namespace varnix::installer;
 
 namespace
@@ -214,6 +216,20 @@ protected:
 TEST_F (InstallerProgramTest, InstallsThroughItsPagesAndTheHostLoadsTheBundle)
 {
     VARNIX_REQUIRE_DISPLAY();
+
+    // What interrupted installs left: a complete bundle in a staging folder, an old
+    // bundle set aside with no new one in its place, a staged device file.
+    const auto vst3 = home.getChildFile (".vst3");
+    const auto deviceFolder = userLibrary.getChildFile ("Presets/MIDI Effects/Max MIDI Effect");
+    for (const auto* leftover : { ".Varnix.vst3.installing/Varnix.vst3", ".Varnix.vst3.replaced" })
+    {
+        const auto library = vst3.getChildFile (leftover).getChildFile ("Contents/x86_64-linux/Varnix.so");
+        ASSERT_TRUE (library.create().wasOk());
+        ASSERT_TRUE (library.replaceWithText ("an earlier plug-in"));
+    }
+    ASSERT_TRUE (deviceFolder.getChildFile (".=(Varnix)=.amxd.installing/=(Varnix)=.amxd").create().wasOk());
+    const auto started = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1);
+
     ASSERT_TRUE (startInstaller (true));
     ASSERT_TRUE (findWindow()) << "no 600 x 480 VarnixInstaller window appeared (last seen "
                                << windowAttributes.width << " x " << windowAttributes.height << ")";
@@ -265,6 +281,26 @@ TEST_F (InstallerProgramTest, InstallsThroughItsPagesAndTheHostLoadsTheBundle)
         EXPECT_EQ (database.selectValue ("Value", "Settings", "Name = ?", {}, { "install_path_max" }),
                    userLibrary.getFullPathName());
     }
+
+    // Nothing but the bundle is left for a host to load, nor anything else beside it.
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (vst3, true, "*", juce::File::findFilesAndDirectories))
+        if (!entry.getFile().isAChildOf (bundle))
+            names.add (entry.getFile().getRelativePathFrom (vst3));
+    EXPECT_EQ (names, juce::StringArray ({ "Varnix.vst3" }));
+    EXPECT_EQ (deviceFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // Dated at the install, the shared library executable.
+    const auto library = bundle.getChildFile ("Contents/x86_64-linux/Varnix.so");
+    const auto finishedAt = juce::Time::getCurrentTime();
+    for (const auto& file : { library, device, guide })
+        EXPECT_TRUE (file.getLastModificationTime() >= started && file.getLastModificationTime() <= finishedAt)
+            << file.getFullPathName() << " " << file.getLastModificationTime().toISO8601 (true);
+    const auto mask = ::umask (022);
+    ::umask (mask);
+    struct stat libraryInfo {};
+    ASSERT_EQ (::stat (library.getFullPathName().toRawUTF8(), &libraryInfo), 0);
+    EXPECT_EQ (libraryInfo.st_mode & 0777, 0755 & ~mask);
 
     // The headless host loads what was installed.
     bundletest::ScopedDataRoot hostData;

@@ -9,11 +9,12 @@
 
 namespace varnix::installer::test
 {
-juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries)
+juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries, int compressionLevel)
 {
     juce::ZipFile::Builder builder;
     for (const auto& [name, content] : entries)
-        builder.addEntry (new juce::MemoryInputStream (content.toRawUTF8(), content.getNumBytesAsUTF8(), true), 6,
+        builder.addEntry (new juce::MemoryInputStream (content.toRawUTF8(), content.getNumBytesAsUTF8(), true),
+                          compressionLevel,
                           name, juce::Time (2020, 0, 1, 0, 0));
 
     juce::MemoryOutputStream out;
@@ -27,7 +28,9 @@ const TestPayloadBytes& testPayloadBytes()
     {
         TestPayloadBytes made;
         made.device = makeArchive ({ { "=(Varnix)=.amxd", "new device" } });
-        made.bundle = makeArchive ({ { "Varnix.vst3/Contents/x86_64-linux/Varnix.so", "new plug-in" },
+        made.bundle = makeArchive ({ { "Varnix.vst3/", "" },
+                                     { "Varnix.vst3/Contents/", "" },
+                                     { "Varnix.vst3/Contents/x86_64-linux/Varnix.so", "new plug-in" },
                                      { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } });
         made.guide.append ("%PDF-1.4 guide", 14);
         return made;

@@ -18,11 +18,14 @@ struct TestPayloadBytes
     juce::MemoryBlock device, bundle, guide;
 };
 
-/** A ZIP archive of the entries (name, content), as the build packs the payload. */
-juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries);
+/** A ZIP archive of the entries (name, content), as the build packs the payload,
+    dated 2020-01-01; a name ending in "/" is a folder. Level 0 stores the content
+    as it is. */
+juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::String>>& entries,
+                               int compressionLevel = 6);
 
-/** The test payload: a device file, a bundle with a shared object and a resource,
-    a guide. Built once; lives for the whole run. */
+/** The test payload: a device file, a bundle with its folders, a shared object and
+    a resource, a guide. Built once; lives for the whole run. */
 const TestPayloadBytes& testPayloadBytes();
 InstallPayload testPayload();
 
