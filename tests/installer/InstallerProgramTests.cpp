@@ -213,7 +213,7 @@ protected:
 };
 } // namespace
 
-TEST_F (InstallerProgramTest, InstallsThroughItsPagesAndTheHostLoadsTheBundle)
+TEST_F (InstallerProgramTest, InstallsThroughItsPagesOverAnInterruptedInstallAndTheHostLoadsTheBundle)
 {
     VARNIX_REQUIRE_DISPLAY();
 
