@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST (DurableFile, FlushWritesTheBufferedBytes)
@@ -115,4 +116,41 @@ TEST (DurableFile, AStagedFileThatCannotTakeItsPlaceLeavesNothingBehind)
         EXPECT_TRUE (staged.writeText ("never committed"));
     }
     EXPECT_EQ (scratch.numberOfFiles(), 1);
+}
+
+TEST (DurableFile, AStagedFileTakesItsPermissionsAndNamesWhyItFailed)
+{
+    ScratchFolder scratch;
+    const auto previous = ::umask (027);
+
+    platform::StagedFile program (scratch.folder.getChildFile ("program"), 0755);
+    EXPECT_TRUE (program.writeText ("#!/bin/sh\n") && program.commit());
+    EXPECT_EQ (program.getFailureReason(), "");
+
+    const auto folder = scratch.folder.getChildFile ("a/b");
+    EXPECT_TRUE (platform::createFolders (folder).wasOk());
+    ::umask (previous);
+
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 01000000u;
+    };
+    EXPECT_EQ (modeOf (scratch.folder.getChildFile ("program")), 0750u);
+    EXPECT_EQ (modeOf (scratch.folder.getChildFile ("a")), 0750u);
+    EXPECT_EQ (modeOf (folder), 0750u);
+    EXPECT_TRUE (platform::createFolders (folder).wasOk()); // there already
+
+    // A full disk, a missing folder: the system's own words.
+    {
+        platform::StagedFile full (scratch.folder.getChildFile ("full"));
+        const platform::ScopedWriteFailure fullDisk (2);
+        EXPECT_FALSE (full.writeText ("1234"));
+        EXPECT_FALSE (full.failedToOpen());
+        EXPECT_EQ (full.getFailureReason(), "No space left on device");
+    }
+    platform::StagedFile nowhere (scratch.folder.getChildFile ("no/such/folder"));
+    EXPECT_TRUE (nowhere.failedToOpen());
+    EXPECT_EQ (nowhere.getFailureReason(), "No such file or directory");
+    EXPECT_TRUE (platform::createFolders (scratch.folder.getChildFile ("program/inside")).failed());
 }
