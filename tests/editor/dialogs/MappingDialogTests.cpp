@@ -6,10 +6,15 @@
 #include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiThru.h"
 #include "editor/dialogs/DialogTestSupport.h"
+#include "editor/window/UIPatternControl.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/Clock.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -302,23 +307,51 @@ TEST_F (MappingDialogTest, DefaultsRoundTripThroughTheDatabaseIncludingEmptyValu
     EXPECT_EQ (query.rows[1].column2, "");
 }
 
-TEST_F (MappingDialogTest, SavingWithNothingMappedStoresTheEmptyRows)
+TEST_F (MappingDialogTest, SavingWithNothingMappedShowsSavedAndKeepsTheStoredDefaults)
 {
-    makeDialogProcessor();
-    mappings().setNoteMapping (60, 2);
-    auto& d = open();
-    ASSERT_TRUE (d.saveDefaultMappings());
+    // Function 2 on note 50 stored as a default; an instance of either edition that has
+    // nothing mapped, whether it never had or cleared everything before saving.
+    const std::pair<Edition, bool> cases[] { { Edition::standalone, false }, { Edition::standalone, true },
+                                             { Edition::maxForLive, false }, { Edition::maxForLive, true } };
+    for (const auto& [edition, clearedFirst] : cases)
+    {
+        SCOPED_TRACE (juce::String (edition == Edition::standalone ? "stand-alone" : "Max for Live")
+                      + (clearedFirst ? ", cleared first" : ", never mapped"));
+        dialog.reset();
+        processor.reset();
+        makeDialogProcessor (edition);
+        runSql ("DELETE FROM Mappings;");
+        runSql ("INSERT INTO Mappings (FunctionId, ControllerType, Note, Controller) VALUES (2, 0, '50', '');");
+        mappings().clear();
+        if (clearedFirst)
+            mappings().setNoteMapping (61, 5);
 
-    // Everything cleared, then saved: "load defaults" must not bring the old note back.
-    d.clearAllMappings (1);
-    ASSERT_EQ (mappings().countMappedFunctions(), 0);
-    d.buttonClicked (d.getButton ("uiSaveDefaults"));
-    EXPECT_TRUE (d.isSavedShown());
+        auto& d = open (edition);
+        if (clearedFirst)
+            d.clearAllMappings (1);
+        ASSERT_EQ (mappings().countMappedFunctions(), 0);
 
-    mappings().setNoteMapping (61, 5);
-    d.loadDefaultMappings();
-    EXPECT_EQ (mappings().countMappedFunctions(), 0);
-    EXPECT_EQ (mappings().getNoteFunction (60), MappingFunction::none);
+        d.buttonClicked (d.getButton ("uiSaveDefaults"));
+        EXPECT_TRUE (d.isSavedShown());
+        EXPECT_EQ (d.getMessageBox(), nullptr);
+
+        {
+            const juce::ScopedLock lock (databaseLock);
+            DatabaseVarnix database (Environment::getDatabaseFile());
+            Database::RowsQuery query ("SELECT FunctionId, Note, Controller FROM Mappings ORDER BY FunctionId",
+                                       database);
+            ASSERT_TRUE (query.ok);
+            ASSERT_EQ (query.rows.size(), 1u);
+            EXPECT_EQ (query.rows[0].column0, "2");
+            EXPECT_EQ (query.rows[0].column1, "50");
+            EXPECT_EQ (query.rows[0].column2, "");
+        }
+
+        // And "load defaults" still brings the stored note back.
+        d.loadDefaultMappings();
+        EXPECT_EQ (mappings().getNoteFunction (50), 2);
+        EXPECT_EQ (rowOf (2).noteName, "D2");
+    }
 }
 
 TEST_F (MappingDialogTest, AFailingStatementShowsTheErrorAndReportsFailure)
@@ -722,6 +755,91 @@ TEST_F (HeaderDialogButtonsTest, EachDialogButtonOpensItsDialogOneAtATime)
     const auto thruButton = e.getLayoutTable().get ("BOUNDS_MIDI_THRU");
     EXPECT_EQ (thru->getDialogY(), (int)((float)(thruButton.getBottom() + 2) * e.getCurrentScale()));
     EXPECT_EQ (thru->getDialogHeight(), 288);
+}
+
+namespace
+{
+/** A host's audio thread: blocks of 64 samples through the processor's own processBlock, each
+    with a note-on and note-off of one note, until stopped. */
+class NotePlayingAudioThread
+{
+public:
+    NotePlayingAudioThread (VarnixAudioProcessor& p, int noteToPlay) : processor (p), note (noteToPlay)
+    {
+        processor.prepareToPlay (44100.0, 64);
+        worker = std::thread ([this] { run(); });
+    }
+
+    ~NotePlayingAudioThread()
+    {
+        running = false;
+        worker.join();
+    }
+
+    int getBlocks() const noexcept { return blocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> audio (2, 64);
+        juce::MidiBuffer midi;
+        while (running)
+        {
+            audio.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 32);
+            processor.processBlock (audio, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    VarnixAudioProcessor& processor;
+    const int note;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread worker;
+};
+} // namespace
+
+TEST_F (HeaderDialogButtonsTest, TheStandaloneEditionLearnsANoteArrivingAtItsInputAndTheNoteThenSwitchesThePattern)
+{
+    // Nothing is handed over here: the note goes in through processBlock on a thread of its
+    // own, and only the processor's own threads and timers may carry it to the dialog.
+    auto& e = openEditor (Edition::standalone);
+    e.setSize (1092, 800);
+    // A host shows the editor: its polling timer starts with the first paint.
+    renderComponent (e);
+    processor->getMidiMappingTable().clear();
+    auto* slots = dynamic_cast<UIPatternControl*> (e.findHeaderWidget ("uiPatternControl"));
+    ASSERT_NE (slots, nullptr);
+    ASSERT_EQ (slots->getCurrentSlot(), 1);
+
+    click ("uiMapping");
+    auto* mapping = dynamic_cast<UIDialogMapping*> (e.getCurrentDialog());
+    ASSERT_NE (mapping, nullptr);
+    // Row 2 is "switch pattern 2" (function 3); its note cell learns.
+    auto& table = mapping->getTable();
+    table.mouseMove (makeMouseEvent (table, { 100.0f, 28.0f + 28.0f + 14.0f }));
+    auto* noteCell = dynamic_cast<UiTableCellMapping*> (table.getCellComponent (5, 1));
+    ASSERT_NE (noteCell, nullptr);
+    noteCell->buttonClicked (&noteCell->getMapButton());
+    ASSERT_TRUE (noteCell->isLearning());
+
+    NotePlayingAudioThread audioThread (*processor, 50);
+    auto& mappings = processor->getMidiMappingTable();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return mappings.getNoteFunction (50) == 3; }))
+        << "no note reached the learning cell in " << audioThread.getBlocks() << " blocks";
+    EXPECT_FALSE (noteCell->isLearning());
+    EXPECT_EQ (noteCell->getText(), "D2");
+    EXPECT_EQ (mappings.getFunctionRecord (3), (MappingRecord { 3, 50, -1 }));
+
+    // The next note 50 switches to pattern 2, and the editor's slots follow.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return slots->getCurrentSlot() == 2; }))
+        << "engine pattern " << processor->getSequencerConfig().patternNumber.get();
+    EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 2);
+    EXPECT_TRUE (slots->getSlotButton (2).getToggleState());
 }
 
 TEST_F (MappingDialogTest, ACommitThatFailsKeepsTheStoredDefaults)
