@@ -760,17 +760,17 @@ TEST_F (HeaderDialogButtonsTest, EachDialogButtonOpensItsDialogOneAtATime)
 namespace
 {
 /** A host's audio thread: blocks of 64 samples through the processor's own processBlock, each
-    with a note-on and note-off of one note, until stopped. */
-class NotePlayingAudioThread
+    with the same input events, until stopped. */
+class MidiPlayingAudioThread
 {
 public:
-    NotePlayingAudioThread (VarnixAudioProcessor& p, int noteToPlay) : processor (p), note (noteToPlay)
+    MidiPlayingAudioThread (VarnixAudioProcessor& p, const juce::MidiBuffer& eachBlock) : processor (p), input (eachBlock)
     {
         processor.prepareToPlay (44100.0, 64);
         worker = std::thread ([this] { run(); });
     }
 
-    ~NotePlayingAudioThread()
+    ~MidiPlayingAudioThread()
     {
         running = false;
         worker.join();
@@ -782,13 +782,10 @@ private:
     void run()
     {
         juce::AudioBuffer<float> audio (2, 64);
-        juce::MidiBuffer midi;
         while (running)
         {
             audio.clear();
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), 32);
+            juce::MidiBuffer midi (input);
             processor.processBlock (audio, midi);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -796,50 +793,72 @@ private:
     }
 
     VarnixAudioProcessor& processor;
-    const int note;
+    const juce::MidiBuffer input;
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
     std::thread worker;
 };
 } // namespace
 
-TEST_F (HeaderDialogButtonsTest, TheStandaloneEditionLearnsANoteArrivingAtItsInputAndTheNoteThenSwitchesThePattern)
+TEST_F (HeaderDialogButtonsTest, TheStandaloneEditionLearnsANumberArrivingAtItsInputAndTheNumberThenSwitchesThePattern)
 {
-    // Nothing is handed over here: the note goes in through processBlock on a thread of its
+    // Nothing is handed over here: the MIDI goes in through processBlock on a thread of its
     // own, and only the processor's own threads and timers may carry it to the dialog.
-    auto& e = openEditor (Edition::standalone);
-    e.setSize (1092, 800);
-    // A host shows the editor: its polling timer starts with the first paint.
-    renderComponent (e);
-    processor->getMidiMappingTable().clear();
-    auto* slots = dynamic_cast<UIPatternControl*> (e.findHeaderWidget ("uiPatternControl"));
-    ASSERT_NE (slots, nullptr);
-    ASSERT_EQ (slots->getCurrentSlot(), 1);
+    struct Case
+    {
+        const char* what;
+        int columnId; // 5 the note cell, 3 the controller cell
+        juce::MidiMessage on, off;
+        const char* shown;
+        MappingRecord learned;
+    };
+    const Case cases[] {
+        { "note 50", 5, juce::MidiMessage::noteOn (1, 50, (juce::uint8)100), juce::MidiMessage::noteOff (1, 50), "D2",
+          { 3, 50, -1 } },
+        { "controller 20", 3, juce::MidiMessage::controllerEvent (1, 20, 64), juce::MidiMessage::controllerEvent (1, 20, 0),
+          "20", { 3, -1, 20 } },
+    };
 
-    click ("uiMapping");
-    auto* mapping = dynamic_cast<UIDialogMapping*> (e.getCurrentDialog());
-    ASSERT_NE (mapping, nullptr);
-    // Row 2 is "switch pattern 2" (function 3); its note cell learns.
-    auto& table = mapping->getTable();
-    table.mouseMove (makeMouseEvent (table, { 100.0f, 28.0f + 28.0f + 14.0f }));
-    auto* noteCell = dynamic_cast<UiTableCellMapping*> (table.getCellComponent (5, 1));
-    ASSERT_NE (noteCell, nullptr);
-    noteCell->buttonClicked (&noteCell->getMapButton());
-    ASSERT_TRUE (noteCell->isLearning());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.reset();
+        auto& e = openEditor (Edition::standalone);
+        e.setSize (1092, 800);
+        // A host shows the editor: its polling timer starts with the first paint.
+        renderComponent (e);
+        auto& mappings = processor->getMidiMappingTable();
+        mappings.clear();
+        auto* slots = dynamic_cast<UIPatternControl*> (e.findHeaderWidget ("uiPatternControl"));
+        ASSERT_NE (slots, nullptr);
+        ASSERT_EQ (slots->getCurrentSlot(), 1);
 
-    NotePlayingAudioThread audioThread (*processor, 50);
-    auto& mappings = processor->getMidiMappingTable();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return mappings.getNoteFunction (50) == 3; }))
-        << "no note reached the learning cell in " << audioThread.getBlocks() << " blocks";
-    EXPECT_FALSE (noteCell->isLearning());
-    EXPECT_EQ (noteCell->getText(), "D2");
-    EXPECT_EQ (mappings.getFunctionRecord (3), (MappingRecord { 3, 50, -1 }));
+        click ("uiMapping");
+        auto* mapping = dynamic_cast<UIDialogMapping*> (e.getCurrentDialog());
+        ASSERT_NE (mapping, nullptr);
+        // Row 2 is "switch pattern 2" (function 3).
+        auto& table = mapping->getTable();
+        table.mouseMove (makeMouseEvent (table, { 100.0f, 28.0f + 28.0f + 14.0f }));
+        auto* learning = dynamic_cast<UiTableCellMapping*> (table.getCellComponent (c.columnId, 1));
+        ASSERT_NE (learning, nullptr);
+        learning->buttonClicked (&learning->getMapButton());
+        ASSERT_TRUE (learning->isLearning());
 
-    // The next note 50 switches to pattern 2, and the editor's slots follow.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return slots->getCurrentSlot() == 2; }))
-        << "engine pattern " << processor->getSequencerConfig().patternNumber.get();
-    EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 2);
-    EXPECT_TRUE (slots->getSlotButton (2).getToggleState());
+        juce::MidiBuffer eachBlock;
+        eachBlock.addEvent (c.on, 0);
+        eachBlock.addEvent (c.off, 32);
+        MidiPlayingAudioThread audioThread (*processor, eachBlock);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return mappings.getFunctionRecord (3) == c.learned; }))
+            << "nothing reached the learning cell in " << audioThread.getBlocks() << " blocks";
+        EXPECT_FALSE (learning->isLearning());
+        EXPECT_EQ (learning->getText(), c.shown);
+
+        // The next one switches to pattern 2, and the editor's slots follow.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return slots->getCurrentSlot() == 2; }))
+            << "engine pattern " << processor->getSequencerConfig().patternNumber.get();
+        EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 2);
+        EXPECT_TRUE (slots->getSlotButton (2).getToggleState());
+    }
 }
 
 TEST_F (MappingDialogTest, ACommitThatFailsKeepsTheStoredDefaults)
