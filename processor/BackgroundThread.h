@@ -9,8 +9,8 @@ namespace varnix
 class MidiLearnCapture;
 class SequencerConfig;
 
-/** The processor's low-priority worker, started once the Max device has been
-    answered. Every 50 ms it notices that the engine moved to another pattern,
+/** The processor's low-priority worker, started by the editor's timer once the Max
+    device has been answered (in the stand-alone edition, by its first editor). Every 50 ms it notices that the engine moved to another pattern,
     that MIDI learn captured numbers, or that an edited MIDI settings set has
     rested for more than 5000 ms.
 

@@ -43,8 +43,8 @@ enum class Request : std::uint32_t
     /** Raised with stateRefresh by a pattern load: the refresh does not count as an edit.
         Taken with stateRefresh. */
     stateRefreshFromLoad,
-    /** Message thread (the device answered "enableeditor"): the editor's timer takes it
-        and starts the worker threads. */
+    /** Message thread (the device answered "enableeditor", or the stand-alone edition
+        started up): the editor's timer takes it and starts the worker threads. */
     startThreads,
 
     count

@@ -76,6 +76,13 @@ void VarnixAudioProcessor::initialiseStandalone()
     sequencerTransportMode().store (mode == timeCodeClock ? timeCodeClock : 1);
 
     standaloneHost.start();
+
+    // No device announces itself here, so nothing else would ask for the background
+    // thread: it starts with the first editor's timer, as it does once a device has
+    // answered. It follows the engine's pattern for the pattern slots and hands the
+    // numbers MIDI learn captured to the mapping table; without a device it stores no
+    // MIDI settings anywhere.
+    events.requests.raise (Request::startThreads);
 }
 
 void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)

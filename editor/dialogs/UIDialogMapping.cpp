@@ -449,9 +449,16 @@ void UIDialogMapping::loadDefaultMappings()
 
 bool UIDialogMapping::saveDefaultMappings()
 {
+    auto& mappings = processor.getMidiMappingTable();
+
+    // An instance with nothing mapped has nothing to offer as defaults: the stored ones
+    // stay, or one click in a project without mappings would erase those every new
+    // instance starts from.
+    if (mappings.countMappedFunctions() < 1)
+        return true;
+
     // Every function's row is written, unmapped ones as empty texts: otherwise "load
     // defaults" would bring back assignments the user had cleared before saving.
-    auto& mappings = processor.getMidiMappingTable();
     juce::String failure;
 
     {

@@ -58,7 +58,8 @@ public:
     /** Replaces the instance's assignments by the stored defaults when there are any. */
     void loadDefaultMappings();
     /** Stores all 20 functions' assignments as the defaults, in one transaction; false, with
-        an error box, when a statement or the commit fails. */
+        an error box, when a statement or the commit fails. With nothing mapped it writes
+        nothing and leaves the stored defaults as they are (true). */
     bool saveDefaultMappings();
     void markMappingsEdited();
     void setRowValue (int functionId, int option, int value);

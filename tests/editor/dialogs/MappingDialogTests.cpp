@@ -6,10 +6,15 @@
 #include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiThru.h"
 #include "editor/dialogs/DialogTestSupport.h"
+#include "editor/window/UIPatternControl.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/Clock.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace varnix;
 using namespace varnix::test;
@@ -302,23 +307,51 @@ TEST_F (MappingDialogTest, DefaultsRoundTripThroughTheDatabaseIncludingEmptyValu
     EXPECT_EQ (query.rows[1].column2, "");
 }
 
-TEST_F (MappingDialogTest, SavingWithNothingMappedStoresTheEmptyRows)
+TEST_F (MappingDialogTest, SavingWithNothingMappedShowsSavedAndKeepsTheStoredDefaults)
 {
-    makeDialogProcessor();
-    mappings().setNoteMapping (60, 2);
-    auto& d = open();
-    ASSERT_TRUE (d.saveDefaultMappings());
+    // Function 2 on note 50 stored as a default; an instance of either edition that has
+    // nothing mapped, whether it never had or cleared everything before saving.
+    const std::pair<Edition, bool> cases[] { { Edition::standalone, false }, { Edition::standalone, true },
+                                             { Edition::maxForLive, false }, { Edition::maxForLive, true } };
+    for (const auto& [edition, clearedFirst] : cases)
+    {
+        SCOPED_TRACE (juce::String (edition == Edition::standalone ? "stand-alone" : "Max for Live")
+                      + (clearedFirst ? ", cleared first" : ", never mapped"));
+        dialog.reset();
+        processor.reset();
+        makeDialogProcessor (edition);
+        runSql ("DELETE FROM Mappings;");
+        runSql ("INSERT INTO Mappings (FunctionId, ControllerType, Note, Controller) VALUES (2, 0, '50', '');");
+        mappings().clear();
+        if (clearedFirst)
+            mappings().setNoteMapping (61, 5);
 
-    // Everything cleared, then saved: "load defaults" must not bring the old note back.
-    d.clearAllMappings (1);
-    ASSERT_EQ (mappings().countMappedFunctions(), 0);
-    d.buttonClicked (d.getButton ("uiSaveDefaults"));
-    EXPECT_TRUE (d.isSavedShown());
+        auto& d = open (edition);
+        if (clearedFirst)
+            d.clearAllMappings (1);
+        ASSERT_EQ (mappings().countMappedFunctions(), 0);
 
-    mappings().setNoteMapping (61, 5);
-    d.loadDefaultMappings();
-    EXPECT_EQ (mappings().countMappedFunctions(), 0);
-    EXPECT_EQ (mappings().getNoteFunction (60), MappingFunction::none);
+        d.buttonClicked (d.getButton ("uiSaveDefaults"));
+        EXPECT_TRUE (d.isSavedShown());
+        EXPECT_EQ (d.getMessageBox(), nullptr);
+
+        {
+            const juce::ScopedLock lock (databaseLock);
+            DatabaseVarnix database (Environment::getDatabaseFile());
+            Database::RowsQuery query ("SELECT FunctionId, Note, Controller FROM Mappings ORDER BY FunctionId",
+                                       database);
+            ASSERT_TRUE (query.ok);
+            ASSERT_EQ (query.rows.size(), 1u);
+            EXPECT_EQ (query.rows[0].column0, "2");
+            EXPECT_EQ (query.rows[0].column1, "50");
+            EXPECT_EQ (query.rows[0].column2, "");
+        }
+
+        // And "load defaults" still brings the stored note back.
+        d.loadDefaultMappings();
+        EXPECT_EQ (mappings().getNoteFunction (50), 2);
+        EXPECT_EQ (rowOf (2).noteName, "D2");
+    }
 }
 
 TEST_F (MappingDialogTest, AFailingStatementShowsTheErrorAndReportsFailure)
@@ -722,6 +755,110 @@ TEST_F (HeaderDialogButtonsTest, EachDialogButtonOpensItsDialogOneAtATime)
     const auto thruButton = e.getLayoutTable().get ("BOUNDS_MIDI_THRU");
     EXPECT_EQ (thru->getDialogY(), (int)((float)(thruButton.getBottom() + 2) * e.getCurrentScale()));
     EXPECT_EQ (thru->getDialogHeight(), 288);
+}
+
+namespace
+{
+/** A host's audio thread: blocks of 64 samples through the processor's own processBlock, each
+    with the same input events, until stopped. */
+class MidiPlayingAudioThread
+{
+public:
+    MidiPlayingAudioThread (VarnixAudioProcessor& p, const juce::MidiBuffer& eachBlock) : processor (p), input (eachBlock)
+    {
+        processor.prepareToPlay (44100.0, 64);
+        worker = std::thread ([this] { run(); });
+    }
+
+    ~MidiPlayingAudioThread()
+    {
+        running = false;
+        worker.join();
+    }
+
+    int getBlocks() const noexcept { return blocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> audio (2, 64);
+        while (running)
+        {
+            audio.clear();
+            juce::MidiBuffer midi (input);
+            processor.processBlock (audio, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    VarnixAudioProcessor& processor;
+    const juce::MidiBuffer input;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread worker;
+};
+} // namespace
+
+TEST_F (HeaderDialogButtonsTest, TheStandaloneEditionLearnsANumberArrivingAtItsInputAndTheNumberThenSwitchesThePattern)
+{
+    // Nothing is handed over here: the MIDI goes in through processBlock on a thread of its
+    // own, and only the processor's own threads and timers may carry it to the dialog.
+    struct Case
+    {
+        const char* what;
+        int columnId; // 5 the note cell, 3 the controller cell
+        juce::MidiMessage on, off;
+        const char* shown;
+        MappingRecord learned;
+    };
+    const Case cases[] {
+        { "note 50", 5, juce::MidiMessage::noteOn (1, 50, (juce::uint8)100), juce::MidiMessage::noteOff (1, 50), "D2",
+          { 3, 50, -1 } },
+        { "controller 20", 3, juce::MidiMessage::controllerEvent (1, 20, 64), juce::MidiMessage::controllerEvent (1, 20, 0),
+          "20", { 3, -1, 20 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.reset();
+        auto& e = openEditor (Edition::standalone);
+        e.setSize (1092, 800);
+        // A host shows the editor: its polling timer starts with the first paint.
+        renderComponent (e);
+        auto& mappings = processor->getMidiMappingTable();
+        mappings.clear();
+        auto* slots = dynamic_cast<UIPatternControl*> (e.findHeaderWidget ("uiPatternControl"));
+        ASSERT_NE (slots, nullptr);
+        ASSERT_EQ (slots->getCurrentSlot(), 1);
+
+        click ("uiMapping");
+        auto* mapping = dynamic_cast<UIDialogMapping*> (e.getCurrentDialog());
+        ASSERT_NE (mapping, nullptr);
+        // Row 2 is "switch pattern 2" (function 3).
+        auto& table = mapping->getTable();
+        table.mouseMove (makeMouseEvent (table, { 100.0f, 28.0f + 28.0f + 14.0f }));
+        auto* learning = dynamic_cast<UiTableCellMapping*> (table.getCellComponent (c.columnId, 1));
+        ASSERT_NE (learning, nullptr);
+        learning->buttonClicked (&learning->getMapButton());
+        ASSERT_TRUE (learning->isLearning());
+
+        juce::MidiBuffer eachBlock;
+        eachBlock.addEvent (c.on, 0);
+        eachBlock.addEvent (c.off, 32);
+        MidiPlayingAudioThread audioThread (*processor, eachBlock);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return mappings.getFunctionRecord (3) == c.learned; }))
+            << "nothing reached the learning cell in " << audioThread.getBlocks() << " blocks";
+        EXPECT_FALSE (learning->isLearning());
+        EXPECT_EQ (learning->getText(), c.shown);
+
+        // The next one switches to pattern 2, and the editor's slots follow.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return slots->getCurrentSlot() == 2; }))
+            << "engine pattern " << processor->getSequencerConfig().patternNumber.get();
+        EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 2);
+        EXPECT_TRUE (slots->getSlotButton (2).getToggleState());
+    }
 }
 
 TEST_F (MappingDialogTest, ACommitThatFailsKeepsTheStoredDefaults)

@@ -555,6 +555,24 @@ TEST_F (EditorWindowTest, TimerStartsTheWorkerThreadsWhenTheDeviceAsks)
     EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
 }
 
+TEST_F (EditorWindowTest, TheStandaloneEditionStartsTheWorkerThreadsWithItsFirstEditor)
+{
+    // No device ever announces itself to this edition: the first editor's timer starts them.
+    makeProcessor (Edition::standalone);
+    processor->drainRequests();
+    EXPECT_FALSE (processor->getDeviceSession().isBackgroundThreadRunning());
+
+    auto& e = openEditor();
+    e.uiTimerCallback();
+    EXPECT_TRUE (processor->getDeviceSession().isBackgroundThreadRunning());
+    EXPECT_FALSE (processor->isRequestRaised (VarnixAudioProcessor::Request::startThreads));
+
+    // A later editor finds them running.
+    closeEditor();
+    openEditor().uiTimerCallback();
+    EXPECT_TRUE (processor->getDeviceSession().isBackgroundThreadRunning());
+}
+
 TEST_F (EditorWindowTest, TimerRefreshesTheStateAndCountsOnlyEditsAsEdits)
 {
     makeProcessor();
