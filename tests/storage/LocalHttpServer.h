@@ -70,6 +70,13 @@ public:
         return requests;
     }
 
+    /** When the last request arrived (juce::Time::getMillisecondCounterHiRes), 0 before any. */
+    double lastRequestTime() const
+    {
+        const std::lock_guard<std::mutex> lock (repliesLock);
+        return lastRequestAt;
+    }
+
 private:
     void run() override
     {
@@ -109,6 +116,7 @@ private:
         {
             const std::lock_guard<std::mutex> lock (repliesLock);
             requests.add (path);
+            lastRequestAt = juce::Time::getMillisecondCounterHiRes();
             if (auto found = replies.find (path); found != replies.end())
                 reply = found->second;
         }
@@ -162,5 +170,6 @@ private:
     mutable std::mutex repliesLock;
     std::map<std::string, Reply> replies; // guarded by repliesLock
     juce::StringArray requests;           // guarded by repliesLock
+    double lastRequestAt = 0.0;           // guarded by repliesLock
 };
 } // namespace storagetest
