@@ -4,6 +4,7 @@
 #include "storage/AppIdentity.h"
 #include "storage/Environment.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -12,19 +13,123 @@ namespace
 {
 constexpr const char* updateAddressVariable = "VARNIX_UPDATE_ADDRESS";
 
-constexpr int downloadWaitMs = 5000;
-
 std::mutex addressLock;
 juce::String updateAddressOverride; // guarded by addressLock
 juce::String updateDownloadAddress; // guarded by addressLock
 
-/** Signals the waiting caller when the download task's thread has ended its
-    transfer, so that nothing polls the task's plain flags across threads. */
-struct DownloadEnd final : public juce::URL::DownloadTaskListener
+/** One download on a thread of its own, connecting included, so that the caller only
+    waits, with its own deadline, and can stop it from its thread at any moment. The
+    framework's download task connects on the thread that starts it, without a time-out. */
+class Transfer final : private juce::Thread
 {
-    void finished (juce::URL::DownloadTask*, bool) override { ended.signal(); }
+public:
+    Transfer (const juce::URL& urlToGet, std::unique_ptr<juce::FileOutputStream> target, int connectTimeoutMs)
+        : juce::Thread ("Varnix update download"),
+          url (urlToGet),
+          output (std::move (target)),
+          connectTimeout (juce::jmax (1, connectTimeoutMs))
+    {
+    }
 
+    ~Transfer() override { stop(); }
+
+    bool start() { return startThread(); }
+
+    /** True once the download has ended; false when the deadline came first. */
+    bool waitForEnd (const UpdateCheckDeadline& deadline)
+    {
+        constexpr int pollMs = 20; // how soon a stop request is seen
+        for (;;)
+        {
+            if (deadline.stop != nullptr && deadline.stop->load())
+                return false;
+            const auto left = deadline.remainingMs();
+            if (left <= 0)
+                return ended.wait (0);
+            if (ended.wait (juce::jmin (pollMs, left)))
+                return true;
+        }
+    }
+
+    /** Stops a running download (the framework's cancel works from any thread) and waits
+        for the thread, which then leaves at its next step. */
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (streamLock);
+            stopped = true;
+            if (stream != nullptr)
+                stream->cancel();
+        }
+        signalThreadShouldExit();
+        waitForThreadToExit (-1);
+    }
+
+    // What the download gave; read once it has ended.
+    int status = 0;
+    bool failed = true;
+    bool tooLarge = false;
+
+private:
+    void run() override
+    {
+        auto web = std::make_unique<juce::WebInputStream> (url, false);
+        web->withConnectionTimeout (connectTimeout);
+        {
+            const std::lock_guard<std::mutex> lock (streamLock);
+            if (stopped)
+                return;
+            stream = web.get();
+        }
+
+        copy (*web);
+
+        {
+            const std::lock_guard<std::mutex> lock (streamLock);
+            stream = nullptr;
+        }
+        web.reset();
+        output.reset(); // closes the file before the caller looks at it
+        ended.signal();
+    }
+
+    void copy (juce::WebInputStream& in)
+    {
+        const auto connected = in.connect (nullptr);
+        status = in.getStatusCode();
+        if (!connected || in.isError() || status >= 400)
+            return; // an error page is not needed
+
+        char buffer[4096];
+        juce::int64 total = 0;
+        while (!in.isExhausted() && !threadShouldExit())
+        {
+            const auto got = in.read (buffer, (int)sizeof (buffer));
+            if (got <= 0)
+                break;
+            total += got;
+            if (total > largestVersionFile)
+            {
+                tooLarge = true;
+                return;
+            }
+            if (!output->write (buffer, (size_t)got))
+                return;
+        }
+
+        output->flush();
+        status = in.getStatusCode();
+        failed = in.isError() || threadShouldExit() || output->getStatus().failed();
+    }
+
+    const juce::URL url;
+    std::unique_ptr<juce::FileOutputStream> output;
+    const int connectTimeout;
     juce::WaitableEvent ended{true};
+
+    std::mutex streamLock;
+    juce::WebInputStream* stream = nullptr; // guarded by streamLock
+    bool stopped = false;                   // guarded by streamLock
 };
 
 bool isWebAddress (const juce::String& address)
@@ -79,33 +184,66 @@ juce::String getVersionFilePath()
     return juce::File (folder).getChildFile (versionFileName).getFullPathName();
 }
 
-bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFile, juce::String& errorText)
+UpdateCheckDeadline UpdateCheckDeadline::fromNow (int timeoutMs, const std::atomic<bool>* stopFlag)
 {
-    DownloadEnd end;
-    std::unique_ptr<juce::URL::DownloadTask> task;
+    return { juce::Time::getMillisecondCounterHiRes() + timeoutMs, stopFlag };
+}
+
+bool UpdateCheckDeadline::hasPassed() const noexcept
+{
+    return remainingMs() <= 0;
+}
+
+int UpdateCheckDeadline::remainingMs() const noexcept
+{
+    const auto left = endMs - juce::Time::getMillisecondCounterHiRes();
+    return left <= 0.0 ? 0 : (int)std::ceil (juce::jmin (left, 3600000.0));
+}
+
+bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFile, juce::String& errorText,
+                         const UpdateCheckDeadline& deadline)
+{
+    std::unique_ptr<Transfer> transfer;
 
     // Only web addresses: the address can come from a setting, and curl
     // would also copy local files into the download folder.
-    if (isWebAddress (address) && targetFile != juce::File())
-        task = juce::URL (address).downloadToFile (targetFile, juce::URL::DownloadTaskOptions().withListener (&end));
+    if (isWebAddress (address) && targetFile != juce::File() && !deadline.hasPassed())
+    {
+        targetFile.deleteFile(); // the download replaces the file
+        auto output = std::make_unique<juce::FileOutputStream> (targetFile);
+        if (output->openedOk())
+        {
+            transfer = std::make_unique<Transfer> (juce::URL (address), std::move (output), deadline.remainingMs());
+            if (!transfer->start())
+                transfer.reset();
+        }
+    }
 
-    if (task == nullptr)
+    if (transfer == nullptr)
     {
         errorText = UpdateCheckText::serverNotAvailable;
         return false;
     }
 
-    if (!end.ended.wait (downloadWaitMs))
-        return false; // destroying the task stops the transfer
-
-    // An HTTP error page arrives as a complete download; it must not count
-    // as version information.
-    const auto status = task->statusCode();
-    const bool failed = task->hadError() || status >= 400;
-    task.reset();
+    const auto ended = transfer->waitForEnd (deadline);
+    auto status = 0;
+    auto failed = true;
+    if (ended)
+    {
+        // An HTTP error page arrives as a complete download; it must not count
+        // as version information, nor may an answer of any size.
+        status = transfer->status;
+        failed = transfer->failed || status >= 400 || transfer->tooLarge;
+    }
+    transfer.reset(); // stops a download still running
 
     if (!failed)
         return true;
+
+    targetFile.deleteFile(); // nothing of a failed or unfinished answer stays
+
+    if (!ended)
+        return false; // too late: the error text stays as it was
 
     if (status == 404)
         errorText = UpdateCheckText::versionNotFound;
@@ -114,13 +252,15 @@ bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFi
     else
         errorText = UpdateCheckText::versionNotAvailable;
 
-    if (targetFile.existsAsFile())
-        targetFile.deleteFile();
-
     return false;
 }
 
-bool checkForUpdate (juce::String& errorText)
+bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFile, juce::String& errorText)
+{
+    return fetchUpdateVersion (address, targetFile, errorText, UpdateCheckDeadline::fromNow());
+}
+
+bool checkForUpdate (juce::String& errorText, const UpdateCheckDeadline& deadline)
 {
     const auto path = getVersionFilePath();
     if (path.isEmpty())
@@ -132,7 +272,12 @@ bool checkForUpdate (juce::String& errorText)
     const juce::File versionFile (path);
     versionFile.deleteFile(); // a folder of that name goes only when it is empty
 
-    return fetchUpdateVersion (getUpdateAddress(), versionFile, errorText);
+    return fetchUpdateVersion (getUpdateAddress(), versionFile, errorText, deadline);
+}
+
+bool checkForUpdate (juce::String& errorText)
+{
+    return checkForUpdate (errorText, UpdateCheckDeadline::fromNow());
 }
 
 VersionNumber readUpdateVersion()

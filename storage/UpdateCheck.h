@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /** Name of the version file in the download folder. Its first line holds the
     newest version the update server offers, as dotted text. */
 inline constexpr const char* versionFileName = "version.info";
@@ -36,16 +38,43 @@ void setUpdateDownloadAddress (const juce::String& address);
 /** The version file's full path; empty while the download folder is unknown. */
 juce::String getVersionFilePath();
 
+/** How long an update check may take from its start, connecting included. */
+inline constexpr int updateCheckTimeoutMs = 5000;
+
+/** The most a version file may hold; a longer answer is no version information. */
+inline constexpr juce::int64 largestVersionFile = 1 << 20;
+
+/** When a running update check gives up: at a moment of the millisecond counter
+    (juce::Time::getMillisecondCounterHiRes), or earlier once another thread sets the
+    stop flag. */
+struct UpdateCheckDeadline
+{
+    double endMs = 0.0;
+    const std::atomic<bool>* stop = nullptr;
+
+    /** The usual deadline: updateCheckTimeoutMs from now. */
+    static UpdateCheckDeadline fromNow (int timeoutMs = updateCheckTimeoutMs, const std::atomic<bool>* stop = nullptr);
+
+    bool hasPassed() const noexcept;
+    int remainingMs() const noexcept;
+};
+
 /** Deletes the old version file and downloads the current one from the
     update address. True when it was downloaded completely; on failure the
-    error text may be set to one of the UpdateCheckText texts. Blocks for at
-    most about five seconds once the server has answered. */
+    error text may be set to one of the UpdateCheckText texts. Blocks the
+    calling thread until the download has ended or the deadline has passed
+    (the connection is part of the download); a stopped download is then
+    waited for, which the framework keeps short. */
+bool checkForUpdate (juce::String& errorText, const UpdateCheckDeadline& deadline);
 bool checkForUpdate (juce::String& errorText);
 
 /** Downloads the address into the target file. True when the download ended
-    without error and the server answered with a success status. A download
-    still running after five seconds gives false and leaves the error text as
-    it was. */
+    without error, the server answered with a success status and the answer
+    fits largestVersionFile. A download still running at the deadline gives
+    false and leaves the error text as it was; the target file then holds
+    nothing of it. */
+bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFile, juce::String& errorText,
+                         const UpdateCheckDeadline& deadline);
 bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFile, juce::String& errorText);
 
 /** The version in the first line of the version file, or the all-zero record

@@ -49,6 +49,9 @@ UIDialogApplicationInformation::UIDialogApplicationInformation (const juce::Stri
 
 UIDialogApplicationInformation::~UIDialogApplicationInformation()
 {
+    // A check still running goes on without the dialog; its outcome finds it gone.
+    if (checkRunning)
+        juce::MouseCursor::hideWaitCursor();
     messageBox.reset();
 }
 
@@ -124,21 +127,41 @@ UIDialogApplicationInformation::describeOutcome (const VersionNumber& available,
 
 void UIDialogApplicationInformation::runUpdateCheck()
 {
-    juce::MouseCursor::showWaitCursor();
+    if (checkRunning)
+        return;
 
-    juce::String errorText;
-    const auto downloaded = checkForUpdate (errorText);
-    // After a failed or timed-out download the version file may hold a part of the
-    // answer: only a complete download is read.
-    const auto version = downloaded ? readUpdateVersion() : VersionNumber();
-    availableVersion.set (version);
-    if (version.isVersion())
-        setUpdateDownloadAddress (getDownloadPageAddress());
+    checkRunning = true;
+    showWaitState (true);
+    BackgroundUpdateCheck::start (
+        [dialog = juce::Component::SafePointer<UIDialogApplicationInformation> (this)] (
+            const BackgroundUpdateCheck::Result& result)
+        {
+            if (dialog != nullptr)
+                dialog->onCheckEnded (result);
+        });
+}
+
+void UIDialogApplicationInformation::onCheckEnded (const BackgroundUpdateCheck::Result& result)
+{
+    // The check has set availableVersion and, with a version, the download address.
     updateDownloadAddress = getUpdateDownloadAddress();
+    checkRunning = false;
+    showWaitState (false);
+    showBox (describeOutcome (result.version, ownVersion(), result.errorText, standalone));
+}
 
-    juce::MouseCursor::hideWaitCursor();
-
-    showBox (describeOutcome (version, ownVersion(), errorText, standalone));
+void UIDialogApplicationInformation::showWaitState (bool waiting)
+{
+    // The dialog covers the editor: the wait cursor shows over all of it until the outcome,
+    // also after the mouse has moved.
+    const auto cursor = waiting ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor;
+    setMouseCursor (cursor);
+    for (auto* child : getChildren())
+        child->setMouseCursor (cursor);
+    if (waiting)
+        juce::MouseCursor::showWaitCursor();
+    else
+        juce::MouseCursor::hideWaitCursor();
 }
 
 void UIDialogApplicationInformation::showBox (const Outcome& outcome)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/dialogs/BackgroundUpdateCheck.h"
 #include "storage/VersionNumber.h"
 #include "widgets/ControlMixins.h"
 #include "widgets/LayoutTable.h"
@@ -16,8 +17,8 @@ namespace varnix
 /** The information dialog: the version line of the plug-in (and, in the Max for Live
     edition, of the Max device), the online update check with its outcome in a message box,
     and "close". The box opens on the editor and belongs to the dialog: closing the dialog
-    removes it too. Message thread only; the update check blocks it for at most about five
-    seconds under the wait cursor. */
+    removes it too. Message thread only; the update check runs in the background under the
+    wait cursor, and its outcome is shown only while the dialog still exists. */
 class UIDialogApplicationInformation : public UIDialog
 {
 public:
@@ -32,9 +33,13 @@ public:
     void resized() override;
     bool closesOnAnyClick() override { return false; }
 
-    /** Downloads the version file again and shows the outcome: "error", "update available"
-        (with the question whether to download it) or "no update available". */
+    /** Downloads the version file again and, once that has ended or given up, shows the
+        outcome: "error", "update available" (with the question whether to download it) or
+        "no update available". A click while the check runs starts nothing more. */
     void runUpdateCheck();
+
+    /** True from a click on "check for available update" until its outcome is shown. */
+    bool isCheckRunning() const noexcept { return checkRunning; }
 
     /** The version line: "ui: <version>  // max: <device version or ???>", in the
         stand-alone edition the plug-in's version alone. */
@@ -60,6 +65,8 @@ private:
     void buildLayout();
     void styleButton (UIBorderButton& button, const juce::String& caption, juce::Rectangle<int> area);
     void placeChildren();
+    void onCheckEnded (const BackgroundUpdateCheck::Result& result);
+    void showWaitState (bool waiting);
     void showBox (const Outcome& outcome);
     void onUpdateAnswer (int result);
     void onMessageBoxClosed (int result);
@@ -71,6 +78,7 @@ private:
     const bool standalone;
     LayoutTable layout;
     juce::String updateDownloadAddress;
+    bool checkRunning = false;
 
     std::unique_ptr<UICaption> versionCaption;
     std::unique_ptr<UIBorderButton> checkButton, closeButton;

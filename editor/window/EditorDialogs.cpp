@@ -5,6 +5,7 @@
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 
+#include "editor/dialogs/BackgroundUpdateCheck.h"
 #include "editor/dialogs/UIDialogSettings.h"
 #include "platform/DurableFile.h"
 #include "platform/ShellOpen.h"
@@ -140,6 +141,7 @@ void VarnixAudioProcessorEditor::runFirstPaintPrompts()
         notifyOpenGLReverted();
         promptReleaseInfo();
         promptCheckForUpdate();
+        startAutomaticUpdateCheck();
         promptUpdateAvailable();
         return;
     }
@@ -153,6 +155,7 @@ void VarnixAudioProcessorEditor::runFirstPaintPrompts()
     promptReleaseInfo();
     promptAutomationCompensation();
     promptCheckForUpdate();
+    startAutomaticUpdateCheck();
     promptUpdateAvailable();
 }
 
@@ -243,6 +246,21 @@ void VarnixAudioProcessorEditor::promptCheckForUpdate()
                         if (stored)
                             getAppSettings().checkForUpdate.set (yes);
                     });
+}
+
+void VarnixAudioProcessorEditor::startAutomaticUpdateCheck()
+{
+    if (!getAppSettings().checkForUpdate.get())
+        return;
+
+    BackgroundUpdateCheck::start (
+        [editor = juce::Component::SafePointer<VarnixAudioProcessorEditor> (this)] (
+            const BackgroundUpdateCheck::Result& result)
+        {
+            // Without a version (no network, no answer in time) there is nothing to say.
+            if (editor != nullptr && result.version.isVersion())
+                editor->promptUpdateAvailable();
+        });
 }
 
 void VarnixAudioProcessorEditor::promptUpdateAvailable()

@@ -303,6 +303,10 @@ public:
     void promptReleaseInfo();
     void promptAutomationCompensation();
     void promptCheckForUpdate();
+    /** With the automatic update check on: starts the process's update check in the
+        background (or joins the running one); a newer version it reads is announced by
+        promptUpdateAvailable while this window exists. */
+    void startAutomaticUpdateCheck();
     void promptUpdateAvailable();
     /** The chooser's result: a chosen guide other than the installed one replaces it
         safely, then the guide opens when it is there. */

@@ -2,7 +2,11 @@
 // way) and shown on a virtual display, written as a picture through the headless host.
 #include "HostRunner.h"
 
+#include "storage/LocalHttpServer.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <sqlite3.h>
 
 using namespace bundletest;
 
@@ -104,4 +108,55 @@ INSTANTIATE_TEST_SUITE_P (
                        EditorCase { VARNIX_BUNDLE_VARNIX, "Varnix", 1.5, 1638, 1200 },
                        EditorCase { VARNIX_BUNDLE_VARNIXVST, "VarnixVST", 1.0, 1092, 800 },
                        EditorCase { VARNIX_BUNDLE_VARNIXVST, "VarnixVST", 1.5, 1638, 1200 }));
+
+//==============================================================================
+// The automatic update check against a server that never answers: the host closes the
+// editor and unloads the plug-in while the check waits, which stops the check at once.
+
+bool storeSettingInto (const juce::File& database, const char* name, const char* value)
+{
+    sqlite3* db = nullptr;
+    bool done = sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+                SQLITE_OK;
+    sqlite3_stmt* statement = nullptr;
+    done = done && sqlite3_prepare_v2 (db, "INSERT OR REPLACE INTO Settings (Name, Value) VALUES (?, ?)", -1,
+                                       &statement, nullptr) == SQLITE_OK;
+    done = done && sqlite3_bind_text (statement, 1, name, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+    done = done && sqlite3_bind_text (statement, 2, value, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+    done = done && sqlite3_step (statement) == SQLITE_DONE;
+    sqlite3_finalize (statement);
+    sqlite3_close (db);
+    return done;
+}
+
+TEST (VarnixEditorUpdateCheck, UnloadingThePluginDuringTheAutomaticCheckWaitsForNoServer)
+{
+    ScopedDataRoot dataRoot;
+    storagetest::LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+    storagetest::LocalHttpServer::Reply silent;
+    silent.silent = true;
+    server.setReply ("/version.info", silent);
+    setenv ("VARNIX_UPDATE_ADDRESS", server.addressOf ("/version.info").toRawUTF8(), 1);
+    setenv ("no_proxy", "127.0.0.1,localhost", 1);
+
+    const auto first = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    const auto database = dataRoot.getFolder().getChildFile ("Morvelquintas/VarnixVST/data/varnix.db");
+    ASSERT_TRUE (storeSettingInto (database, "asked_for_check_for_update", "0"));
+    ASSERT_TRUE (storeSettingInto (database, "check_for_update", "1"));
+
+    // The editor is open for the first quarter second of a half-second run.
+    const auto result = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST,
+                                        { "--realtime", "--samples", "22050", "--editor-during", "0:11025",
+                                          "--editor-size", "1092x800" });
+    const auto ended = juce::Time::getMillisecondCounterHiRes();
+    unsetenv ("VARNIX_UPDATE_ADDRESS");
+
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    // The first paint asked the server, which never answered; the host was gone long
+    // before the check's five seconds.
+    ASSERT_EQ (server.requestedPaths(), juce::StringArray ("/version.info"));
+    EXPECT_LT (ended - server.lastRequestTime(), 4200.0);
+}
 } // namespace

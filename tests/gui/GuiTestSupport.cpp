@@ -239,12 +239,18 @@ GuiProcessorTest::GuiProcessorTest()
 {
     dataRoot.createDirectory();
     setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    // An editor with the automatic update check on checks at its first paint: no test
+    // reaches the real update server. Nothing listens on this port; tests of the check
+    // point it at a server of their own.
+    setenv ("VARNIX_UPDATE_ADDRESS", "http://127.0.0.1:1/version.info", 1);
+    setenv ("no_proxy", "127.0.0.1,localhost", 1);
 }
 
 GuiProcessorTest::~GuiProcessorTest()
 {
     processor.reset();
     pumpMessages();
+    unsetenv ("VARNIX_UPDATE_ADDRESS");
     unsetenv ("VARNIX_DATA_ROOT");
     dataRoot.deleteRecursively();
 }

@@ -2,23 +2,38 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/socket.h>
+
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace storagetest
 {
 /** A minimal HTTP/1.1 server on 127.0.0.1 at a free port, playing the update
     server: it answers each GET with the reply registered for its path (404
-    for any other path) and closes the connection. */
+    for any other path) and closes the connection. A reply can also misbehave:
+    say nothing at all, send bytes that are no HTTP, or send its body slowly.
+    One connection at a time; a slow reply ends when the client goes away or
+    the server is destroyed. */
 class LocalHttpServer : private juce::Thread
 {
 public:
     struct Reply
     {
+        Reply (int statusToSend = 200, std::string bodyToSend = {}, int lengthToDeclare = -1)
+            : status (statusToSend), body (std::move (bodyToSend)), declaredLength (lengthToDeclare)
+        {
+        }
+
         int status = 200;
         std::string body;
         int declaredLength = -1; // Content-Length when not the body's size (a cut-off transfer)
+        std::string extraHeaders;  // whole lines, each ending in "\r\n"
+        bool silent = false;       // reads the request and never answers
+        bool raw = false;          // sends the body alone, without status line and headers
+        int byteIntervalMs = 0;    // above 0: the body goes one byte at a time, this far apart
     };
 
     LocalHttpServer() : juce::Thread ("LocalHttpServer")
@@ -30,6 +45,7 @@ public:
     ~LocalHttpServer() override
     {
         signalThreadShouldExit();
+        notify(); // wakes a slow reply
         listener.close(); // wakes the blocked accept
         stopThread (10000);
     }
@@ -52,6 +68,13 @@ public:
     {
         const std::lock_guard<std::mutex> lock (repliesLock);
         return requests;
+    }
+
+    /** When the last request arrived (juce::Time::getMillisecondCounterHiRes), 0 before any. */
+    double lastRequestTime() const
+    {
+        const std::lock_guard<std::mutex> lock (repliesLock);
+        return lastRequestAt;
     }
 
 private:
@@ -93,22 +116,60 @@ private:
         {
             const std::lock_guard<std::mutex> lock (repliesLock);
             requests.add (path);
+            lastRequestAt = juce::Time::getMillisecondCounterHiRes();
             if (auto found = replies.find (path); found != replies.end())
                 reply = found->second;
         }
 
+        if (reply.silent)
+        {
+            while (!threadShouldExit() && client.waitUntilReady (true, 20) == 0)
+                ; // until the client gives up (readable at its end) or the server goes
+            client.close();
+            return;
+        }
+
         const auto length = reply.declaredLength >= 0 ? reply.declaredLength : static_cast<int> (reply.body.size());
-        const auto header = "HTTP/1.1 " + std::to_string (reply.status) + " Reply\r\n" +
-                            "Content-Type: text/plain\r\n" + "Content-Length: " + std::to_string (length) + "\r\n" +
-                            "Connection: close\r\n\r\n";
-        const auto response = header + reply.body;
-        client.write (response.data(), static_cast<int> (response.size()));
+        const auto header = reply.raw ? std::string()
+                                      : "HTTP/1.1 " + std::to_string (reply.status) + " Reply\r\n" +
+                                            "Content-Type: text/plain\r\n" + "Content-Length: " +
+                                            std::to_string (length) + "\r\n" + reply.extraHeaders +
+                                            "Connection: close\r\n\r\n";
+        if (reply.byteIntervalMs <= 0)
+        {
+            send (client, header + reply.body);
+        }
+        else if (send (client, header))
+        {
+            for (const auto byte : reply.body)
+            {
+                wait (reply.byteIntervalMs);
+                if (threadShouldExit() || !send (client, std::string (1, byte)))
+                    break;
+            }
+        }
         client.close();
+    }
+
+    /** Writes everything; false once the client has gone (without the signal a write to a
+        closed connection raises). */
+    static bool send (juce::StreamingSocket& client, const std::string& bytes)
+    {
+        size_t sent = 0;
+        while (sent < bytes.size())
+        {
+            const auto n = ::send (client.getRawSocketHandle(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t> (n);
+        }
+        return true;
     }
 
     juce::StreamingSocket listener;
     mutable std::mutex repliesLock;
     std::map<std::string, Reply> replies; // guarded by repliesLock
     juce::StringArray requests;           // guarded by repliesLock
+    double lastRequestAt = 0.0;           // guarded by repliesLock
 };
 } // namespace storagetest

@@ -1,7 +1,9 @@
 #include "LocalHttpServer.h"
 #include "StorageTestSupport.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using storagetest::LocalHttpServer;
@@ -229,4 +231,89 @@ TEST_F (UpdateCheckTest, ADownloadedFileThatIsNoVersionTextGivesNoVersion)
         ASSERT_TRUE (versionFile().replaceWithData (row.bytes.data(), row.bytes.size()) || row.bytes.empty());
         EXPECT_EQ (readUpdateVersion(), row.expected);
     }
+}
+
+TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsByTheDeadline)
+{
+    struct Row
+    {
+        const char* name;
+        LocalHttpServer::Reply reply;
+        bool downloaded;
+        const char* error; // "untouched": left as it was (a time-out)
+    };
+
+    const std::string line100k (100 * 1024, '7');
+    std::string junk (4096, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char> ((i * 7919u + 13u) & 0xff);
+
+    LocalHttpServer::Reply redirectLoop{302, "moved\n"};
+    redirectLoop.extraHeaders = "Location: " + std::string (versionPath) + "\r\n";
+    LocalHttpServer::Reply silent;
+    silent.silent = true;
+    LocalHttpServer::Reply drip{200, "1.6.2\nand more\n"};
+    drip.byteIntervalMs = 1000;
+    LocalHttpServer::Reply rawJunk{200, junk};
+    rawJunk.raw = true;
+
+    const std::vector<Row> rows{
+        {"ten megabytes", {200, "1.6.2\n" + std::string (10 << 20, 'x')}, false, "version information not available."},
+        {"binary junk as the body", {200, junk}, true, "untouched"},
+        {"junk instead of an answer", rawJunk, false, "update server not available (no internet connection?!)"},
+        {"a first line of 100 KB", {200, line100k + "\n1.6.2\n"}, true, "untouched"},
+        {"a redirect loop", redirectLoop, false, "version information not available."},
+        {"a body one byte a second", drip, false, "untouched"},
+        {"no answer at all", silent, false, "untouched"},
+    };
+
+    ASSERT_TRUE (server.isRunning());
+    ASSERT_TRUE (startUp());
+    setUpdateAddress (server.addressOf (versionPath));
+
+    constexpr int deadlineMs = 1500;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        server.setReply (versionPath, row.reply);
+
+        juce::String error ("untouched");
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (checkForUpdate (error, UpdateCheckDeadline::fromNow (deadlineMs)), row.downloaded);
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+
+        EXPECT_EQ (error, row.error);
+        // None of them is a version, and none holds the check past its deadline by more
+        // than the moment a stopped download takes to end.
+        EXPECT_EQ (readUpdateVersion(), VersionNumber());
+        EXPECT_LT (took, deadlineMs + 1500.0);
+        if (!row.downloaded)
+            EXPECT_FALSE (versionFile().exists());
+    }
+}
+
+TEST_F (UpdateCheckTest, AStopRequestEndsACheckLongBeforeItsDeadline)
+{
+    LocalHttpServer::Reply silent;
+    silent.silent = true;
+    ASSERT_TRUE (server.isRunning());
+    ASSERT_TRUE (startUp());
+    server.setReply (versionPath, silent);
+    setUpdateAddress (server.addressOf (versionPath));
+
+    std::atomic<bool> stop{false};
+    std::thread stopper ([&stop]
+                         {
+                             juce::Thread::sleep (200);
+                             stop = true;
+                         });
+    juce::String error ("untouched");
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (checkForUpdate (error, UpdateCheckDeadline::fromNow (60000, &stop)));
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+    stopper.join();
+
+    EXPECT_LT (took, 2000.0);
+    EXPECT_EQ (error, "untouched");
+    EXPECT_FALSE (versionFile().exists());
 }

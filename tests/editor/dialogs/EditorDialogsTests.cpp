@@ -4,6 +4,7 @@
 
 #include "editor/dialogs/GlobalDialogTestSupport.h"
 
+#include "editor/dialogs/BackgroundUpdateCheck.h"
 #include "editor/dialogs/UIDialogSettings.h"
 #include "editor/dialogs/UITabSettings.h"
 #include "editor/window/EditorProcessorAccess.h"
@@ -14,7 +15,9 @@
 #include "processor/DeviceLink.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
+#include "storage/LocalHttpServer.h"
 #include "storage/SettingsKeys.h"
+#include "storage/UpdateCheck.h"
 #include "storage/VersionNumber.h"
 
 using namespace varnix;
@@ -38,6 +41,10 @@ protected:
     {
         editor.reset();
         varnix::test::pumpMessages();
+        // An automatic update check still running would hand its result to the next test.
+        EXPECT_TRUE (updateCheckEnded());
+        setUpdateAddress ({});
+        setUpdateDownloadAddress ({});
         platform::clearShellOpenOverride();
         platform::clearFileChooserOverride();
         platform::clearDesktopFolderOverride();
@@ -69,6 +76,12 @@ protected:
     }
 
     UIMessageBox* box() const { return editor->getCurrentMessageBox(); }
+
+    /** Runs the message loop until the process's update check has handed out its result. */
+    [[nodiscard]] static bool updateCheckEnded()
+    {
+        return varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 10000);
+    }
 
     void answer (int buttonIndex)
     {
@@ -254,6 +267,10 @@ TEST_P (FirstPaintPrompts, OneBoxPerOpeningByTheStoredState)
 
     openEditor();
     firstPaint();
+    // With the automatic check on, the first paint has started one; it reaches no server
+    // here and, once it has given up, changes nothing of what the window shows.
+    EXPECT_EQ (BackgroundUpdateCheck::isRunning(), row.checkForUpdate);
+    ASSERT_TRUE (updateCheckEnded());
 
     if (row.expectTitle == nullptr)
     {
@@ -360,6 +377,63 @@ TEST_F (EditorDialogsTest, AnAnnouncedUpdateIsStoredAndOffersTheDownload)
     openEditor();
     firstPaint();
     EXPECT_EQ (box(), nullptr);
+}
+
+TEST_F (EditorDialogsTest, TheAutomaticCheckAnnouncesANewerVersionOnce)
+{
+    storagetest::LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setReply ("/version.info", { 200, "1.7.0\nnotes\n" });
+    setUpdateAddress (server.addressOf ("/version.info"));
+    start (Edition::standalone);
+    ASSERT_TRUE (setSetting (SettingsKeys::askedForCheckForUpdate, "0"));
+    ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
+    getAppSettings().checkForUpdate.set (true);
+
+    openEditor();
+    firstPaint();
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([this] { return box() != nullptr; }, 3000));
+    EXPECT_EQ (box()->getTitle(), "update information");
+    EXPECT_EQ (box()->getText(), "a new version of Varnix is available.\n\ncurrent version:\t1.5.11\nnew version:\t"
+                                 "1.7.0\n\ndownload it?");
+    EXPECT_EQ (server.requestedPaths(), juce::StringArray ("/version.info"));
+    EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "1.7.0");
+    EXPECT_EQ (availableVersion.get(), VersionNumber ("1.7.0"));
+    answer (1); // No
+    EXPECT_TRUE (opened.isEmpty());
+
+    // The next window checks again and finds the version it has announced.
+    openEditor();
+    firstPaint();
+    ASSERT_TRUE (updateCheckEnded());
+    EXPECT_EQ (server.requestedPaths().size(), 2);
+    EXPECT_EQ (box(), nullptr);
+}
+
+TEST_F (EditorDialogsTest, TheAutomaticCheckWaitsForNothingAndOutlivesItsWindowSafely)
+{
+    storagetest::LocalHttpServer server;
+    storagetest::LocalHttpServer::Reply slow { 200, "1.7.0\n" };
+    slow.byteIntervalMs = 100;
+    server.setReply ("/version.info", slow);
+    setUpdateAddress (server.addressOf ("/version.info"));
+    start (Edition::standalone);
+    ASSERT_TRUE (setSetting (SettingsKeys::askedForCheckForUpdate, "0"));
+    getAppSettings().checkForUpdate.set (true);
+
+    openEditor();
+    firstPaint();
+    EXPECT_TRUE (BackgroundUpdateCheck::isRunning());
+    EXPECT_EQ (box(), nullptr);
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 500.0);
+
+    // The result arrives with no window to ask: it is kept, and nothing is announced yet.
+    ASSERT_TRUE (updateCheckEnded());
+    EXPECT_EQ (availableVersion.get(), VersionNumber ("1.7.0"));
+    EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "");
 }
 
 TEST_F (EditorDialogsTest, TheFirstPaintClearsTheReleaseInformation)

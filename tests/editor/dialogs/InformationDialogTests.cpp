@@ -1,5 +1,6 @@
 #include "editor/dialogs/GlobalDialogTestSupport.h"
 
+#include "editor/dialogs/BackgroundUpdateCheck.h"
 #include "editor/dialogs/UIDialogApplicationInformation.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/ShellOpen.h"
@@ -96,6 +97,8 @@ protected:
     ~InformationDialogTest() override
     {
         dialog.reset();
+        // A check still running would hand its result to the next test.
+        EXPECT_TRUE (varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 10000));
         platform::clearShellOpenOverride();
         setUpdateAddress ({});
         setUpdateDownloadAddress ({});
@@ -114,6 +117,14 @@ protected:
         holder.addAndMakeVisible (*dialog);
         dialog->setBounds (holder.getLocalBounds());
         return *dialog;
+    }
+
+    /** Clicks "check for available update" and runs the message loop until the outcome is
+        shown; false when none came in time. */
+    [[nodiscard]] bool checkAndWait (UIDialogApplicationInformation& d, int timeoutMs = 3000)
+    {
+        d.getCheckButton()->onClick();
+        return varnix::test::pumpMessagesUntil ([&d] { return d.getMessageBox() != nullptr; }, timeoutMs);
     }
 
     std::unique_ptr<UIDialogApplicationInformation> dialog;
@@ -192,7 +203,7 @@ TEST_P (InformationUpdateCheck, TheServedVersionDecidesTheBox)
     server.setReply (versionPath, { 200, std::string (row.served) + "\nrelease notes\n" });
     setUpdateAddress (server.addressOf (versionPath));
 
-    d.getCheckButton()->onClick();
+    ASSERT_TRUE (checkAndWait (d));
 
     auto* box = d.getMessageBox();
     ASSERT_NE (box, nullptr);
@@ -258,7 +269,7 @@ TEST_P (InformationFailedCheck, ADownloadThatFailsSaysWhy)
         setUpdateAddress (server.addressOf (versionPath));
     }
 
-    d.getCheckButton()->onClick();
+    ASSERT_TRUE (checkAndWait (d));
 
     ASSERT_NE (d.getMessageBox(), nullptr);
     EXPECT_EQ (d.getMessageBox()->getTitle(), "error");
@@ -280,14 +291,112 @@ TEST_F (InformationDialogTest, ATimeOutShowsTheErrorAndNeverReadsTheHalfFile)
     auto& d = openDialog();
     setUpdateAddress (stalling.address());
 
-    // Blocks for the check's five seconds: the server has sent a version line but not the
-    // rest of what it announced.
-    d.getCheckButton()->onClick();
+    // The check's five seconds: the server has sent a version line but not the rest of
+    // what it announced.
+    ASSERT_TRUE (checkAndWait (d, 8000));
 
     ASSERT_NE (d.getMessageBox(), nullptr);
     EXPECT_EQ (d.getMessageBox()->getTitle(), "error");
     EXPECT_EQ (d.getMessageBox()->getText(), errorStart + errorEnd);
     EXPECT_FALSE (availableVersion.get().isVersion());
+}
+
+TEST_F (InformationDialogTest, AServerThatNeverAnswersLeavesTheMessageThreadFreeUntilTheDeadline)
+{
+    storagetest::LocalHttpServer::Reply silent;
+    silent.silent = true;
+    server.setReply (versionPath, silent);
+    setUpdateAddress (server.addressOf (versionPath));
+    auto& d = openDialog();
+
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
+    d.getCheckButton()->onClick();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 500.0);
+    EXPECT_TRUE (d.isCheckRunning());
+    EXPECT_EQ (d.getMessageBox(), nullptr);
+    EXPECT_EQ (d.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::WaitCursor));
+    EXPECT_EQ (d.getCloseButton()->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::WaitCursor));
+
+    // While the check waits for the server, the message loop goes on.
+    auto ranAt = std::make_shared<double> (0.0);
+    const auto posted = juce::Time::getMillisecondCounterHiRes();
+    juce::MessageManager::callAsync ([ranAt] { *ranAt = juce::Time::getMillisecondCounterHiRes(); });
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([ranAt] { return *ranAt > 0.0; }, 1000));
+    EXPECT_LT (*ranAt - posted, 1000.0);
+
+    // Another click while it runs starts nothing more.
+    d.getCheckButton()->onClick();
+
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&d] { return d.getMessageBox() != nullptr; }, 8000));
+    const auto took = juce::Time::getMillisecondCounterHiRes() - clicked;
+    EXPECT_GE (took, 4990.0);
+    EXPECT_LT (took, 6500.0);
+    EXPECT_EQ (d.getMessageBox()->getTitle(), "error");
+    EXPECT_EQ (d.getMessageBox()->getText(), errorStart + errorEnd);
+    EXPECT_FALSE (d.isCheckRunning());
+    EXPECT_EQ (d.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_EQ (server.requestedPaths().size(), 1);
+}
+
+struct HostileAnswer
+{
+    const char* name;
+    storagetest::LocalHttpServer::Reply reply;
+    const char* error;
+};
+
+class InformationHostileAnswer : public InformationDialogTest, public ::testing::WithParamInterface<HostileAnswer>
+{
+};
+
+TEST_P (InformationHostileAnswer, EndsInTheErrorBox)
+{
+    const auto& row = GetParam();
+    auto reply = row.reply;
+    if (juce::String (row.name) == "redirect_loop")
+        reply.extraHeaders = std::string ("Location: ") + versionPath + "\r\n";
+    server.setReply (versionPath, reply);
+    setUpdateAddress (server.addressOf (versionPath));
+    auto& d = openDialog();
+
+    ASSERT_TRUE (checkAndWait (d));
+
+    EXPECT_EQ (d.getMessageBox()->getTitle(), "error");
+    EXPECT_EQ (d.getMessageBox()->getText(), errorStart + row.error + errorEnd);
+    EXPECT_FALSE (availableVersion.get().isVersion());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Answers, InformationHostileAnswer,
+    ::testing::Values (
+        HostileAnswer { "ten_megabytes", { 200, "1.6.2\n" + std::string (10 << 20, 'x') },
+                        "version information not available." },
+        HostileAnswer { "binary_junk", { 200, std::string ("\x00\xff\x13\x89\x00\x01junk\x7f\x80", 12) }, "" },
+        HostileAnswer { "first_line_of_100_kb", { 200, std::string (100 * 1024, '9') + "\n1.6.2\n" }, "" },
+        HostileAnswer { "redirect_loop", { 302, "moved\n" }, "version information not available." }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (InformationDialogTest, ClosingTheDialogDuringACheckWaitsForNothing)
+{
+    storagetest::LocalHttpServer::Reply slow { 200, "1.6.0\n" };
+    slow.byteIntervalMs = 100;
+    server.setReply (versionPath, slow);
+    setUpdateAddress (server.addressOf (versionPath));
+    auto& d = openDialog();
+    d.getCheckButton()->onClick();
+    ASSERT_TRUE (d.isCheckRunning());
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    d.getCloseButton()->onClick();
+    dialog.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 500.0);
+
+    // The check ends without the dialog: its result stays with the process, and no box
+    // opens on the editor.
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 8000));
+    EXPECT_EQ (availableVersion.get(), VersionNumber ("1.6.0"));
+    EXPECT_EQ (shownMessageBox(), nullptr);
+    EXPECT_EQ (closeCount, 1);
 }
 
 TEST_F (InformationDialogTest, YesOpensTheDownloadPageNoOpensNothingAndBothCloseTheBox)
@@ -296,7 +405,7 @@ TEST_F (InformationDialogTest, YesOpensTheDownloadPageNoOpensNothingAndBothClose
     server.setReply (versionPath, { 200, "1.7.0\n" });
     setUpdateAddress (server.addressOf (versionPath));
 
-    d.getCheckButton()->onClick();
+    ASSERT_TRUE (checkAndWait (d));
     ASSERT_NE (d.getMessageBox(), nullptr);
     varnix::test::renderAndSave (holder, 1.0f, "InformationDialog_UpdateAvailable");
     varnix::test::pressBoxButton (*d.getMessageBox(), 1); // No
@@ -305,7 +414,7 @@ TEST_F (InformationDialogTest, YesOpensTheDownloadPageNoOpensNothingAndBothClose
     EXPECT_TRUE (opened.isEmpty());
 
     // Each click checks again.
-    d.getCheckButton()->onClick();
+    ASSERT_TRUE (checkAndWait (d));
     ASSERT_NE (d.getMessageBox(), nullptr);
     varnix::test::pressBoxButton (*d.getMessageBox(), 0); // Yes
     EXPECT_EQ (d.getMessageBox(), nullptr);
@@ -319,7 +428,7 @@ TEST_F (InformationDialogTest, ClosingTheDialogRemovesAnOpenBox)
     auto& d = openDialog();
     server.setReply (versionPath, { 200, "1.5.11\n" });
     setUpdateAddress (server.addressOf (versionPath));
-    d.getCheckButton()->onClick();
+    ASSERT_TRUE (checkAndWait (d));
     ASSERT_NE (shownMessageBox(), nullptr);
 
     d.getCloseButton()->onClick();
