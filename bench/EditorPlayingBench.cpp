@@ -126,7 +126,13 @@ public:
 class OffscreenWindow : public juce::Component
 {
 public:
-    juce::ComponentPeer* createNewPeer (int flags, void*) override { return new OffscreenPeer (*this, flags); }
+    /** VARNIX_BENCH_REAL_WINDOW=1: a window of the display instead (run under Xvfb). */
+    juce::ComponentPeer* createNewPeer (int flags, void* native) override
+    {
+        if (std::getenv ("VARNIX_BENCH_REAL_WINDOW") != nullptr)
+            return juce::Component::createNewPeer (flags, native);
+        return new OffscreenPeer (*this, flags);
+    }
 };
 
 /** The timers and asynchronous updates of the editor and its three pages (shown or not). */
@@ -249,7 +255,7 @@ struct PlayingInstance
         window->addAndMakeVisible (*editor);
         window->setVisible (true);
         window->addToDesktop (0);
-        peer = dynamic_cast<OffscreenPeer*> (window->getPeer());
+        peer = window->getPeer();
         peer->performAnyPendingRepaintsNow();
         due.clear();
     }
@@ -300,7 +306,7 @@ struct PlayingInstance
     std::unique_ptr<juce::AudioProcessorEditor> editorOwner;
     varnix::VarnixAudioProcessorEditor* editor = nullptr;
     std::unique_ptr<OffscreenWindow> window;
-    OffscreenPeer* peer = nullptr;
+    juce::ComponentPeer* peer = nullptr;
     juce::AudioBuffer<float> audio { 2, samplesPerSlice };
     juce::MidiBuffer midi;
     MessageThreadWork work;
@@ -319,7 +325,8 @@ void BM_PlayWithEditorOpen (benchmark::State& state)
     for (int n = 0; n < 1000 / sliceMs; ++n)
         instance.runSlice (false);
 
-    instance.peer->repaintRequests = instance.peer->paintedPixels = 0;
+    auto& offscreen = dynamic_cast<OffscreenPeer&> (*instance.peer);
+    offscreen.repaintRequests = offscreen.paintedPixels = 0;
     for (auto _ : state)
         for (int n = 0; n < 1000 / sliceMs; ++n)
             instance.runSlice (true);
@@ -334,7 +341,7 @@ void BM_PlayWithEditorOpen (benchmark::State& state)
             juce::Graphics g (whole);
             instance.window->paintEntireComponent (g, true);
         }
-        for (const auto& [image, suffix] : { std::pair { instance.peer->image, "" }, std::pair { whole, "_whole" } })
+        for (const auto& [image, suffix] : { std::pair { offscreen.image, "" }, std::pair { whole, "_whole" } })
         {
             juce::FileOutputStream out (juce::File (folder).getChildFile (name + suffix + ".png"));
             out.setPosition (0);
@@ -343,8 +350,8 @@ void BM_PlayWithEditorOpen (benchmark::State& state)
         }
     }
 
-    state.counters["repaints/s"] = instance.peer->repaintRequests / (double)state.iterations();
-    state.counters["Mpixels/s"] = instance.peer->paintedPixels / 1.0e6 / (double)state.iterations();
+    state.counters["repaints/s"] = offscreen.repaintRequests / (double)state.iterations();
+    state.counters["Mpixels/s"] = offscreen.paintedPixels / 1.0e6 / (double)state.iterations();
     if (instance.processor->getPlayer().running.get() == 0)
         state.SkipWithError ("the player did not run");
 }
@@ -373,7 +380,9 @@ void BM_OpenAndCloseEditorWhilePlaying (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     PlayingInstance instance;
-    const int cycles = (int)state.range (0);
+    int cycles = (int)state.range (0);
+    if (const char* text = std::getenv ("VARNIX_BENCH_CYCLES"))
+        cycles = juce::jmax (21, std::atoi (text));
     constexpr int settledAfter = 20;
     double heapSettled = 0, residentSettled = 0;
 
