@@ -1,6 +1,16 @@
 // Opening and closing the editor window of a started instance, as a host does when the
 // user opens and closes the plug-in window: the editor is made, drawn once (offscreen,
-// no display needed) and deleted, which stores the window rows. Target: open below 300 ms.
+// no display needed) and deleted, which stores the window rows.
+//
+// Targets, in instructions of createEditor counted with callgrind (wall times vary 2x on a
+// busy machine), stand-alone edition:
+//   first opening of an instance (theme, skin images and look-and-feels made then) <= 300 M
+//   later openings                                                                   <= 130 M
+// valgrind --tool=callgrind with --toggle-collect and --dump-after on
+// 'VarnixAudioProcessor::createEditor()', running build/bench/varnix_bench with
+// --benchmark_filter='BM_OpenFirstEditorOfAnInstance/1/' (one dump per opening; the first
+// dump is the first opening in the process), and with --benchmark_filter='BM_OpenEditor/1/'
+// for later openings (the total over its 20 openings / 20).
 
 #include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
@@ -83,7 +93,7 @@ void BM_OpenDrawAndCloseEditor (benchmark::State& state)
     }
 }
 /** The first editor of an instance: it makes the theme, the skin images and the
-    look-and-feels first. Target: below 300 ms. */
+    look-and-feels first. Target: at most 300 M instructions (see the top). */
 void BM_OpenFirstEditorOfAnInstance (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;

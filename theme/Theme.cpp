@@ -23,6 +23,8 @@ juce::String& Theme::lookUp (const juce::String& key)
 void Theme::setValue (const juce::String& key, const juce::String& value)
 {
     values[key] = value;
+    // Any key may be what another one refers to.
+    colours.clear();
 }
 
 juce::String Theme::getValue (const juce::String& key)
@@ -51,9 +53,30 @@ juce::String Theme::getColourText (const juce::String& key)
     return value.length() == 6 ? alphaPrefix + value : value;
 }
 
+juce::Colour Theme::resolveColour (const juce::String& key)
+{
+    const auto colour = juce::Colour ((juce::uint32)getColourText (key).getHexValue32());
+    // The read added an absent key to the table, so its entry is there to point at.
+    if (const auto entry = values.find (key); entry != values.end())
+        colours.emplace (std::string_view (entry->first.toRawUTF8(), entry->first.getNumBytesAsUTF8()), colour);
+    return colour;
+}
+
 juce::Colour Theme::getColour (const juce::String& key)
 {
-    return juce::Colour ((juce::uint32)getColourText (key).getHexValue32());
+    if (const auto known = colours.find (std::string_view (key.toRawUTF8(), key.getNumBytesAsUTF8()));
+        known != colours.end())
+        return known->second;
+    return resolveColour (key);
+}
+
+juce::Colour Theme::getColour (const char* key)
+{
+    if (key == nullptr)
+        key = "";
+    if (const auto known = colours.find (std::string_view (key)); known != colours.end())
+        return known->second;
+    return resolveColour (juce::String::fromUTF8 (key));
 }
 
 float Theme::getFloat (const juce::String& key)

@@ -4,6 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace varnix
 {
@@ -43,7 +45,11 @@ public:
     juce::String getValue (const juce::String& key);
     /** The resolved value, with the alpha prefix put in front of a six-digit colour. */
     juce::String getColourText (const juce::String& key);
+    /** The colour under a key. Resolved from the text once and then kept until the next
+        setValue: widgets ask for their colours in every construction and paint. */
     juce::Colour getColour (const juce::String& key);
+    /** The same for a key given as UTF-8 text, which needs no juce::String to be made. */
+    juce::Colour getColour (const char* key);
     float getFloat (const juce::String& key);
     /** False for empty text and for exactly "false", "no", "off" and "0"; case matters. */
     bool getBool (const juce::String& key);
@@ -100,6 +106,7 @@ public:
 
 private:
     juce::String& lookUp (const juce::String& key);
+    juce::Colour resolveColour (const juce::String& key);
     void buildFontTable();
 
     juce::juce_wchar referenceMark = '@';
@@ -107,6 +114,9 @@ private:
     juce::String alphaPrefix { "FF" };
     std::map<juce::String, juce::String> values;
     std::map<juce::String, ThemeFontEntry> fonts;
+    /** The colours resolved since the last setValue, under the UTF-8 text of their key in
+        the value table (whose keys stay in place: nothing is ever taken out of it). */
+    std::unordered_map<std::string_view, juce::Colour> colours;
     FontKeys fontKeys;
     float uiScale = 1.0f;
     float fontWidthFactor = 1.0f;

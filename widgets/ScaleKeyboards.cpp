@@ -51,11 +51,11 @@ namespace
 } // namespace
 
 //==============================================================================
-UIScaleButton::UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin,
-                              juce::uint32 accentColour, int markerHeightToUse)
-    : UIButton (name, theme, skin), markerHeight (markerHeightToUse), keyTheme (theme)
+std::shared_ptr<const UIScaleButton::Palette> UIScaleButton::makePalette (Theme& theme, juce::uint32 accentColour)
 {
-    setClickingTogglesState (true);
+    auto palette = std::make_shared<Palette>();
+    auto& active = palette->active;
+    auto& inactive = palette->inactive;
 
     auto colour = [&theme] (const char* key) { return theme.getColour (key); };
     const auto red = theme.getColour ("ACCENTCOLOR_RED_ENABLED").getARGB();
@@ -86,11 +86,27 @@ UIScaleButton::UIScaleButton (const juce::String& name, Theme& theme, SkinDrawab
     inactive.captionWhiteUnavailable = colour ("fontcolor-main-enabled");
     inactive.captionBlack = colour ("fontcolor-main-inverted-enabled");
     inactive.captionRoot = colour ("fontcolor-main-inverted-disabled");
+
+    return palette;
+}
+
+UIScaleButton::UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                              juce::uint32 accentColour, int markerHeightToUse)
+    : UIScaleButton (name, theme, skin, makePalette (theme, accentColour), markerHeightToUse)
+{
+}
+
+UIScaleButton::UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                              std::shared_ptr<const Palette> paletteToUse, int markerHeightToUse)
+    : UIButton (name, theme, skin), markerHeight (markerHeightToUse), keyTheme (theme),
+      palette (std::move (paletteToUse))
+{
+    setClickingTogglesState (true);
 }
 
 const UIScaleButton::ColourSet& UIScaleButton::currentColours() const
 {
-    return isUIStateActive() ? active : inactive;
+    return isUIStateActive() ? palette->active : palette->inactive;
 }
 
 juce::Colour UIScaleButton::getKeyColour() const
@@ -192,12 +208,12 @@ void UIScaleButton::paintButton (juce::Graphics& g, bool, bool)
 UIScaleKeys::UIScaleKeys (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse)
     : juce::Component (name), theme (themeToUse), skin (skinToUse)
 {
-    const auto accent = theme.getColour ("ACCENTCOLOR_1_ENABLED").getARGB();
+    const auto palette = UIScaleButton::makePalette (theme, theme.getColour ("ACCENTCOLOR_1_ENABLED").getARGB());
 
     for (int i = 0; i < keyCount; ++i)
     {
         keys.push_back (
-            std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, accent, 8));
+            std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, palette, 8));
         addAndMakeVisible (*keys.back());
         keys.back()->addListener (this);
     }
@@ -383,12 +399,12 @@ void UIScaleKeys::mouseExit (const juce::MouseEvent&)
 UIStepChordKeys::UIStepChordKeys (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse)
     : juce::Component (name), theme (themeToUse), skin (skinToUse)
 {
-    const auto accent = theme.getColour ("ACCENTCOLOR_1_ENABLED").getARGB();
+    const auto palette = UIScaleButton::makePalette (theme, theme.getColour ("ACCENTCOLOR_1_ENABLED").getARGB());
 
     for (int i = 0; i < keyCount; ++i)
     {
         keys.push_back (
-            std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, accent, 10));
+            std::make_unique<UIScaleButton> ("scaleButton" + juce::String (i), theme, skin, palette, 10));
         addAndMakeVisible (*keys.back());
         keys.back()->onClick = [this] { notifyKeysChanged(); };
     }

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace varnix
@@ -16,8 +17,24 @@ namespace varnix
 class UIScaleButton : public UIButton
 {
 public:
+    struct ColourSet
+    {
+        juce::Colour whiteAvailable, whiteUnavailable, blackAvailable, blackUnavailable, whiteBorder, accent,
+            unavailableOverlay, marker, captionWhiteAvailable, captionWhiteUnavailable, captionBlack,
+            captionRoot;
+    };
+    /** A key's colours while its UI state is on and off. A keyboard resolves them once for
+        all its keys. */
+    struct Palette
+    {
+        ColourSet active, inactive;
+    };
+    static std::shared_ptr<const Palette> makePalette (Theme& theme, juce::uint32 accentColour);
+
     UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin, juce::uint32 accentColour,
                    int markerHeight);
+    UIScaleButton (const juce::String& name, Theme& theme, SkinDrawables& skin,
+                   std::shared_ptr<const Palette> palette, int markerHeight);
 
     void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
 
@@ -32,17 +49,10 @@ public:
     int blackKey = 0;
 
 private:
-    struct ColourSet
-    {
-        juce::Colour whiteAvailable, whiteUnavailable, blackAvailable, blackUnavailable, whiteBorder, accent,
-            unavailableOverlay, marker, captionWhiteAvailable, captionWhiteUnavailable, captionBlack,
-            captionRoot;
-    };
-
     const ColourSet& currentColours() const;
 
     Theme& keyTheme;
-    ColourSet active, inactive;
+    std::shared_ptr<const Palette> palette;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIScaleButton)
 };

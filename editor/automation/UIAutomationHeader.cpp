@@ -203,6 +203,8 @@ void UIAutomationHeader::paint (juce::Graphics& g)
     for (int step = 1; step <= 16; ++step)
     {
         const auto cell = getStepCellBounds (step);
+        if (!g.clipRegionIntersects (cell))
+            continue;
 
         if (step == playStep)
         {
@@ -240,13 +242,32 @@ void UIAutomationHeader::mappingInfoChanged (int track)
     triggerAsyncUpdate();
 }
 
+void UIAutomationHeader::setPageShown (bool shown)
+{
+    if (shown == pageShown)
+        return;
+    pageShown = shown;
+    if (!pageShown)
+    {
+        SequencerTimer::stopTimer();
+    }
+    else if (processor.getPlayer().running.get() != 0)
+    {
+        SequencerTimer::startTimer (sequencerTimerIntervalMs);
+        sequencerTimerCallback();
+    }
+}
+
 void UIAutomationHeader::sequencerTimerCallback()
 {
     const auto step = processor.getPlayer().master().current.get();
     if (step != playStep)
     {
+        // Only the two cells that change: the one left and the one lit.
+        for (const auto changed : { playStep, step })
+            if (changed >= 1 && changed <= 16)
+                repaint (getStepCellBounds (changed));
         playStep = step;
-        repaint();
     }
 }
 
@@ -279,7 +300,8 @@ void UIAutomationHeader::handleAsyncUpdate()
     {
         if (processor.getPlayer().running.get() != 0)
         {
-            SequencerTimer::startTimer (sequencerTimerIntervalMs);
+            if (pageShown)
+                SequencerTimer::startTimer (sequencerTimerIntervalMs);
         }
         else
         {

@@ -82,6 +82,11 @@ public:
     /** The open empty-device-list question; null when none is open. */
     UIMessageBox* getMessageBox() const noexcept { return messageBox.get(); }
     int getPlayStep() const noexcept { return playStep; }
+    /** The editor tells the header whether its page is shown: the ruler's timer runs only
+        then, and the ruler catches up at once when the page comes back. */
+    void setPageShown (bool shown);
+    bool isPageShown() const noexcept { return pageShown; }
+    bool isSequencerTimerRunning() const noexcept { return SequencerTimer::isTimerRunning(); }
     bool isMuted() const noexcept { return muted; }
     /** int(35 s) + 16 int(45 s): where the rows' step columns end. */
     int getStepAreaWidth() const noexcept { return stepAreaWidth; }
@@ -113,6 +118,7 @@ private:
 
     int playStep = -1;
     bool muted = false;
+    bool pageShown = true;
     int stepAreaWidth = 0;
     std::atomic<bool> transportChanged { false };
     std::atomic<int> changedTrack { -1 };

@@ -705,9 +705,19 @@ void UIAutomationRow::applyUIStateToChildren (juce::Component& parent, bool enab
     updateExportButton();
 }
 
+void UIAutomationRow::setPageShown (bool shown)
+{
+    if (shown == pageShown)
+        return;
+    pageShown = shown;
+    updateSequencerTimer();
+    if (pageShown && SequencerTimer::isTimerRunning())
+        sequencerTimerCallback();
+}
+
 void UIAutomationRow::updateSequencerTimer()
 {
-    if (isPlayerRunning() && isTrackOn())
+    if (isPlayerRunning() && isTrackOn() && pageShown)
     {
         if (!SequencerTimer::isTimerRunning())
             SequencerTimer::startTimer (40);
@@ -720,20 +730,8 @@ void UIAutomationRow::updateSequencerTimer()
 
 void UIAutomationRow::updateTransportState()
 {
-    if (isPlayerRunning())
-    {
-        const auto& target = engineTarget();
-        if (destinationMode != live && target.parameterId.get() > 0)
-        {
-            automationaccess::deleteMapping (processor, track);
-            updateDeleteButton();
-        }
-        if (destinationMode != midi && target.controller.get() > 0)
-        {
-            state.setProperty (ccId, 0, processor.getUndoManager());
-            state.setProperty (ccInfoId, juce::String(), processor.getUndoManager());
-        }
-    }
+    if (automationaccess::dropTargetsOutsideMode (processor, track, destinationMode))
+        updateDeleteButton();
 
     updateSequencerTimer();
     updateEditableState();

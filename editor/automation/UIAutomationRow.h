@@ -158,6 +158,10 @@ public:
     int getRampType() const noexcept { return rampType; }
     int getCellsRight() const noexcept { return cellsRight; }
     bool isSequencerTimerRunning() const noexcept { return SequencerTimer::isTimerRunning(); }
+    /** The editor tells the row whether its page is shown: the lamps' timer runs only then,
+        and the lamps catch up at once when the page comes back. */
+    void setPageShown (bool shown);
+    bool isPageShown() const noexcept { return pageShown; }
     UIAutomationValue& getCell (int step) const noexcept { return *cells[(size_t)(step - 1)]; }
     /** The child with this component id; null when there is none. */
     juce::Component* findChild (const juce::String& id) const;
@@ -229,6 +233,8 @@ private:
         noteLengthId, numeratorId, denominatorId;
 
     int destinationMode = midi;
+
+    bool pageShown = true;
     int cellsRight = 0;
     int mappingAreaOffset = 199;
     int parameterPickerResult = -1;

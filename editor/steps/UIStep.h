@@ -151,6 +151,11 @@ public:
     /** The copy-step popup's box while it is open. */
     PopupBox* getCopyPopup() const noexcept { return copyPopup.get(); }
     bool isTimerRunningForTesting() const noexcept { return SequencerTimer::isTimerRunning(); }
+
+    /** The editor tells the column whether its page is shown: the lamps' timer runs only
+        then, and the lamps catch up at once when the page comes back. */
+    void setPageShown (bool shown);
+    bool isPageShown() const noexcept { return pageShown; }
     UIStepIndicator& getLamp (int section) const noexcept { return *lanes[(size_t)section].lamp; }
     UIStepIndicator& getNumberLamp() const noexcept { return *numberIndicator; }
     UICaption& getNumberCaption() const noexcept { return *numberCaption; }
@@ -317,6 +322,7 @@ private:
     int buttonImageSize = 12;
     int selectedTab = 0;
     bool transportChanged = false;
+    bool pageShown = true;
     /** The process-wide setting steplength_section_may_exceed_master, read at construction. */
     bool sectionsMayExceedMaster = true;
 

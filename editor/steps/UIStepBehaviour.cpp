@@ -693,9 +693,19 @@ void UIStep::handleAsyncUpdate()
     }
 }
 
+void UIStep::setPageShown (bool shown)
+{
+    if (shown == pageShown)
+        return;
+    pageShown = shown;
+    updateTimerState();
+    if (pageShown && SequencerTimer::isTimerRunning())
+        sequencerTimerCallback();
+}
+
 void UIStep::updateTimerState()
 {
-    if (stepaccess::isPlayerRunning (processor))
+    if (stepaccess::isPlayerRunning (processor) && pageShown)
     {
         if (!SequencerTimer::isTimerRunning())
             SequencerTimer::startTimer (40);
@@ -728,7 +738,6 @@ void UIStep::sequencerTimerCallback()
         numberCaption->setUIState (playing);
     setLamp (*numberIndicator, playing, false);
 
-    const auto repeatMode = (int)stateValue (StateIds::noteRepeatMode);
     for (int s = 0; s < sectionCount; ++s)
     {
         const auto current = p.section[(size_t)s];
@@ -736,7 +745,9 @@ void UIStep::sequencerTimerCallback()
         {
             const auto held = p.held[(size_t)s];
             const auto litStep = held > 0 ? held : current;
-            const auto secondStep = (held > 0 && held != current && repeatMode == 1) ? current : 0;
+            // The mode is looked up in the tree only while a note repeat holds a step.
+            const auto secondStep =
+                (held > 0 && held != current && (int)stateValue (StateIds::noteRepeatMode) == 1) ? current : 0;
             setLamp (*lanes[(size_t)s].lamp, litStep == n, secondStep == n);
         }
         else

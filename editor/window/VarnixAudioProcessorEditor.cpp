@@ -1,5 +1,6 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 
+#include "editor/automation/AutomationRowAccess.h"
 #include "editor/automation/UIAutomationHeader.h"
 #include "editor/dialogs/UITabSettings.h"
 
@@ -10,6 +11,8 @@
 #include "processor/state/StateIdentifiers.h"
 #include "storage/HostKind.h"
 #include "widgets/LookAndFeelUIChordButton.h"
+
+#include <cmath>
 
 namespace varnix
 {
@@ -145,16 +148,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     placeScaleKeysAndTrackInfo();
     placeChordEditor();
 
-    // The automation header and the eight automation rows are added to the automation
-    // page here.
-    automationHeader = std::make_unique<UIAutomationHeader> ("uiAutomationHeader", theme, skin, processor,
-                                                             lookAndFeelBase, *messageBoxContext,
-                                                             statusBarHandler.get());
-    automationPage->addAndMakeVisible (*automationHeader);
-    automationHeader->setBounds (theme.scaleRectangle (layout.get ("BOUNDS_AUTOMATION_HEADER")));
-    automationHeader->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
-    buildAutomationRows();
-    placeAutomationRows();
+    // The automation header and the eight automation rows are built when the automation
+    // page is first shown (buildAutomationPage): most windows never show it.
 
     statusBar = std::make_unique<UIStatusBar> ("uiStatusBar", theme, *statusBarHandler);
     addAndMakeVisible (*statusBar);
@@ -198,6 +193,9 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
     if (getAppSettings().guiRenderMode.get() == 2)
         attachOpenGL();
+
+    // What the automation rows do when they are built, while they are not.
+    dropAutomationTargetsOutsideMode();
 
     lastTransportRunning = editoraccess::isTransportRunning (processor);
     editoraccess::takeStateRefreshRequest (processor);
@@ -430,6 +428,30 @@ void VarnixAudioProcessorEditor::placeStepTabBar()
         stepTabBar->setBounds (getGeometry().stepTabBar());
 }
 
+void VarnixAudioProcessorEditor::buildAutomationPage()
+{
+    if (automationHeader != nullptr || automationPage == nullptr)
+        return;
+
+    automationHeader = std::make_unique<UIAutomationHeader> ("uiAutomationHeader", theme, skin, processor,
+                                                             lookAndFeelBase, *messageBoxContext,
+                                                             statusBarHandler.get());
+    automationPage->addAndMakeVisible (*automationHeader);
+    automationHeader->onEditDevice = [this] (int deviceId) { showMidiControllersDialog (deviceId); };
+    buildAutomationRows();
+    placeAutomationRows();
+}
+
+void VarnixAudioProcessorEditor::dropAutomationTargetsOutsideMode()
+{
+    // The rows do this themselves once they exist.
+    if (automationHeader != nullptr)
+        return;
+    for (int track = 1; track <= 8; ++track)
+        automationaccess::dropTargetsOutsideMode (processor, track,
+                                                  automationaccess::readDestinationMode (processor, track));
+}
+
 void VarnixAudioProcessorEditor::buildAutomationRows()
 {
     for (int n = 1; n <= 8; ++n)
@@ -514,6 +536,8 @@ void VarnixAudioProcessorEditor::showMainTab (int tab)
 
         if (page->getTabId() == tab)
         {
+            if (page == automationPage.get())
+                buildAutomationPage();
             page->setVisible (true);
             addAndMakeVisible (page);
             page->toFront (false);
@@ -525,6 +549,16 @@ void VarnixAudioProcessorEditor::showMainTab (int tab)
                 removeChildComponent (page);
         }
     }
+
+    // Only the page on show keeps its play lamps and ruler running.
+    for (auto& column : steps)
+        if (column != nullptr)
+            column->setPageShown (tab == 0);
+    if (automationHeader != nullptr)
+        automationHeader->setPageShown (tab == 1);
+    for (auto& row : automationRows)
+        if (row != nullptr)
+            row->setPageShown (tab == 1);
 }
 
 void VarnixAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
@@ -592,6 +626,9 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
                                          std::pair { "BOUNDS_LOGO_COMPANY", "logo_company" } })
         {
             const auto area = layout.get (entry);
+            // A repaint elsewhere (a lamp, a value) leaves the logos as they are.
+            if (!g.clipRegionIntersects ((area.toFloat() * s).getSmallestIntegerContainer()))
+                continue;
             auto& image = skin.getImage (imageName, { 0, 0, area.getWidth(), area.getHeight() });
             if (!image.isValid())
                 continue;
@@ -599,8 +636,12 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
         }
     }
 
-    g.setFont (theme.getFont ("THEME_FONT_DEFAULT_CAPTION"));
+    const auto& captionFont = theme.getFont ("THEME_FONT_DEFAULT_CAPTION");
+    g.setFont (captionFont);
     g.setColour (highContrastActive ? contrastFontColour : fontColour);
+    // A caption's glyphs may reach past its box by up to a line: only a repaint that comes
+    // nearer than that draws it again.
+    const auto captionReach = (int)std::ceil (captionFont.getHeight());
     static constexpr std::pair<const char*, const char*> captions[] {
         { "BOUNDS_ROOTNOTE_CAPTION", "rootnote" },
         { "BOUNDS_STEPLENGTH_CAPTION", "steps" },
@@ -612,7 +653,11 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
         { "BOUNDS_CHANGEMODE_CAPTION", "change mode" },
     };
     for (const auto& [entry, text] : captions)
-        g.drawText (text, layout.get (entry).toFloat() * s, juce::Justification::topLeft, false);
+    {
+        const auto area = layout.get (entry).toFloat() * s;
+        if (g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (captionReach)))
+            g.drawText (text, area, juce::Justification::topLeft, false);
+    }
 
     // Resolved once per process, on the first paint of any editor.
     static const auto gripColour = theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED");
@@ -625,14 +670,29 @@ void VarnixAudioProcessorEditor::paint (juce::Graphics& g)
         for (int column = 0; column < 4 - row; ++column)
             g.fillRect (x - (float)column * step, y - (float)row * step, side, side);
 
-    g.setColour (foundationColour);
-    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float)width, (float)headerHeight), s);
+    drawOutline (g, juce::Rectangle<float> (0.0f, 0.0f, (float)width, (float)headerHeight), s);
 }
 
 void VarnixAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    g.setColour (foundationColour);
-    g.drawRect (getContentBounds().toFloat(), theme.getScale());
+    drawOutline (g, getContentBounds().toFloat(), theme.getScale());
+}
+
+void VarnixAudioProcessorEditor::drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
+{
+    // The four edges drawRect fills; most repaints (a lamp, a value) touch none of them.
+    const juce::Rectangle<float> edges[] {
+        area.withHeight (thickness), area.withTop (area.getBottom() - thickness),
+        area.withLeft (area.getX()).withWidth (thickness).reduced (0.0f, thickness),
+        area.withLeft (area.getRight() - thickness).reduced (0.0f, thickness)
+    };
+    for (const auto& edge : edges)
+        if (g.clipRegionIntersects (edge.getSmallestIntegerContainer()))
+        {
+            g.setColour (foundationColour);
+            g.drawRect (area, thickness);
+            return;
+        }
 }
 
 //==============================================================================
@@ -732,6 +792,7 @@ void VarnixAudioProcessorEditor::handleAsyncUpdate()
 
     hostTransportPending = false;
     updateTransportDisplay();
+    dropAutomationTargetsOutsideMode();
 }
 
 void VarnixAudioProcessorEditor::updateTransportDisplay()

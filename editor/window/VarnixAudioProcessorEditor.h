@@ -214,8 +214,10 @@ public:
     UIStepCaptionBar* getStepCaptionBar() const noexcept { return stepCaptionBar.get(); }
     UIStepMaster* getStepMaster() const noexcept { return stepMaster.get(); }
     UITab* getAutomationPage() const noexcept { return automationPage.get(); }
+    /** The automation header; null until the automation page was first shown. */
     UIAutomationHeader* getAutomationHeader() const noexcept { return automationHeader.get(); }
-    /** Automation row 1..8; null for other numbers. */
+    /** Automation row 1..8; null for other numbers and until the automation page was first
+        shown. */
     UIAutomationRow* getAutomationRow (int number) const noexcept
     {
         return number >= 1 && number <= 8 ? automationRows[(size_t)(number - 1)].get() : nullptr;
@@ -317,10 +319,18 @@ public:
     const juce::String& getPendingReleaseInfo() const noexcept { return pendingReleaseInfo; }
 
 private:
+    /** The foundation-coloured frame of drawRect, drawn only when the clip reaches an edge. */
+    void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness);
     void buildLayoutTable();
     void placeTabPages();
     void placeSteps();
     void placeChordEditor();
+    /** The automation header and the eight rows on the automation page, once: when the
+        page is first shown. */
+    void buildAutomationPage();
+    /** Until the rows exist, their part of a transport start: a running player keeps only
+        the target of each track's destination mode. */
+    void dropAutomationTargetsOutsideMode();
     /** The eight automation rows in the automation page, with the window's callbacks. */
     void buildAutomationRows();
     void placeAutomationRows();

@@ -382,6 +382,104 @@ TEST_F (AutomationHeaderTest, TheRulerLightsTheMasterStepWhileTheTransportRuns)
     expectNear (image.getPixelAt (lit.getX() + 2, 1), top);
 }
 
+namespace
+{
+/** A window whose peer only gathers the areas its components ask to have repainted. */
+class RepaintRecordingWindow : public juce::Component
+{
+public:
+    class Peer : public juce::ComponentPeer
+    {
+    public:
+        Peer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags) {}
+        void* getNativeHandle() const override { return nullptr; }
+        void setVisible (bool) override {}
+        void setTitle (const juce::String&) override {}
+        void setBounds (const juce::Rectangle<int>&, bool) override {}
+        juce::Rectangle<int> getBounds() const override { return component.getBounds(); }
+        juce::Point<float> localToGlobal (juce::Point<float> p) override { return p; }
+        juce::Point<float> globalToLocal (juce::Point<float> p) override { return p; }
+        void setMinimised (bool) override {}
+        bool isMinimised() const override { return false; }
+        void setFullScreen (bool) override {}
+        bool isFullScreen() const override { return false; }
+        void setIcon (const juce::Image&) override {}
+        bool contains (juce::Point<int> p, bool) const override { return component.getLocalBounds().contains (p); }
+        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+        juce::BorderSize<int> getFrameSize() const override { return {}; }
+        bool setAlwaysOnTop (bool) override { return false; }
+        void toFront (bool) override {}
+        void toBehind (juce::ComponentPeer*) override {}
+        bool isFocused() const override { return false; }
+        void grabFocus() override {}
+        void setAlpha (float) override {}
+        juce::StringArray getAvailableRenderingEngines() override { return {}; }
+        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+        void performAnyPendingRepaintsNow() override {}
+        void repaint (const juce::Rectangle<int>& area) override { requested.add (area); }
+
+        juce::RectangleList<int> requested;
+    };
+
+    juce::ComponentPeer* createNewPeer (int flags, void*) override { return new Peer (*this, flags); }
+    juce::RectangleList<int>& requested() { return dynamic_cast<Peer&> (*getPeer()).requested; }
+};
+} // namespace
+
+TEST_F (AutomationHeaderTest, AStepChangeRepaintsOnlyTheCellsLeftAndLit)
+{
+    auto& h = build();
+    RepaintRecordingWindow window;
+    window.setSize (h.getWidth(), h.getHeight());
+    window.addAndMakeVisible (h);
+    h.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+    window.addToDesktop (0);
+
+    auto& player = processor->getPlayer();
+    player.running.set (1);
+    processor->callHostTransportListeners (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&h] { return h.isTimerRunning(); }));
+
+    player.master().current.set (4);
+    h.sequencerTimerCallback();
+    window.requested().clear();
+
+    player.master().current.set (5);
+    h.sequencerTimerCallback();
+    juce::RectangleList<int> expected (h.getStepCellBounds (4));
+    expected.add (h.getStepCellBounds (5));
+    EXPECT_EQ (window.requested().getBounds(), expected.getBounds());
+    EXPECT_FALSE (window.requested().containsRectangle (h.getLocalBounds()));
+    EXPECT_TRUE (window.requested().containsRectangle (h.getStepCellBounds (4)));
+    EXPECT_TRUE (window.requested().containsRectangle (h.getStepCellBounds (5)));
+
+    // The same step again repaints nothing.
+    window.requested().clear();
+    h.sequencerTimerCallback();
+    EXPECT_TRUE (window.requested().isEmpty());
+
+    // Painted within those two cells only, the header shows what a whole repaint shows there.
+    const auto whole = renderComponent (h);
+    juce::Image partial (juce::Image::ARGB, h.getWidth(), h.getHeight(), true);
+    {
+        juce::Graphics g (partial);
+        g.fillAll (juce::Colours::magenta);
+        g.reduceClipRegion (expected);
+        h.paintEntireComponent (g, true);
+    }
+    const auto area = expected.getBounds();
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            ASSERT_EQ (partial.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << "," << y;
+
+    player.running.set (0);
+    processor->callHostTransportListeners (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&h] { return !h.isTimerRunning(); }));
+    window.removeChildComponent (&h);
+    window.removeFromDesktop();
+}
+
 TEST_F (AutomationHeaderTest, NumbersBeyondTheMasterStepLengthAreDrawnDimmer)
 {
     auto& h = build();

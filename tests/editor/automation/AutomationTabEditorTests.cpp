@@ -99,6 +99,8 @@ TEST_F (AutomationTabEditorTest, TheAutomationTabShowsEightRowsInBothEditionsAnd
 TEST_F (AutomationTabEditorTest, StartingALiveLearnEndsTheOtherRowsLearnWithoutEndingTheDevicesMapping)
 {
     auto& e = open (Edition::maxForLive, true);
+    // The rows are there once their tab is shown.
+    set (StateIds::tabMain, 1);
     set (familyMember (Family::automationMode, 2), 0);
     set (familyMember (Family::automationMode, 5), 0);
     ASSERT_TRUE (pumpMessages());
@@ -119,6 +121,7 @@ TEST_F (AutomationTabEditorTest, StartingALiveLearnEndsTheOtherRowsLearnWithoutE
 TEST_F (AutomationTabEditorTest, ClosingTheWindowDuringALiveLearnEndsTheDevicesMappingMode)
 {
     auto& e = open (Edition::maxForLive, true);
+    set (StateIds::tabMain, 1);
     set (familyMember (Family::automationMode, 3), 0);
     ASSERT_TRUE (pumpMessages());
     sent.clear();
@@ -127,5 +130,117 @@ TEST_F (AutomationTabEditorTest, ClosingTheWindowDuringALiveLearnEndsTheDevicesM
     ASSERT_EQ (sent, juce::StringArray ({ "mapping setmapping 3" }));
     editor.reset();
     EXPECT_TRUE (sent.contains ("mapping setmapping 0")) << sent.joinIntoString (" | ");
+}
+} // namespace
+
+namespace
+{
+using AutomationTabLifetimeTest = AutomationTabEditorTest;
+
+TEST_F (AutomationTabLifetimeTest, TheAutomationPageIsBuiltWhenFirstShownAndShowsTheTreeAsItStandsThen)
+{
+    auto& e = open (Edition::standalone);
+    e.setSize ((int)(1092 * 1.5f), (int)(800 * 1.5f));
+    EXPECT_EQ (e.getAutomationHeader(), nullptr);
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ (e.getAutomationRow (n), nullptr) << n;
+
+    // Changes while the page does not exist yet are what it shows once it is built.
+    set (familyMember (Family::trackOn, 3), true);
+    set (familyMember (Family::trackStepLength, 3), 5);
+    set (familyMember (Family::trackStepValue, 3, 2), 99);
+    set (StateIds::muteAutomation, 1);
+    set (StateIds::tabMain, 1);
+
+    auto* header = e.getAutomationHeader();
+    ASSERT_NE (header, nullptr);
+    EXPECT_EQ (header->getParentComponent(), e.getAutomationPage());
+    EXPECT_TRUE (header->isMuted());
+    EXPECT_EQ (header->getWidth(), e.getWidth());
+    const EditorGeometry geometry (e.getCurrentScale(), e.getWidth(), e.getHeight(), 0);
+    for (int n = 1; n <= 8; ++n)
+    {
+        auto* row = e.getAutomationRow (n);
+        ASSERT_NE (row, nullptr) << n;
+        EXPECT_EQ (row->getParentComponent(), e.getAutomationPage());
+        EXPECT_EQ (row->getBounds(), geometry.automationRow (n)) << n;
+        EXPECT_EQ (row->getCellsRight(), automationStepColumnsEnd (1.5f)) << n;
+        EXPECT_EQ (row->getOnButton().getToggleState(), n == 3) << n;
+    }
+    EXPECT_EQ ((int)e.getAutomationRow (3)->getCell (2).getShownControl().getValue(), 99);
+
+    // Built once: back and forth keeps the same rows.
+    auto* first = e.getAutomationRow (1);
+    set (StateIds::tabMain, 0);
+    set (StateIds::tabMain, 1);
+    EXPECT_EQ (e.getAutomationRow (1), first);
+}
+
+TEST_F (AutomationTabLifetimeTest, APlayStartDropsTheTargetsOutsideTheModeOfTracksWhoseRowsWereNeverShown)
+{
+    open (Edition::maxForLive, true);
+    ASSERT_EQ (editor->getAutomationRow (3), nullptr);
+    // Track 3 in MIDI mode still carries a Live parameter; track 5 in Live mode a controller.
+    set (familyMember (Family::automationMode, 3), 1);
+    processor->getSequencerConfig().automationTargets[2].parameterId.set (21);
+    set (familyMember (Family::trackParameterId, 3), 21);
+    set (familyMember (Family::automationMode, 5), 0);
+    set (familyMember (Family::automationMidiCc, 5), 74);
+    set (familyMember (Family::automationMidiInfo, 5), "cutoff");
+    ASSERT_TRUE (pumpMessages());
+    sent.clear();
+
+    processor->getPlayer().running.set (1);
+    processor->callHostTransportListeners (true);
+    ASSERT_TRUE (pumpMessages());
+
+    EXPECT_EQ (processor->getSequencerConfig().automationTargets[2].parameterId.get(), 0);
+    EXPECT_TRUE (sent.contains ("mapping deletemapping 3")) << sent.joinIntoString (" | ");
+    EXPECT_EQ ((int)state().getProperty (familyMember (Family::automationMidiCc, 5)), 0);
+    EXPECT_EQ (state().getProperty (familyMember (Family::automationMidiInfo, 5)).toString(), "");
+    EXPECT_EQ (editor->getAutomationRow (3), nullptr);
+
+    processor->getPlayer().running.set (0);
+    processor->callHostTransportListeners (false);
+    ASSERT_TRUE (pumpMessages());
+}
+
+TEST_F (AutomationTabLifetimeTest, OnlyThePageOnShowRunsItsPlayLampTimers)
+{
+    auto& e = open (Edition::standalone);
+    for (int t = 1; t <= 8; ++t)
+        set (familyMember (Family::trackOn, t), true);
+    set (StateIds::tabMain, 1);
+    set (StateIds::tabMain, 0);
+    processor->getPlayer().running.set (1);
+    processor->callHostTransportListeners (true);
+    ASSERT_TRUE (pumpMessages());
+
+    const auto expectRunning = [&] (bool steps, bool automation)
+    {
+        for (int n = 1; n <= 16; ++n)
+            EXPECT_EQ (e.getStep (n)->isTimerRunningForTesting(), steps) << n;
+        EXPECT_EQ (e.getAutomationHeader()->isSequencerTimerRunning(), automation);
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_EQ (e.getAutomationRow (n)->isSequencerTimerRunning(), automation) << n;
+    };
+    expectRunning (true, false);
+
+    // The lamps of the page that comes back show the player's position at once.
+    processor->getPlayer().automationPosition (3).current.set (7);
+    set (StateIds::tabMain, 1);
+    expectRunning (false, true);
+    for (int s = 1; s <= 16; ++s)
+        EXPECT_EQ (e.getAutomationRow (4)->getCell (s).getLamp().lit, s == 7) << s;
+
+    set (StateIds::tabMain, 2);
+    expectRunning (false, false);
+    set (StateIds::tabMain, 0);
+    expectRunning (true, false);
+
+    processor->getPlayer().running.set (0);
+    processor->callHostTransportListeners (false);
+    ASSERT_TRUE (pumpMessages());
+    expectRunning (false, false);
 }
 } // namespace
