@@ -7,6 +7,7 @@
 #include "editor/dialogs/GlobalDialogTestSupport.h"
 
 #include "editor/automation/MidiTargetModels.h"
+#include "editor/automation/UIAutomationRow.h"
 #include "editor/dialogs/MappingTable.h"
 #include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiControllers.h"
@@ -127,6 +128,17 @@ public:
         ASSERT_TRUE (cell->getMapButton().isShowing());
         click (cell->getMapButton());
         ASSERT_TRUE (pumpMessages());
+    }
+
+    /** The automation page through its tab, and its first row. */
+    UIAutomationRow& showAutomationRow()
+    {
+        window->click ({ 161.0f, 87.0f });
+        EXPECT_TRUE (pumpMessages());
+        auto* row = editor->getAutomationRow (1);
+        EXPECT_NE (row, nullptr);
+        EXPECT_TRUE (row->isShowing());
+        return *row;
     }
 
     juce::Label* nameLabel (juce::TableListBox& table, int column, int row)
@@ -345,6 +357,30 @@ const DeletionRow deletionRows[] = {
           ASSERT_NE (box, nullptr);
           t.click (box->getContent());
           ASSERT_TRUE (pumpMessages());
+      },
+      nullptr },
+
+    { "AutomationControllerNumberBeingTyped",
+      [] (EditorDeletionTest& t)
+      {
+          auto& row = t.showAutomationRow();
+          ASSERT_TRUE (row.isShowing());
+          auto& label = row.getControllerLabel();
+          label.showEditor();
+          ASSERT_TRUE (label.isBeingEdited());
+          t.type ("12");
+      },
+      nullptr },
+
+    { "AutomationCopyPopupOpen",
+      [] (EditorDeletionTest& t)
+      {
+          auto& row = t.showAutomationRow();
+          ASSERT_TRUE (row.isShowing());
+          t.click (row.getCopyButton());
+          ASSERT_TRUE (pumpMessages());
+          ASSERT_NE (row.getOpenPopup(), nullptr);
+          t.click (row.getOpenPopup()->getContent());
       },
       nullptr },
 
