@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ForegroundWindow.h"
+#include "widgets/FocusRelease.h"
 
 namespace varnix
 {
@@ -69,6 +70,8 @@ PopupBox::PopupBox (juce::Component& contentToShow, juce::Rectangle<int> target,
 PopupBox::~PopupBox()
 {
     stopTimer();
+    // A list in the content may have the focus: it goes before the content is taken out.
+    releaseFocusWithin (*this);
     removeChildComponent (&content);
     if (isOnDesktop())
         removeFromDesktop();

@@ -7,6 +7,7 @@
 #include "storage/DatabaseAccess.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"
+#include "widgets/FocusRelease.h"
 
 namespace varnix
 {
@@ -134,6 +135,9 @@ UIDialogMapping::UIDialogMapping (const juce::String& componentId, VarnixAudioPr
 
 UIDialogMapping::~UIDialogMapping()
 {
+    // No cell or button of the table keeps the focus while the table goes.
+    releaseFocusWithin (*this);
+
     // A learn still running ends before the table and its cells go, and nothing the model
     // reports from here on reaches this dialog.
     model->stopLearning();

@@ -5,6 +5,7 @@
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/MidiTargets.h"
+#include "widgets/FocusRelease.h"
 
 namespace varnix
 {
@@ -145,6 +146,8 @@ UIDialogMidiControllers::UIDialogMidiControllers (const juce::String& componentN
 UIDialogMidiControllers::~UIDialogMidiControllers()
 {
     stopTimer();
+    // A name being typed is kept, and no row of the tables keeps the focus while they go.
+    releaseFocusWithin (*this);
     processor.getStateTree().removeListener (this);
     deviceTable->getHeader().removeListener (this);
     parameterTable->getHeader().removeListener (this);

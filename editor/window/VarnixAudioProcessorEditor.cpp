@@ -10,6 +10,7 @@
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/HostKind.h"
+#include "widgets/FocusRelease.h"
 #include "widgets/LookAndFeelUIChordButton.h"
 
 #include <cmath>
@@ -205,6 +206,21 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
 
 VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
 {
+    // A host closes the window whatever the user is doing in it. A text being typed is
+    // kept as a click elsewhere keeps it, and no focus stays inside what goes next.
+    releaseFocusWithin (*this);
+
+    // The question and the dialog go first, while the window they call back into is
+    // whole; the dialog leaves the window before it is deleted, as a closed one does.
+    currentMessageBox.reset();
+    if (currentDialog != nullptr)
+    {
+        removeChildComponent (currentDialog.get());
+        currentDialog.reset();
+        dialogOpen = false;
+    }
+    closedDialog.reset();
+
     detachOpenGL();
     editoraccess::setEditorOpen (processor, false);
 

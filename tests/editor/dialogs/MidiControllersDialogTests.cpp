@@ -429,3 +429,29 @@ TEST_F (MidiControllersDialogTest, TheHeadersMidiButtonOpensTheDialogOnce)
     editor.reset();
     pumpMessages();
 }
+
+TEST_F (MidiControllersDialogTest, DeletedOnTheDesktopWhileANameIsTypedKeepsItAndLeavesNoFocusBehind)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    auto& d = open (0, true);
+    d.repaint();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return d.getDeviceFilter().hasKeyboardFocus (false); }));
+
+    // A new device's name, typed through the window without Return.
+    d.getAddButton().triggerClick();
+    ASSERT_TRUE (pumpMessages());
+    auto* label = dynamic_cast<juce::Label*> (d.getDeviceTable().getCellComponent (DevicesModel::nameColumn, 0));
+    ASSERT_NE (label, nullptr);
+    ASSERT_TRUE (label->isBeingEdited());
+    for (auto c : juce::String ("abc"))
+        window->keyPress (juce::KeyPress ((int)c, {}, c));
+    ASSERT_EQ (label->getCurrentTextEditor()->getText(), "abc");
+
+    // The dialog goes while attached and showing: its table's rows must not keep the focus.
+    dialog.reset();
+    ASSERT_TRUE (pumpMessages());
+
+    EXPECT_EQ (midiTargets::readDeviceName (1), "abc");
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (focused == nullptr || focused == &holder) << focused->getName();
+}
