@@ -2,6 +2,12 @@
 // patterns filled (the largest chunk an instance writes). Hosts call both on the message
 // thread, often for every instance of a project at once. Target: below 50 ms each, in a
 // new instance as well as in one that has been restored and saved before.
+//
+// Instructions per save or restore, counted by callgrind inside the calls only (each
+// benchmark makes exactly 20), e.g. for a save of the used instance:
+//   valgrind --tool=callgrind --toggle-collect='*measuredSave*' build/bench/varnix_bench \
+//       --benchmark_filter='^HostChunkSaveFromUsedInstance'
+// then the total of the output's "summary:" line divided by 20. Target: at most 120 M.
 
 #include "editions/standalone/HostChunk.h"
 #include "platform/CrashHandler.h"
@@ -44,6 +50,17 @@ private:
 std::unique_ptr<VarnixAudioProcessor> newInstance()
 {
     return std::make_unique<VarnixAudioProcessor> (varnix::Edition::standalone);
+}
+
+/** Where callgrind starts and stops counting (see above). */
+[[gnu::noinline]] void measuredSave (VarnixAudioProcessor& instance, juce::MemoryBlock& destination)
+{
+    instance.getStateInformation (destination);
+}
+
+[[gnu::noinline]] void measuredRestore (VarnixAudioProcessor& instance, const juce::MemoryBlock& chunk)
+{
+    instance.setStateInformation (chunk.getData(), (int)chunk.getSize());
 }
 
 /** The state of an instance whose 16 patterns are all filled, each cell with a value of
@@ -89,7 +106,7 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
         auto instance = newInstance();
         state.ResumeTiming();
 
-        instance->setStateInformation (chunk.getData(), (int)chunk.getSize());
+        measuredRestore (*instance, chunk);
 
         state.PauseTiming();
         instance.reset();
@@ -109,7 +126,7 @@ void HostChunkRestoreIntoUsedInstance (benchmark::State& state)
     instance->getStateInformation (saved);
 
     for (auto _ : state)
-        instance->setStateInformation (chunk.getData(), (int)chunk.getSize());
+        measuredRestore (*instance, chunk);
 }
 
 void HostChunkSaveFromNewInstance (benchmark::State& state)
@@ -126,7 +143,7 @@ void HostChunkSaveFromNewInstance (benchmark::State& state)
         juce::MemoryBlock saved;
         state.ResumeTiming();
 
-        instance->getStateInformation (saved);
+        measuredSave (*instance, saved);
         benchmark::DoNotOptimize (saved.getData());
 
         state.PauseTiming();
@@ -147,7 +164,7 @@ void HostChunkSaveFromUsedInstance (benchmark::State& state)
 
     for (auto _ : state)
     {
-        instance->getStateInformation (saved);
+        measuredSave (*instance, saved);
         benchmark::DoNotOptimize (saved.getData());
     }
 }

@@ -6,6 +6,8 @@
 //   StandaloneDefaultPattern/64     at most  5,000 per block
 //   PlayerBusyPattern/64            at most  8,000 per block
 //   StandaloneDefaultPattern/1024   at most 30,000 per block
+// StandaloneBusyPattern/64 is the busy pattern played through the plug-in's block, the
+// player's work plus what the block adds around it.
 //
 // VARNIX_BENCH_BLOCKS=n runs exactly n blocks per benchmark, so that an instruction count
 // divides into a figure per block.
@@ -103,13 +105,18 @@ private:
     juce::File root;
 };
 
-void StandaloneDefaultPattern (benchmark::State& state)
+using varnix::bench::setBusyPattern;
+using varnix::bench::setDefaultPattern;
+
+void runStandalone (benchmark::State& state, bool busy)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryDataRoot dataRoot;
     const int blockSize = (int) state.range (0);
 
     VarnixAudioProcessor processor (varnix::Edition::standalone);
+    if (busy)
+        setBusyPattern (processor.getSequencerConfig());
     PlayingHost host;
     processor.setPlayHead (&host);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -131,11 +138,18 @@ void StandaloneDefaultPattern (benchmark::State& state)
     processor.setPlayHead (nullptr);
     state.counters["events/block"] = events / (double) state.iterations();
     if (events == 0)
-        state.SkipWithError ("the default pattern played nothing");
+        state.SkipWithError ("the pattern played nothing");
 }
 
-using varnix::bench::setBusyPattern;
-using varnix::bench::setDefaultPattern;
+void StandaloneDefaultPattern (benchmark::State& state)
+{
+    runStandalone (state, false);
+}
+
+void StandaloneBusyPattern (benchmark::State& state)
+{
+    runStandalone (state, true);
+}
 
 void runPlayer (benchmark::State& state, bool busy)
 {
@@ -176,5 +190,6 @@ void PlayerBusyPattern (benchmark::State& state)
 } // namespace
 
 BENCHMARK (StandaloneDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
+BENCHMARK (StandaloneBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
 BENCHMARK (PlayerDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
 BENCHMARK (PlayerBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
