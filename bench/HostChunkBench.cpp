@@ -169,6 +169,30 @@ void HostChunkSaveFromUsedInstance (benchmark::State& state)
     }
 }
 
+/** Sixteen patterns as a user stores them: each the engine's pattern after an edit or
+    two, so that most cells hold whole numbers (many of them 0). */
+void HostChunkSaveSixteenStoredPatterns (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BenchDataRoot dataRoot;
+    auto instance = newInstance();
+    for (int pattern = 1; pattern <= 16; ++pattern)
+    {
+        instance->getStateTree().setProperty ("rootnote", 40 + pattern, nullptr);
+        instance->getStateTree().setProperty ("swing", pattern * 3, nullptr);
+        instance->storePattern (pattern, true);
+    }
+    instance->countFilledPatterns();
+    juce::MemoryBlock saved;
+
+    for (auto _ : state)
+    {
+        measuredSave (*instance, saved);
+        benchmark::DoNotOptimize (saved.getData());
+    }
+    state.counters["chunk_bytes"] = (double)saved.getSize();
+}
+
 //==============================================================================
 // Damaged or hostile chunks: the reader's work grows with the text's length only, and a
 // text longer than any chunk of ours is refused before it is read.
@@ -249,5 +273,6 @@ BENCHMARK (HostChunkRestoreIntoNewInstance)->Unit (benchmark::kMillisecond)->Ite
 BENCHMARK (HostChunkRestoreIntoUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromNewInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (HostChunkSaveSixteenStoredPatterns)->Unit (benchmark::kMillisecond)->Iterations (20);
 // 0: one 8 MB attribute, 1: 100000 extra attributes, 2: an 8 MB pattern list, 3: past the limit.
 BENCHMARK (HostChunkReadHostile)->Unit (benchmark::kMillisecond)->DenseRange (0, 3)->Iterations (5);
