@@ -5,7 +5,7 @@
 //
 // Instructions per save or restore, counted by callgrind inside the calls only (each
 // benchmark makes exactly 20), e.g. for a save of the used instance:
-//   valgrind --tool=callgrind --toggle-collect='*measuredSave*' build/bench/varnix_bench \
+//   valgrind --tool=callgrind --toggle-collect='*measuredSave*' build/bench/varnix_bench
 //       --benchmark_filter='^HostChunkSaveFromUsedInstance'
 // then the total of the output's "summary:" line divided by 20. Target: at most 120 M.
 
