@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,6 +51,15 @@ private:
 std::unique_ptr<VarnixAudioProcessor> newInstance()
 {
     return std::make_unique<VarnixAudioProcessor> (varnix::Edition::standalone);
+}
+
+/** Page faults of this process so far: a restore into a new instance touches memory the
+    process has not used yet, which costs time that no instruction count shows. */
+long pageFaults()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 /** Where callgrind starts and stops counting (see above). */
@@ -99,6 +109,7 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     BenchDataRoot dataRoot;
     const auto chunk = sixteenFullPatterns();
+    long faults = 0;
 
     for (auto _ : state)
     {
@@ -106,13 +117,16 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
         auto instance = newInstance();
         state.ResumeTiming();
 
+        const auto before = pageFaults();
         measuredRestore (*instance, chunk);
+        faults += pageFaults() - before;
 
         state.PauseTiming();
         instance.reset();
         state.ResumeTiming();
     }
     state.counters["chunk_bytes"] = (double)chunk.getSize();
+    state.counters["faults/restore"] = (double)faults / (double)state.iterations();
 }
 
 void HostChunkRestoreIntoUsedInstance (benchmark::State& state)
@@ -125,8 +139,15 @@ void HostChunkRestoreIntoUsedInstance (benchmark::State& state)
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
 
+    long faults = 0;
+
     for (auto _ : state)
+    {
+        const auto before = pageFaults();
         measuredRestore (*instance, chunk);
+        faults += pageFaults() - before;
+    }
+    state.counters["faults/restore"] = (double)faults / (double)state.iterations();
 }
 
 void HostChunkSaveFromNewInstance (benchmark::State& state)
