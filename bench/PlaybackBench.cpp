@@ -15,6 +15,7 @@
 #include "BenchPatterns.h"
 #include "engine/BeatPhase.h"
 #include "engine/KeyboardState.h"
+#include "engine/Random.h"
 #include "engine/SequencerPlayer.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
@@ -40,6 +41,14 @@ benchmark::internal::Benchmark* blockCount (benchmark::internal::Benchmark* b)
         if (const int n = std::atoi (text); n > 0)
             b->Iterations (n);
     return b;
+}
+
+/** The busy pattern draws at random: the same numbers every run, so that the counts of
+    two runs compare. */
+void seedGenerators()
+{
+    varnix::engineRandom().setSeed (20261214);
+    varnix::systemRandom().setSeed (1214);
 }
 
 /** Where callgrind starts and stops counting (bench/callgrind.sh toggles on this name). */
@@ -117,6 +126,7 @@ void runStandalone (benchmark::State& state, bool busy)
     VarnixAudioProcessor processor (varnix::Edition::standalone);
     if (busy)
         setBusyPattern (processor.getSequencerConfig());
+    seedGenerators();
     PlayingHost host;
     processor.setPlayHead (&host);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -162,6 +172,7 @@ void runPlayer (benchmark::State& state, bool busy)
     keyboard.applyPendingChanges();
     varnix::SequencerPlayer player (config, &keyboard);
     player.running = 1;
+    seedGenerators();
 
     juce::MidiBuffer midi;
     midi.ensureSize (1 << 16);
