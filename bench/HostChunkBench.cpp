@@ -2,6 +2,12 @@
 // patterns filled (the largest chunk an instance writes). Hosts call both on the message
 // thread, often for every instance of a project at once. Target: below 50 ms each, in a
 // new instance as well as in one that has been restored and saved before.
+//
+// Instructions per save or restore, counted by callgrind inside the calls only (each
+// benchmark makes exactly 20), e.g. for a save of the used instance:
+//   valgrind --tool=callgrind --toggle-collect='*measuredSave*' build/bench/varnix_bench
+//       --benchmark_filter='^HostChunkSaveFromUsedInstance'
+// then the total of the output's "summary:" line divided by 20. Target: at most 120 M.
 
 #include "editions/standalone/HostChunk.h"
 #include "platform/CrashHandler.h"
@@ -10,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,6 +51,26 @@ private:
 std::unique_ptr<VarnixAudioProcessor> newInstance()
 {
     return std::make_unique<VarnixAudioProcessor> (varnix::Edition::standalone);
+}
+
+/** Page faults of this process so far: a restore into a new instance touches memory the
+    process has not used yet, which costs time that no instruction count shows. */
+long pageFaults()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+/** Where callgrind starts and stops counting (see above). */
+[[gnu::noinline]] void measuredSave (VarnixAudioProcessor& instance, juce::MemoryBlock& destination)
+{
+    instance.getStateInformation (destination);
+}
+
+[[gnu::noinline]] void measuredRestore (VarnixAudioProcessor& instance, const juce::MemoryBlock& chunk)
+{
+    instance.setStateInformation (chunk.getData(), (int)chunk.getSize());
 }
 
 /** The state of an instance whose 16 patterns are all filled, each cell with a value of
@@ -82,6 +109,7 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     BenchDataRoot dataRoot;
     const auto chunk = sixteenFullPatterns();
+    long faults = 0;
 
     for (auto _ : state)
     {
@@ -89,13 +117,16 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
         auto instance = newInstance();
         state.ResumeTiming();
 
-        instance->setStateInformation (chunk.getData(), (int)chunk.getSize());
+        const auto before = pageFaults();
+        measuredRestore (*instance, chunk);
+        faults += pageFaults() - before;
 
         state.PauseTiming();
         instance.reset();
         state.ResumeTiming();
     }
     state.counters["chunk_bytes"] = (double)chunk.getSize();
+    state.counters["faults/restore"] = (double)faults / (double)state.iterations();
 }
 
 void HostChunkRestoreIntoUsedInstance (benchmark::State& state)
@@ -108,8 +139,15 @@ void HostChunkRestoreIntoUsedInstance (benchmark::State& state)
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
 
+    long faults = 0;
+
     for (auto _ : state)
-        instance->setStateInformation (chunk.getData(), (int)chunk.getSize());
+    {
+        const auto before = pageFaults();
+        measuredRestore (*instance, chunk);
+        faults += pageFaults() - before;
+    }
+    state.counters["faults/restore"] = (double)faults / (double)state.iterations();
 }
 
 void HostChunkSaveFromNewInstance (benchmark::State& state)
@@ -126,7 +164,7 @@ void HostChunkSaveFromNewInstance (benchmark::State& state)
         juce::MemoryBlock saved;
         state.ResumeTiming();
 
-        instance->getStateInformation (saved);
+        measuredSave (*instance, saved);
         benchmark::DoNotOptimize (saved.getData());
 
         state.PauseTiming();
@@ -147,9 +185,33 @@ void HostChunkSaveFromUsedInstance (benchmark::State& state)
 
     for (auto _ : state)
     {
-        instance->getStateInformation (saved);
+        measuredSave (*instance, saved);
         benchmark::DoNotOptimize (saved.getData());
     }
+}
+
+/** Sixteen patterns as a user stores them: each the engine's pattern after an edit or
+    two, so that most cells hold whole numbers (many of them 0). */
+void HostChunkSaveSixteenStoredPatterns (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BenchDataRoot dataRoot;
+    auto instance = newInstance();
+    for (int pattern = 1; pattern <= 16; ++pattern)
+    {
+        instance->getStateTree().setProperty ("rootnote", 40 + pattern, nullptr);
+        instance->getStateTree().setProperty ("swing", pattern * 3, nullptr);
+        instance->storePattern (pattern, true);
+    }
+    instance->countFilledPatterns();
+    juce::MemoryBlock saved;
+
+    for (auto _ : state)
+    {
+        measuredSave (*instance, saved);
+        benchmark::DoNotOptimize (saved.getData());
+    }
+    state.counters["chunk_bytes"] = (double)saved.getSize();
 }
 
 //==============================================================================
@@ -232,5 +294,6 @@ BENCHMARK (HostChunkRestoreIntoNewInstance)->Unit (benchmark::kMillisecond)->Ite
 BENCHMARK (HostChunkRestoreIntoUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromNewInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (HostChunkSaveSixteenStoredPatterns)->Unit (benchmark::kMillisecond)->Iterations (20);
 // 0: one 8 MB attribute, 1: 100000 extra attributes, 2: an 8 MB pattern list, 3: past the limit.
 BENCHMARK (HostChunkReadHostile)->Unit (benchmark::kMillisecond)->DenseRange (0, 3)->Iterations (5);

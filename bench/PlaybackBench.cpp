@@ -6,6 +6,8 @@
 //   StandaloneDefaultPattern/64     at most  5,000 per block
 //   PlayerBusyPattern/64            at most  8,000 per block
 //   StandaloneDefaultPattern/1024   at most 30,000 per block
+// StandaloneBusyPattern/64 is the busy pattern played through the plug-in's block, the
+// player's work plus what the block adds around it.
 //
 // VARNIX_BENCH_BLOCKS=n runs exactly n blocks per benchmark, so that an instruction count
 // divides into a figure per block.
@@ -13,6 +15,7 @@
 #include "BenchPatterns.h"
 #include "engine/BeatPhase.h"
 #include "engine/KeyboardState.h"
+#include "engine/Random.h"
 #include "engine/SequencerPlayer.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
@@ -38,6 +41,14 @@ benchmark::internal::Benchmark* blockCount (benchmark::internal::Benchmark* b)
         if (const int n = std::atoi (text); n > 0)
             b->Iterations (n);
     return b;
+}
+
+/** The busy pattern draws at random: the same numbers every run, so that the counts of
+    two runs compare. */
+void seedGenerators()
+{
+    varnix::engineRandom().setSeed (20261214);
+    varnix::systemRandom().setSeed (1214);
 }
 
 /** Where callgrind starts and stops counting (bench/callgrind.sh toggles on this name). */
@@ -103,13 +114,19 @@ private:
     juce::File root;
 };
 
-void StandaloneDefaultPattern (benchmark::State& state)
+using varnix::bench::setBusyPattern;
+using varnix::bench::setDefaultPattern;
+
+void runStandalone (benchmark::State& state, bool busy)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryDataRoot dataRoot;
     const int blockSize = (int) state.range (0);
 
     VarnixAudioProcessor processor (varnix::Edition::standalone);
+    if (busy)
+        setBusyPattern (processor.getSequencerConfig());
+    seedGenerators();
     PlayingHost host;
     processor.setPlayHead (&host);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -131,11 +148,18 @@ void StandaloneDefaultPattern (benchmark::State& state)
     processor.setPlayHead (nullptr);
     state.counters["events/block"] = events / (double) state.iterations();
     if (events == 0)
-        state.SkipWithError ("the default pattern played nothing");
+        state.SkipWithError ("the pattern played nothing");
 }
 
-using varnix::bench::setBusyPattern;
-using varnix::bench::setDefaultPattern;
+void StandaloneDefaultPattern (benchmark::State& state)
+{
+    runStandalone (state, false);
+}
+
+void StandaloneBusyPattern (benchmark::State& state)
+{
+    runStandalone (state, true);
+}
 
 void runPlayer (benchmark::State& state, bool busy)
 {
@@ -148,6 +172,7 @@ void runPlayer (benchmark::State& state, bool busy)
     keyboard.applyPendingChanges();
     varnix::SequencerPlayer player (config, &keyboard);
     player.running = 1;
+    seedGenerators();
 
     juce::MidiBuffer midi;
     midi.ensureSize (1 << 16);
@@ -176,5 +201,6 @@ void PlayerBusyPattern (benchmark::State& state)
 } // namespace
 
 BENCHMARK (StandaloneDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
+BENCHMARK (StandaloneBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
 BENCHMARK (PlayerDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
 BENCHMARK (PlayerBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });

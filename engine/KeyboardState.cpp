@@ -84,6 +84,8 @@ void KeyboardState::applyPendingChanges() noexcept
 
 void KeyboardState::applySetting (KeyboardSetting setting, std::int32_t v) noexcept
 {
+    markChanged();
+
     switch (setting)
     {
         case KeyboardSetting::keyboardScaleMode:
@@ -190,6 +192,9 @@ void KeyboardState::handleMidiMessage (const juce::MidiMessage& m, int samplePos
     const auto* data = m.getRawData();
     const int status = data[0] & 0xf0;
     const int n = data[1];
+
+    if (status == 0x80 || status == 0x90 || status == 0xe0)
+        markChanged();
 
     if (status == 0x90 && data[2] > 0 && n < noteTableSize)
     {
@@ -336,6 +341,8 @@ void KeyboardState::releaseHeldNotes() noexcept
     if (heldCount.get() <= 0)
         return;
 
+    markChanged();
+
     heldNotes = blankNotes;
     countHeldNotes();
     resetAfterRelease();
@@ -388,6 +395,7 @@ HeldNote KeyboardState::findPlayedNote (int note) const noexcept
 
 void KeyboardState::updateBentNotes() noexcept
 {
+    markChanged();
     const int s = getPitchBendSemitones();
     if (pitchBendMode.get() != 4 || keyboardMode.get() == 2 || heldCount.get() < 2 || s == 0)
         return;
@@ -549,6 +557,7 @@ int KeyboardState::searchRange() const noexcept
 
 void KeyboardState::resetArpPosition() noexcept
 {
+    markChanged();
     lastNote = lastOrder = previousNote = previousOrder = -1;
     direction = 1;
     currentGroup = previousGroup = 0;
@@ -557,6 +566,7 @@ void KeyboardState::resetArpPosition() noexcept
 
 void KeyboardState::buildArpNotes() noexcept
 {
+    markChanged();
     const int mode = arpMode.get();
     if (keyboardMode.get() != 3 || mode == 1)
         return;
@@ -769,6 +779,7 @@ void KeyboardState::moveToNextArpGroup() noexcept
 
 int KeyboardState::getArpGroup() noexcept
 {
+    markChanged();
     if (groupsInUse())
     {
         const auto& current = getGroup (currentGroup);
@@ -804,6 +815,8 @@ HeldNote KeyboardState::nextArpNote() noexcept
 {
     if (keyboardMode.get() != 3 || heldCount.get() == 0)
         return {};
+
+    markChanged();
 
     if (heldCount.get() == 1)
     {

@@ -161,7 +161,26 @@ public:
     void applySetting (KeyboardSetting setting, std::int32_t value) noexcept;
 
     /** The clock's play flag, written every sample. */
-    void setTransportActive (bool isActive) noexcept { transportActive = isActive ? 1 : 0; }
+    void setTransportActive (bool isActive) noexcept
+    {
+        const std::uint8_t active = isActive ? 1 : 0;
+        if (transportActive != active)
+        {
+            transportActive = active;
+            markChanged();
+        }
+    }
+
+    /** True when anything a copy would carry may have changed since the last call (a new
+        keyboard counts as changed); clears the mark. Every operation above that changes
+        a table, a count, a setting or the arpeggio position sets it. The processor's audio
+        thread asks after each block, and publishes a copy for the export only then. */
+    bool takeChanged() noexcept
+    {
+        const bool wasChanged = changed != 0;
+        changed = 0;
+        return wasChanged;
+    }
 
     int getPitchBendSemitones() const noexcept;
 
@@ -252,6 +271,7 @@ public:
 
 private:
     void post (KeyboardSetting setting, std::int32_t value) noexcept;
+    void markChanged() noexcept { changed = 1; }
 
     int filterNote (int note) const noexcept;
     bool scaleAcceptsAll() const noexcept;
@@ -314,6 +334,9 @@ private:
     IntCell latchMode { 1 };
 
     std::array<ArpGroup, arpGroupCount> groups {};
+
+    // Owned like the tables: see takeChanged.
+    std::uint8_t changed = 1;
 
     // Written by the message thread (setters), read by the audio thread (applyPendingChanges).
     KeyboardSettingQueue settingChangesFromMessageThread;

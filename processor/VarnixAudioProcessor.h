@@ -106,13 +106,19 @@ public:
         Message thread; taken cell by cell without a lock while the audio thread keeps
         playing the original. */
     varnix::SequencerConfig copyCurrentPattern() const { return config; }
-    /** A copy of the keyboard input as the audio thread, which owns it, last published it
-        (at the end of every block; start-up publishes the first). Message thread only: the
-        tables are never read while the audio thread writes them. */
+    /** A copy of the keyboard input as the audio thread, which owns it, last published it:
+        the keyboard as it was at the end of the last block (start-up publishes the first).
+        Message thread only: the tables are never read while the audio thread writes them. */
     varnix::KeyboardState copyKeyboardState() const { return keyboardSnapshot.latest(); }
     /** Audio thread, at the end of every block (tests stand in for it): publishes a copy of
-        the keyboard for copyKeyboardState. Copies into storage made at construction. */
-    void publishKeyboardSnapshot() noexcept { keyboardSnapshot.publish (keyboard); }
+        the keyboard for copyKeyboardState when anything in it changed since the last copy;
+        otherwise the last copy is still the keyboard as it is. Copies into storage made at
+        construction: no allocation, no lock, no waiting. */
+    void publishKeyboardSnapshot() noexcept
+    {
+        if (keyboard.takeChanged())
+            keyboardSnapshot.publish (keyboard);
+    }
 
     /** The twelve chord cells of a step (1..16) as the engine holds them; all 0 for any
         other step number. Message thread. */

@@ -7,6 +7,7 @@
 #include "processor/state/StoredValues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -179,6 +180,144 @@ namespace HostChunk
             return std::isfinite (cell) ? (double)cell : 0.0;
         }
 
+        /** Appends the text [start, end) of a number the way the framework shortens the text
+            of a double: trailing zeros of the fraction go, one digit after the point stays,
+            and an exponent loses its '+' and leading zeros, or goes whole when it is 0. */
+        void appendShortened (std::string& text, const char* start, const char* end)
+        {
+            auto trimStart = end;
+            auto trimEnd = trimStart;
+            auto exponentTrimStart = end;
+            auto exponentTrimEnd = exponentTrimStart;
+            char currentChar = '\0';
+
+            for (auto c = end - 1; c > start; --c)
+            {
+                currentChar = *c;
+
+                if (currentChar == '0' && c + 1 == trimStart)
+                {
+                    --trimStart;
+                }
+                else if (currentChar == '.')
+                {
+                    if (trimStart == c + 1 && trimStart != end && *trimStart == '0')
+                        ++trimStart;
+
+                    break;
+                }
+                else if (currentChar == 'e' || currentChar == 'E')
+                {
+                    auto cNext = c + 1;
+
+                    if (cNext != end)
+                    {
+                        if (*cNext == '-')
+                            ++cNext;
+
+                        exponentTrimStart = cNext;
+
+                        if (cNext != end && *cNext == '+')
+                            ++cNext;
+
+                        exponentTrimEnd = cNext;
+                    }
+
+                    while (cNext != end && *cNext++ == '0')
+                        exponentTrimEnd = cNext;
+
+                    if (exponentTrimEnd == end)
+                        exponentTrimStart = c;
+
+                    trimStart = c;
+                    trimEnd = trimStart;
+                }
+            }
+
+            if ((trimStart != trimEnd && currentChar == '.') || exponentTrimStart != exponentTrimEnd)
+            {
+                if (trimStart == trimEnd)
+                {
+                    text.append (start, exponentTrimStart);
+                    text.append (exponentTrimEnd, end);
+                }
+                else if (exponentTrimStart == exponentTrimEnd)
+                {
+                    text.append (start, trimStart);
+                    text.append (trimEnd, end);
+                }
+                else
+                {
+                    text.append (start, trimStart);
+                    text.append (trimEnd, exponentTrimStart);
+                    text.append (exponentTrimEnd, end);
+                }
+                return;
+            }
+
+            text.append (start, end);
+        }
+    } // namespace
+
+    void appendValueText (std::string& text, double value)
+    {
+        // The same choices as the framework's: scientific notation with 15 decimals far from
+        // 1, a whole number with one decimal, else as many decimals as leave 17 significant
+        // digits (less one under 0.1, 0.01, ...), shortened. The conversions are the exact,
+        // correctly rounded ones of printf, which the framework reaches through a stream.
+        char digits[64];
+        char* const end = digits + sizeof (digits);
+        const double magnitude = std::abs (value);
+
+        if (magnitude >= 1.0e6 || magnitude <= 1.0e-5 || std::isnan (value))
+        {
+            const auto written = std::to_chars (digits, end, value, std::chars_format::scientific, 15);
+            appendShortened (text, digits, written.ptr);
+            return;
+        }
+
+        const int whole = (int)value;
+        if ((double)whole == value)
+        {
+            const auto written = std::to_chars (digits, end, whole);
+            text.append (digits, written.ptr);
+            text += ".0";
+            return;
+        }
+
+        const int decimals = [magnitude]
+        {
+            if (magnitude < 1.0)
+            {
+                if (magnitude >= 1.0e-3)
+                {
+                    if (magnitude >= 1.0e-1) return 16;
+                    if (magnitude >= 1.0e-2) return 17;
+                    return 18;
+                }
+
+                if (magnitude >= 1.0e-4) return 19;
+                return 20;
+            }
+
+            if (magnitude < 1.0e3)
+            {
+                if (magnitude < 1.0e1) return 15;
+                if (magnitude < 1.0e2) return 14;
+                return 13;
+            }
+
+            if (magnitude < 1.0e4) return 12;
+            if (magnitude < 1.0e5) return 11;
+            return 10;
+        }();
+
+        const auto written = std::to_chars (digits, end, value, std::chars_format::fixed, decimals);
+        appendShortened (text, digits, written.ptr);
+    }
+
+    namespace
+    {
         /** The chunk text, written attribute by attribute in one pass, with the framework's
             text forms (a value's text as juce::var gives it) and escaping. */
         class TextWriter
@@ -220,7 +359,7 @@ namespace HostChunk
                 text += namePrefix;
                 appendDecimal (cellIndex);
                 text += "=\"";
-                text += juce::var (cellTextValue (value)).toString().toRawUTF8();
+                appendValueText (text, cellTextValue (value));
                 text += '"';
             }
 
@@ -276,8 +415,8 @@ namespace HostChunk
             void appendDecimal (std::int64_t value)
             {
                 char digits[24];
-                const int length = std::snprintf (digits, sizeof (digits), "%lld", (long long)value);
-                text.append (digits, (size_t)length);
+                const auto written = std::to_chars (digits, digits + sizeof (digits), value);
+                text.append (digits, written.ptr);
             }
 
             std::string text;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace varnix
 {
@@ -91,6 +92,11 @@ namespace HostChunk
         /** The pattern last applied by loadPattern (0 before the first load). */
         int currentPattern = 0;
     };
+
+    /** Appends the text of a double exactly as the framework writes it (juce::var's text of
+        a double, the form XML attributes and the chunk's cells take), without its stream and
+        allocations. Finite values; the chunk writes a cell that holds none as 0. */
+    void appendValueText (std::string& text, double value);
 
     /** The chunk bytes of the instance. The processor stores an edited current pattern
         first when instant_pattern_save asks for it; this only copies. Replaces what the

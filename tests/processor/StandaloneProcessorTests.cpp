@@ -10,6 +10,7 @@
 #include "processor/state/AppSettings.h"
 #include "processor/state/PatternSlotTable.h"
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -433,6 +434,99 @@ TEST_F (StandaloneProcessor, StateRoundTripGivesBackPatternsMappingsAutomationAn
     juce::MemoryBlock again;
     b.getStateInformation (again);
     EXPECT_EQ (again, chunk);
+}
+
+namespace
+{
+/** A cell value of every kind a project holds or a damaged store could hold: whole numbers
+    small and large, of either sign, zero of both signs, and fractions of the stored forms. */
+float projectCellValue (std::uint32_t r)
+{
+    const auto n = (std::int32_t) ((r >> 8) % 200001u) - 100000;
+    switch (r % 9)
+    {
+    case 0:  return (float)(n % 25 - 12);          // -12..12
+    case 1:  return (float)n;                      // -100000..100000
+    case 2:  return (float)n * 1024.0f;            // whole numbers past a million
+    case 3:  return (r & 0x100u) != 0 ? 0.0f : -0.0f;
+    case 4:  return (float)(n % 128) / 127.0f;     // per 127, either sign
+    case 5:  return (float)(n % 1000) / 1000.0f;   // thousandths
+    case 6:  return (float)(n % 100) / 100.0f + (float)(n % 7); // hundredths above 1
+    case 7:  return (float)n * 1.0e-9f;            // tiny
+    default: return (float)(n % 2);                // flags, with -1
+    }
+}
+
+/** Sixteen stored patterns: each the engine's own pattern after a few edits, then a third of
+    its cells overwritten with values of every kind. The same every run. */
+void fillSixteenPatternProject (VarnixAudioProcessor& p, const std::function<void (const char*, int)>& set)
+{
+    std::uint32_t seed = 20261214u;
+    for (int pattern = 1; pattern <= 16; ++pattern)
+    {
+        set ("rootnote", 40 + pattern);
+        set ("swing", pattern * 3);
+        p.storePattern (pattern, true);
+
+        for (int c = 1; c < PatternBlock::numCells; ++c)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            if ((c + pattern) % 3 == 0)
+                p.getPatternStore().set (pattern, c, projectCellValue (seed));
+        }
+    }
+    p.countFilledPatterns();
+    p.loadPattern (5);
+    p.getMidiMappingTable().clear();
+    p.getMidiMappingTable().addMapping ({ 3, -1, 20 });
+    p.getMidiMappingTable().addMapping ({ 21, 64, -1 });
+}
+} // namespace
+
+// The chunk of a full project, compared with the bytes the plug-in wrote when this test
+// was made (tests/processor/data). A host keeps these bytes in projects for years: however
+// the writer changes, it lays out the same bytes. To write the file anew (only when the
+// format is meant to change, which it never should):
+//   VARNIX_WRITE_GOLDEN_CHUNKS=1 varnix_processor_tests --gtest_filter='*SixteenPatternProject*'
+TEST_F (StandaloneProcessor, ASavedSixteenPatternProjectHasTheBytesItWasFirstSavedWith)
+{
+    auto& p = makeStandalone();
+    fillSixteenPatternProject (p, [this] (const char* id, int value) { set (id, value); });
+    ASSERT_EQ (p.getFilledPatternCount(), 16);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+
+    const auto file = juce::File (VARNIX_PROCESSOR_TEST_DATA).getChildFile ("sixteen-pattern-project.chunk");
+    if (std::getenv ("VARNIX_WRITE_GOLDEN_CHUNKS") != nullptr)
+    {
+        ASSERT_TRUE (file.replaceWithData (chunk.getData(), chunk.getSize())) << file.getFullPathName();
+    }
+
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (file.loadFileAsData (expected)) << file.getFullPathName();
+    ASSERT_EQ (chunk.getSize(), expected.getSize());
+
+    const auto* a = static_cast<const char*> (chunk.getData());
+    const auto* e = static_cast<const char*> (expected.getData());
+    const auto size = expected.getSize();
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (a[i] != e[i])
+        {
+            const size_t from = i < 60 ? 0 : i - 60;
+            FAIL() << "first difference at byte " << i << "\n  expected: "
+                   << std::string (e + from, std::min (size - from, (size_t)120))
+                   << "\n  actual:   " << std::string (a + from, std::min (size - from, (size_t)120));
+        }
+    }
+
+    // A restore of the bytes and a save again give the same bytes.
+    auto& b = makeStandalone();
+    b.setStateInformation (expected.getData(), (int)expected.getSize());
+    juce::MemoryBlock again;
+    b.getStateInformation (again);
+    EXPECT_EQ (again, expected);
 }
 
 TEST_F (StandaloneProcessor, InstantSaveStoresTheEditedCurrentPatternIntoTheChunk)

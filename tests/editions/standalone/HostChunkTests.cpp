@@ -1305,3 +1305,74 @@ TEST (HostChunkReader, ABlockIsNeverSeenHalfRestored)
     EXPECT_FLOAT_EQ (cells.getCell (5, 7), 0.25f);
     EXPECT_FLOAT_EQ (cells.getCell (5, octaveOffsetCell), 0.5f);
 }
+
+namespace
+{
+std::string writtenText (double value)
+{
+    std::string text;
+    HostChunk::appendValueText (text, value);
+    return text;
+}
+} // namespace
+
+// The chunk writes its cells without the framework's stream, but must give the very text the
+// framework gives (what hosts have in their projects): every branch of its choice (scientific,
+// whole, 10..20 decimals), the borders between them, both zeros, ties of the rounding, and a
+// spread of floats of every magnitude a cell can hold.
+TEST (HostChunkValueText, IsTheFrameworksTextOfTheCellsDouble)
+{
+    std::vector<float> cells = { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1.0001e-5f,
+                                 9.9999e-6f, 1e6f, -1e6f, 999999.0f, 999999.9f, 999999.94f, 1000001.0f,
+                                 16777216.0f, 2147483520.0f, -2147483648.0f, 3.0e9f, 1e-40f, 1e-45f,
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                                 std::numeric_limits<float>::min(), 0.99999994f, 100000.5f, 12345.678f,
+                                 -0.7086614f, 0.787401575f, 9.5f, 10.0f, 99.99f, 100.0f, 1000.0f, 10000.0f,
+                                 100000.0f };
+
+    // Whole numbers around every border, and the ties: values whose exact decimal expansion
+    // ends in a 5 just past the decimals the framework keeps (j / 2^k).
+    for (int v = -1100; v <= 1100; ++v)
+        cells.push_back ((float)v);
+    for (int k = 1; k <= 40; ++k)
+        for (int j = 1; j < 64; j += 2)
+        {
+            cells.push_back ((float)std::ldexp ((double)j, -k));
+            cells.push_back ((float)std::ldexp ((double)(j + (1 << 20)), -k));
+            cells.push_back (-(float)std::ldexp ((double)(j * 7919), -k));
+        }
+    // Decimal steps of the stored forms.
+    for (const float divisor : { 10.0f, 12.0f, 16.0f, 100.0f, 127.0f, 200.0f, 1000.0f, 4095.0f, 10000.0f })
+        for (int n = -300; n <= 4200; n += 7)
+            cells.push_back ((float)n / divisor);
+
+    std::mt19937 random (20261214u);
+    for (int i = 0; i < 150000; ++i)
+    {
+        // Every float bit pattern but NaN and the infinities, weighted to no magnitude.
+        std::uint32_t bits = random();
+        if ((bits & 0x7f800000u) == 0x7f800000u)
+            continue;
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        cells.push_back (f);
+    }
+    std::uniform_real_distribution<float> spread (-2.0e6f, 2.0e6f);
+    for (int i = 0; i < 50000; ++i)
+    {
+        const float f = spread (random);
+        cells.push_back (f);
+        cells.push_back (f / 1.0e6f);
+    }
+
+    int mismatches = 0;
+    for (const float cell : cells)
+    {
+        const double value = (double)cell;
+        const auto expected = juce::var (value).toString().toStdString();
+        const auto actual = writtenText (value);
+        if (actual != expected && ++mismatches <= 10)
+            ADD_FAILURE() << std::hexfloat << value << ": framework \"" << expected << "\", written \"" << actual << "\"";
+    }
+    EXPECT_EQ (mismatches, 0) << "of " << cells.size() << " values";
+}

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace varnix;
@@ -187,4 +188,134 @@ TEST_F (ExportWhilePlaying, TheKeyboardCopyIsTheOneOfTheLastBlockNotOfTheLiveTab
     copy.releaseHeldNotes();
     EXPECT_TRUE (heldNotesOf (copy).empty());
     EXPECT_EQ (heldNotesOf (p.copyKeyboardState()), (std::set<int> { 60, 64, 67, 72 }));
+}
+
+namespace
+{
+/** A host playing at 120 bpm from its start, stopped between given blocks. */
+class PlayingHost : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        info.setPpqPosition ((double)sample / 24000.0);
+        info.setTimeInSamples (sample);
+        return info;
+    }
+
+    long long sample = 0;
+    bool playing = true;
+};
+
+void describeTable (std::ostringstream& out, const char* name, const NoteTable& table)
+{
+    out << name << ":";
+    for (const auto& e : table)
+        if (e.note != -1 || e.velocity != 0 || e.filteredNote != -1 || e.usedInCycle != 0 || e.latched != 0)
+            out << " [" << e.note << " v" << e.velocity << " c" << e.channel << " s" << e.samplePosition << " o"
+                << e.order << " g" << e.octaveGroup << " k" << e.noteKey << " ok" << e.orderKey << " u"
+                << (int)e.usedInCycle << " f" << e.filteredNote << " l" << (int)e.latched << "]";
+    out << "\n";
+}
+
+/** Everything a keyboard shows: the tables, the counts, the settings and the arpeggio's
+    position. */
+std::string describe (const KeyboardState& k)
+{
+    std::ostringstream out;
+    describeTable (out, "held", k.getHeldNotes());
+    describeTable (out, "sorted", k.getSortedNotes());
+    describeTable (out, "play", k.getPlayNotes());
+    describeTable (out, "bent", k.getBentNotes());
+    out << "counts " << k.getHeldCount() << " " << k.getKeysDown() << " " << k.getPlayCount() << "\n"
+        << "settings " << k.getKeyboardMode() << " " << k.getKeyboardScaleMode() << " " << k.getScaleMask() << " "
+        << k.getRootNote() << " " << k.getTransposeMode() << " " << k.getLatchMode() << " " << k.getTransportMode()
+        << " " << k.getArpMode() << " " << k.getArpRange() << " " << k.getOctaveRandomMode() << " "
+        << k.getPitchBendMode() << " " << k.getBendUpRange() << " " << k.getBendDownRange() << "\n"
+        << "bend " << k.getBendValue() << " " << k.getPitchBendSemitones() << "\n"
+        << "arp " << k.getLastNote() << " " << k.getLastOrder() << " " << k.getPreviousNote() << " "
+        << k.getDirection() << " " << k.getCurrentGroup();
+    for (int g = 0; g < arpGroupCount; ++g)
+    {
+        const auto& group = k.getGroup (g);
+        out << " (" << group.first << " " << group.last << " " << group.count << " " << group.played << ")";
+    }
+    out << "\ntransport " << k.isTransportActive() << "\n";
+    return out.str();
+}
+} // namespace
+
+// The copy is published only after blocks that changed the keyboard; whatever changed it
+// (keys, pitch bend, settings posted by the message thread, the arpeggiator stepping on,
+// the transport starting and stopping, a release of latched notes, a key the tables took
+// between blocks), after every block the copy equals the keyboard as the block left it.
+TEST_F (ExportWhilePlaying, AfterEveryBlockTheKeyboardCopyEqualsTheKeyboardTheBlockLeft)
+{
+    auto& p = makeProcessor (Edition::standalone);
+    PlayingHost host;
+    p.setPlayHead (&host);
+    p.prepareToPlay (48000.0, blockSize);
+    set ("keyboard-mode", 3);
+    set ("arp-mode", 2);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    std::set<int> arpNotesSeen;
+    int blocksThatChangedTheCopy = 0;
+    std::string previousCopy = describe (p.copyKeyboardState());
+
+    for (int round = 0; round < 400; ++round)
+    {
+        juce::MidiBuffer midi;
+        auto noteOn = [&midi] (int note) { midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 5); };
+        auto noteOff = [&midi] (int note) { midi.addEvent (juce::MidiMessage::noteOff (1, note), 7); };
+
+        switch (round)
+        {
+        case 0: for (const int n : { 60, 64, 67 }) noteOn (n); break;
+        case 30: midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 3); break;
+        case 40: set ("pitchbend-mode", 4); break;
+        case 50: midi.addEvent (juce::MidiMessage::pitchWheel (1, 0), 3); break;
+        case 60: noteOff (64); break;
+        case 80: set ("arp-mode", 4); set ("arp-range", 2); break;
+        case 110: set ("latch-mode", 2); break;
+        case 120: noteOff (60); noteOff (67); break;
+        case 150: host.playing = false; break; // the stop releases the latched notes
+        case 170: host.playing = true; noteOn (62); noteOn (65); break;
+        case 200: set ("rootnote", 62); set ("scalenotes", 2741); break;
+        case 230: set ("keyboard-mode", 4); noteOn (69); break;
+        case 260: set ("keyboard-mode", 2); break;
+        case 300: noteOff (62); noteOff (65); noteOff (69); break;
+        case 310: set ("latch-mode", 1); break;
+        case 340: host.playing = false; break; // only the transport flag changes
+        case 370: host.playing = true; break;
+        default: break;
+        }
+
+        if (round == 280)
+            // A key the tables take between two blocks, as the other test does: in the copy
+            // after the next block.
+            p.getKeyboardState().handleMidiMessage (juce::MidiMessage::noteOn (1, 72, (juce::uint8)90), 0);
+
+        audio.clear();
+        host.sample = (long long)round * blockSize;
+        p.processBlock (audio, midi);
+
+        const auto live = describe (p.getKeyboardState());
+        const auto copy = describe (p.copyKeyboardState());
+        ASSERT_EQ (copy, live) << "after block " << round;
+
+        blocksThatChangedTheCopy += copy != previousCopy ? 1 : 0;
+        previousCopy = copy;
+        if (p.getKeyboardState().getLastNote() >= 0)
+            arpNotesSeen.insert (p.getKeyboardState().getLastNote());
+    }
+
+    p.setPlayHead (nullptr);
+
+    // The script did change the keyboard in many ways, the arpeggiator stepped over notes.
+    EXPECT_GE (blocksThatChangedTheCopy, 20);
+    EXPECT_GE (arpNotesSeen.size(), 3u);
 }
