@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds every deliverable and installs the
-# plug-ins into ~/.vst3.
+# Installs what the build needs, builds every deliverable (the plug-ins, the
+# installer and the guides) and installs the plug-ins into ~/.vst3.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
 varnix_install_packages "${VARNIX_PACKAGES[@]}"
 varnix_configure "$VARNIX_BUILD_DIR"
-varnix_build "$VARNIX_BUILD_DIR"
+# The deliverables only; test.sh builds the test programs, tools and benchmarks too.
+varnix_build "$VARNIX_BUILD_DIR" --target varnix_deliverables
 
 shopt -s nullglob
 # Every plug-in target puts its bundle under plugins/ (processor/CMakeLists.txt);
-# the test-only probe bundle lives under tests/ and is never installed.
+# the test-only probe bundle lives under tests/ and is never installed. A build that
+# left either edition's bundle out has failed, whatever the build tool said.
 bundles=("$VARNIX_BUILD_DIR"/plugins/*_artefacts/*/VST3/*.vst3)
-if [ ${#bundles[@]} -gt 0 ]; then
-    mkdir -p "$HOME/.vst3"
+for edition in Varnix VarnixVST; do
+    found=0
     for bundle in "${bundles[@]}"; do
-        rm -rf "$HOME/.vst3/$(basename "$bundle")"
-        cp -R "$bundle" "$HOME/.vst3/"
-        echo "Installed $(basename "$bundle") into $HOME/.vst3"
+        [ "$(basename "$bundle")" = "$edition.vst3" ] && found=1
     done
-fi
+    if [ "$found" -eq 0 ]; then
+        echo "error: no $edition.vst3 under $VARNIX_BUILD_DIR/plugins to install" >&2
+        exit 1
+    fi
+done
+mkdir -p "$HOME/.vst3"
+for bundle in "${bundles[@]}"; do
+    rm -rf "$HOME/.vst3/$(basename "$bundle")"
+    cp -R "$bundle" "$HOME/.vst3/"
+    echo "Installed $(basename "$bundle") into $HOME/.vst3"
+done
 echo "Build finished: $VARNIX_BUILD_DIR"

@@ -10,7 +10,7 @@ varnix_configure "$VARNIX_BUILD_DIR"
 varnix_build "$VARNIX_BUILD_DIR"
 varnix_report_cpu "the main tree's build"
 
-(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --parallel "$VARNIX_JOBS" --timeout 600)
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600)
 varnix_report_cpu "the main tree's tests"
 
 # The sanitizer trees only run tests: -O1 keeps their cold build (JUCE included) short

@@ -29,6 +29,15 @@ if(NOT VARNIX_BUILD_USER_INTERFACE)
     # The OpenGL render mode is the editor's.
     list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_opengl)
 endif()
+if(NOT VARNIX_BUILD_USER_INTERFACE)
+    # juce_audio_processors includes juce_gui_extra's header, but only its plug-in hosting
+    # (off without the user interface: JUCE_PLUGINHOST_VST3=0 below) and juce_gui_basics'
+    # X11 embedding use anything of it. Without the module's macro juce_gui_basics leaves the
+    # embedding out, and the module is neither compiled nor linked.
+    list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_gui_extra)
+    set_property(TARGET juce_gui_extra PROPERTY INTERFACE_COMPILE_DEFINITIONS "")
+    set_property(TARGET juce_gui_extra PROPERTY INTERFACE_SOURCES "")
+endif()
 if(NOT VARNIX_BUILD_USER_INTERFACE AND NOT VARNIX_WITH_THREAD_SANITIZER)
     # Of the sanitizer trees only the ThreadSanitizer tree's export tests name a file with
     # an MD5.
@@ -56,6 +65,15 @@ _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 if(VARNIX_WITH_ADDRESS_SANITIZER)
     set(varnix_linked_only_sources ${varnix_app_sources})
     list(FILTER varnix_linked_only_sources INCLUDE REGEX "/(juce_gui_basics|juce_gui_extra|juce_graphics|juce_audio_processors)/")
+    set_source_files_properties(${varnix_linked_only_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-O0")
+endif()
+# The thread sanitizer tree likewise: its tests create no component and draw nothing, so
+# the drawing modules are only linked (juce_audio_processors' editor classes need them)
+# and compiled plainly at -O0. juce_audio_processors itself stays instrumented: the
+# processor's parameters, listeners and state run its code on several threads.
+if(VARNIX_WITH_THREAD_SANITIZER)
+    set(varnix_linked_only_sources ${varnix_app_sources})
+    list(FILTER varnix_linked_only_sources INCLUDE REGEX "/(juce_gui_basics|juce_gui_extra|juce_graphics)/")
     set_source_files_properties(${varnix_linked_only_sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-O0")
 endif()
 
