@@ -101,13 +101,22 @@ bool deviceHasParameters (int deviceNumber)
 bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord>& records)
 {
     records.clear();
-    Database::RowsQuery query ("SELECT * FROM Mappings ORDER BY FunctionId", connection);
+
+    // Only the rows of the functions there are ("none" and 2..21) are fetched: the primary
+    // key's index leads straight to them, so a table damaged with any number of other rows
+    // costs no more to read than a sound one. A function stored as a number of another kind
+    // (5.0) is matched too; one stored as text that is no number ("5x") is not.
+    Database::RowsQuery query ("SELECT FunctionId, Note, Controller FROM Mappings WHERE FunctionId >= ? AND "
+                               "FunctionId < ? ORDER BY FunctionId",
+                               connection, { varnix::MappingFunction::none, varnix::MappingFunction::last + 1 });
 
     if (!query.ok)
         return false;
 
     // An empty column is "none"; any other text is read as a decimal integer.
     auto numberOf = [] (const juce::String& text) { return text.isEmpty() ? -1 : parseLeadingInteger (text); };
+
+    int skipped = 0;
 
     for (const auto& row : query.rows)
     {
@@ -125,15 +134,29 @@ bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord
 
         if (!functionKnown || !numberFits (record.note) || !numberFits (record.controller))
         {
-            writeLog ("A stored mapping row is out of range and was skipped", "DatabaseVarnix.readMappings",
-                      { "FunctionId=" + row.column0, "Note=" + row.column1, "Controller=" + row.column2 });
+            ++skipped;
             continue;
         }
 
         records.push_back (record);
     }
 
+    // Every other row is one of a function that does not exist. Counted, not read: SQLite
+    // counts the rows of the index without decoding them.
+    const auto fetched = (int)query.rows.size();
     clearQueryRows (query);
+
+    const auto total = connection.selectCount (DatabaseVarnix::mappingsTable, {}, "*");
+    if (total > fetched)
+        skipped += total - fetched;
+
+    // One line for all of them: a line per row made each start of a damaged table write
+    // megabytes of log.
+    if (skipped > 0)
+        writeLog (juce::String (skipped) + (skipped == 1 ? " stored mapping row is" : " stored mapping rows are")
+                      + " out of range and skipped",
+                  "DatabaseVarnix.readMappings", {});
+
     return true;
 }
 
