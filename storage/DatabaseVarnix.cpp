@@ -120,7 +120,13 @@ bool DatabaseVarnix::initialize()
         if (!beginTransaction())
             return false;
         began = true;
+    }
 
+    // Asked again under the write lock: another process starting at the same moment
+    // (a host loading two instances, or two hosts) may have made the table and its
+    // first rows while this one waited for the lock. Its rows are the same defaults.
+    if (began && !tableExists (settingsTable))
+    {
         Query create (createTableStatement (settingsTable, settingsColumns), *this);
         if (!create.ok)
             return fail (create);
@@ -281,11 +287,11 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     const auto target = folder.getChildFile (backupFileName (number));
 
     // A file without the Settings table holds nothing of the user's: it was
-    // created just now, or it was empty (0 bytes) or had lost its tables and
-    // start-up is about to set it up afresh with defaults. Its copy must
-    // neither take the place of a backup that may be the only good one left
-    // nor stand as the newest backup before them. Only a fresh install, whose
-    // backup folder holds no backup yet, gets it as its first backup.
+    // created just now (the first start), or it was empty (0 bytes) or had lost
+    // its tables and start-up is about to set it up afresh with defaults. There is
+    // nothing in it worth a backup, and its copy must neither take the place of a
+    // backup that may be the only good one left nor stand as the newest backup
+    // before them: no backup is written and the number stays as it is.
     if (!tableExists (settingsTable))
     {
         if (existedBeforeOpen())
@@ -295,12 +301,11 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
 
         const juce::String prefix (backupPrefix);
         if (last >= 1 || !folder.findChildFiles (juce::File::findFiles, false, prefix + "*.bak").isEmpty())
-        {
             writeLog ("No backup of a database that holds no settings; the backups in '" +
                           folder.getFullPathName() + "' are kept",
                       context, {});
-            return true;
-        }
+
+        return true;
     }
 
     // The number is staged first: a data folder that cannot take it cannot
