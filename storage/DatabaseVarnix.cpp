@@ -406,9 +406,11 @@ juce::String DatabaseVarnix::readSetting (const juce::String& key, Database& dat
 
         if (info != nullptr && !isOfSettingKind (*info, stored))
         {
-            writeLog ("Setting " + key + " holds '" + printableExcerpt (stored) + "', which is not " +
-                          describeKind (*info) + "; it reads as its built-in default",
-                      "DatabaseVarnix.readSetting", {});
+            // Once per process: every instance's start reads it again.
+            writeLogOnce (key + "=" + juce::String::toHexString (stored.hashCode64()),
+                          "Setting " + key + " holds '" + printableExcerpt (stored) + "', which is not " +
+                              describeKind (*info) + "; it reads as its built-in default",
+                          "DatabaseVarnix.readSetting");
             stored.clear();
         }
     }

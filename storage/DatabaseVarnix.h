@@ -93,7 +93,8 @@ public:
 
     /** The stored value of a key, or its built-in default when the row is
         missing, the value is empty or NULL, the query fails, or the value is
-        not of the key's kind (see SettingsKeyInfo; logged). */
+        not of the key's kind (see SettingsKeyInfo; logged once per process for each
+        stored value). */
     static juce::String readSetting (const juce::String& key, Database& database);
 
     /** Stores the value under the key, inserting or updating its one row;

@@ -463,6 +463,11 @@ TEST_F (StartupTest, AStoredGlobalScaleFactorOutsideTheDialogsChoicesStartsAtThe
         logFile().deleteFile();
         getAppSettings().globalScaleFactor.set (60);
 
+        // Two instances start, as a host loading a project does: one line for both.
+        makeProcessor();
+        EXPECT_EQ (getAppSettings().globalScaleFactor.get(), row.expected);
+        processor.reset();
+        getAppSettings().globalScaleFactor.set (60);
         makeProcessor();
         EXPECT_EQ (getAppSettings().globalScaleFactor.get(), row.expected);
 
