@@ -141,21 +141,24 @@ bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord
         records.push_back (record);
     }
 
-    // Every other row is one of a function that does not exist. Counted, not read: SQLite
-    // counts the rows of the index without decoding them.
-    const auto fetched = (int)query.rows.size();
     clearQueryRows (query);
 
-    const auto total = connection.selectCount (DatabaseVarnix::mappingsTable, {}, "*");
-    if (total > fetched)
-        skipped += total - fetched;
+    // Every other row is one of a function that does not exist (a text that is no number
+    // sorts above every number). Whether there is one takes three seeks in the index,
+    // whatever their number; counting them would read them all.
+    if (skipped == 0)
+    {
+        Database::ValueQuery outside ("SELECT EXISTS (SELECT 1 FROM Mappings WHERE FunctionId IS NULL) OR EXISTS "
+                                      "(SELECT 1 FROM Mappings WHERE FunctionId < ?) OR EXISTS (SELECT 1 FROM "
+                                      "Mappings WHERE FunctionId >= ?)",
+                                      connection, { varnix::MappingFunction::none, varnix::MappingFunction::last + 1 });
+        skipped = outside.ok && outside.value == "1" ? 1 : 0;
+    }
 
     // One line for all of them: a line per row made each start of a damaged table write
     // megabytes of log.
     if (skipped > 0)
-        writeLog (juce::String (skipped) + (skipped == 1 ? " stored mapping row is" : " stored mapping rows are")
-                      + " out of range and skipped",
-                  "DatabaseVarnix.readMappings", {});
+        writeLog ("Stored mapping rows out of range were skipped", "DatabaseVarnix.readMappings", {});
 
     return true;
 }

@@ -49,8 +49,8 @@ bool deviceHasParameters (int deviceNumber);
     caller holds under databaseLock: an empty Note or Controller reads as -1.
     Row "none" (function 1) is left out; rows whose function lies outside
     2..21 or whose note or controller lies outside -1..127 are left out and
-    counted in one log line. Only the rows of existing functions are read, so
-    any number of others costs no more than their count. False when the rows
+    reported in one log line. Only the rows of existing functions are read, so
+    any number of others costs nothing. False when the rows
     cannot be read. */
 bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord>& records);
 

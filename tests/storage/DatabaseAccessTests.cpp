@@ -216,11 +216,35 @@ TEST_F (ProductDatabaseTest, DamagedMappingRowsAreSkippedWithOneLogLineAndTheGoo
     for (const int note : { 60, 61, 62, 63, 64 })
         EXPECT_EQ (mappings.getNoteFunction (note), varnix::MappingFunction::none) << note;
 
-    // Every row but the three good ones and "none" is counted in one line: the 9,994 of
-    // functions that do not exist, function 0, "5x", NULL and the note 128 of function 9.
+    // One line for all the others: the 9,994 of functions that do not exist, function 0,
+    // "5x", NULL and the note 128 of function 9.
     EXPECT_EQ (logEntries(),
-               juce::StringArray ("++|9998 stored mapping rows are out of range and skipped "
-                                  "(DatabaseVarnix.readMappings)"));
+               juce::StringArray ("++|Stored mapping rows out of range were skipped (DatabaseVarnix.readMappings)"));
+
+    // Any one of them alone is reported too.
+    for (const char* row : { "(null, '63', '', 0)", "(0, '61', '', 0)", "(22, '61', '', 0)", "('5x', '62', '', 0)",
+                             "(9, '128', '', 0)", "(10, '', '-2', 0)" })
+    {
+        SCOPED_TRACE (row);
+        logFile().deleteFile();
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        run (db, "delete from Mappings; insert into Mappings (FunctionId, Note, Controller, ControllerType) "
+                 "values (3, '40', '', 0), " + juce::String (row) + ";");
+        varnix::MidiMappingTable one;
+        EXPECT_TRUE (loadMappingsFromDatabase (db, one));
+        EXPECT_EQ (one.getNoteFunction (40), 3);
+        EXPECT_EQ (logEntries().size(), 1) << logEntries().joinIntoString ("\n");
+    }
+
+    // Good rows alone report nothing.
+    logFile().deleteFile();
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    run (db, "delete from Mappings where FunctionId <> 3;");
+    varnix::MidiMappingTable good;
+    EXPECT_TRUE (loadMappingsFromDatabase (db, good));
+    EXPECT_TRUE (logEntries().isEmpty()) << logEntries().joinIntoString ("\n");
 }
 
 TEST_F (ProductDatabaseTest, MappingsWithoutTheirTableLeaveTheTableAsItWas)
