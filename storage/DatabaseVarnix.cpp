@@ -69,7 +69,9 @@ juce::String printableExcerpt (const juce::String& text)
 juce::String describeKind (const SettingsKeyInfo& info)
 {
     if (info.kind == SettingKind::decimal)
-        return "a number above 0";
+        return info.decimalMaximum < std::numeric_limits<double>::max()
+                   ? "a number from " + juce::String (info.decimalMinimum) + " to " + juce::String (info.decimalMaximum)
+                   : juce::String ("a number above 0");
 
     if (info.minimum == std::numeric_limits<int>::min() && info.maximum == std::numeric_limits<int>::max())
         return "a whole number";

@@ -46,7 +46,10 @@ std::vector<SettingsKeyInfo> makeKeyTable (varnix::Edition edition)
         { dbVersion, "1" },
         { currentTheme, "Default", anyText },
         { lastWindowBounds, "0 0 1092 800", anyText },
-        { lastWindowScaleFactor, "1", SettingKind::decimal },
+        // The editor's own scale: its zoom buttons and its size limits give 0.75 to 2. Far
+        // above, the first editor would draw its skin images for thousands of times the size.
+        { lastWindowScaleFactor, "1", SettingKind::decimal, std::numeric_limits<int>::min(),
+          std::numeric_limits<int>::max(), 0.75, 2.0 },
         // Below 1 every start would overwrite backup 1.
         ranged (maxBackups, "10", 1, std::numeric_limits<int>::max()),
         // The swing faders step by this value.
@@ -179,7 +182,7 @@ bool isOfSettingKind (const SettingsKeyInfo& info, const juce::String& storedVal
             return false;
 
         const auto value = trimmed.getDoubleValue();
-        return std::isfinite (value) && value > 0.0;
+        return std::isfinite (value) && value > 0.0 && value >= info.decimalMinimum && value <= info.decimalMaximum;
     }
     }
 

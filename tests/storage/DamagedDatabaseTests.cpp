@@ -265,6 +265,9 @@ TEST_F (ProductDatabaseTest, ASettingThatIsNotOfItsKindReadsAsItsDefault)
         { "last_window_scalefactor", "0", "1" },
         // Outside what the dialogs offer: the editor's desktop scale (50 to 100 per cent), the
         // settings dialog's choices and field, the MIDI play and thru dialogs' choices.
+        { "last_window_scalefactor", ".5", "1" },
+        { "last_window_scalefactor", "1000", "1" },
+        { "last_window_scalefactor", "2.01", "1" },
         { "global_scale_factor", "5", "100" },
         { "global_scale_factor", "+5", "100" },
         { "global_scale_factor", "1000", "100" },
@@ -312,7 +315,8 @@ TEST_F (ProductDatabaseTest, ASettingThatIsNotOfItsKindReadsAsItsDefault)
         { "max_backups", "3.7", "3.7" },
         { "max_backups", "2e1", "2e1" },
         { "last_window_scalefactor", "1.5", "1.5" },
-        { "last_window_scalefactor", ".5", ".5" },
+        { "last_window_scalefactor", ".75", ".75" },
+        { "last_window_scalefactor", "2", "2" },
         { "current_theme", "123", "123" },
         { "update_version", "not a version", "not a version" },
     };

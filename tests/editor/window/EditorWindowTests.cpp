@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P (
                        // Garbage gives 0 x 0, which the limits turn into the smallest legal size.
                        StoredRows { "garbage", "1", 819, 600, 1.0f },
                        StoredRows { "0 0 1092 800", "not a number", 1092, 800, 1.0f },
-                       StoredRows { "0 0 1092 800", "-3", 1092, 800, 1.0f }));
+                       StoredRows { "0 0 1092 800", "-3", 1092, 800, 1.0f },
+                       // Far outside what the zoom offers: drawn at 1000 times the size, the skin stalled the host.
+                       StoredRows { "0 0 1092 800", "1000", 1092, 800, 1.0f }));
 
 TEST_F (EditorWindowTest, TheEditorOpensAtAUsableSizeForAnyStoredGlobalScale)
 {
