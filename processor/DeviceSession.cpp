@@ -130,7 +130,10 @@ DeviceSession::~DeviceSession()
 
 void DeviceSession::setDeviceLink (std::unique_ptr<DeviceLink> link)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The message thread drains requests through the link. The plug-in's entry point sets
+    // it on the host's thread, which holds the message manager's lock for the construction
+    // (MessageThreadLock): the message thread is kept out all the same.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (deviceLink != nullptr)
         deviceLink->disconnect();

@@ -71,8 +71,11 @@ varnix::UserInterfaceResources& VarnixAudioProcessor::getUserInterfaceResources(
 {
     if (ui == nullptr)
     {
-        // Made where editors are: the skin images are drawn for the display the editor opens on.
-        JUCE_ASSERT_MESSAGE_THREAD
+        // Made where editors are: the skin images are drawn for the display the editor opens
+        // on, from the process-wide desktop. On Linux JUCE's VST3 wrapper makes the editor on
+        // the host's thread while it holds the message manager's lock, which keeps the
+        // message thread out as well as being on it would.
+        JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
         if (userInterfaceFactory == nullptr || (ui = userInterfaceFactory()) == nullptr)
             throw std::logic_error ("VarnixAudioProcessor: no user-interface factory");

@@ -101,13 +101,22 @@ bool deviceHasParameters (int deviceNumber)
 bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord>& records)
 {
     records.clear();
-    Database::RowsQuery query ("SELECT * FROM Mappings ORDER BY FunctionId", connection);
+
+    // Only the rows of the functions there are ("none" and 2..21) are fetched: the primary
+    // key's index leads straight to them, so a table damaged with any number of other rows
+    // costs no more to read than a sound one. A function stored as a number of another kind
+    // (5.0) is matched too; one stored as text that is no number ("5x") is not.
+    Database::RowsQuery query ("SELECT FunctionId, Note, Controller FROM Mappings WHERE FunctionId >= ? AND "
+                               "FunctionId < ? ORDER BY FunctionId",
+                               connection, { varnix::MappingFunction::none, varnix::MappingFunction::last + 1 });
 
     if (!query.ok)
         return false;
 
     // An empty column is "none"; any other text is read as a decimal integer.
     auto numberOf = [] (const juce::String& text) { return text.isEmpty() ? -1 : parseLeadingInteger (text); };
+
+    int skipped = 0;
 
     for (const auto& row : query.rows)
     {
@@ -125,8 +134,7 @@ bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord
 
         if (!functionKnown || !numberFits (record.note) || !numberFits (record.controller))
         {
-            writeLog ("A stored mapping row is out of range and was skipped", "DatabaseVarnix.readMappings",
-                      { "FunctionId=" + row.column0, "Note=" + row.column1, "Controller=" + row.column2 });
+            ++skipped;
             continue;
         }
 
@@ -134,6 +142,24 @@ bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord
     }
 
     clearQueryRows (query);
+
+    // Every other row is one of a function that does not exist (a text that is no number
+    // sorts above every number). Whether there is one takes three seeks in the index,
+    // whatever their number; counting them would read them all.
+    if (skipped == 0)
+    {
+        Database::ValueQuery outside ("SELECT EXISTS (SELECT 1 FROM Mappings WHERE FunctionId IS NULL) OR EXISTS "
+                                      "(SELECT 1 FROM Mappings WHERE FunctionId < ?) OR EXISTS (SELECT 1 FROM "
+                                      "Mappings WHERE FunctionId >= ?)",
+                                      connection, { varnix::MappingFunction::none, varnix::MappingFunction::last + 1 });
+        skipped = outside.ok && outside.value == "1" ? 1 : 0;
+    }
+
+    // One line for all of them: a line per row made each start of a damaged table write
+    // megabytes of log.
+    if (skipped > 0)
+        writeLog ("Stored mapping rows out of range were skipped", "DatabaseVarnix.readMappings", {});
+
     return true;
 }
 

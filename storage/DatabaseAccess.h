@@ -47,9 +47,11 @@ bool deviceHasParameters (int deviceNumber);
 
 /** The rows of the table Mappings in FunctionId order, on a connection the
     caller holds under databaseLock: an empty Note or Controller reads as -1.
-    Row "none" (function 1) is left out; a row whose function lies outside
-    2..21 or whose note or controller lies outside -1..127 is logged and left
-    out. False when the rows cannot be read. */
+    Row "none" (function 1) is left out; rows whose function lies outside
+    2..21 or whose note or controller lies outside -1..127 are left out and
+    reported in one log line. Only the rows of existing functions are read, so
+    any number of others costs nothing. False when the rows
+    cannot be read. */
 bool readMappingRecords (Database& connection, std::vector<varnix::MappingRecord>& records);
 
 /** Adds the rows of the table Mappings to the mapping table, on a

@@ -69,7 +69,9 @@ juce::String printableExcerpt (const juce::String& text)
 juce::String describeKind (const SettingsKeyInfo& info)
 {
     if (info.kind == SettingKind::decimal)
-        return "a number above 0";
+        return info.decimalMaximum < std::numeric_limits<double>::max()
+                   ? "a number from " + juce::String (info.decimalMinimum) + " to " + juce::String (info.decimalMaximum)
+                   : juce::String ("a number above 0");
 
     if (info.minimum == std::numeric_limits<int>::min() && info.maximum == std::numeric_limits<int>::max())
         return "a whole number";
@@ -120,7 +122,13 @@ bool DatabaseVarnix::initialize()
         if (!beginTransaction())
             return false;
         began = true;
+    }
 
+    // Asked again under the write lock: another process starting at the same moment
+    // (a host loading two instances, or two hosts) may have made the table and its
+    // first rows while this one waited for the lock. Its rows are the same defaults.
+    if (began && !tableExists (settingsTable))
+    {
         Query create (createTableStatement (settingsTable, settingsColumns), *this);
         if (!create.ok)
             return fail (create);
@@ -281,11 +289,11 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     const auto target = folder.getChildFile (backupFileName (number));
 
     // A file without the Settings table holds nothing of the user's: it was
-    // created just now, or it was empty (0 bytes) or had lost its tables and
-    // start-up is about to set it up afresh with defaults. Its copy must
-    // neither take the place of a backup that may be the only good one left
-    // nor stand as the newest backup before them. Only a fresh install, whose
-    // backup folder holds no backup yet, gets it as its first backup.
+    // created just now (the first start), or it was empty (0 bytes) or had lost
+    // its tables and start-up is about to set it up afresh with defaults. There is
+    // nothing in it worth a backup, and its copy must neither take the place of a
+    // backup that may be the only good one left nor stand as the newest backup
+    // before them: no backup is written and the number stays as it is.
     if (!tableExists (settingsTable))
     {
         if (existedBeforeOpen())
@@ -295,12 +303,11 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
 
         const juce::String prefix (backupPrefix);
         if (last >= 1 || !folder.findChildFiles (juce::File::findFiles, false, prefix + "*.bak").isEmpty())
-        {
             writeLog ("No backup of a database that holds no settings; the backups in '" +
                           folder.getFullPathName() + "' are kept",
                       context, {});
-            return true;
-        }
+
+        return true;
     }
 
     // The number is staged first: a data folder that cannot take it cannot
@@ -401,9 +408,11 @@ juce::String DatabaseVarnix::readSetting (const juce::String& key, Database& dat
 
         if (info != nullptr && !isOfSettingKind (*info, stored))
         {
-            writeLog ("Setting " + key + " holds '" + printableExcerpt (stored) + "', which is not " +
-                          describeKind (*info) + "; it reads as its built-in default",
-                      "DatabaseVarnix.readSetting", {});
+            // Once per process: every instance's start reads it again.
+            writeLogOnce (key + "=" + juce::String::toHexString (stored.hashCode64()),
+                          "Setting " + key + " holds '" + printableExcerpt (stored) + "', which is not " +
+                              describeKind (*info) + "; it reads as its built-in default",
+                          "DatabaseVarnix.readSetting");
             stored.clear();
         }
     }

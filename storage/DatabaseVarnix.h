@@ -69,10 +69,10 @@ public:
 
         True when the database may be used: it passed its check and was
         backed up, or it holds no settings (new, emptied or stripped of its
-        tables) and so is copied only into an empty backup folder, never
-        beside or over existing backups (logged when the file was there
-        before). False, logged, when the check failed or
-        no backup could be written.
+        tables) and so has nothing worth a backup: none is written and the
+        backups and the number stay as they are (logged when the file was
+        there before). False, logged, when the check failed or no backup
+        could be written.
 
         The backup and the number are staged beside their targets and
         renamed into place once complete and on the disk, so a full disk or
@@ -93,7 +93,8 @@ public:
 
     /** The stored value of a key, or its built-in default when the row is
         missing, the value is empty or NULL, the query fails, or the value is
-        not of the key's kind (see SettingsKeyInfo; logged). */
+        not of the key's kind (see SettingsKeyInfo; logged once per process for each
+        stored value). */
     static juce::String readSetting (const juce::String& key, Database& database);
 
     /** Stores the value under the key, inserting or updating its one row;

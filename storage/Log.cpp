@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -21,6 +22,7 @@ std::recursive_mutex logLock;
 // fixing an empty folder would send the log into the host's working folder.
 juce::String logFilePath; // guarded by logLock
 juce::String versionTag;  // guarded by logLock
+std::set<juce::String> reportedOnce; // guarded by logLock
 
 juce::String resolveLogFilePath()
 {
@@ -90,9 +92,21 @@ void writeLog (const juce::String& message, const juce::String& context, const j
     }
 }
 
+void writeLogOnce (const juce::String& onceKey, const juce::String& message, const juce::String& context)
+{
+    {
+        const std::lock_guard<std::recursive_mutex> lock (logLock);
+        if (!reportedOnce.insert (onceKey).second)
+            return;
+    }
+
+    writeLog (message, context, {});
+}
+
 void resetLogForTesting()
 {
     const std::lock_guard<std::recursive_mutex> lock (logLock);
     logFilePath.clear();
     versionTag.clear();
+    reportedOnce.clear();
 }

@@ -13,6 +13,10 @@
     from any thread. */
 void writeLog (const juce::String& message, const juce::String& context, const juce::StringArray& details);
 
+/** writeLog, but only the first time in the process for `onceKey`: a fault that every
+    start or every instance meets again (a damaged setting) is reported once. */
+void writeLogOnce (const juce::String& onceKey, const juce::String& message, const juce::String& context);
+
 /** Writes one log line to an open stream. */
 void writeLogLine (juce::OutputStream& stream, const juce::String& timeText, const juce::String& marker,
                    const juce::String& context, const juce::String& text);
@@ -20,6 +24,6 @@ void writeLogLine (juce::OutputStream& stream, const juce::String& timeText, con
 /** The log file's name inside the log folder. */
 inline constexpr const char* logFileName = "varnix.log";
 
-/** Forgets the log file path and version tag fixed by the first line written.
-    For tests only. */
+/** Forgets the log file path and version tag fixed by the first line written, and
+    what writeLogOnce has reported. For tests only. */
 void resetLogForTesting();

@@ -8,7 +8,7 @@ namespace
 {
 constexpr auto anyText = SettingKind::text;
 
-SettingsKeyInfo ranged (const char* key, const char* defaultText, int minimum, int maximum)
+SettingsKeyInfo ranged (const juce::String& key, const char* defaultText, int minimum, int maximum)
 {
     return { key, defaultText, SettingKind::integer, minimum, maximum };
 }
@@ -46,7 +46,10 @@ std::vector<SettingsKeyInfo> makeKeyTable (varnix::Edition edition)
         { dbVersion, "1" },
         { currentTheme, "Default", anyText },
         { lastWindowBounds, "0 0 1092 800", anyText },
-        { lastWindowScaleFactor, "1", SettingKind::decimal },
+        // The editor's own scale: its zoom buttons and its size limits give 0.75 to 2. Far
+        // above, the first editor would draw its skin images for thousands of times the size.
+        { lastWindowScaleFactor, "1", SettingKind::decimal, std::numeric_limits<int>::min(),
+          std::numeric_limits<int>::max(), 0.75, 2.0 },
         // Below 1 every start would overwrite backup 1.
         ranged (maxBackups, "10", 1, std::numeric_limits<int>::max()),
         // The swing faders step by this value.
@@ -67,50 +70,56 @@ std::vector<SettingsKeyInfo> makeKeyTable (varnix::Edition edition)
         ranged (dividerRandomMax, "4", 1, 4),
         ranged (noteRepeatRandomMin, nullptr, 0, 7),
         ranged (noteRepeatRandomMax, "7", 0, 7),
-        { showInfoText, "1" },
-        { showTrackInfo, "1" },
+        // The settings dialog offers "no" (0) and "yes" (1).
+        ranged (showInfoText, "1", 0, 1),
+        ranged (showTrackInfo, "1", 0, 1),
         { updateVersion, nullptr, anyText },
-        { automationCompensation, nullptr },
+        // The settings dialog's field takes at most 2048 samples.
+        ranged (automationCompensation, nullptr, 0, 2048),
         { automationCompensationVersion, nullptr, anyText },
-        { checkForUpdate, "0" },
+        ranged (checkForUpdate, "0", 0, 1),
         { stepLengthSectionMayExceedMaster, "1" },
-        { automationValueOption, "2" },
+        ranged (automationValueOption, "2", 1, 2),
         { installPathPlugin, nullptr, anyText },
         { installPathMax, nullptr, anyText },
         { releaseInfo, nullptr, anyText },
-        { instantPatternSave, "0" },
-        { guiRenderMode, "1" },
-        { showOpenGLResetMessage, nullptr },
+        ranged (instantPatternSave, "0", 0, 1),
+        ranged (guiRenderMode, "1", 1, 2),
+        ranged (showOpenGLResetMessage, nullptr, 0, 1),
         { askedForCheckForUpdate, "1" },
-        { globalScaleFactor, "100" },
-        { transportMode, "1" },
-        { keyboardMode, "1" },
-        { keyboardScaleMode, "1" },
-        { quantizationMode, "1" },
-        { transposeMode, "1" },
-        { arpMode, "2" },
-        { arpRange, "1" },
-        { arpTransport, "1" },
-        { pitchbendUpRange, "12" },
-        { pitchbendDownRange, "-12" },
-        { pitchbendMode, "1" },
-        { octaveMovement, "1" },
-        { latchMode, "1" },
+        // The desktop scale of every editor, in per cent: the dialog offers 50 to 100. A
+        // factor far outside opens an editor too small to use or too large to draw, and
+        // the dialog to mend it is inside that editor.
+        ranged (globalScaleFactor, "100", 50, 100),
+        // The MIDI play dialog's choices; the engine and the dialog index by them.
+        ranged (transportMode, "1", 1, 2),
+        ranged (keyboardMode, "1", 1, 4),
+        ranged (keyboardScaleMode, "1", 1, 3),
+        ranged (quantizationMode, "1", 1, 2),
+        ranged (transposeMode, "1", 1, 2),
+        ranged (arpMode, "2", 2, 11),
+        ranged (arpRange, "1", 1, 4),
+        ranged (arpTransport, "1", 1, 2),
+        ranged (pitchbendUpRange, "12", -24, 24),
+        ranged (pitchbendDownRange, "-12", -24, 24),
+        ranged (pitchbendMode, "1", 1, 4),
+        ranged (octaveMovement, "1", 1, 3),
+        ranged (latchMode, "1", 1, 2),
     };
 
     for (int channel = 1; channel <= 16; ++channel)
-        table.push_back ({ midiThruChannel (channel), "1" });
+        table.push_back (ranged (midiThruChannel (channel), "1", 0, 1));
 
     for (const auto* key : { midiThruNotes, midiThruAftertouch, midiThruPitchbend, midiThruModwheel,
                              midiThruCc, midiThruProgramChange, midiThruConsumed, highContrastMode })
-        table.push_back ({ key, "0" });
+        table.push_back (ranged (key, "0", 0, 1));
 
-    table.push_back ({ onOffMouseMode, "1" });
+    table.push_back (ranged (onOffMouseMode, "1", 1, 2));
 
     if (edition == varnix::Edition::standalone)
     {
         table.push_back ({ beatStartThreshold, "5" });
-        table.push_back ({ sequencerTransportMode, "1" });
+        table.push_back (ranged (sequencerTransportMode, "1", 1, 2));
         table.push_back ({ sampleRate, "1" });
     }
 
@@ -173,7 +182,7 @@ bool isOfSettingKind (const SettingsKeyInfo& info, const juce::String& storedVal
             return false;
 
         const auto value = trimmed.getDoubleValue();
-        return std::isfinite (value) && value > 0.0;
+        return std::isfinite (value) && value > 0.0 && value >= info.decimalMinimum && value <= info.decimalMaximum;
     }
     }
 

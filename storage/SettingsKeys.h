@@ -101,6 +101,9 @@ struct SettingsKeyInfo
     SettingKind kind = SettingKind::integer;
     int minimum = std::numeric_limits<int>::min();
     int maximum = std::numeric_limits<int>::max();
+    // The range of a decimal key, besides being above 0.
+    double decimalMinimum = 0.0;
+    double decimalMaximum = std::numeric_limits<double>::max();
 };
 
 /** The key's entry in the edition's table; nullptr for an unknown key. */

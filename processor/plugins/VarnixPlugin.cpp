@@ -4,9 +4,15 @@
 #include "editor/window/EditorResources.h"
 
 #include "maxlink/OscDeviceLink.h"
+#include "processor/MessageThreadLock.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // The host may build the plug-in on a thread of its own while JUCE's message thread
+    // runs (Linux): the start-up writes process-wide values, and the drain timer the
+    // processor starts reads the device link that is set below.
+    const varnix::MessageThreadLock messageThreadKeptOut;
+
     auto processor = std::make_unique<VarnixAudioProcessor> (VarnixAudioProcessor::Edition::maxForLive);
 
     // The device's messages reach the processor on the message thread; the link stays

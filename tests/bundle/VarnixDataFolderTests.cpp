@@ -45,7 +45,7 @@ std::string settingOf (const juce::File& database, const std::string& key)
 }
 } // namespace
 
-TEST (VarnixDataFolder, FirstLoadCreatesTheDatabaseItsBackupAndTheLog)
+TEST (VarnixDataFolder, FirstLoadCreatesTheDatabaseAndBacksUpOnlyWhatAStartLeft)
 {
     ScopedDataRoot dataRoot;
     auto result = runHost (VARNIX_BUNDLE_VARNIX, { "--info" });
@@ -71,11 +71,22 @@ TEST (VarnixDataFolder, FirstLoadCreatesTheDatabaseItsBackupAndTheLog)
     for (auto& [key, value] : firstRows)
         EXPECT_EQ (settingOf (database, key), value) << key;
 
-    // The value file sits in the data folder and names the newest backup.
-    const auto newest = base.getChildFile ("data").getChildFile ("last_backup_no.val").loadFileAsString().trim();
-    EXPECT_TRUE (newest == "1" || newest == "2") << newest;
-    EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
-    EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_" + newest + ".bak").existsAsFile());
+    // The first start found a file without settings and backed up nothing; a second
+    // instance the host builds in the same run backs up what the first one made. The value
+    // file sits in the data folder and names the newest backup.
+    const auto valueFile = base.getChildFile ("data").getChildFile ("last_backup_no.val");
+    const auto backups = base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
+    if (valueFile.existsAsFile())
+    {
+        const auto newest = valueFile.loadFileAsString().trim();
+        EXPECT_TRUE (newest == "1" || newest == "2") << newest;
+        EXPECT_EQ (backups.size(), newest.getIntValue());
+        EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
+    }
+    else
+    {
+        EXPECT_TRUE (backups.isEmpty());
+    }
 
     // A start-up that went well reports nothing, so there is no log yet.
     EXPECT_FALSE (base.getChildFile ("log").getChildFile ("varnix.log").existsAsFile());
@@ -87,16 +98,17 @@ TEST (VarnixDataFolder, EveryStartUpMakesTheNextBackupAndTheNumbersWrapAfterTen)
     const auto data = dataRoot.getFolder().getChildFile ("Morvelquintas/Varnix/data");
     const auto newestBackup = [&] { return data.getChildFile ("last_backup_no.val").loadFileAsString().trim().getIntValue(); };
 
+    // Every start but the very first backs up the file (a missing value file reads as 0).
     ASSERT_EQ (runHost (VARNIX_BUNDLE_VARNIX, { "--info" }).exitCode, 0);
-    const int instancesPerRun = newestBackup();
+    const int instancesPerRun = newestBackup() + 1;
     ASSERT_GE (instancesPerRun, 1);
 
-    for (int run = 2; run <= 11; ++run)
+    for (int run = 2; run <= 12; ++run)
     {
         ASSERT_EQ (runHost (VARNIX_BUNDLE_VARNIX, { "--info" }).exitCode, 0);
 
         const int startUps = run * instancesPerRun;
-        const int expected = (startUps - 1) % 10 + 1;
+        const int expected = (startUps - 2) % 10 + 1;
         EXPECT_EQ (newestBackup(), expected) << "run " << run;
         EXPECT_TRUE (data.getChildFile ("backup/Varnix_" + juce::String (expected) + ".bak").existsAsFile())
             << "run " << run;

@@ -11,6 +11,7 @@
 #include "processor/state/AppSettings.h"
 #include "storage/VersionNumber.h"
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -143,13 +144,13 @@ protected:
 };
 } // namespace
 
-TEST_F (StartupTest, AFreshDataRootGetsTheDatabaseWithItsRowsAndABackup)
+TEST_F (StartupTest, AFreshDataRootGetsTheDatabaseWithItsRowsButNoBackupOfTheEmptyFile)
 {
     auto& p = makeProcessor();
 
     EXPECT_TRUE (databaseFile().existsAsFile());
-    EXPECT_TRUE (backupFile (1).existsAsFile());
-    EXPECT_EQ (dataFolder().getChildFile ("last_backup_no.val").loadFileAsString(), "1");
+    EXPECT_FALSE (backupFile (1).exists());
+    EXPECT_FALSE (dataFolder().getChildFile ("last_backup_no.val").exists());
 
     for (const char* folder : { "log", "asset", "theme", "help", "download", "data/backup" })
         EXPECT_TRUE (baseFolder().getChildFile (folder).isDirectory()) << folder;
@@ -194,7 +195,7 @@ TEST_F (StartupTest, ThePreviousRunsSettingsAndMappingsAreRead)
 {
     makePreviousRun ({ { "duration_default", "80" },
                        { "velocity_default", "90" },
-                       { "automation_value_option", "3" },
+                       { "automation_value_option", "1" },
                        { "automation_compensation", "7" },
                        { "update_version", "1.6.2" } });
     getAppSettings().resetToInitialValues();
@@ -216,11 +217,12 @@ TEST_F (StartupTest, ThePreviousRunsSettingsAndMappingsAreRead)
     }
 
     EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepVelocity, 3)), juce::var (90));
-    EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption), juce::var (3));
+    EXPECT_EQ (p.getStateTree().getProperty (StateIds::automationValueOption), juce::var (1));
     EXPECT_EQ ((int)p.getSequencerConfig().automationCompensation, 7);
     EXPECT_EQ (announcedVersion.get(), VersionNumber (1, 6, 2, 0, false));
     EXPECT_EQ (p.getMidiMappingTable().getNoteFunction (60), 5);
-    EXPECT_TRUE (backupFile (2).existsAsFile());
+    // The first backup, of what the previous run left.
+    EXPECT_TRUE (backupFile (1).existsAsFile());
     // A state-tree write of start-up is not a pattern edit.
     EXPECT_EQ (p.getEditStamps().patternEditTime.load(), 0);
 }
@@ -435,6 +437,50 @@ TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
     EXPECT_TRUE (log.loadFileAsString().contains ("(ApplicationCrashHandler)")) << log.loadFileAsString();
 }
 
+TEST_F (StartupTest, AStoredGlobalScaleFactorOutsideTheDialogsChoicesStartsAtTheDefaultWithOneLogLine)
+{
+    // The editor's desktop scale is this value in per cent; the dialog offers 50 to 100.
+    struct Row
+    {
+        const char* stored;
+        int expected;
+    };
+
+    const Row rows[] = { { "5", 100 },   { "+5", 100 }, { "1000", 100 }, { "2147483647", 100 }, { "-1", 100 },
+                         { "abc", 100 }, { "", 100 },   { "50", 50 },     { "75", 75 },          { "+90", 90 } };
+
+    makePreviousRun ({});
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String ("stored '") + row.stored + "'");
+        processor.reset();
+        {
+            const juce::ScopedLock lock (databaseLock);
+            DatabaseVarnix db (databaseFile().getFullPathName());
+            ASSERT_TRUE (DatabaseVarnix::writeSetting ("global_scale_factor", row.stored, db));
+        }
+        logFile().deleteFile();
+        getAppSettings().globalScaleFactor.set (60);
+
+        // Two instances start, as a host loading a project does: one line for both.
+        makeProcessor();
+        EXPECT_EQ (getAppSettings().globalScaleFactor.get(), row.expected);
+        processor.reset();
+        getAppSettings().globalScaleFactor.set (60);
+        makeProcessor();
+        EXPECT_EQ (getAppSettings().globalScaleFactor.get(), row.expected);
+
+        const bool outside = juce::String (row.stored).isNotEmpty() && row.expected == 100;
+        const auto lines = juce::StringArray::fromLines (logFile().loadFileAsString().trim());
+        const auto reported = logFile().existsAsFile()
+                                  ? (int)std::count_if (lines.begin(), lines.end(), [] (const juce::String& line)
+                                                        { return line.contains ("global_scale_factor"); })
+                                  : 0;
+        EXPECT_EQ (reported, outside ? 1 : 0) << logFile().loadFileAsString();
+    }
+}
+
 TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
 {
     makePreviousRun ({ { "duration_default", "80" } });
@@ -444,7 +490,7 @@ TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
 
     const auto ownTree = dataRoot.getChildFile ("Morvelquintas/VarnixVST");
     EXPECT_TRUE (ownTree.getChildFile ("data/varnix.db").existsAsFile());
-    EXPECT_TRUE (ownTree.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
+    EXPECT_TRUE (ownTree.getChildFile ("data/backup").isDirectory());
     // The other edition's stored setting is not its own.
     EXPECT_EQ (getAppSettings().durationDefault.get(), builtInDefault ("duration_default"));
     EXPECT_EQ (p.getStateTree().getProperty (familyMember (Family::stepDuration, 1)),
@@ -458,12 +504,14 @@ TEST_F (StartupTest, TheStandaloneEditionKeepsItsOwnTree)
 
 TEST_F (StartupTest, AnEmptiedDatabaseBesideGoodBackupsAddsNoBackup)
 {
-    // Three runs leave three backups of a database with the user's settings.
+    // Four runs leave three backups of a database with the user's settings (the first
+    // run had nothing to back up).
     makePreviousRun ({ { "duration_default", "80" } });
-    makeProcessor();
-    processor.reset();
-    makeProcessor();
-    processor.reset();
+    for (int run = 2; run <= 4; ++run)
+    {
+        makeProcessor();
+        processor.reset();
+    }
     ASSERT_TRUE (backupFile (3).existsAsFile());
     ASSERT_FALSE (backupFile (4).exists());
 

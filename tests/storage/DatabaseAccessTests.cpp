@@ -56,10 +56,10 @@ TEST_F (ProductDatabaseTest, SetSettingStoresOneRow)
 {
     prepare (databaseFile, {});
 
-    EXPECT_TRUE (setSetting ("global_scale_factor", "125"));
-    EXPECT_TRUE (setSetting ("global_scale_factor", "150"));
+    EXPECT_TRUE (setSetting ("global_scale_factor", "60"));
+    EXPECT_TRUE (setSetting ("global_scale_factor", "70"));
     EXPECT_TRUE (setSetting ("release_info", "Notes for 'this' release"));
-    EXPECT_EQ (getSetting ("global_scale_factor", {}), "150");
+    EXPECT_EQ (getSetting ("global_scale_factor", {}), "70");
     EXPECT_EQ (getSetting ("release_info", {}), "Notes for 'this' release");
 
     const juce::ScopedLock lock (databaseLock);
@@ -186,6 +186,65 @@ TEST_F (ProductDatabaseTest, MappingRowsReachTheMappingTable)
     EXPECT_EQ (mappings.getFunctionRecord (5).note, 60);
     EXPECT_EQ (mappings.getFunctionRecord (5).controller, -1);
     EXPECT_EQ (mappings.getFunctionRecord (9).note, -1);
+}
+
+TEST_F (ProductDatabaseTest, DamagedMappingRowsAreSkippedWithOneLogLineAndTheGoodRowsStillLoad)
+{
+    // Ten thousand rows of functions that do not exist, on both sides of the real ones and
+    // as text, around three good rows and one whose note is out of range.
+    prepare (databaseFile,
+             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 9994) "
+             "insert into Mappings (FunctionId, Note, Controller, ControllerType) "
+             "select case when i % 2 = 0 then 21 + i else -i end, '60', '', 0 from n;"
+             "insert into Mappings (FunctionId, Note, Controller, ControllerType) values "
+             "(0, '61', '', 0), ('5x', '62', '', 0), (null, '63', '', 0), (1, '64', '', 0),"
+             "(3, '40', '', 0), (8, '', '12', 0), (21, '127', '', 0), (9, '128', '', 0);");
+    logFile().deleteFile();
+
+    varnix::MidiMappingTable mappings;
+    {
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        ASSERT_EQ (db.selectCount ("Mappings", "", "*"), 10002);
+        EXPECT_TRUE (loadMappingsFromDatabase (db, mappings));
+    }
+
+    EXPECT_EQ (mappings.getNoteFunction (40), 3);
+    EXPECT_EQ (mappings.getControllerFunction (12), 8);
+    EXPECT_EQ (mappings.getNoteFunction (127), 21);
+    EXPECT_EQ (mappings.countMappedFunctions(), 3);
+    for (const int note : { 60, 61, 62, 63, 64 })
+        EXPECT_EQ (mappings.getNoteFunction (note), varnix::MappingFunction::none) << note;
+
+    // One line for all the others: the 9,994 of functions that do not exist, function 0,
+    // "5x", NULL and the note 128 of function 9.
+    EXPECT_EQ (logEntries(),
+               juce::StringArray ("++|Stored mapping rows out of range were skipped (DatabaseVarnix.readMappings)"));
+
+    // Any one of them alone is reported too.
+    for (const char* row : { "(null, '63', '', 0)", "(0, '61', '', 0)", "(22, '61', '', 0)", "('5x', '62', '', 0)",
+                             "(9, '128', '', 0)", "(10, '', '-2', 0)" })
+    {
+        SCOPED_TRACE (row);
+        logFile().deleteFile();
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix db (databaseFile.getFullPathName());
+        run (db, "delete from Mappings; insert into Mappings (FunctionId, Note, Controller, ControllerType) "
+                 "values (3, '40', '', 0), " + juce::String (row) + ";");
+        varnix::MidiMappingTable one;
+        EXPECT_TRUE (loadMappingsFromDatabase (db, one));
+        EXPECT_EQ (one.getNoteFunction (40), 3);
+        EXPECT_EQ (logEntries().size(), 1) << logEntries().joinIntoString ("\n");
+    }
+
+    // Good rows alone report nothing.
+    logFile().deleteFile();
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    run (db, "delete from Mappings where FunctionId <> 3;");
+    varnix::MidiMappingTable good;
+    EXPECT_TRUE (loadMappingsFromDatabase (db, good));
+    EXPECT_TRUE (logEntries().isEmpty()) << logEntries().joinIntoString ("\n");
 }
 
 TEST_F (ProductDatabaseTest, MappingsWithoutTheirTableLeaveTheTableAsItWas)

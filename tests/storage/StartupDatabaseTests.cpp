@@ -12,7 +12,7 @@ using storagetest::run;
 using storagetest::settingsRows;
 using storagetest::snapshotFiles;
 
-TEST_F (ProductDatabaseTest, TheFirstStartCreatesTheDatabaseAndItsFirstBackup)
+TEST_F (ProductDatabaseTest, TheFirstStartCreatesTheDatabaseButNoBackupOfItsEmptyFile)
 {
     EXPECT_FALSE (databaseFile.exists());
 
@@ -23,8 +23,9 @@ TEST_F (ProductDatabaseTest, TheFirstStartCreatesTheDatabaseAndItsFirstBackup)
     EXPECT_EQ (databaseFile, baseFolder().getChildFile ("data/varnix.db"));
     EXPECT_EQ (backupFile (1), baseFolder().getChildFile ("data/backup/Varnix_1.bak"));
     EXPECT_EQ (valueFile(), baseFolder().getChildFile ("data/last_backup_no.val"));
-    EXPECT_TRUE (backupFile (1).existsAsFile());
-    EXPECT_EQ (valueFile().loadFileAsString(), "1");
+    // The file held only the health-check table: there was nothing to keep.
+    EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
+    EXPECT_FALSE (valueFile().exists());
 
     {
         const juce::ScopedLock lock (databaseLock);
@@ -56,24 +57,21 @@ TEST_F (ProductDatabaseTest, TheFirstStartCreatesTheDatabaseAndItsFirstBackup)
     EXPECT_FALSE (logFile().exists());
 }
 
-TEST_F (ProductDatabaseTest, EveryStartAddsABackupAndTheNumbersWrapAfterTen)
+TEST_F (ProductDatabaseTest, EveryStartAfterTheFirstAddsABackupAndTheNumbersWrapAfterTen)
 {
     varnix::MidiMappingTable mappings;
+    ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
 
-    for (int start = 1; start <= 12; ++start)
+    for (int start = 2; start <= 13; ++start)
     {
         SCOPED_TRACE ("start " + juce::String (start));
         ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
 
-        const int expected = (start - 1) % 10 + 1;
+        // Each backup holds the file as the start before left it.
+        const int expected = (start - 2) % 10 + 1;
         EXPECT_EQ (valueFile().loadFileAsString(), juce::String (expected));
-        // The first backup holds the new file before its tables; later ones the file as the last start left
-        // it.
-        if (start > 1)
-        {
-            EXPECT_TRUE (backupFile (expected).hasIdenticalContentTo (databaseFile));
-        }
-        EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), juce::jmin (start, 10));
+        EXPECT_TRUE (backupFile (expected).hasIdenticalContentTo (databaseFile));
+        EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), juce::jmin (start - 1, 10));
     }
 
     EXPECT_FALSE (backupFile (11).exists());
@@ -98,11 +96,11 @@ TEST_F (ProductDatabaseTest, AMaxBackupsOutOfRangeRotatesAsTheDefault)
             ASSERT_TRUE (DatabaseVarnix::writeSetting ("max_backups", stored, db));
         }
 
-        // Starts 2 to 12: backups 2 to 10, then 1 and 2 again, as with the default of ten.
-        for (int start = 2; start <= 12; ++start)
+        // Starts 2 to 13: backups 1 to 10, then 1 and 2 again, as with the default of ten.
+        for (int start = 2; start <= 13; ++start)
         {
             ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
-            EXPECT_EQ (valueFile().loadFileAsString(), juce::String ((start - 1) % 10 + 1)) << "start " << start;
+            EXPECT_EQ (valueFile().loadFileAsString(), juce::String ((start - 2) % 10 + 1)) << "start " << start;
         }
         EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 10);
     }
@@ -140,7 +138,9 @@ TEST_F (ProductDatabaseTest, TheStandaloneEditionReadsItsOwnKeysInItsOwnTree)
     setApplicationIdentity (AppIdentity::forEdition (varnix::Edition::standalone));
     ASSERT_TRUE (startUp());
 
+    // The second start backs up what the first one made.
     varnix::MidiMappingTable mappings;
+    ASSERT_TRUE (runStartupDatabaseStep (mappings).has_value());
     const auto settings = runStartupDatabaseStep (mappings);
     ASSERT_TRUE (settings.has_value());
 
@@ -323,5 +323,69 @@ TEST_F (ProductDatabaseTest, TwoProcessesStartingOnOneDataFolderBothRunEveryStep
     const juce::ScopedLock lock (databaseLock);
     DatabaseVarnix db (databaseFile.getFullPathName());
     EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
+    EXPECT_TRUE (db.checkIntegrity());
+}
+
+TEST_F (ProductDatabaseTest, TwoProcessesStartingTogetherForTheFirstTimeMakeTheFirstRowsOnce)
+{
+    // The file as a first open leaves it, holding only the health-check table.
+    {
+        const juce::ScopedLock lock (databaseLock);
+        Database db (databaseFile.getFullPathName());
+        ASSERT_TRUE (db.isOpen());
+        ASSERT_FALSE (db.tableExists ("Settings"));
+    }
+    logFile().deleteFile();
+
+    // A third process holds the write lock until both starts wait for it, so both have
+    // found no Settings table before either can make one.
+    int told[2], release[2];
+    ASSERT_EQ (::pipe (told), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
+    ASSERT_GT (holder, 0);
+    char byte = 0;
+    ASSERT_EQ (::read (told[0], &byte, 1), 1);
+    ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
+
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 2; ++i)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            varnix::MidiMappingTable mappings;
+            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
+        }
+        ASSERT_GT (pid, 0);
+        starts.push_back (pid);
+    }
+
+    juce::Thread::sleep (300);
+    ASSERT_EQ (::write (release[1], "x", 1), 1);
+
+    for (const pid_t pid : starts)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
+    }
+    int holderStatus = 0;
+    ::waitpid (holder, &holderStatus, 0);
+    for (const int fd : { told[0], told[1], release[0], release[1] })
+        ::close (fd);
+
+    // The second start found the rows the first had made and went on: nothing failed, only
+    // the file that was there before the start (empty of settings) was reported.
+    const auto log = logFile().loadFileAsString();
+    EXPECT_FALSE (log.contains ("UNIQUE")) << log;
+    EXPECT_FALSE (log.contains ("(DatabaseVarnix.initialize)")) << log;
+
+    const juce::ScopedLock lock (databaseLock);
+    DatabaseVarnix db (databaseFile.getFullPathName());
+    EXPECT_EQ (settingsRows (db),
+               juce::StringArray ({ "current_theme=Default", "db_version=3", "instant_pattern_save=1",
+                                    "last_window_bounds=0 0 1092 800", "last_window_scalefactor=1",
+                                    "max_backups=10" }));
     EXPECT_TRUE (db.checkIntegrity());
 }

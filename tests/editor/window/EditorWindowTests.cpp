@@ -88,7 +88,47 @@ INSTANTIATE_TEST_SUITE_P (
                        // Garbage gives 0 x 0, which the limits turn into the smallest legal size.
                        StoredRows { "garbage", "1", 819, 600, 1.0f },
                        StoredRows { "0 0 1092 800", "not a number", 1092, 800, 1.0f },
-                       StoredRows { "0 0 1092 800", "-3", 1092, 800, 1.0f }));
+                       StoredRows { "0 0 1092 800", "-3", 1092, 800, 1.0f },
+                       // Far outside what the zoom offers: drawn at 1000 times the size, the skin stalled the host.
+                       StoredRows { "0 0 1092 800", "1000", 1092, 800, 1.0f }));
+
+TEST_F (EditorWindowTest, TheEditorOpensAtAUsableSizeForAnyStoredGlobalScale)
+{
+    // The stored per cent become the desktop's scale when the editor opens; outside the 50
+    // to 100 the settings dialog offers they read as 100 at the instance's start.
+    struct Row
+    {
+        const char* stored;
+        float desktopScale;
+    };
+
+    const Row rows[] = { { "5", 1.0f },   { "+5", 1.0f }, { "1000", 1.0f }, { "2147483647", 1.0f }, { "-1", 1.0f },
+                         { "abc", 1.0f }, { "", 1.0f },   { "50", 0.5f },   { "80", 0.8f },         { "100", 1.0f } };
+
+    makeProcessor();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String ("stored '") + row.stored + "'");
+        closeEditor();
+        processor.reset();
+        ASSERT_TRUE (setSetting (SettingsKeys::globalScaleFactor, row.stored));
+
+        makeProcessor();
+        const auto& e = openEditor();
+        const auto desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        EXPECT_FLOAT_EQ (desktopScale, row.desktopScale);
+
+        // On the screen: the design size times the desktop's scale, 546 x 400 at the least.
+        EXPECT_EQ (e.getWidth(), 1092);
+        EXPECT_EQ (e.getHeight(), 800);
+        EXPECT_GE (juce::roundToInt ((float)e.getWidth() * desktopScale), 546);
+        EXPECT_LE (juce::roundToInt ((float)e.getHeight() * desktopScale), 800);
+    }
+
+    closeEditor();
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
 
 TEST_F (EditorWindowTest, ClosingStoresTheSizeAndTheShortestScaleText)
 {
