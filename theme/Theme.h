@@ -87,6 +87,7 @@ public:
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
+    int getNumListeners() const noexcept { return listeners.size(); }
     /** Tells every listener the current scale, last added first. */
     void notifyScaleChanged();
     /** Rescales every table font from its base height and notifies; nothing happens

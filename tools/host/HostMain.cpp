@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 
 namespace host
@@ -209,6 +210,23 @@ namespace
         return nullptr;
     }
 
+    /** The host's resident memory (VmRSS) and the heap in use (malloc's own count), for
+        --editor-cycles: what an editor leaves behind each time it closes shows as growth. */
+    void printMemoryInUse (int cycle)
+    {
+        juce::int64 rssKiB = -1;
+        juce::StringArray status;
+        status.addLines (juce::File ("/proc/self/status").loadFileAsString());
+
+        for (const auto& line : status)
+            if (line.startsWith ("VmRSS:"))
+                rssKiB = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        const auto heap = mallinfo2();
+        printLine ("MEMORY cycle=" + juce::String (cycle) + " rss_kib=" + juce::String (rssKiB) +
+                   " heap_bytes=" + juce::String ((juce::int64)heap.uordblks));
+    }
+
     juce::String bytesText (const juce::uint8* data, int size)
     {
         juce::String text;
@@ -372,6 +390,10 @@ namespace
         size_t nextRestore = 0, nextClick = 0;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool editorDone = options.editorFrom < 0;
+        // With --editor-cycles the span repeats: cycle k opens at from + 2k * span.
+        int editorCycle = 0;
+        const auto editorSpan = options.editorUntil - options.editorFrom;
+        auto editorOpensAt = options.editorFrom, editorClosesAt = options.editorUntil;
 
         std::optional<StateWatch> stateWatch;
         if (options.watchState)
@@ -388,17 +410,23 @@ namespace
             // The editor opens and closes between blocks, on this (the message) thread, as
             // when the user opens the plug-in's window while the host plays; meanwhile the
             // messages its timers and updates post run between the blocks.
-            if (!editorDone && editor == nullptr && position >= options.editorFrom)
+            if (!editorDone && editor == nullptr && position >= editorOpensAt)
             {
                 editor = openEditor (instance, options);
                 if (editor == nullptr)
                     return false;
             }
-            else if (editor != nullptr && position >= options.editorUntil)
+            else if (editor != nullptr && position >= editorClosesAt)
             {
-                editorDone = true;
                 if (!closeEditor (std::move (editor), options))
                     return false;
+
+                if (options.editorCycles > 1)
+                    printMemoryInUse (editorCycle);
+
+                editorDone = ++editorCycle >= options.editorCycles;
+                editorOpensAt += 2 * editorSpan;
+                editorClosesAt += 2 * editorSpan;
             }
             else if (editor != nullptr || options.realtime)
             {
@@ -482,7 +510,7 @@ namespace
                 end = juce::jmin (end, options.startSample);
 
             // And the editor's opening and closing.
-            for (const auto edge : { options.editorFrom, options.editorUntil })
+            for (const auto edge : { editorOpensAt, editorClosesAt })
                 if (!editorDone && edge > position)
                     end = juce::jmin (end, edge);
 
@@ -523,7 +551,9 @@ namespace
                 const auto sample = position + metadata.samplePosition;
                 printLine ("MIDI_OUT sample=" + juce::String (sample) +
                            " bytes=" + bytesText (metadata.data, metadata.numBytes));
-                produced.addEvent (juce::MidiMessage (metadata.data, metadata.numBytes, (double)sample));
+                // Kept only for the file: a long run without one holds no record that grows.
+                if (options.midiOutFile != juce::File())
+                    produced.addEvent (juce::MidiMessage (metadata.data, metadata.numBytes, (double)sample));
                 ++midiOut;
             }
 
@@ -531,10 +561,16 @@ namespace
             ++blocks;
         }
 
-        // A span past the last block (checked by the options) cannot leave it open; should
-        // it be, it closes before the plug-in is released.
-        if (editor != nullptr && !closeEditor (std::move (editor), options))
-            return false;
+        // A span that ends with the run leaves it open: it closes before the plug-in is
+        // released.
+        if (editor != nullptr)
+        {
+            if (!closeEditor (std::move (editor), options))
+                return false;
+
+            if (options.editorCycles > 1)
+                printMemoryInUse (editorCycle);
+        }
 
         instance.releaseResources();
         instance.setPlayHead (nullptr);
@@ -621,6 +657,7 @@ namespace
         if (options.numSamples > 0)
         {
             if (!run (*instance, options, watcher))
+
                 return exitUsage;
 
             if (options.printValues)

@@ -369,6 +369,15 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 options.editorFrom = from;
                 options.editorUntil = until;
             }
+            else if (arg == "--editor-cycles")
+            {
+                juce::int64 cycles = 0;
+
+                if (!parseInt64 (value, cycles) || cycles < 1 || cycles > 100000)
+                    return fail ("bad editor cycle count: " + value);
+
+                options.editorCycles = (int)cycles;
+            }
             else if (arg == "--editor-wait")
             {
                 juce::int64 wait = 0;
@@ -457,8 +466,13 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
     if ((options.realtime || options.watchState || !options.clicks.empty()) && options.numSamples == 0)
         return fail ("--realtime, --watch-state and --click need --samples");
 
-    if (options.editorFrom >= 0 && options.editorUntil > options.numSamples)
-        return fail ("--editor-during needs --samples beyond its end");
+    if (options.editorCycles > 1 && options.editorFrom < 0)
+        return fail ("--editor-cycles needs --editor-during");
+
+    if (options.editorFrom >= 0 &&
+        options.editorFrom + (2 * options.editorCycles - 1) * (options.editorUntil - options.editorFrom) >
+            options.numSamples)
+        return fail ("--editor-during needs --samples beyond its end (of the last cycle with --editor-cycles)");
 
     // With a span the editor opens during the run, not before it.
     if (options.editorFrom >= 0)
@@ -548,6 +562,10 @@ Editor (after --state-in, before the run)
   --editor-during A:B     open the editor at the block starting at sample A and
                           close it at the one starting at B, while the run plays
                           (with --samples; --editor-png etc. show it meanwhile)
+  --editor-cycles N       test aid: open and close the editor N times, each
+                          span A:B long and the next opening a span after the
+                          last closing; after each closing a MEMORY line gives
+                          the host's resident memory and heap in use
 
 Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
   --realtime              no block starts before its time (sample / sample rate
@@ -568,6 +586,7 @@ with \" and \\ escaped)
   EDITOR width= height= open_ms=
   EDITOR_PNG width= height= file=
   EDITOR_CLOSED close_ms=
+  MEMORY cycle= rss_kib= heap_bytes=
   PLUGIN name= vendor= version= category= format= instrument= uid= file=
   BUS dir=in|out index= name= channels= layout= enabled= default=
   MIDI in=0|1 out=0|1

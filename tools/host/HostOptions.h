@@ -85,6 +85,9 @@ struct HostOptions
     // Open while the host plays: from the block that starts at editorFrom until the
     // block that starts at editorUntil (--editor-during); -1: not during the run.
     juce::int64 editorFrom = -1, editorUntil = -1;
+    // Test aid for what an editor leaves behind: the span repeats this many times, each
+    // opening a span's length after the last closing (--editor-cycles).
+    int editorCycles = 1;
 
     // Test aids for a plug-in's timers, which run on wall-clock time.
     bool realtime = false;   // no block starts before its time; messages run meanwhile

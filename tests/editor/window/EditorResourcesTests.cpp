@@ -146,3 +146,76 @@ TEST_F (EditorResourcesTest, EachInstanceHasItsOwnFromTheDisplayItsFirstEditorOp
     highEditor.reset();
     onHighDensity.reset();
 }
+
+TEST_F (EditorResourcesTest, OpeningTheEditorAgainWhilePlayingLeavesNoMoreBehindInTheInstance)
+{
+    auto& p = makeProcessor();
+    const int blockSize = 512;
+    p.prepareToPlay (44100.0, blockSize);
+    juce::AudioBuffer<float> audio (juce::jmax (2, p.getTotalNumInputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    juce::int64 played = 0;
+
+    // The Max device's transport signal: playing at 120 bpm.
+    const auto play = [&] (int blocks)
+    {
+        const auto samplesPerBeat = 22050.0;
+        for (int b = 0; b < blocks; ++b, played += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                audio.setSample (0, i, (float)(std::fmod ((double)(played + i), samplesPerBeat) / samplesPerBeat));
+                audio.setSample (1, i, 1.0f);
+            }
+            midi.clear();
+            p.processBlock (audio, midi);
+        }
+    };
+
+    // Open, painted and playing a while, closed: as a user looking in while the host plays.
+    const auto openAndClose = [&]
+    {
+        auto editor = openEditor (p);
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (test::pumpMessages());
+        test::renderComponent (*editor);
+        play (16);
+        ASSERT_TRUE (test::pumpMessages());
+        test::renderComponent (*editor);
+        editor.reset();
+        ASSERT_TRUE (test::pumpMessages());
+    };
+
+    struct Held
+    {
+        int processorListeners, themeListeners, desktopComponents;
+        size_t skinPictures, skinNames, themeValues;
+    };
+    const auto held = [&]
+    {
+        return Held { p.getNumListenersForTesting(),
+                      p.getTheme().getNumListeners(),
+                      juce::Desktop::getInstance().getNumComponents(),
+                      p.getSkinDrawables().getCache().size(),
+                      p.getSkinDrawables().getKinds().size(),
+                      p.getTheme().getValueTable().size() };
+    };
+
+    // The first openings make what an instance keeps for all its editors.
+    openAndClose();
+    openAndClose();
+    const auto before = held();
+
+    for (int cycle = 0; cycle < 5; ++cycle)
+        openAndClose();
+
+    const auto after = held();
+    EXPECT_EQ (after.processorListeners, before.processorListeners);
+    EXPECT_EQ (after.themeListeners, before.themeListeners);
+    EXPECT_EQ (after.desktopComponents, before.desktopComponents);
+    EXPECT_EQ (after.skinPictures, before.skinPictures);
+    EXPECT_EQ (after.skinNames, before.skinNames);
+    EXPECT_EQ (after.themeValues, before.themeValues);
+    // A closed editor leaves none of its listeners on the instance.
+    EXPECT_EQ (after.themeListeners, 0);
+}
