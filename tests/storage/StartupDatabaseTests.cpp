@@ -262,6 +262,48 @@ pid_t holdWriteLock (const juce::String& path, int told, int release)
     sqlite3_close (db);
     ::_exit (locked ? 0 : 1);
 }
+
+    /** Starts the product's database step in two processes while a third holds the file's
+        write lock, lets go of it a moment later and checks that both starts succeeded. */
+    void runTwoStartsBehindAHeldWriteLock (const juce::File& databaseFile)
+    {
+        int told[2], release[2];
+        ASSERT_EQ (::pipe (told), 0);
+        ASSERT_EQ (::pipe (release), 0);
+        const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
+        ASSERT_GT (holder, 0);
+        char byte = 0;
+        ASSERT_EQ (::read (told[0], &byte, 1), 1);
+        ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
+
+        std::vector<pid_t> starts;
+        for (int i = 0; i < 2; ++i)
+        {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+            {
+                varnix::MidiMappingTable mappings;
+                ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
+            }
+            ASSERT_GT (pid, 0);
+            starts.push_back (pid);
+        }
+
+        // Whether the starts reach the lock before this or after, they must wait for it.
+        juce::Thread::sleep (300);
+        ASSERT_EQ (::write (release[1], "x", 1), 1);
+
+        for (const pid_t pid : starts)
+        {
+            int status = 0;
+            ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
+        }
+        int holderStatus = 0;
+        ::waitpid (holder, &holderStatus, 0);
+        for (const int fd : { told[0], told[1], release[0], release[1] })
+            ::close (fd);
+    }
 } // namespace
 
 TEST_F (ProductDatabaseTest, TwoProcessesStartingOnOneDataFolderBothRunEveryStep)
@@ -276,42 +318,7 @@ TEST_F (ProductDatabaseTest, TwoProcessesStartingOnOneDataFolderBothRunEveryStep
     logFile().deleteFile();
 
     // A third process holds the write lock while the two start, and lets go a moment later.
-    int told[2], release[2];
-    ASSERT_EQ (::pipe (told), 0);
-    ASSERT_EQ (::pipe (release), 0);
-    const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
-    ASSERT_GT (holder, 0);
-    char byte = 0;
-    ASSERT_EQ (::read (told[0], &byte, 1), 1);
-    ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
-
-    std::vector<pid_t> starts;
-    for (int i = 0; i < 2; ++i)
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-        {
-            varnix::MidiMappingTable mappings;
-            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
-        }
-        ASSERT_GT (pid, 0);
-        starts.push_back (pid);
-    }
-
-    // Whether the starts reach the lock before this or after, they must wait for it.
-    juce::Thread::sleep (300);
-    ASSERT_EQ (::write (release[1], "x", 1), 1);
-
-    for (const pid_t pid : starts)
-    {
-        int status = 0;
-        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
-    }
-    int holderStatus = 0;
-    ::waitpid (holder, &holderStatus, 0);
-    for (const int fd : { told[0], told[1], release[0], release[1] })
-        ::close (fd);
+    ASSERT_NO_FATAL_FAILURE (runTwoStartsBehindAHeldWriteLock (databaseFile));
 
     // Nothing was skipped: no step logged a lock or any other failure, each start backed the
     // file up (two starts racing for the same number may share a slot), the file is upgraded.
@@ -339,41 +346,7 @@ TEST_F (ProductDatabaseTest, TwoProcessesStartingTogetherForTheFirstTimeMakeTheF
 
     // A third process holds the write lock until both starts wait for it, so both have
     // found no Settings table before either can make one.
-    int told[2], release[2];
-    ASSERT_EQ (::pipe (told), 0);
-    ASSERT_EQ (::pipe (release), 0);
-    const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
-    ASSERT_GT (holder, 0);
-    char byte = 0;
-    ASSERT_EQ (::read (told[0], &byte, 1), 1);
-    ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
-
-    std::vector<pid_t> starts;
-    for (int i = 0; i < 2; ++i)
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-        {
-            varnix::MidiMappingTable mappings;
-            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
-        }
-        ASSERT_GT (pid, 0);
-        starts.push_back (pid);
-    }
-
-    juce::Thread::sleep (300);
-    ASSERT_EQ (::write (release[1], "x", 1), 1);
-
-    for (const pid_t pid : starts)
-    {
-        int status = 0;
-        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
-    }
-    int holderStatus = 0;
-    ::waitpid (holder, &holderStatus, 0);
-    for (const int fd : { told[0], told[1], release[0], release[1] })
-        ::close (fd);
+    ASSERT_NO_FATAL_FAILURE (runTwoStartsBehindAHeldWriteLock (databaseFile));
 
     // The second start found the rows the first had made and went on: nothing failed, only
     // the file that was there before the start (empty of settings) was reported.

@@ -288,7 +288,9 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsByTheDeadline)
         EXPECT_EQ (readUpdateVersion(), VersionNumber());
         EXPECT_LT (took, deadlineMs + 1500.0);
         if (!row.downloaded)
+        {
             EXPECT_FALSE (versionFile().exists());
+        }
     }
 }
 
