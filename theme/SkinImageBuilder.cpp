@@ -90,8 +90,10 @@ void paintSkinGradient (juce::Image& image, int barWidth, int barHeight, juce::C
 juce::Image createSkinImage (juce::Rectangle<float> imageSize, juce::Rectangle<float> barSize, float pixelFactor,
                              juce::Colour top, juce::Colour bottom, juce::Colour bar)
 {
+    // Cleared: a see-through colour or an anti-aliased edge of the fill is blended with what
+    // the image held before.
     juce::Image image (juce::Image::RGB, (int)(pixelFactor * imageSize.getWidth()),
-                       (int)(pixelFactor * imageSize.getHeight()), false);
+                       (int)(pixelFactor * imageSize.getHeight()), true);
     paintSkinGradient (image, (int)(pixelFactor * barSize.getWidth()), (int)(pixelFactor * barSize.getHeight()), top,
                        bottom, bar);
     return image;

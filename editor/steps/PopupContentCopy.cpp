@@ -45,12 +45,12 @@ void PopupContentCopy::Header::mouseUp (const juce::MouseEvent&)
 
 //==============================================================================
 PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse,
-                                    std::vector<PopupListRow>* rowsToUse, const juce::String& titleText,
-                                    bool multiSelectRows)
+                                    std::shared_ptr<std::vector<PopupListRow>> rowsToUse,
+                                    const juce::String& titleText, bool multiSelectRows)
     : theme (&themeToUse), skin (&skinToUse), rows (rowsToUse), multiSelect (multiSelectRows),
       rowHeight (scaled (themeToUse, 22)), width (scaled (themeToUse, 82)),
       headerHeight (scaled (themeToUse, 26)), footerHeight (scaled (themeToUse, 28)),
-      height ((int)rowsToUse->size() * rowHeight + headerHeight + (multiSelectRows ? footerHeight : 0)),
+      height ((int)rows->size() * rowHeight + headerHeight + (multiSelectRows ? footerHeight : 0)),
       checkColumnWidth (multiSelectRows ? scaled (themeToUse, 22) : 0), lineWidth (themeToUse.getScale()),
       title (titleText)
 {
@@ -85,7 +85,7 @@ PopupContentCopy::PopupContentCopy (Theme& themeToUse, SkinDrawables& skinToUse,
     model = std::make_unique<PopupListModel>();
     model->theme = theme;
     model->skin = skin;
-    model->rows = rows;
+    model->rows = rows.get();
     model->rowCount = (int)rows->size();
     model->multiSelect = multiSelect;
     model->rowBackgroundColour = theme->getColour ("backcolor-alternative").getARGB();

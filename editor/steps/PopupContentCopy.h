@@ -17,8 +17,10 @@ namespace varnix
     a check box per row, a header box that ticks all rows and a "copy" button) or takes one
     from another step ("copy from:", a click on a row chooses it and closes the popup).
 
-    The rows belong to the opener, which reads their ticks in its close callback; the
-    content only ticks them in place. Shown in a PopupBox, which owns it. */
+    The opener and the content share the rows: the opener reads their ticks in its close
+    callback, the content ticks them in place and draws them for as long as it is shown,
+    which can be a moment longer than the opener lives (a box closes through a posted
+    call). Shown in a PopupBox, which owns it. */
 class PopupContentCopy : public juce::Component, public PopupBoxHandler
 {
 public:
@@ -41,7 +43,7 @@ public:
         bool anyUnchecked = false;
     };
 
-    PopupContentCopy (Theme& theme, SkinDrawables& skin, std::vector<PopupListRow>* rows,
+    PopupContentCopy (Theme& theme, SkinDrawables& skin, std::shared_ptr<std::vector<PopupListRow>> rows,
                       const juce::String& title, bool multiSelect);
     ~PopupContentCopy() override;
 
@@ -55,11 +57,12 @@ public:
     juce::ListBox& getListBox() const noexcept { return *listBox; }
     UIBorderButton* getActionButton() const noexcept { return actionButton.get(); }
     PopupListModel& getModel() const noexcept { return *model; }
+    const std::vector<PopupListRow>& getRows() const noexcept { return *rows; }
 
 private:
     Theme* theme;
     SkinDrawables* skin;
-    std::vector<PopupListRow>* rows;
+    const std::shared_ptr<std::vector<PopupListRow>> rows;
     const bool multiSelect;
     const int rowHeight, width, headerHeight, footerHeight, height, checkColumnWidth;
     const float lineWidth;

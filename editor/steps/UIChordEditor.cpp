@@ -430,21 +430,22 @@ void UIChordEditor::showPopup (PopupContentCopy* content, juce::Component& launc
 
 void UIChordEditor::openCopyToPopup()
 {
-    copyRows.clear();
+    auto rows = std::make_shared<std::vector<PopupListRow>>();
     const int stepLength = juce::jlimit (1, stepCount, (int)state.getProperty (stepLengthId, stepCount));
 
     for (int i = 1; i <= stepLength; ++i)
         if (i != step)
-            copyRows.push_back (
+            rows->push_back (
                 { i, "Step " + juce::String (i), false, hasChord (processor.getChordCells (i)) });
 
-    auto* content = new PopupContentCopy (*theme, *skin, &copyRows, "copy to:", true);
+    copyRows = rows;
+    auto* content = new PopupContentCopy (*theme, *skin, rows, "copy to:", true);
     showPopup (content, *copyToButton, juce::Colours::transparentBlack,
-               [this]
+               [this, rows]
                {
                    std::vector<int> targets;
 
-                   for (const auto& row : copyRows)
+                   for (const auto& row : *rows)
                        if (row.checked)
                            targets.push_back (row.id);
 
@@ -454,21 +455,22 @@ void UIChordEditor::openCopyToPopup()
 
 void UIChordEditor::openCopyFromPopup()
 {
-    copyRows.clear();
+    auto rows = std::make_shared<std::vector<PopupListRow>>();
     const int stepLength = juce::jlimit (1, stepCount, (int)state.getProperty (stepLengthId, stepCount));
 
     for (int i = 1; i <= stepLength; ++i)
         if (i != step && hasChord (processor.getChordCells (i)))
-            copyRows.push_back ({ i, "Step " + juce::String (i), false, true });
+            rows->push_back ({ i, "Step " + juce::String (i), false, true });
 
-    if (copyRows.empty())
+    copyRows = rows;
+    if (rows->empty())
         return;
 
-    auto* content = new PopupContentCopy (*theme, *skin, &copyRows, "copy from:", false);
+    auto* content = new PopupContentCopy (*theme, *skin, rows, "copy from:", false);
     showPopup (content, *copyFromButton, juce::Colours::black,
-               [this]
+               [this, rows]
                {
-                   for (const auto& row : copyRows)
+                   for (const auto& row : *rows)
                    {
                        if (row.checked)
                        {

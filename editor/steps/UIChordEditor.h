@@ -55,7 +55,8 @@ public:
     juce::Button& getCopyFromButton() noexcept { return *copyFromButton; }
     /** The box of the open step list popup, or null. */
     PopupBox* getOpenPopup() const noexcept { return openPopup.get(); }
-    std::vector<PopupListRow>& getCopyRows() noexcept { return copyRows; }
+    /** The rows of the step list popup opened last (shared with it while it is shown). */
+    std::vector<PopupListRow>& getCopyRows() noexcept { return *copyRows; }
 
     /** The chords of the pattern that next chord cycles through, from the engine's cells. */
     juce::StringArray collectPatternChords();
@@ -104,7 +105,9 @@ private:
     juce::Colour foundationColour, fontEnabledColour, fontDisabledColour, fontContrastColour, backColour,
         backDisabledColour;
 
-    std::vector<PopupListRow> copyRows;
+    // Each popup gets rows of its own, which it keeps while it is on its way out after the
+    // editor has gone.
+    std::shared_ptr<std::vector<PopupListRow>> copyRows = std::make_shared<std::vector<PopupListRow>>();
     /** Which steps (1..16) have a chord in the tree, for the copy-from and next-chord buttons. */
     std::array<bool, stepCount + 1> stepChords {};
 

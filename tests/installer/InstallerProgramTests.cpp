@@ -36,7 +36,40 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
-Window findWindowNamed (Display* display, Window window, const char* name)
+/** While it lives, X errors about windows that no longer exist are ignored: a walk over the
+    window tree meets windows that other programs close under it (the calls on such a window
+    then fail and return nothing). Every other error goes to the handler that was set before.
+    Requests made in its scope are synced before it ends, so that their errors arrive while
+    it is in place. */
+class IgnoreVanishedWindows
+{
+public:
+    explicit IgnoreVanishedWindows (Display* displayToSync) : display (displayToSync)
+    {
+        previous = XSetErrorHandler (&handle);
+    }
+
+    ~IgnoreVanishedWindows()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+
+private:
+    static int handle (Display* d, XErrorEvent* error)
+    {
+        if (error->error_code == BadWindow)
+            return 0;
+        return previous != nullptr ? previous (d, error) : 0;
+    }
+
+    Display* display;
+    static inline XErrorHandler previous = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (IgnoreVanishedWindows)
+};
+
+Window findWindowIn (Display* display, Window window, const char* name)
 {
     // The title is UTF-8 text (JUCE sets it so), which XFetchName does not return.
     XTextProperty title {};
@@ -54,11 +87,18 @@ Window findWindowNamed (Display* display, Window window, const char* name)
     if (XQueryTree (display, window, &rootReturn, &parent, &children, &count) != 0)
     {
         for (unsigned int i = 0; i < count && found == 0; ++i)
-            found = findWindowNamed (display, children[i], name);
+            found = findWindowIn (display, children[i], name);
         if (children != nullptr)
             XFree (children);
     }
     return found;
+}
+
+/** The window with the title below the given one (itself included), or 0. */
+Window findWindowNamed (Display* display, Window window, const char* name)
+{
+    const IgnoreVanishedWindows ignore (display);
+    return findWindowIn (display, window, name);
 }
 
 /** The program's window as the screen shows it. */
@@ -175,6 +215,8 @@ protected:
             [this]
             {
                 window = findWindowNamed (display, DefaultRootWindow (display), "VarnixInstaller");
+                // The window found can go before it is asked about: then it is looked for again.
+                const IgnoreVanishedWindows ignore (display);
                 return window != 0 && XGetWindowAttributes (display, window, &windowAttributes) != 0
                        && windowAttributes.map_state == IsViewable && windowAttributes.width == 600
                        && windowAttributes.height == 480;
@@ -212,6 +254,24 @@ protected:
     XWindowAttributes windowAttributes {};
 };
 } // namespace
+
+// Another program's window can close while the search walks the window tree.
+TEST (InstallerWindowSearch, AWindowThatHasGoneIsPassedOver)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr) << "no X display";
+    const Window root = DefaultRootWindow (display);
+    const Window gone = XCreateSimpleWindow (display, root, 0, 0, 10, 10, 0, 0, 0);
+    XStoreName (display, gone, "VarnixInstaller");
+    XSync (display, False);
+    EXPECT_EQ (findWindowNamed (display, gone, "VarnixInstaller"), gone);
+
+    XDestroyWindow (display, gone);
+    XSync (display, False);
+    EXPECT_EQ (findWindowNamed (display, gone, "VarnixInstaller"), 0u);
+    EXPECT_EQ (findWindowNamed (display, root, "VarnixInstaller"), 0u);
+    XCloseDisplay (display);
+}
 
 TEST_F (InstallerProgramTest, InstallsThroughItsPagesOverAnInterruptedInstallAndTheHostLoadsTheBundle)
 {

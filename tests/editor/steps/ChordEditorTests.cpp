@@ -431,8 +431,19 @@ TEST_F (ChordEditorTest, TheEditorDismissesItsOpenPopupWhenItGoes)
     click (editor->getCopyToButton());
     juce::WeakReference<PopupBox> box = editor->getOpenPopup();
     ASSERT_NE (box.get(), nullptr);
+    auto* content = dynamic_cast<PopupContentCopy*> (&box->getContent());
+    ASSERT_NE (content, nullptr);
 
     editor.reset();
+    ASSERT_NE (box.get(), nullptr) << "the box closes through a posted call";
+
+    // The window may repaint before that call arrives: the box still draws its rows then,
+    // which must not belong to the editor that has gone.
+    ASSERT_EQ (content->getRows().size(), 15u);
+    EXPECT_EQ (content->getRows().front().text, "Step 1");
+    EXPECT_EQ (content->getRows().back().text, "Step 16");
+    (void)renderComponent (holder);
+
     EXPECT_TRUE (pumpMessagesUntil ([&] { return box.get() == nullptr; }));
 }
 

@@ -20,10 +20,10 @@ protected:
 
     void makeRows (int count, int accentStep = 0)
     {
-        rows.clear();
+        rows = std::make_shared<std::vector<PopupListRow>>();
 
         for (int i = 1; i <= count; ++i)
-            rows.push_back ({ i, "Step " + juce::String (i), false, i == accentStep });
+            rows->push_back ({ i, "Step " + juce::String (i), false, i == accentStep });
     }
 
     /** Clicks a row as the list item does: the model ticks it, then reports the click. */
@@ -41,14 +41,14 @@ protected:
 
     Theme theme;
     std::unique_ptr<SkinDrawables> skin;
-    std::vector<PopupListRow> rows;
+    std::shared_ptr<std::vector<PopupListRow>> rows;
 };
 } // namespace
 
 TEST_F (PopupContentCopyTest, SizesFollowTheRowsAndTheMode)
 {
     makeRows (0);
-    PopupContentCopy empty (theme, *skin, &rows, "copy to:", true);
+    PopupContentCopy empty (theme, *skin, rows, "copy to:", true);
     EXPECT_EQ (empty.getWidth(), 82);
     EXPECT_EQ (empty.getHeight(), 26 + 28);
     EXPECT_EQ (empty.getHeader()->getImageName(), "CHECKBOX_UNCHECKED_ENABLED");
@@ -56,7 +56,7 @@ TEST_F (PopupContentCopyTest, SizesFollowTheRowsAndTheMode)
     EXPECT_EQ (empty.getActionButton()->getBounds(), juce::Rectangle<int> (4, 30, 74, 20));
 
     makeRows (3);
-    PopupContentCopy single (theme, *skin, &rows, "copy from:", false);
+    PopupContentCopy single (theme, *skin, rows, "copy from:", false);
     EXPECT_EQ (single.getHeight(), 3 * 22 + 26);
     EXPECT_EQ (single.getHeader(), nullptr);
     EXPECT_EQ (single.getActionButton(), nullptr);
@@ -64,7 +64,7 @@ TEST_F (PopupContentCopyTest, SizesFollowTheRowsAndTheMode)
 
     theme.setScale (1.5f);
     makeRows (15);
-    PopupContentCopy scaled (theme, *skin, &rows, "copy to:", true);
+    PopupContentCopy scaled (theme, *skin, rows, "copy to:", true);
     EXPECT_EQ (scaled.getWidth(), 123);
     EXPECT_EQ (scaled.getHeight(), 15 * 33 + 39 + 42);
     EXPECT_EQ (scaled.getHeader()->getBounds(), juce::Rectangle<int> (0, 0, 33, 39));
@@ -75,12 +75,12 @@ TEST_F (PopupContentCopyTest, SizesFollowTheRowsAndTheMode)
 TEST_F (PopupContentCopyTest, HeaderTicksAllOrNoneAndTheCopyButtonFollows)
 {
     makeRows (3);
-    PopupContentCopy content (theme, *skin, &rows, "copy to:", true);
+    PopupContentCopy content (theme, *skin, rows, "copy to:", true);
     int closes = 0;
     content.closeBox = [&closes] { ++closes; };
 
     clickRow (content, 0);
-    EXPECT_TRUE (rows[0].checked);
+    EXPECT_TRUE ((*rows)[0].checked);
     EXPECT_EQ (content.getHeader()->getImageName(), "CHECKBOX_CHECKED_ALT");
     EXPECT_TRUE (content.getActionButton()->isEnabled());
 
@@ -91,13 +91,13 @@ TEST_F (PopupContentCopyTest, HeaderTicksAllOrNoneAndTheCopyButtonFollows)
 
     const juce::Point<float> centre (11.0f, 13.0f);
     sendMouseUp (*content.getHeader(), centre, centre);
-    EXPECT_FALSE (rows[0].checked || rows[1].checked || rows[2].checked);
+    EXPECT_FALSE ((*rows)[0].checked || (*rows)[1].checked || (*rows)[2].checked);
     EXPECT_FALSE (content.getActionButton()->isEnabled());
     EXPECT_EQ (content.getHeader()->getImageName(), "CHECKBOX_UNCHECKED_ENABLED");
 
     clickRow (content, 1);
     sendMouseUp (*content.getHeader(), centre, centre); // one unticked: all ticked
-    EXPECT_TRUE (rows[0].checked && rows[1].checked && rows[2].checked);
+    EXPECT_TRUE ((*rows)[0].checked && (*rows)[1].checked && (*rows)[2].checked);
 
     content.getActionButton()->triggerClick();
     pumpMessages();
@@ -107,21 +107,21 @@ TEST_F (PopupContentCopyTest, HeaderTicksAllOrNoneAndTheCopyButtonFollows)
 TEST_F (PopupContentCopyTest, SingleSelectionClosesOnTheClickedRowAlone)
 {
     makeRows (4);
-    rows[3].checked = true;
-    PopupContentCopy content (theme, *skin, &rows, "copy from:", false);
+    (*rows)[3].checked = true;
+    PopupContentCopy content (theme, *skin, rows, "copy from:", false);
     int closes = 0;
     content.closeBox = [&closes] { ++closes; };
 
     clickRow (content, 1);
     EXPECT_EQ (closes, 1);
-    EXPECT_TRUE (rows[1].checked);
-    EXPECT_FALSE (rows[3].checked);
+    EXPECT_TRUE ((*rows)[1].checked);
+    EXPECT_FALSE ((*rows)[3].checked);
 }
 
 TEST_F (PopupContentCopyTest, PaintsTitleBarFooterAndAccentRows)
 {
     makeRows (3, 2);
-    PopupContentCopy content (theme, *skin, &rows, "copy to:", true);
+    PopupContentCopy content (theme, *skin, rows, "copy to:", true);
     const auto image = renderAndSave (content);
 
     EXPECT_EQ (image.getPixelAt (60, 2), theme.getColour ("backcolor-main"));

@@ -32,8 +32,10 @@ protected:
         keyboard->mouseUp (makeMouseEvent (button, { 2.0f, 2.0f }));
     }
 
-    std::unique_ptr<UIStepScalePitch> keyboard;
+    // Before the keyboard: a keyboard that goes with a play button held reports the end of
+    // the audition from its destructor.
     juce::StringArray events;
+    std::unique_ptr<UIStepScalePitch> keyboard;
 };
 } // namespace
 

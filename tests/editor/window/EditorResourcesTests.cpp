@@ -46,7 +46,9 @@ TEST_F (EditorResourcesTest, AnInstanceWhoseEditorNeverOpensMakesNone)
         // What a host does with an instance it never shows: blocks, a state saved and
         // given back.
         p.prepareToPlay (48000.0, 256);
+        // Cleared: the device's clock comes in on the audio inputs, which a new buffer leaves undefined.
         juce::AudioBuffer<float> audio (2, 256);
+        audio.clear();
         juce::MidiBuffer midi;
         for (int i = 0; i < 4; ++i)
             p.processBlock (audio, midi);
