@@ -262,7 +262,9 @@ TEST_F (AutomationCellTest, AModeDraggedFromOneStepLandsOnAnotherStepOfTheSameTr
     EXPECT_EQ (get (modeId (3, 9)), 1);
     for (int step = 1; step <= 16; ++step)
         if (step != 2 && step != 9)
+        {
             EXPECT_EQ (get (modeId (3, step)), 0) << step;
+        }
 
     // The same drag dropped on track 4 is refused.
     window.mouseDown (start); // randomize -> off
@@ -310,7 +312,9 @@ TEST_F (AutomationCellTest, ARightDragGivesTheValueToTheWholeLaneOnceALeftDragOn
     EXPECT_TRUE (tab.broadcasts.empty());
     for (int step = 1; step <= 16; ++step)
         if (step != 5)
+        {
             EXPECT_EQ (get (valueId (1, step)), 127) << step;
+        }
 }
 
 TEST_F (AutomationCellTest, ASwapOfDisplayModeChangesTheChildrenAndBindsOnlyTheShownControl)
