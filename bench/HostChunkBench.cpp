@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -126,6 +127,36 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["chunk_bytes"] = (double)chunk.getSize();
+    state.counters["faults/restore"] = (double)faults / (double)state.iterations();
+}
+
+/** As above, but each restore meets memory fresh from the system, much as the first restore
+    in a host's process does (a project being loaded): what the process freed before is handed
+    back to the system first. Such a restore also pays a page fault for every page it touches,
+    which no instruction count shows and which on a virtual machine can cost as much time as
+    the instructions. */
+void HostChunkRestoreIntoNewInstanceOnFreshMemory (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BenchDataRoot dataRoot;
+    const auto chunk = sixteenFullPatterns();
+    long faults = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto instance = newInstance();
+        ::malloc_trim (0);
+        state.ResumeTiming();
+
+        const auto before = pageFaults();
+        measuredRestore (*instance, chunk);
+        faults += pageFaults() - before;
+
+        state.PauseTiming();
+        instance.reset();
+        state.ResumeTiming();
+    }
     state.counters["faults/restore"] = (double)faults / (double)state.iterations();
 }
 
@@ -295,5 +326,7 @@ BENCHMARK (HostChunkRestoreIntoUsedInstance)->Unit (benchmark::kMillisecond)->It
 BENCHMARK (HostChunkSaveFromNewInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveFromUsedInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (HostChunkSaveSixteenStoredPatterns)->Unit (benchmark::kMillisecond)->Iterations (20);
+// Last of the restores and saves: the memory it hands back changes what the others would meet.
+BENCHMARK (HostChunkRestoreIntoNewInstanceOnFreshMemory)->Unit (benchmark::kMillisecond)->Iterations (20);
 // 0: one 8 MB attribute, 1: 100000 extra attributes, 2: an 8 MB pattern list, 3: past the limit.
 BENCHMARK (HostChunkReadHostile)->Unit (benchmark::kMillisecond)->DenseRange (0, 3)->Iterations (5);

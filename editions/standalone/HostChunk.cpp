@@ -506,6 +506,17 @@ namespace HostChunk
         class ChunkText
         {
         public:
+            enum class Order
+            {
+                dropped, // a restore finds every value by its name
+                kept     // the text's copy as a tree lists the attributes as written
+            };
+
+            /** With Order::dropped, inOrder stays empty: a restore never reads it, and for the
+                17,000 attributes of a full chunk it grows through copies to a megabyte, memory
+                that the first restore in a process touches fresh from the system. */
+            explicit ChunkText (Order orderToKeep) : order (orderToKeep) {}
+
             /** Reads the text; false when it is refused, and then nothing is found. */
             bool read (const char* text, size_t size)
             {
@@ -777,7 +788,8 @@ namespace HostChunk
                 // The writer writes every attribute once; a repeated one is no chunk of ours.
                 if (!byName.emplace (name, value).second)
                     return false;
-                inOrder.emplace_back (name, value);
+                if (order == Order::kept)
+                    inOrder.emplace_back (name, value);
 
                 // "ptr:" + owner + ":" + cell, the cell in the decimal form the reader asks
                 // for: indexed by owner once, so that looking a pattern's cells up costs the
@@ -805,6 +817,7 @@ namespace HostChunk
                 return true;
             }
 
+            const Order order;
             const char* p = nullptr;
             const char* end = nullptr;
             std::vector<char> values;
@@ -1055,7 +1068,7 @@ namespace HostChunk
 
     juce::ValueTree parse (const void* data, int sizeInBytes)
     {
-        ChunkText chunk;
+        ChunkText chunk (ChunkText::Order::kept);
         if (!readChunk (data, sizeInBytes, chunk))
             return {};
 
@@ -1076,7 +1089,7 @@ namespace HostChunk
         result.applied = true;
 
         // A refused chunk is an empty one: every lookup below takes its fallback.
-        ChunkText chunk;
+        ChunkText chunk (ChunkText::Order::dropped);
         readChunk (data, sizeInBytes, chunk);
 
         const auto valueOr = [&chunk] (const juce::Identifier& id, const juce::var& fallback)
