@@ -105,7 +105,12 @@ juce::MemoryBlock sixteenFullPatterns()
     return chunk;
 }
 
-void HostChunkRestoreIntoNewInstance (benchmark::State& state)
+/** Restores the chunk into a new instance per iteration. With freshMemory, each restore meets
+    memory fresh from the system, much as the first restore in a host's process does (a project
+    being loaded): what the process freed before is handed back to the system first. Such a
+    restore also pays a page fault for every page it touches, which no instruction count shows
+    and which on a virtual machine can cost as much time as the instructions. */
+void restoreIntoNewInstances (benchmark::State& state, bool freshMemory)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     BenchDataRoot dataRoot;
@@ -116,6 +121,8 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
     {
         state.PauseTiming();
         auto instance = newInstance();
+        if (freshMemory)
+            ::malloc_trim (0);
         state.ResumeTiming();
 
         const auto before = pageFaults();
@@ -130,34 +137,14 @@ void HostChunkRestoreIntoNewInstance (benchmark::State& state)
     state.counters["faults/restore"] = (double)faults / (double)state.iterations();
 }
 
-/** As above, but each restore meets memory fresh from the system, much as the first restore
-    in a host's process does (a project being loaded): what the process freed before is handed
-    back to the system first. Such a restore also pays a page fault for every page it touches,
-    which no instruction count shows and which on a virtual machine can cost as much time as
-    the instructions. */
+void HostChunkRestoreIntoNewInstance (benchmark::State& state)
+{
+    restoreIntoNewInstances (state, false);
+}
+
 void HostChunkRestoreIntoNewInstanceOnFreshMemory (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    BenchDataRoot dataRoot;
-    const auto chunk = sixteenFullPatterns();
-    long faults = 0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto instance = newInstance();
-        ::malloc_trim (0);
-        state.ResumeTiming();
-
-        const auto before = pageFaults();
-        measuredRestore (*instance, chunk);
-        faults += pageFaults() - before;
-
-        state.PauseTiming();
-        instance.reset();
-        state.ResumeTiming();
-    }
-    state.counters["faults/restore"] = (double)faults / (double)state.iterations();
+    restoreIntoNewInstances (state, true);
 }
 
 void HostChunkRestoreIntoUsedInstance (benchmark::State& state)
