@@ -234,13 +234,30 @@ TEST_F (PotiTest, HooksRunAfterTheFrameworkWhileThePotExists)
     EXPECT_FALSE (pot->rightButtonDown);
     EXPECT_EQ (ups, 1);
 
-    // The end of a drag may rebuild the pot's owner: the hook then has nothing to run on.
+    // The release hook comes after the framework has ended the drag.
     pot->onMouseDown = nullptr;
-    pot->onDragEnd = [&] { pot.reset(); };
+    int dragEnds = 0, dragEndsSeenByHook = -1;
+    pot->onDragEnd = [&] { ++dragEnds; };
+    pot->onMouseUp = [&] (const juce::MouseEvent&)
+    {
+        ++ups;
+        dragEndsSeenByHook = dragEnds;
+    };
     sendMouseDown (*pot, { 20.0f, 20.0f });
     sendMouseUp (*pot, { 20.0f, 20.0f }, { 20.0f, 20.0f });
+    EXPECT_EQ (ups, 2);
+    EXPECT_EQ (dragEndsSeenByHook, 1);
+
+    // The end of a drag may rebuild the pot's owner: the hook then has nothing to run on.
+    // The framework's slider lives through its own deletion there only when the release
+    // finds it disabled (an enabled one still touches its members after telling of the
+    // drag's end), so this owner disables the pot while it is held.
+    pot->onDragEnd = [&] { pot.reset(); };
+    sendMouseDown (*pot, { 20.0f, 20.0f });
+    pot->setEnabled (false);
+    sendMouseUp (*pot, { 20.0f, 20.0f }, { 20.0f, 20.0f });
     EXPECT_EQ (pot, nullptr);
-    EXPECT_EQ (ups, 1);
+    EXPECT_EQ (ups, 2);
 }
 
 TEST_F (PotiTest, InactiveStateChoosesTheDisabledKnobAndStillTurns)

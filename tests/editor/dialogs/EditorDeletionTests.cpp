@@ -7,12 +7,18 @@
 #include "editor/dialogs/GlobalDialogTestSupport.h"
 
 #include "editor/automation/MidiTargetModels.h"
+#include "editor/automation/MidiTargetPickers.h"
+#include "editor/automation/UIAutomationHeader.h"
 #include "editor/automation/UIAutomationRow.h"
 #include "editor/dialogs/MappingTable.h"
 #include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiControllers.h"
+#include "editor/steps/UIChordEditor.h"
+#include "editor/steps/UIStep.h"
+#include "editor/steps/UIStepMaster.h"
 #include "editor/window/UIPatternControl.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "processor/state/StateIdentifiers.h"
 #include "storage/MidiTargets.h"
 #include "widgets/PopupBox.h"
 #include "widgets/UIFader.h"
@@ -78,6 +84,20 @@ public:
     }
 
     void click (juce::Component& c) { window->click (centreOf (c)); }
+
+    /** A press and release of the right button, as a context click. */
+    void rightClick (juce::Component& c)
+    {
+        window->mouseDown (centreOf (c), juce::ModifierKeys::rightButtonModifier);
+        window->mouseUp (centreOf (c));
+    }
+
+    /** The popup box that the last action opened in the host's window; null when none. */
+    PopupBox* openedPopup()
+    {
+        EXPECT_TRUE (pumpMessages());
+        return findFirst<PopupBox> (frame);
+    }
 
     void type (const juce::String& text)
     {
@@ -162,8 +182,21 @@ TEST_P (EditorDeletionTest, TheHostLivesOnAndWhatWasInUseEndsCleanly)
     if (HasFatalFailure())
         return;
 
+    juce::WeakReference<PopupBox> popup = findFirst<PopupBox> (frame);
     editor.reset();
+
+    // A popup closes through a posted call, and its launcher has gone with the editor: until
+    // that call arrives it is in no window, where no repaint, click or key can reach it.
+    if (popup != nullptr)
+    {
+        EXPECT_EQ (popup->getParentComponent(), nullptr);
+        EXPECT_EQ (popup->getPeer(), nullptr);
+        EXPECT_FALSE (popup->isShowing());
+        EXPECT_NE (juce::Component::getCurrentlyModalComponent(), popup.get());
+    }
+
     ASSERT_TRUE (pumpMessages());
+    EXPECT_EQ (popup.get(), nullptr);
     // The window the editor was in stays usable.
     EXPECT_TRUE (frame.isShowing());
     EXPECT_TRUE (frame.getChildren().isEmpty());
@@ -360,6 +393,50 @@ const DeletionRow deletionRows[] = {
       },
       nullptr },
 
+    { "StepMasterCopyPopupOpen",
+      [] (EditorDeletionTest& t)
+      {
+          auto* master = t.editor->getStepMaster();
+          ASSERT_NE (master, nullptr);
+          t.click (master->getCopyButton (UIStepMaster::Section::velocity));
+          auto* shown = t.openedPopup();
+          ASSERT_NE (shown, nullptr);
+          ASSERT_EQ (shown, master->getCopyPopup());
+          auto& box = *shown;
+          t.click (box.getContent());
+      },
+      nullptr },
+
+    { "StepCopyPopupOpen",
+      [] (EditorDeletionTest& t)
+      {
+          auto* step = t.editor->getStep (3);
+          ASSERT_NE (step, nullptr);
+          t.rightClick (step->getNumberCaption());
+          auto* shown = t.openedPopup();
+          ASSERT_NE (shown, nullptr);
+          ASSERT_EQ (shown, step->getCopyPopup());
+          auto& box = *shown;
+          t.click (box.getContent());
+      },
+      nullptr },
+
+    { "ChordCopyPopupOpen",
+      [] (EditorDeletionTest& t)
+      {
+          auto* step = t.editor->getStep (3);
+          ASSERT_NE (step, nullptr);
+          t.click (step->getChordSelector());
+          ASSERT_TRUE (pumpMessages());
+          auto* chords = t.editor->getShownChordEditor();
+          ASSERT_NE (chords, nullptr);
+          t.click (chords->getCopyToButton());
+          auto* shown = t.openedPopup();
+          ASSERT_NE (shown, nullptr);
+          ASSERT_EQ (shown, chords->getOpenPopup());
+      },
+      nullptr },
+
     { "AutomationControllerNumberBeingTyped",
       [] (EditorDeletionTest& t)
       {
@@ -381,6 +458,62 @@ const DeletionRow deletionRows[] = {
           ASSERT_TRUE (pumpMessages());
           ASSERT_NE (row.getOpenPopup(), nullptr);
           t.click (row.getOpenPopup()->getContent());
+      },
+      nullptr },
+
+    { "AutomationDefaultValueCopyPopupOpen",
+      [] (EditorDeletionTest& t)
+      {
+          auto& row = t.showAutomationRow();
+          ASSERT_TRUE (row.isShowing());
+          t.rightClick (row.getDefaultPot());
+          auto* shown = t.openedPopup();
+          ASSERT_NE (shown, nullptr);
+          ASSERT_EQ (shown, row.getOpenPopup());
+          auto& box = *shown;
+          t.click (box.getContent());
+      },
+      nullptr },
+
+    { "AutomationParameterPickerOpenAndFilterTyped",
+      [] (EditorDeletionTest& t)
+      {
+          const int device = midiTargets::addDevice ("synth");
+          ASSERT_GT (device, 0);
+          ASSERT_TRUE (midiTargets::storeParameterName (device, 1, "cut"));
+          t.processor->getStateTree().setProperty (familyMember (Family::automationDeviceId, 1), device, nullptr);
+          auto& row = t.showAutomationRow();
+          ASSERT_TRUE (row.isShowing());
+          t.click (row.getParameterListButton());
+          auto* shown = t.openedPopup();
+          ASSERT_NE (shown, nullptr);
+          ASSERT_EQ (shown, row.getOpenPopup());
+          auto& box = *shown;
+          auto* picker = dynamic_cast<PopupContentMidiParameters*> (&box.getContent());
+          ASSERT_NE (picker, nullptr);
+          ASSERT_TRUE (pumpMessagesUntil ([picker] { return picker->getFilterBox().hasKeyboardFocus (false); }));
+          t.type ("cu");
+          ASSERT_EQ (picker->getFilterBox().getText(), "cu");
+      },
+      nullptr },
+
+    { "AutomationDevicePickerOpenAndFilterTyped",
+      [] (EditorDeletionTest& t)
+      {
+          ASSERT_GT (midiTargets::addDevice ("synth"), 0);
+          t.showAutomationRow();
+          auto* header = t.editor->getAutomationHeader();
+          ASSERT_NE (header, nullptr);
+          t.click (header->getDeviceSelector().getCaptionButton());
+          auto* shown = t.openedPopup();
+          ASSERT_NE (shown, nullptr);
+          ASSERT_EQ (shown, header->getDeviceSelector().getPopupBox());
+          auto& box = *shown;
+          auto* picker = dynamic_cast<PopupContentMidiDevices*> (&box.getContent());
+          ASSERT_NE (picker, nullptr);
+          ASSERT_TRUE (pumpMessagesUntil ([picker] { return picker->getFilterBox().hasKeyboardFocus (false); }));
+          t.type ("sy");
+          ASSERT_EQ (picker->getFilterBox().getText(), "sy");
       },
       nullptr },
 
