@@ -653,6 +653,46 @@ TEST_F (EditorWindowTest, StandaloneTimerTellsTheHostOfAChangedSettingOrMappingO
     }
 }
 
+TEST_F (EditorWindowTest, StandaloneEditorAndItsDialogsOpenedOnALoadedProjectTellTheHostNothing)
+{
+    // A project whose settings differ from a new instance's, as the host hands it back: every
+    // value then arrives as text, which the editor's controls must not write back as a change.
+    makeProcessor (Edition::standalone);
+    auto* undo = processor->getUndoManager();
+    state().setProperty (StateIds::hold, true, undo);
+    state().setProperty (StateIds::keyboardMode, 2, undo);
+    state().setProperty (StateIds::transportMode, 2, undo);
+    state().setProperty (StateIds::midiThruNotes, 1, undo);
+    state().setProperty (familyMember (Family::automationMode, 2), 2, undo);
+    state().setProperty (familyMember (Family::automationMidiCc, 2), 74, undo);
+    processor->getMidiMappingTable().setNoteMapping (60, 3);
+    juce::MemoryBlock project;
+    processor->getStateInformation (project);
+
+    makeProcessor (Edition::standalone);
+    processor->setStateInformation (project.getData(), (int)project.getSize());
+    ASSERT_TRUE ((bool)state()[StateIds::hold]);
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
+    ASSERT_EQ (stamp.load(), 0);
+
+    auto& e = openEditor();
+    e.setBounds (0, 0, 1092, 800);
+    test::renderComponent (e);
+    for (const char* button : { "uiKeyboardSettings", "uiMidiThru", "uiMapping", "uiSettingss", "uiMidi" })
+    {
+        SCOPED_TRACE (button);
+        auto* b = dynamic_cast<juce::Button*> (e.findHeaderWidget (button));
+        ASSERT_NE (b, nullptr);
+        b->triggerClick();
+        ASSERT_TRUE (test::pumpMessages());
+        ASSERT_NE (e.getCurrentDialog(), nullptr);
+        test::renderComponent (e);
+        e.getCurrentDialog()->closeDialog();
+        ASSERT_TRUE (test::pumpMessages());
+        EXPECT_EQ (stamp.load(), 0);
+    }
+}
+
 TEST_F (EditorWindowTest, StandalonePatternStoredInTheEditorComesBackInANewInstance)
 {
     makeProcessor (Edition::standalone);
