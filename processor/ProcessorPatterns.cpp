@@ -113,6 +113,17 @@ void VarnixAudioProcessor::storePattern (int pattern, bool sendToDevice)
     edition->patternStored (pattern, announced);
 }
 
+void VarnixAudioProcessor::clearPattern (int pattern)
+{
+    const bool storedPatternGoes = PatternStore::isUserPattern (pattern) &&
+                                   bank.getStoredValue (pattern, StateIds::patternNo) > 0.0f;
+    bank.clearPattern (pattern);
+
+    // The stand-alone edition's host keeps the stored patterns: one that goes is a change.
+    if (storedPatternGoes)
+        markHostStateChanged();
+}
+
 bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, int patternNumber)
 {
     if (!PatternStore::isBlock (pattern))

@@ -3,7 +3,6 @@
 
 #include "processor/StandaloneEdition.h"
 
-#include "platform/Clock.h"
 #include "processor/VarnixAudioProcessor.h"
 
 namespace varnix
@@ -52,7 +51,7 @@ void StandaloneEdition::patternStored (int block, bool)
 {
     // The host hears of every store but of the snapshot, which is no change of state.
     if (block != PatternStore::snapshotBlock)
-        processor.standaloneHost.hostNoticeStamp() = platform::currentTimeMillis();
+        processor.standaloneHost.markStateChanged();
 }
 
 bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept
@@ -62,6 +61,6 @@ bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank:
 
 void StandaloneEdition::storedOffMessageThread (std::uint32_t)
 {
-    processor.standaloneHost.hostNoticeStamp() = platform::currentTimeMillis();
+    processor.standaloneHost.markStateChanged();
 }
 } // namespace varnix

@@ -5,6 +5,7 @@
 #include "processor/StandaloneHost.h"
 
 #include "editions/standalone/HostChunk.h"
+#include "platform/Clock.h"
 #include "processor/StateBridge.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
@@ -95,12 +96,19 @@ void StandaloneHost::ChunkPropertyMirror::valueTreePropertyChanged (juce::ValueT
     if (!isChunkProperty (id))
         return;
 
-    const juce::ScopedLock sl (lock);
+    {
+        const juce::ScopedLock sl (lock);
 
-    if (tree.hasProperty (id))
-        values.set (id, tree.getProperty (id));
-    else
-        values.remove (id);
+        if (tree.hasProperty (id))
+            values.set (id, tree.getProperty (id));
+        else
+            values.remove (id);
+    }
+
+    // A setting the host keeps in its project changed: unless a chunk being read wrote
+    // it, the host has to hear of it, or closing the project would drop it unasked.
+    if (!host.restoringChunk)
+        host.markStateChanged();
 }
 
 juce::ValueTree StandaloneHost::ChunkPropertyMirror::copy() const
@@ -247,6 +255,8 @@ private:
 
 void StandaloneHost::restoreFromChunk (const void* data, int sizeInBytes)
 {
+    // What the chunk writes is the host's own state: no notice comes of it.
+    const juce::ScopedValueSetter<bool> restoring (restoringChunk, true);
     WholeBlockAccess cells (parts.bank);
     const auto result =
         HostChunk::read (data, sizeInBytes,
@@ -328,6 +338,11 @@ bool StandaloneHost::isOnStateThread() noexcept
 
 //==============================================================================
 // Host notice (message thread)
+
+void StandaloneHost::markStateChanged() noexcept
+{
+    lastStateChangeTime = platform::currentTimeMillis();
+}
 
 void StandaloneHost::notifyHostOfStateChange()
 {

@@ -66,10 +66,15 @@ public:
         the host parameters: their echo into parameterChanged then asks for nothing. */
     bool isHostNoticeBusy() const noexcept { return hostNoticeBusy.load(); }
     bool areParametersFollowingRestore() const noexcept { return parametersFollowingRestore.load(); }
-    /** Wall-clock ms of the last store into any block but the snapshot; 0 = nothing to
-        announce. The editor's timer clears it with an exchange and calls
+    /** Wall-clock ms of the last change of what the chunk carries: a store into any block
+        but the snapshot, an edit of a setting of the instance, a changed mapping, a stored
+        cell written or a stored pattern cleared; 0 = nothing to announce. The editor's timer clears it with an exchange and calls
         notifyHostOfStateChange once it is 500 ms old. Any thread. */
-    std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastPatternStoreTime; }
+    std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastStateChangeTime; }
+    /** Any thread: something the chunk carries changed outside the state tree (the mapping
+        table, a stored pattern); the host hears of it as of a store. The tree's settings
+        stamp by themselves, unless a chunk being read writes them. */
+    void markStateChanged() noexcept;
 
     /** Whether the chunk carries a property of the state tree. */
     static bool isChunkProperty (const juce::Identifier& id) noexcept;
@@ -90,13 +95,17 @@ private:
 
     std::atomic<bool> hostNoticeBusy { false };
     std::atomic<bool> parametersFollowingRestore { false };
-    std::atomic<std::int64_t> lastPatternStoreTime { 0 };
+    std::atomic<std::int64_t> lastStateChangeTime { 0 };
+    /** Set on the message thread while a chunk is read: what it writes is the state the
+        host already has, no change to announce. */
+    bool restoringChunk = false;
 
     /** Copies of the state-tree properties the chunk carries, for a host that asks for the
         state off the message thread, where the tree itself must not be read. Written by the
         message thread (a listener of the tree), read under the lock by any thread. */
     struct ChunkPropertyMirror : private juce::ValueTree::Listener
     {
+        explicit ChunkPropertyMirror (StandaloneHost& h) : host (h) {}
         ~ChunkPropertyMirror() override { stop(); }
         void start (juce::ValueTree tree);
         void stop();
@@ -106,11 +115,12 @@ private:
     private:
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
 
+        StandaloneHost& host;
         juce::ValueTree observed;
         juce::CriticalSection lock;
         juce::NamedValueSet values;
     };
-    ChunkPropertyMirror chunkPropertyMirror;
+    ChunkPropertyMirror chunkPropertyMirror { *this };
 
     /** A chunk handed over off the message thread, waiting for applyPendingChunk. */
     juce::CriticalSection pendingStateLock;

@@ -196,7 +196,13 @@ public:
     bool loadPattern (int pattern, bool storeModifiedFirst = false, int patternNumber = 0);
     void loadDefaultPattern();
     bool isPatternModified (int pattern);
-    void clearPattern (int pattern) { bank.clearPattern (pattern); }
+    /** Empties a block; a stored user pattern that goes is a change the host hears of. */
+    void clearPattern (int pattern);
+    /** Message thread or any thread: what the stand-alone edition's host keeps in its
+        project changed outside a store and outside the state tree (a stored cell, the
+        mapping table); its host marks the project as changed, as after a store. The Max
+        edition's host keeps none of it: nothing happens there. */
+    void markHostStateChanged() noexcept;
     bool isPatternEqual (int a, int b) const noexcept { return bank.isPatternEqual (a, b); }
     bool isPatternEmpty (int a) const noexcept { return bank.isPatternEmpty (a); }
     void clearUnusedPatterns();

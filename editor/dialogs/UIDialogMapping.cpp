@@ -355,6 +355,8 @@ void UIDialogMapping::assignMapping (int functionId, int option, int value)
 
 bool UIDialogMapping::applyMapping (int functionId, int option, int value, int displacedFunctionId)
 {
+    const auto before = mappingRecords();
+
     if (displacedFunctionId != MappingFunction::none)
         clearMapping (displacedFunctionId, option);
 
@@ -365,12 +367,13 @@ bool UIDialogMapping::applyMapping (int functionId, int option, int value, int d
         mappings.setControllerMapping (value, functionId);
 
     setRowValue (functionId, option, value);
-    markMappingsEdited();
+    markMappingsEdited (before);
     return true;
 }
 
 bool UIDialogMapping::clearMapping (int functionId, int option)
 {
+    const auto before = mappingRecords();
     auto& mappings = processor.getMidiMappingTable();
     auto record = mappings.getFunctionRecord (functionId);
 
@@ -387,12 +390,13 @@ bool UIDialogMapping::clearMapping (int functionId, int option)
 
     mappings.addMapping (record);
     setRowValue (functionId, option, -1);
-    markMappingsEdited();
+    markMappingsEdited (before);
     return true;
 }
 
 void UIDialogMapping::clearAllMappings (int option)
 {
+    const auto before = mappingRecords();
     auto& mappings = processor.getMidiMappingTable();
 
     for (int id = MappingFunction::first; id <= MappingFunction::last; ++id)
@@ -412,14 +416,32 @@ void UIDialogMapping::clearAllMappings (int option)
     }
 
     refreshTable();
-    markMappingsEdited();
+    markMappingsEdited (before);
 }
 
-void UIDialogMapping::markMappingsEdited()
+std::vector<MappingRecord> UIDialogMapping::mappingRecords()
 {
-    // The stand-alone edition keeps its assignments in the host's project: no device store.
+    auto& mappings = processor.getMidiMappingTable();
+    std::vector<MappingRecord> records;
+    records.reserve ((size_t)(MappingFunction::last - MappingFunction::first + 1));
+
+    for (int id = MappingFunction::first; id <= MappingFunction::last; ++id)
+        records.push_back (mappings.getFunctionRecord (id));
+
+    return records;
+}
+
+void UIDialogMapping::markMappingsEdited (const std::vector<MappingRecord>& before)
+{
+    // The stand-alone edition keeps its assignments in the host's project, not in a
+    // device: an assignment that changed makes the host mark the project as changed, as
+    // a stored pattern does. A delete or learn that left them as they were tells nothing.
     if (processor.getEdition() == Edition::standalone)
+    {
+        if (mappingRecords() != before)
+            processor.markHostStateChanged();
         return;
+    }
 
     processor.getEditStamps().midiMappingEditTime.exchange (platform::currentTimeMillis());
 }
@@ -442,13 +464,14 @@ void UIDialogMapping::loadDefaultMappings()
     if (!read || records.empty())
         return;
 
+    const auto before = mappingRecords();
     auto& mappings = processor.getMidiMappingTable();
     mappings.clear();
     for (const auto& record : records)
         mappings.addMapping (record);
 
     refreshTable();
-    markMappingsEdited();
+    markMappingsEdited (before);
 }
 
 bool UIDialogMapping::saveDefaultMappings()

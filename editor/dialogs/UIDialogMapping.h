@@ -61,7 +61,11 @@ public:
         an error box, when a statement or the commit fails. With nothing mapped it writes
         nothing and leaves the stored defaults as they are (true). */
     bool saveDefaultMappings();
-    void markMappingsEdited();
+    /** The assignments of every function, in id order: what the host chunk carries of them. */
+    std::vector<MappingRecord> mappingRecords();
+    /** After a change of the assignments from `before`: the Max device stores them, the
+        stand-alone edition's host hears of them when they differ. */
+    void markMappingsEdited (const std::vector<MappingRecord>& before);
     void setRowValue (int functionId, int option, int value);
 
     //==============================================================================

@@ -613,8 +613,11 @@ void VarnixAudioProcessorEditor::applyNextPatternToStore()
     processor.setStoredValue (pattern, StateIds::nextPattern,
                               VarnixAudioProcessor::toStoredValue (StateIds::nextPattern, chosen));
 
-    // The stand-alone edition keeps its patterns in the host's project: no device to tell.
-    if (!editoraccess::isStandaloneEdition (processor))
+    // The stand-alone edition keeps its patterns in the host's project: no device to
+    // tell, but the host, which must save the changed pattern.
+    if (editoraccess::isStandaloneEdition (processor))
+        processor.markHostStateChanged();
+    else
         processor.getDeviceSession().storePatternInDevice (pattern, false, 0);
 }
 

@@ -32,6 +32,7 @@ constexpr ScreenPoint patternSlot5 { 900, 32 };  // "uiPattern_5", the top row's
 constexpr ScreenPoint storeButton { 759, 32 };   // "uiPatternStore", left of slot 1
 constexpr ScreenPoint step3OnButton { 170, 162 }; // step 3's on mode: on, con, off, on...
 constexpr ScreenPoint step4OnButton { 225, 162 }; // its neighbour, left alone
+constexpr ScreenPoint holdButton { 232, 49 };     // "uiHold", right of "uiMute"
 
 juce::String clickAt (juce::int64 sample, ScreenPoint point)
 {
@@ -180,6 +181,30 @@ TEST_F (VarnixStoreNotice, TheHostSeesInternalChange500To550MillisecondsAfterASt
     // machine (the period again): a notice that waits for a later store, the five-second
     // automatic store or the editor's closing comes far later.
     EXPECT_LE (shortest, 550.0 + 50.0) << session.output;
+}
+
+TEST_F (VarnixStoreNotice, AnInstanceSettingSwitchedInTheEditorMakesTheHostMarkItsProjectChanged)
+{
+    // The musician switches hold on at its header button and stores nothing: the host keeps
+    // hold in its project all the same, so it must hear of the change, once, and save it.
+    const juce::StringArray options { "--realtime", "--samples", "66150", "--editor-during", "0:66150",
+                                      "--editor-size", "1092x800", "--state-out", file ("hold.bin").getFullPathName(),
+                                      "--click", clickAt (22050, holdButton) };
+    const auto session = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST, options);
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    const auto clicks = session.all ("CLICK");
+    ASSERT_EQ (clicks.size(), 1u) << session.output;
+
+    std::vector<Record> notices;
+    for (const auto& edit : session.all ("PLUGIN_EDIT"))
+        if (edit["index"] == internalIndex)
+            notices.push_back (edit);
+    ASSERT_EQ (notices.size(), 1u) << "one notice for one switch:\n" << session.output;
+    EXPECT_GE (number (notices[0], "ms") - number (clicks[0], "ms"), 499.0) << session.output;
+
+    const auto saved = readPluginValues (file ("hold.bin"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->getBoolAttribute ("hold")) << saved->toString();
 }
 
 TEST_F (VarnixStoreNotice, AStoredEditIsInTheSavedStateAndPlaysInANewInstance)

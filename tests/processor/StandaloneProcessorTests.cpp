@@ -696,6 +696,112 @@ TEST_F (StandaloneProcessor, StoringAPatternStampsTheHostNotice)
     EXPECT_GT (p.getStandaloneHost().hostNoticeStamp().load(), 0);
 }
 
+TEST_F (StandaloneProcessor, EveryEditOfASettingTheChunkCarriesStampsTheHostNotice)
+{
+    // Each setting of the instance as the editor's controls write it: into the state tree,
+    // with the undo manager. Only the stand-alone edition keeps them in the host's project.
+    for (const auto edition : { Edition::standalone, Edition::maxForLive })
+    {
+        SCOPED_TRACE (edition == Edition::standalone ? "VarnixVST" : "Varnix");
+        auto& p = makeProcessor (edition);
+        auto tree = p.getStateTree();
+        auto& stamp = p.getStandaloneHost().hostNoticeStamp();
+        EXPECT_EQ (stamp.load(), 0);
+
+        std::vector<juce::Identifier> carried;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            if (StandaloneHost::isChunkProperty (tree.getPropertyName (i)))
+                carried.push_back (tree.getPropertyName (i));
+        // The 41 named settings and the five target properties of each of the 8 tracks.
+        ASSERT_EQ (carried.size(), 81u);
+
+        std::int64_t now = 1'800'000'000'000;
+        for (const auto& id : carried)
+        {
+            SCOPED_TRACE (id.toString());
+            stamp = 0;
+            const platform::ScopedTimeOverride clock (++now);
+            const auto before = tree[id];
+            tree.setProperty (id, before.isString() ? juce::var (before.toString() + "7") : juce::var ((int)before + 1),
+                              p.getUndoManager());
+            EXPECT_EQ (stamp.load(), edition == Edition::standalone ? now : 0);
+
+            // Setting it back changes the chunk again.
+            stamp = 0;
+            tree.setProperty (id, before, p.getUndoManager());
+            EXPECT_EQ (tree[id].toString(), before.toString());
+            EXPECT_EQ (stamp.load(), edition == Edition::standalone ? now : 0);
+        }
+    }
+}
+
+TEST_F (StandaloneProcessor, ClearingAStoredPatternStampsTheHostNotice)
+{
+    struct Case
+    {
+        Edition edition;
+        bool stored;
+        std::int64_t expected;
+    };
+    constexpr std::int64_t now = 1'800'000'000'000;
+    const Case cases[] {
+        { Edition::standalone, true, now },
+        { Edition::standalone, false, 0 }, // nothing the host keeps goes
+        { Edition::maxForLive, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.edition == Edition::standalone ? "VarnixVST" : "Varnix") + (c.stored ? ", stored" : ", empty"));
+        auto& p = makeProcessor (c.edition);
+        if (c.stored)
+        {
+            if (c.edition == Edition::maxForLive)
+                p.getDeviceSession().setLinkStateForTesting (true, 61, 1, true); // a device takes stores
+            p.storePattern (4, false);
+            ASSERT_GT (p.getStoredValue (4, StateIds::patternNo), 0.0f);
+        }
+        p.getStandaloneHost().hostNoticeStamp() = 0;
+
+        const platform::ScopedTimeOverride clock (now);
+        p.clearPattern (4);
+        EXPECT_EQ (p.getStoredValue (4, StateIds::patternNo), 0.0f);
+        EXPECT_EQ (p.getStandaloneHost().hostNoticeStamp().load(), c.expected);
+    }
+}
+
+TEST_F (StandaloneProcessor, ARestoreAndAPatternValueEditLeaveTheHostNoticeAlone)
+{
+    // An instance whose settings, mappings and patterns differ from a new one's.
+    auto& source = makeStandalone();
+    set (StateIds::hold, true);
+    set (StateIds::midiThruNotes, 1);
+    set (familyMember (Family::automationMode, 3), 2);
+    set (familyMember (Family::automationMidiInfo, 3), "cutoff");
+    source.getMidiMappingTable().setNoteMapping (60, 3);
+    set (StateIds::swing, 41);
+    source.storePattern (2, true);
+    source.loadPattern (2);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+
+    auto& p = makeStandalone();
+    auto& stamp = p.getStandaloneHost().hostNoticeStamp();
+    ASSERT_EQ (stamp.load(), 0);
+
+    // The host hands its own state back: nothing to tell it.
+    p.setStateInformation (chunk.getData(), (int)chunk.getSize());
+    ASSERT_TRUE ((bool)p.getStateTree()[StateIds::hold]);
+    ASSERT_EQ (p.getStateTree()[familyMember (Family::automationMidiInfo, 3)].toString(), "cutoff");
+    ASSERT_EQ (p.getMidiMappingTable().getNoteFunction (60), 3);
+    ASSERT_EQ (p.getCurrentPattern(), 2);
+    EXPECT_EQ (stamp.load(), 0);
+
+    // A pattern value edit is announced by its store, not before.
+    set (StateIds::swing, 12);
+    EXPECT_EQ (stamp.load(), 0);
+}
+
 TEST_F (StandaloneProcessor, LearnStartAndStopTellTheMidiPingListeners)
 {
     struct Recorder : VarnixAudioProcessor::MidiPingListener

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace varnix;
@@ -657,6 +658,109 @@ TEST_F (MappingDialogTest, TheStandaloneEditionStoresNoDeviceStamp)
     EXPECT_EQ (processor->getEditStamps().midiMappingEditTime.load(), 0);
 }
 
+TEST_F (MappingDialogTest, InTheStandaloneEditionEveryChangedAssignmentTellsTheHostAndNothingElseDoes)
+{
+    // The stand-alone edition's host keeps the assignments in its project: a change must
+    // make it mark the project as changed, as a store does. The Max edition's host keeps
+    // nothing of them.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare, act;
+        bool changes;
+    };
+    auto learnNote = [this] (int row, int note)
+    {
+        dialog->getTable().mouseMove (tableEvent (rowPoint (row)));
+        cell (5, row)->startLearning();
+        ASSERT_TRUE (cell (5, row)->isLearning());
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
+        feedMidi (midi);
+        ASSERT_TRUE (pumpMessages());
+    };
+    auto ask = [this] (const char* button, int result)
+    {
+        dialog->buttonClicked (dialog->getButton (button));
+        answer (result);
+    };
+    // Before each case: note 60 and controller 30 switch to pattern 1 (function 2, row 0).
+    const Case cases[] {
+        { "a note learned for switch pattern 2", {}, [&] { learnNote (1, 50); }, true },
+        { "a note learned that the function already has", [this] { mappings().setNoteMapping (50, 3); },
+          [&] { learnNote (1, 50); }, false },
+        { "a learn started and stopped", {},
+          [this]
+          {
+              dialog->getTable().mouseMove (tableEvent (rowPoint (1)));
+              cell (5, 1)->buttonClicked (&cell (5, 1)->getMapButton());
+              ASSERT_TRUE (cell (5, 1)->isLearning());
+              cell (5, 1)->buttonClicked (&cell (5, 1)->getMapButton());
+              ASSERT_FALSE (cell (5, 1)->isLearning());
+          },
+          false },
+        { "a deleted note", {}, [this] { cell (5, 0)->buttonClicked (&cell (5, 0)->getDeleteButton()); }, true },
+        { "a delete where nothing is mapped", {},
+          [this] { cell (5, 2)->buttonClicked (&cell (5, 2)->getDeleteButton()); }, false },
+        { "a taken note given to another function", {},
+          [this]
+          {
+              dialog->assignMapping (3, 1, 60);
+              answer (UIMessageBox::resultYes);
+          },
+          true },
+        { "a taken note kept where it was", {},
+          [this]
+          {
+              dialog->assignMapping (3, 1, 60);
+              answer (UIMessageBox::resultNo);
+          },
+          false },
+        { "controllers cleared", {}, [&] { ask ("uiClearControllers", UIMessageBox::resultYes); }, true },
+        { "controllers not cleared", {}, [&] { ask ("uiClearControllers", UIMessageBox::resultNo); }, false },
+        { "notes cleared", {}, [&] { ask ("uiClearNotes", UIMessageBox::resultYes); }, true },
+        { "controllers cleared where none is mapped", [this] { dialog->clearMapping (2, 2); },
+          [&] { ask ("uiClearControllers", UIMessageBox::resultYes); }, false },
+        { "defaults loaded that differ",
+          [this]
+          {
+              mappings().setNoteMapping (64, 6);
+              ASSERT_TRUE (dialog->saveDefaultMappings());
+              dialog->clearMapping (6, 1);
+          },
+          [&] { ask ("uiLoadDefaults", UIMessageBox::resultYes); }, true },
+        { "defaults loaded that are the assignments already", [this] { ASSERT_TRUE (dialog->saveDefaultMappings()); },
+          [&] { ask ("uiLoadDefaults", UIMessageBox::resultYes); }, false },
+    };
+
+    constexpr std::int64_t now = 1'800'000'000'000;
+    for (const auto edition : { Edition::standalone, Edition::maxForLive })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (edition == Edition::standalone ? "VarnixVST: " : "Varnix: ") + c.what);
+            dialog.reset();
+            processor.reset();
+            makeDialogProcessor (edition);
+            mappings().setNoteMapping (60, 2);
+            mappings().setControllerMapping (30, 2);
+            open (edition);
+            if (c.prepare)
+                c.prepare();
+
+            auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
+            stamp = 0;
+            const auto before = mappings().countMappedFunctions();
+            {
+                const platform::ScopedTimeOverride clock (now);
+                c.act();
+            }
+            EXPECT_EQ (stamp.load(), edition == Edition::standalone && c.changes ? now : 0)
+                << "mapped functions " << before << " -> " << mappings().countMappedFunctions();
+        }
+    }
+}
+
 TEST_F (MappingDialogTest, PicturesHoverAndLearning)
 {
     for (auto edition : { Edition::maxForLive, Edition::standalone })
@@ -859,6 +963,59 @@ TEST_F (HeaderDialogButtonsTest, TheStandaloneEditionLearnsANumberArrivingAtItsI
         EXPECT_EQ (processor->getSequencerConfig().patternNumber.get(), 2);
         EXPECT_TRUE (slots->getSlotButton (2).getToggleState());
     }
+}
+
+TEST_F (HeaderDialogButtonsTest, ANoteLearnedAtTheStandaloneEditionsInputMakesTheHostMarkItsProjectChanged)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    auto& e = openEditor (Edition::standalone);
+    e.setSize (1092, 800);
+    renderComponent (e);
+    auto& mappings = processor->getMidiMappingTable();
+    mappings.clear();
+    auto* internal = processor->getParameterState().getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    Recorder recorder;
+    internal->addListener (&recorder);
+
+    click ("uiMapping");
+    auto* mapping = dynamic_cast<UIDialogMapping*> (e.getCurrentDialog());
+    ASSERT_NE (mapping, nullptr);
+    auto& table = mapping->getTable();
+    table.mouseMove (makeMouseEvent (table, { 100.0f, 28.0f + 28.0f + 14.0f }));
+    auto* learning = dynamic_cast<UiTableCellMapping*> (table.getCellComponent (5, 1));
+    ASSERT_NE (learning, nullptr);
+    learning->buttonClicked (&learning->getMapButton());
+    ASSERT_TRUE (learning->isLearning());
+    // Opening the dialog and starting a learn changed nothing the host keeps.
+    EXPECT_EQ (processor->getStandaloneHost().hostNoticeStamp().load(), 0);
+
+    // The note comes in through processBlock on a thread of its own; the processor's threads
+    // carry it to the dialog, and the editor's own timer tells the host.
+    juce::MidiBuffer eachBlock;
+    eachBlock.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8)100), 0);
+    eachBlock.addEvent (juce::MidiMessage::noteOff (1, 50), 32);
+    {
+        MidiPlayingAudioThread audioThread (*processor, eachBlock);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return mappings.getFunctionRecord (3) == MappingRecord { 3, 50, -1 }; }));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.calls.contains ("value"); }))
+            << "stamp " << processor->getStandaloneHost().hostNoticeStamp().load();
+    }
+    EXPECT_EQ (recorder.calls.joinIntoString (" "), "begin value end");
+    internal->removeListener (&recorder);
+
+    // What was learned is what the host saves.
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int)chunk.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("mpf:1"), "3;-1;50");
 }
 
 TEST_F (MappingDialogTest, ACommitThatFailsKeepsTheStoredDefaults)

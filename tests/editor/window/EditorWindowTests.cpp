@@ -1,3 +1,4 @@
+#include "editor/dialogs/UIDialogMapping.h"
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/EditorResources.h"
 #include "editor/window/EditorTestSupport.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace varnix;
@@ -537,6 +539,158 @@ TEST_F (EditorWindowTest, StandaloneTimerTouchesInternalOnceTheStoreIs500MsOld)
     }
     EXPECT_EQ (recorder.calls.size(), 6);
     internal->removeListener (&recorder);
+}
+
+TEST_F (EditorWindowTest, StandaloneTimerTellsTheHostOfAChangedSettingOrMappingOnceItIs500MsOld)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+    auto clickHeader = [this] (const char* name)
+    {
+        auto* button = dynamic_cast<juce::Button*> (editor->findHeaderWidget (name));
+        ASSERT_NE (button, nullptr) << name;
+        button->triggerClick();
+        ASSERT_TRUE (test::pumpMessages());
+    };
+    auto mappingDialog = [this]
+    { return dynamic_cast<UIDialogMapping*> (editor != nullptr ? editor->getCurrentDialog() : nullptr); };
+    // A pattern stored before the case: the host has heard of that store already.
+    auto storeUnannounced = [this] (int pattern)
+    {
+        processor->storePattern (pattern, true);
+        processor->getStandaloneHost().hostNoticeStamp() = 0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare, act;
+    };
+    const Case cases[] {
+        { "hold at its header button", {}, [&] { clickHeader ("uiHold"); } },
+        { "mute at its header button", {}, [&] { clickHeader ("uiMute"); } },
+        { "a note mapping deleted in the mapping dialog",
+          [&]
+          {
+              clickHeader ("uiMapping");
+              ASSERT_NE (mappingDialog(), nullptr);
+          },
+          [&]
+          {
+              auto* cell = dynamic_cast<UiTableCellMapping*> (mappingDialog()->getTable().getCellComponent (5, 0));
+              ASSERT_NE (cell, nullptr);
+              cell->buttonClicked (&cell->getDeleteButton());
+              ASSERT_EQ (processor->getMidiMappingTable().getNoteFunction (60), MappingFunction::none);
+          } },
+        { "a stored pattern deleted at its slot", [&] { storeUnannounced (3); },
+          [&]
+          {
+              auto* slots = dynamic_cast<UIPatternControl*> (editor->findHeaderWidget ("uiPatternControl"));
+              ASSERT_NE (slots, nullptr);
+              slots->getDeleteButton().setToggleState (true, juce::sendNotification);
+              slots->getSlotButton (3).triggerClick();
+              ASSERT_TRUE (test::pumpMessagesUntil ([this] { return processor->getCurrentPattern() == 3; }));
+              ASSERT_EQ (processor->getStoredValue (3, StateIds::patternNo), 0.0f);
+          } },
+        { "another next pattern chosen for the stored pattern", [&] { storeUnannounced (1); },
+          [&]
+          {
+              auto* next = dynamic_cast<juce::ComboBox*> (editor->findHeaderWidget ("uiNextPattern"));
+              ASSERT_NE (next, nullptr);
+              next->setSelectedId (next->getSelectedId() == 5 ? 6 : 5, juce::sendNotificationSync);
+              ASSERT_EQ (processor->getStoredValue (1, StateIds::nextPattern),
+                         VarnixAudioProcessor::toStoredValue (StateIds::nextPattern, next->getSelectedId()));
+          } },
+    };
+
+    constexpr std::int64_t changed = 1'800'000'000'000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        closeEditor();
+        makeProcessor (Edition::standalone);
+        processor->getMidiMappingTable().setNoteMapping (60, 2);
+        auto& e = openEditor();
+        e.setBounds (0, 0, 1092, 800);
+        auto* internal = processor->getParameterState().getParameter ("internal");
+        ASSERT_NE (internal, nullptr);
+        Recorder recorder;
+        internal->addListener (&recorder);
+        if (c.prepare)
+            c.prepare();
+
+        // Opening the editor and its dialog changed nothing the host keeps.
+        {
+            const platform::ScopedTimeOverride clock (changed - 10'000);
+            e.uiTimerCallback();
+        }
+        EXPECT_TRUE (recorder.calls.isEmpty());
+        EXPECT_EQ (processor->getStandaloneHost().hostNoticeStamp().load(), 0);
+
+        {
+            const platform::ScopedTimeOverride clock (changed);
+            c.act();
+        }
+        EXPECT_EQ (processor->getStandaloneHost().hostNoticeStamp().load(), changed);
+
+        for (const std::int64_t age : { 0, 499 })
+        {
+            const platform::ScopedTimeOverride clock (changed + age);
+            e.uiTimerCallback();
+            EXPECT_TRUE (recorder.calls.isEmpty()) << age;
+        }
+        for (const std::int64_t age : { 500, 2000 })
+        {
+            const platform::ScopedTimeOverride clock (changed + age);
+            e.uiTimerCallback();
+            EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" })) << age;
+        }
+        internal->removeListener (&recorder);
+    }
+}
+
+TEST_F (EditorWindowTest, StandaloneEditorAndItsDialogsOpenedOnALoadedProjectTellTheHostNothing)
+{
+    // A project whose settings differ from a new instance's, as the host hands it back: every
+    // value then arrives as text, which the editor's controls must not write back as a change.
+    makeProcessor (Edition::standalone);
+    auto* undo = processor->getUndoManager();
+    state().setProperty (StateIds::hold, true, undo);
+    state().setProperty (StateIds::keyboardMode, 2, undo);
+    state().setProperty (StateIds::transportMode, 2, undo);
+    state().setProperty (StateIds::midiThruNotes, 1, undo);
+    state().setProperty (familyMember (Family::automationMode, 2), 2, undo);
+    state().setProperty (familyMember (Family::automationMidiCc, 2), 74, undo);
+    processor->getMidiMappingTable().setNoteMapping (60, 3);
+    juce::MemoryBlock project;
+    processor->getStateInformation (project);
+
+    makeProcessor (Edition::standalone);
+    processor->setStateInformation (project.getData(), (int)project.getSize());
+    ASSERT_TRUE ((bool)state()[StateIds::hold]);
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
+    ASSERT_EQ (stamp.load(), 0);
+
+    auto& e = openEditor();
+    e.setBounds (0, 0, 1092, 800);
+    test::renderComponent (e);
+    for (const char* button : { "uiKeyboardSettings", "uiMidiThru", "uiMapping", "uiSettingss", "uiMidi" })
+    {
+        SCOPED_TRACE (button);
+        auto* b = dynamic_cast<juce::Button*> (e.findHeaderWidget (button));
+        ASSERT_NE (b, nullptr);
+        b->triggerClick();
+        ASSERT_TRUE (test::pumpMessages());
+        ASSERT_NE (e.getCurrentDialog(), nullptr);
+        test::renderComponent (e);
+        e.getCurrentDialog()->closeDialog();
+        ASSERT_TRUE (test::pumpMessages());
+        EXPECT_EQ (stamp.load(), 0);
+    }
 }
 
 TEST_F (EditorWindowTest, StandalonePatternStoredInTheEditorComesBackInANewInstance)
