@@ -699,7 +699,7 @@ void VarnixAudioProcessorEditor::drawOutline (juce::Graphics& g, juce::Rectangle
     // The four edges drawRect fills; most repaints (a lamp, a value) touch none of them.
     const juce::Rectangle<float> edges[] {
         area.withHeight (thickness), area.withTop (area.getBottom() - thickness),
-        area.withLeft (area.getX()).withWidth (thickness).reduced (0.0f, thickness),
+        area.withWidth (thickness).reduced (0.0f, thickness),
         area.withLeft (area.getRight() - thickness).reduced (0.0f, thickness)
     };
     for (const auto& edge : edges)
