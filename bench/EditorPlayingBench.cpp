@@ -13,6 +13,7 @@
 // (one benchmark iteration is one simulated second). The counters report the repaint
 // requests and the painted pixels per second.
 
+#include "BenchPlayHead.h"
 #include "editor/automation/MappingTimer.h"
 #include "editor/window/EditorResources.h"
 #include "editor/window/UITimer.h"
@@ -46,22 +47,6 @@ constexpr double sampleRate = 48000.0;
 constexpr double bpm = 120.0;
 constexpr int sliceMs = 10;
 constexpr int samplesPerSlice = (int)(sampleRate * sliceMs / 1000);
-
-class PlayingHost : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setPpqPosition ((double)sample / (60.0 / bpm * sampleRate));
-        info.setTimeInSamples (sample);
-        return info;
-    }
-
-    long long sample = 0;
-};
 
 /** A window peer without a display: repaint requests gather in a region, which
     performAnyPendingRepaintsNow paints into an image of the window, clipped to it. */
@@ -301,7 +286,7 @@ struct PlayingInstance
     }
 
     juce::File root;
-    PlayingHost host;
+    varnix::bench::PlayingHost host { bpm, sampleRate };
     std::unique_ptr<VarnixAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editorOwner;
     varnix::VarnixAudioProcessorEditor* editor = nullptr;
