@@ -13,6 +13,7 @@
 // (one benchmark iteration is one simulated second). The counters report the repaint
 // requests and the painted pixels per second.
 
+#include "BenchPlayHead.h"
 #include "editor/automation/MappingTimer.h"
 #include "editor/window/EditorResources.h"
 #include "editor/window/UITimer.h"
@@ -20,6 +21,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
 #include "processor/state/StateIdentifiers.h"
+#include "tests/support/HeadlessPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,52 +49,12 @@ constexpr double bpm = 120.0;
 constexpr int sliceMs = 10;
 constexpr int samplesPerSlice = (int)(sampleRate * sliceMs / 1000);
 
-class PlayingHost : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setPpqPosition ((double)sample / (60.0 / bpm * sampleRate));
-        info.setTimeInSamples (sample);
-        return info;
-    }
-
-    long long sample = 0;
-};
-
 /** A window peer without a display: repaint requests gather in a region, which
     performAnyPendingRepaintsNow paints into an image of the window, clipped to it. */
-class OffscreenPeer : public juce::ComponentPeer
+class OffscreenPeer : public varnix::test::HeadlessPeer
 {
 public:
-    OffscreenPeer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags), bounds (c.getBounds()) {}
-
-    void* getNativeHandle() const override { return nullptr; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& r, bool) override { bounds = r; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+    using HeadlessPeer::HeadlessPeer;
 
     void repaint (const juce::Rectangle<int>& area) override
     {
@@ -117,7 +79,6 @@ public:
         handlePaint (context);
     }
 
-    juce::Rectangle<int> bounds;
     juce::RectangleList<int> pending;
     juce::Image image;
     double repaintRequests = 0, paintedPixels = 0;
@@ -301,7 +262,7 @@ struct PlayingInstance
     }
 
     juce::File root;
-    PlayingHost host;
+    varnix::bench::PlayingHost host { bpm, sampleRate };
     std::unique_ptr<VarnixAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editorOwner;
     varnix::VarnixAudioProcessorEditor* editor = nullptr;

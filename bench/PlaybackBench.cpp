@@ -13,6 +13,7 @@
 // divides into a figure per block.
 
 #include "BenchPatterns.h"
+#include "BenchPlayHead.h"
 #include "engine/BeatPhase.h"
 #include "engine/KeyboardState.h"
 #include "engine/Random.h"
@@ -74,23 +75,6 @@ void seedGenerators()
     phase += blockSize * beatsPerSample;
 }
 
-/** A host that plays from its start at 120 bpm. */
-class PlayingHost : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setPpqPosition ((double) sample / samplesPerBeat);
-        info.setTimeInSamples (sample);
-        return info;
-    }
-
-    long long sample = 0;
-};
-
 /** A data root of its own in the temporary folder (never the user's), removed afterwards. */
 class TemporaryDataRoot
 {
@@ -127,7 +111,7 @@ void runStandalone (benchmark::State& state, bool busy)
     if (busy)
         setBusyPattern (processor.getSequencerConfig());
     seedGenerators();
-    PlayingHost host;
+    varnix::bench::PlayingHost host { bpm, sampleRate };
     processor.setPlayHead (&host);
     processor.prepareToPlay (sampleRate, blockSize);
 

@@ -269,14 +269,7 @@ TEST_F (InstallJobTest, FailuresGiveTheirTexts)
         EXPECT_EQ (info.errorText, row.expected (info));
         EXPECT_FALSE (isInstalling());
 
-        // Each row in a root of its own.
-        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-            (void)entry.getFile().setReadOnly (false);
-        for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories))
-            (void)entry.getFile().deleteRecursively();
-        (void)appData.createDirectory();
-        (void)commonData.createDirectory();
-        Environment::resetForTesting();
+        startAfresh(); // each row in a root of its own
     }
 }
 

@@ -37,6 +37,25 @@ private:
     std::optional<double> bpm;
 };
 
+/** A host's transport at 120 bpm and 48 kHz, at its sample from position 0; the test
+    moves the sample on and starts or stops it. */
+class TransportPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        info.setPpqPosition ((double)sample / 24000.0);
+        info.setTimeInSamples (sample);
+        return info;
+    }
+
+    long long sample = 0;
+    bool playing = true;
+};
+
 /** One MIDI event the processor put out, at its absolute sample. */
 struct OutEvent
 {

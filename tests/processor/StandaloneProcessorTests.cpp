@@ -23,23 +23,9 @@ constexpr int note60 = 60;
 constexpr int sixteenth = 6000; // samples at 120 bpm, 48 kHz
 const std::string allNotesOff = "B0 7B 00";
 
-/** The host's transport: playing from position 0 at 120 bpm until a given sample,
-    then stopped. The rig moves it on before every block. */
-class HostTransport : public juce::AudioPlayHead
+/** The host's transport, stopped from a given sample on (never when negative). */
+struct HostTransport : TransportPlayHead
 {
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (playing);
-        info.setPpqPosition ((double)sample / 24000.0);
-        info.setTimeInSamples (sample);
-        return info;
-    }
-
-    long long sample = 0;
-    bool playing = true;
     long long stopAt = -1;
 };
 

@@ -22,23 +22,6 @@ void runStandaloneBlock (VarnixAudioProcessor& processor, juce::AudioBuffer<floa
     processor.processBlock (audio, midi);
 }
 
-/** Plays from position 0 at 120 bpm except in the samples [stopFrom, stopUntil). */
-class StoppingPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (playing);
-        info.setPpqPosition ((double)sample / 24000.0);
-        return info;
-    }
-
-    long long sample = 0;
-    bool playing = true;
-};
-
 class RealtimeStandaloneRig : public AudioRig
 {
 public:
@@ -48,7 +31,7 @@ public:
     }
     ~RealtimeStandaloneRig() { processor.setPlayHead (nullptr); }
 
-    StoppingPlayHead playHead;
+    TransportPlayHead playHead; // stopped in the samples [stopFrom, stopUntil)
     long long stopFrom = -1, stopUntil = -1;
 
 protected:

@@ -7,6 +7,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/SpecialFolders.h"
 #include "processor/state/StateIdentifiers.h"
+#include "support/HeadlessPeer.h"
 
 #include <array>
 #include <optional>
@@ -388,33 +389,10 @@ namespace
 class RepaintRecordingWindow : public juce::Component
 {
 public:
-    class Peer : public juce::ComponentPeer
+    class Peer : public varnix::test::HeadlessPeer
     {
     public:
-        Peer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags) {}
-        void* getNativeHandle() const override { return nullptr; }
-        void setVisible (bool) override {}
-        void setTitle (const juce::String&) override {}
-        void setBounds (const juce::Rectangle<int>&, bool) override {}
-        juce::Rectangle<int> getBounds() const override { return component.getBounds(); }
-        juce::Point<float> localToGlobal (juce::Point<float> p) override { return p; }
-        juce::Point<float> globalToLocal (juce::Point<float> p) override { return p; }
-        void setMinimised (bool) override {}
-        bool isMinimised() const override { return false; }
-        void setFullScreen (bool) override {}
-        bool isFullScreen() const override { return false; }
-        void setIcon (const juce::Image&) override {}
-        bool contains (juce::Point<int> p, bool) const override { return component.getLocalBounds().contains (p); }
-        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-        juce::BorderSize<int> getFrameSize() const override { return {}; }
-        bool setAlwaysOnTop (bool) override { return false; }
-        void toFront (bool) override {}
-        void toBehind (juce::ComponentPeer*) override {}
-        bool isFocused() const override { return false; }
-        void grabFocus() override {}
-        void setAlpha (float) override {}
-        juce::StringArray getAvailableRenderingEngines() override { return {}; }
-        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+        using HeadlessPeer::HeadlessPeer;
         void performAnyPendingRepaintsNow() override {}
         void repaint (const juce::Rectangle<int>& area) override { requested.add (area); }
 

@@ -6,6 +6,7 @@
 // in every build the test checks that both sides worked at the same time and what the
 // export's copy of the keyboard and the thru routing show once the blocks have stopped.
 
+#include "../AudioRig.h"
 #include "../ProcessorTestSupport.h"
 
 #include "editor/steps/MidiExport.h"
@@ -192,24 +193,6 @@ TEST_F (ExportWhilePlaying, TheKeyboardCopyIsTheOneOfTheLastBlockNotOfTheLiveTab
 
 namespace
 {
-/** A host playing at 120 bpm from its start, stopped between given blocks. */
-class PlayingHost : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (playing);
-        info.setPpqPosition ((double)sample / 24000.0);
-        info.setTimeInSamples (sample);
-        return info;
-    }
-
-    long long sample = 0;
-    bool playing = true;
-};
-
 void describeTable (std::ostringstream& out, const char* name, const NoteTable& table)
 {
     out << name << ":";
@@ -255,7 +238,7 @@ std::string describe (const KeyboardState& k)
 TEST_F (ExportWhilePlaying, AfterEveryBlockTheKeyboardCopyEqualsTheKeyboardTheBlockLeft)
 {
     auto& p = makeProcessor (Edition::standalone);
-    PlayingHost host;
+    TransportPlayHead host; // stopped between given blocks
     p.setPlayHead (&host);
     p.prepareToPlay (48000.0, blockSize);
     set ("keyboard-mode", 3);
