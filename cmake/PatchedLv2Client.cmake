@@ -1,0 +1,105 @@
+# JUCE's LV2 client, compiled into VarnixVST.lv2, and the program that writes the bundle's
+# TTL files after the link.
+#
+# The play head. An LV2 host tells a plug-in where its transport is with a time:Position
+# object on the control port, and sends one only when the position changes otherwise than
+# by playing on (start, stop, locate, a new tempo): in the cycles between, the plug-in is
+# to advance the last position itself (Ardour works so). JUCE 7.0.5's client forgets the
+# position at the start of every cycle (PlayHead::invalidate in
+# juce_audio_plugin_client/LV2/juce_LV2_Client.cpp), so in such a host the plug-in sees a
+# position in the first cycle after a change only, and no play head at all in the others.
+# The client is a JUCE source file compiled per plug-in, so the plug-in targets compile a
+# copy made here at configure time whose play head keeps the last position and, while the
+# transport plays, moves it on by the samples of the cycle before: time in samples and
+# seconds, and the quarter-note position at the position's tempo. The bar count, which
+# would need the host's meter map, is then left unknown. A position the host sends in a
+# cycle replaces it as before. Configuring stops when the client no longer has the
+# statements this patches, so a JUCE update cannot drop the change unnoticed.
+
+set(_varnix_lv2_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
+set(_varnix_lv2_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
+
+file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
+
+set(_varnix_lv2_forget "    void invalidate() { info = nullopt; }")
+set(_varnix_lv2_advance
+"    // Varnix: the last position the host sent stays, and moves on with the samples played.
+    void startCycle (uint32_t numSamples)
+    {
+        if (info.hasValue() && info->getIsPlaying() && samplesOfLastCycle > 0)
+        {
+            const auto advance = (int64_t) samplesOfLastCycle;
+
+            if (const auto samples = info->getTimeInSamples())
+            {
+                info->setTimeInSamples (*samples + advance);
+                info->setTimeInSeconds ((double) (*samples + advance) / sampleRate);
+            }
+
+            if (const auto ppq = info->getPpqPosition())
+                if (const auto bpm = info->getBpm())
+                    info->setPpqPosition (*ppq + (double) advance / sampleRate * *bpm / 60.0);
+
+            info->setBarCount (nullopt);
+        }
+
+        samplesOfLastCycle = numSamples;
+    }")
+set(_varnix_lv2_forget_call "        playHead.invalidate();")
+set(_varnix_lv2_advance_call "        playHead.startCycle (numSteps); // Varnix: keeps the host's last position")
+set(_varnix_lv2_members "    Optional<PositionInfo> info;
+    double sampleRate;")
+set(_varnix_lv2_members_with_count "${_varnix_lv2_members}
+    uint32_t samplesOfLastCycle = 0; // Varnix")
+
+foreach(_varnix_expected IN ITEMS "${_varnix_lv2_forget}" "${_varnix_lv2_forget_call}" "${_varnix_lv2_members}")
+    string(FIND "${_varnix_lv2_text}" "${_varnix_expected}" _varnix_found)
+    if(_varnix_found EQUAL -1)
+        message(FATAL_ERROR "${_varnix_lv2_client} no longer keeps its play head as "
+                            "cmake/PatchedLv2Client.cmake expects: check the new code before building.")
+    endif()
+endforeach()
+string(REPLACE "${_varnix_lv2_forget}" "${_varnix_lv2_advance}" _varnix_lv2_text "${_varnix_lv2_text}")
+string(REPLACE "${_varnix_lv2_forget_call}" "${_varnix_lv2_advance_call}" _varnix_lv2_text "${_varnix_lv2_text}")
+string(REPLACE "${_varnix_lv2_members}" "${_varnix_lv2_members_with_count}" _varnix_lv2_text "${_varnix_lv2_text}")
+
+# Written through a copy that changes only when the text does (see PatchedVst3Wrapper.cmake).
+file(WRITE "${_varnix_lv2_patched_dir}/juce_LV2_Client.cpp.new" "${_varnix_lv2_text}")
+configure_file("${_varnix_lv2_patched_dir}/juce_LV2_Client.cpp.new"
+               "${_varnix_lv2_patched_dir}/juce_LV2_Client.cpp" COPYONLY)
+file(WRITE "${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp.new"
+     "// JUCE's LV2 client with the play head of cmake/PatchedLv2Client.cmake.\n"
+     "#include \"juce_LV2_Client.cpp\"\n")
+configure_file("${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp.new"
+               "${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp" COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_lv2_client}")
+
+get_target_property(_varnix_lv2_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+list(TRANSFORM _varnix_lv2_sources REPLACE ".*/juce_audio_plugin_client_LV2\\.cpp$"
+                                           "${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp")
+set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES "${_varnix_lv2_sources}")
+if(NOT "${_varnix_lv2_sources}" MATCHES "juce_patched/juce_audio_plugin_client_LV2\\.cpp")
+    message(FATAL_ERROR "JUCE's LV2 client target no longer lists juce_audio_plugin_client_LV2.cpp")
+endif()
+
+# The TTL writer. After the link, JUCE runs its juce_lv2_helper on the library: it loads
+# it and constructs the plug-in (and its editor) once to write manifest.ttl, dsp.ttl and
+# ui.ttl. A constructed VarnixVST opens its data folder and database, so the build would
+# create or touch the data of whoever builds. JUCE makes the helper target only where the
+# project has none of that name (_juce_add_lv2_manifest_helper_target in JUCEUtils.cmake),
+# and its post-build step runs whatever the target is: the project makes it here from the
+# same source, with a part of its own that points the plug-in's data folders and the home
+# folder at a folder of the build tree before the program starts.
+set(VARNIX_LV2_HELPER_FOLDER "${CMAKE_BINARY_DIR}/lv2-helper-home")
+if(VARNIX_BUILD_USER_INTERFACE AND NOT TARGET juce_lv2_helper)
+    add_executable(juce_lv2_helper
+        "${_varnix_lv2_client_dir}/LV2/juce_LV2TurtleDumpProgram.cpp"
+        "${PROJECT_SOURCE_DIR}/processor/plugins/TurtleHelperDataFolder.cpp")
+    add_executable(juce::juce_lv2_helper ALIAS juce_lv2_helper)
+    target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
+    target_compile_definitions(juce_lv2_helper PRIVATE
+        VARNIX_LV2_HELPER_FOLDER="${VARNIX_LV2_HELPER_FOLDER}")
+    set_target_properties(juce_lv2_helper PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+    target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+endif()
