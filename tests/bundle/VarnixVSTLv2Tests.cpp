@@ -122,6 +122,37 @@ TEST_F (VarnixLv2, TheBundleDeclaresThePluginAtItsLastingUri)
     EXPECT_EQ (result.one ("MIDI")["out"], "1");
 }
 
+TEST_F (VarnixLv2, WritingTheTtlFilesTouchesNoFolderOfTheUsers)
+{
+    // The build runs JUCE's TTL writer on the library, which constructs the plug-in: it
+    // opens its data folder and database in the build tree, whatever the environment of
+    // whoever builds says. Here it runs on a copy of the library, with this test's folders
+    // as the home and the data folder.
+    const auto bundle = file ("copy/VarnixVST.lv2");
+    ASSERT_TRUE (bundle.createDirectory());
+    ASSERT_TRUE (juce::File (VARNIX_BUNDLE_VARNIXVST_LV2).getChildFile ("libVarnixVST.so")
+                     .copyFileTo (bundle.getChildFile ("libVarnixVST.so")));
+    const auto before = dataRoot.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    juce::ChildProcess helper;
+    ASSERT_TRUE (helper.start (juce::StringArray { VARNIX_LV2_HELPER,
+                                                   bundle.getChildFile ("libVarnixVST.so").getFullPathName() }));
+    const auto output = helper.readAllProcessOutput();
+    helper.waitForProcessToFinish (-1);
+    ASSERT_EQ (helper.getExitCode(), 0u) << output;
+
+    for (const char* ttl : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+        EXPECT_TRUE (bundle.getChildFile (ttl).existsAsFile()) << ttl;
+    EXPECT_TRUE (bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (
+        "<https://www.morvelquintas.example/plugins/VarnixVST>"));
+
+    // Nothing but the three files appeared in the home and data folder it was given; the
+    // plug-in's database is in the build tree's folder.
+    EXPECT_EQ (dataRoot.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(), before + 3);
+    EXPECT_TRUE (juce::File (VARNIX_LV2_HELPER_FOLDER).getChildFile ("data").findChildFiles (
+        juce::File::findFiles, true, "varnix.db").size() == 1);
+}
+
 TEST_F (VarnixLv2, HostParameterPatternIsTheOneTheVst3Has)
 {
     const auto vst3 = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
