@@ -13,12 +13,10 @@
 # transport plays, moves it on by the samples of the cycle before: time in samples and
 # seconds, and the quarter-note position at the position's tempo. The bar count, which
 # would need the host's meter map, is then left unknown. A position the host sends in a
-# cycle replaces it as before. Configuring stops when the client no longer has the
-# statements this patches, so a JUCE update cannot drop the change unnoticed.
+# cycle replaces it as before.
 
 set(_varnix_lv2_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
-set(_varnix_lv2_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
 
 file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
 
@@ -53,35 +51,14 @@ set(_varnix_lv2_members "    Optional<PositionInfo> info;
 set(_varnix_lv2_members_with_count "${_varnix_lv2_members}
     uint32_t samplesOfLastCycle = 0; // Varnix")
 
-foreach(_varnix_expected IN ITEMS "${_varnix_lv2_forget}" "${_varnix_lv2_forget_call}" "${_varnix_lv2_members}")
-    string(FIND "${_varnix_lv2_text}" "${_varnix_expected}" _varnix_found)
-    if(_varnix_found EQUAL -1)
-        message(FATAL_ERROR "${_varnix_lv2_client} no longer keeps its play head as "
-                            "cmake/PatchedLv2Client.cmake expects: check the new code before building.")
-    endif()
-endforeach()
-string(REPLACE "${_varnix_lv2_forget}" "${_varnix_lv2_advance}" _varnix_lv2_text "${_varnix_lv2_text}")
-string(REPLACE "${_varnix_lv2_forget_call}" "${_varnix_lv2_advance_call}" _varnix_lv2_text "${_varnix_lv2_text}")
-string(REPLACE "${_varnix_lv2_members}" "${_varnix_lv2_members_with_count}" _varnix_lv2_text "${_varnix_lv2_text}")
+varnix_patch_client_text(_varnix_lv2_text "${_varnix_lv2_client}" "keeps its play head"
+                         _varnix_lv2_forget _varnix_lv2_advance
+                         _varnix_lv2_forget_call _varnix_lv2_advance_call
+                         _varnix_lv2_members _varnix_lv2_members_with_count)
 
-# Written through a copy that changes only when the text does (see PatchedVst3Wrapper.cmake).
-file(WRITE "${_varnix_lv2_patched_dir}/juce_LV2_Client.cpp.new" "${_varnix_lv2_text}")
-configure_file("${_varnix_lv2_patched_dir}/juce_LV2_Client.cpp.new"
-               "${_varnix_lv2_patched_dir}/juce_LV2_Client.cpp" COPYONLY)
-file(WRITE "${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp.new"
-     "// JUCE's LV2 client with the play head of cmake/PatchedLv2Client.cmake.\n"
-     "#include \"juce_LV2_Client.cpp\"\n")
-configure_file("${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp.new"
-               "${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp" COPYONLY)
+varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${_varnix_lv2_text}"
+    "// JUCE's LV2 client with the play head of cmake/PatchedLv2Client.cmake.")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_lv2_client}")
-
-get_target_property(_varnix_lv2_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-list(TRANSFORM _varnix_lv2_sources REPLACE ".*/juce_audio_plugin_client_LV2\\.cpp$"
-                                           "${_varnix_lv2_patched_dir}/juce_audio_plugin_client_LV2.cpp")
-set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES "${_varnix_lv2_sources}")
-if(NOT "${_varnix_lv2_sources}" MATCHES "juce_patched/juce_audio_plugin_client_LV2\\.cpp")
-    message(FATAL_ERROR "JUCE's LV2 client target no longer lists juce_audio_plugin_client_LV2.cpp")
-endif()
 
 # The TTL writer. After the link, JUCE runs its juce_lv2_helper on the library: it loads
 # it and constructs the plug-in (and its editor) once to write manifest.ttl, dsp.ttl and

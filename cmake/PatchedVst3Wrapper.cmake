@@ -19,7 +19,6 @@
 
 set(_varnix_vst3_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_vst3_wrapper "${_varnix_vst3_client_dir}/VST3/juce_VST3_Wrapper.cpp")
-set(_varnix_vst3_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
 
 file(READ "${_varnix_vst3_wrapper}" _varnix_wrapper_text)
 
@@ -31,12 +30,8 @@ set(_varnix_trailer_check
                  && (uint64) ByteOrder::littleEndianInt64 (buffer + size - jucePrivDataIdentifierSize - sizeof (uint64))
                       <= size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))")
 
-string(FIND "${_varnix_wrapper_text}" "${_varnix_trailer_test}" _varnix_found)
-if(_varnix_found EQUAL -1)
-    message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer reads its state trailer as "
-                        "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
-endif()
-string(REPLACE "${_varnix_trailer_test}" "${_varnix_trailer_check}" _varnix_wrapper_text "${_varnix_wrapper_text}")
+varnix_patch_client_text(_varnix_wrapper_text "${_varnix_vst3_wrapper}" "reads its state trailer"
+                         _varnix_trailer_test _varnix_trailer_check)
 
 # The private data inside the trailer is a value tree that the wrapper reads with the
 # framework's recursive reader, which trusts every count and depth it finds: children nested
@@ -51,36 +46,14 @@ set(_varnix_declaration_anchor "#include <juce_audio_processors/format_types/juc
 set(_varnix_declaration
 "${_varnix_declaration_anchor}
 namespace varnix { juce::ValueTree readWrapperPrivateState (const void* data, size_t numBytes); }")
-foreach(_varnix_expected IN ITEMS "${_varnix_private_read}" "${_varnix_declaration_anchor}")
-    string(FIND "${_varnix_wrapper_text}" "${_varnix_expected}" _varnix_found)
-    if(_varnix_found EQUAL -1)
-        message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer reads its private state as "
-                            "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
-    endif()
-endforeach()
-string(REPLACE "${_varnix_private_read}" "${_varnix_private_bounded_read}" _varnix_wrapper_text "${_varnix_wrapper_text}")
-string(REPLACE "${_varnix_declaration_anchor}" "${_varnix_declaration}" _varnix_wrapper_text "${_varnix_wrapper_text}")
+varnix_patch_client_text(_varnix_wrapper_text "${_varnix_vst3_wrapper}" "reads its private state"
+                         _varnix_private_read _varnix_private_bounded_read
+                         _varnix_declaration_anchor _varnix_declaration)
 
 # The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
 
-# Written through a copy that changes only when the text does, so that configuring again
-# does not compile the wrapper again.
-file(WRITE "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new" "${_varnix_wrapper_text}")
-configure_file("${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new"
-               "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp" COPYONLY)
-file(WRITE "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
-     "// JUCE's VST3 wrapper with the state trailer reading of cmake/PatchedVst3Wrapper.cmake.\n"
-     "#include \"juce_VST3_Wrapper.cpp\"\n")
-configure_file("${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
-               "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
+varnix_use_patched_client(VST3 juce_VST3_Wrapper.cpp "${_varnix_wrapper_text}"
+    "// JUCE's VST3 wrapper with the state trailer reading of cmake/PatchedVst3Wrapper.cmake.")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_vst3_wrapper}")
-
-get_target_property(_varnix_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(TRANSFORM _varnix_vst3_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
-                                            "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${_varnix_vst3_sources}")
-if(NOT "${_varnix_vst3_sources}" MATCHES "juce_patched/juce_audio_plugin_client_VST3\\.cpp")
-    message(FATAL_ERROR "JUCE's VST3 wrapper target no longer lists juce_audio_plugin_client_VST3.cpp")
-endif()
