@@ -1,5 +1,5 @@
-# JUCE's LV2 client, compiled into VarnixVST.lv2, and the program that writes the bundle's
-# TTL files after the link.
+# JUCE's LV2 client, compiled into VarnixVST.lv2, with two changes, and the program that
+# writes the bundle's TTL files after the link.
 #
 # The play head. An LV2 host tells a plug-in where its transport is with a time:Position
 # object on the control port, and sends one only when the position changes otherwise than
@@ -55,6 +55,29 @@ varnix_patch_client_text(_varnix_lv2_text "${_varnix_lv2_client}" "keeps its pla
                          _varnix_lv2_forget _varnix_lv2_advance
                          _varnix_lv2_forget_call _varnix_lv2_advance_call
                          _varnix_lv2_members _varnix_lv2_members_with_count)
+
+# The plug-in's deletion. On Linux the client runs the plug-in's message loop on a thread of
+# its own (JUCE's MessageThread), while the host creates and deletes the plug-in on its own
+# threads. The plug-in's entry point keeps the message thread out while the plug-in is made
+# (processor/MessageThreadLock.h); the client deletes it without, so a timer callback of
+# the plug-in that the message thread is running may go on in a deleted object (seen under
+# load with JUCE's own LV2 hosting, which deletes the instance and makes a new one in
+# prepareToPlay). The patched client deletes it with the message manager's lock held: the
+# message thread is between two messages, and stays there until the plug-in is gone.
+set(_varnix_lv2_owner "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();")
+set(_varnix_lv2_locked_owner
+"    // Varnix: deleted with the message thread kept out.
+    struct DeleteWithMessageThreadKeptOut
+    {
+        void operator() (AudioProcessor* toDelete) const
+        {
+            const MessageManagerLock messageThreadKeptOut;
+            delete toDelete;
+        }
+    };
+    std::unique_ptr<AudioProcessor, DeleteWithMessageThreadKeptOut> processor { createProcessorInstance().release() };")
+varnix_patch_client_text(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
+                         _varnix_lv2_owner _varnix_lv2_locked_owner)
 
 varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${_varnix_lv2_text}"
     "// JUCE's LV2 client with the play head of cmake/PatchedLv2Client.cmake.")

@@ -12,6 +12,18 @@ namespace
 {
 using MidiOut = std::vector<std::pair<std::string, std::string>>;
 
+/** Where two event lists part, for a failure message. */
+std::string firstDifference (const MidiOut& actual, const MidiOut& expected)
+{
+    size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+
+    const auto at = [] (const MidiOut& events, size_t k)
+    { return k < events.size() ? events[k].first + ":" + events[k].second : std::string ("(end)"); };
+    return "event " + std::to_string (i) + ": " + at (actual, i) + " where the VST3 gave " + at (expected, i);
+}
+
 MidiOut midiOut (const HostResult& result)
 {
     MidiOut events;
@@ -201,6 +213,7 @@ TEST_F (VarnixLv2, TheSameTransportMidiAndParametersGiveTheSameMidiAsTheVst3)
     {
         SCOPED_TRACE (row.name);
         std::map<Format, MidiOut> played;
+        std::map<Format, std::string> output;
 
         for (const auto format : { Format::vst3, Format::lv2 })
         {
@@ -214,11 +227,16 @@ TEST_F (VarnixLv2, TheSameTransportMidiAndParametersGiveTheSameMidiAsTheVst3)
 
             const auto result = runHost (bundleOf (format), options);
             ASSERT_EQ (result.exitCode, 0) << nameOf (format) << "\n" << result.output;
+            // A host that crashed reads as one that ended well (the framework's child
+            // process gives 0 for a signal): its last record shows it ran to the end.
+            ASSERT_EQ (result.all ("RUN").size(), 1u) << nameOf (format) << "\n" << result.output;
             played[format] = midiOut (result);
+            output[format] = result.output;
         }
 
         EXPECT_GT (played[Format::vst3].size(), 20u);
-        EXPECT_EQ (played[Format::lv2], played[Format::vst3]);
+        EXPECT_TRUE (played[Format::lv2] == played[Format::vst3])
+            << firstDifference (played[Format::lv2], played[Format::vst3]) << "\nLV2 run:\n" << output[Format::lv2];
     }
 }
 
@@ -280,6 +298,7 @@ TEST_F (VarnixLv2, StateSavedByEitherFormatRestoresInTheOtherAndInItself)
             const auto played = runHost (bundleOf (into), { "--state-in", in.getFullPathName(), "--sample-rate",
                                                             "48000", "--samples", "384000" });
             ASSERT_EQ (played.exitCode, 0) << played.output;
+            ASSERT_EQ (played.all ("RUN").size(), 1u) << played.output;
             const auto events = midiOut (played);
             if (reference.empty())
                 reference = events;
