@@ -1,60 +1,10 @@
-# JUCE's LV2 client, compiled into VarnixVST.lv2, with two changes, and the program that
+# JUCE's LV2 client, compiled into VarnixVST.lv2, with one change, and the program that
 # writes the bundle's TTL files after the link.
-#
-# The play head. An LV2 host tells a plug-in where its transport is with a time:Position
-# object on the control port, and sends one only when the position changes otherwise than
-# by playing on (start, stop, locate, a new tempo): in the cycles between, the plug-in is
-# to advance the last position itself (Ardour works so). JUCE 7.0.5's client forgets the
-# position at the start of every cycle (PlayHead::invalidate in
-# juce_audio_plugin_client/LV2/juce_LV2_Client.cpp), so in such a host the plug-in sees a
-# position in the first cycle after a change only, and no play head at all in the others.
-# The client is a JUCE source file compiled per plug-in, so the plug-in targets compile a
-# copy made here at configure time whose play head keeps the last position and, while the
-# transport plays, moves it on by the samples of the cycle before: time in samples and
-# seconds, and the quarter-note position at the position's tempo. The bar count, which
-# would need the host's meter map, is then left unknown. A position the host sends in a
-# cycle replaces it as before.
 
 set(_varnix_lv2_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
 
 file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
-
-set(_varnix_lv2_forget "    void invalidate() { info = nullopt; }")
-set(_varnix_lv2_advance
-"    // Varnix: the last position the host sent stays, and moves on with the samples played.
-    void startCycle (uint32_t numSamples)
-    {
-        if (info.hasValue() && info->getIsPlaying() && samplesOfLastCycle > 0)
-        {
-            const auto advance = (int64_t) samplesOfLastCycle;
-
-            if (const auto samples = info->getTimeInSamples())
-            {
-                info->setTimeInSamples (*samples + advance);
-                info->setTimeInSeconds ((double) (*samples + advance) / sampleRate);
-            }
-
-            if (const auto ppq = info->getPpqPosition())
-                if (const auto bpm = info->getBpm())
-                    info->setPpqPosition (*ppq + (double) advance / sampleRate * *bpm / 60.0);
-
-            info->setBarCount (nullopt);
-        }
-
-        samplesOfLastCycle = numSamples;
-    }")
-set(_varnix_lv2_forget_call "        playHead.invalidate();")
-set(_varnix_lv2_advance_call "        playHead.startCycle (numSteps); // Varnix: keeps the host's last position")
-set(_varnix_lv2_members "    Optional<PositionInfo> info;
-    double sampleRate;")
-set(_varnix_lv2_members_with_count "${_varnix_lv2_members}
-    uint32_t samplesOfLastCycle = 0; // Varnix")
-
-varnix_patch_client_text(_varnix_lv2_text "${_varnix_lv2_client}" "keeps its play head"
-                         _varnix_lv2_forget _varnix_lv2_advance
-                         _varnix_lv2_forget_call _varnix_lv2_advance_call
-                         _varnix_lv2_members _varnix_lv2_members_with_count)
 
 # The plug-in's deletion. On Linux the client runs the plug-in's message loop on a thread of
 # its own (JUCE's MessageThread), while the host creates and deletes the plug-in on its own
@@ -80,7 +30,7 @@ varnix_patch_client_text(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug
                          _varnix_lv2_owner _varnix_lv2_locked_owner)
 
 varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${_varnix_lv2_text}"
-    "// JUCE's LV2 client with the play head of cmake/PatchedLv2Client.cmake.")
+    "// JUCE's LV2 client with the plug-in's deletion of cmake/PatchedLv2Client.cmake.")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_lv2_client}")
 
 # The TTL writer. After the link, JUCE runs its juce_lv2_helper on the library: it loads
