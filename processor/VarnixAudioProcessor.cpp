@@ -7,10 +7,13 @@ namespace
 constexpr int reservedMidiEvents = 100;
 }
 
-VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
+VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse, std::unique_ptr<varnix::DeviceLink> deviceLink)
     : juce::AudioProcessor(), edition (varnix::ProcessorEdition::create (editionToUse, *this)),
       parameters (*this, nullptr, "vts", varnix::ProcessorEdition::createParameterLayout (editionToUse)),
-      config (editionToUse)
+      config (editionToUse),
+      session (edition->talksToDevice(),
+               { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes, learnedControllers },
+               sessionOwner, std::move (deviceLink))
 {
     // Filling and clearing leaves the storage allocated, so the audio thread can
     // add the first events of a block without allocating.
@@ -23,6 +26,10 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
 
     edition->initialise();
 
+    // Last: from here on JUCE's message thread may run the drain loop, which reads the
+    // device link, the requests and the state tree. On a host's own thread nothing of the
+    // instance is written after this, so no lock of the message thread is needed (and a
+    // host whose message thread waits for this thread would never let go of one).
     events.start();
 }
 
