@@ -63,4 +63,9 @@ void StandaloneEdition::storedOffMessageThread (std::uint32_t)
 {
     processor.standaloneHost.markStateChanged();
 }
+
+void StandaloneEdition::hostStateChanged() noexcept
+{
+    processor.standaloneHost.markStateChanged();
+}
 } // namespace varnix
