@@ -1,5 +1,5 @@
 # JUCE's VST3 wrapper, compiled into every bundle, with two changes to how it reads back
-# the state trailer it appends.
+# the state trailer it appends and one to how it builds its component on Linux (below).
 #
 # When the host hands a state back, the wrapper (JuceVST3Component::setStateInformation
 # in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp) looks for the private data
@@ -61,6 +61,45 @@ endforeach()
 string(REPLACE "${_varnix_private_read}" "${_varnix_private_bounded_read}" _varnix_wrapper_text "${_varnix_wrapper_text}")
 string(REPLACE "${_varnix_declaration_anchor}" "${_varnix_declaration}" _varnix_wrapper_text "${_varnix_wrapper_text}")
 
+# On Linux the component keeps its pointers in LockedVSTComSmartPtr, which takes the message
+# manager's lock around every release so that the last one deletes on the message thread's
+# terms. Its constructor assigns the first pointer through a temporary of that type, whose
+# destructor takes the lock as well: building the component then waits for the message
+# thread. A host that builds a plug-in on a worker thread while its UI thread (which is
+# JUCE's message thread once an editor is attached) waits for that worker never gets it.
+# Taking a pointer where there was none releases nothing: the copy assigns it directly and
+# takes the lock only to replace a pointer.
+set(_varnix_locked_assignment_anchor "        LockedVSTComSmartPtr& operator= (const LockedVSTComSmartPtr&) = default;")
+set(_varnix_locked_assignment
+"${_varnix_locked_assignment_anchor}
+
+        // Varnix: a first pointer is taken without the message manager's lock (nothing is
+        // released); only replacing one takes it.
+        template <typename Other, std::enable_if_t<std::is_same_v<Other, VSTComSmartPtr<T>>, int> = 0>
+        LockedVSTComSmartPtr& operator= (const Other& ptrIn)
+        {
+            if (ptr.get() == nullptr)
+            {
+                ptr = ptrIn;
+                return *this;
+            }
+
+            const MessageManagerLock mmLock;
+            ptr = ptrIn;
+            return *this;
+        }")
+set(_varnix_component_assignment
+    "comPluginInstance = VSTComSmartPtr<JuceAudioProcessor> { new JuceAudioProcessor (pluginInstance) };")
+foreach(_varnix_expected IN ITEMS "${_varnix_locked_assignment_anchor}" "${_varnix_component_assignment}")
+    string(FIND "${_varnix_wrapper_text}" "${_varnix_expected}" _varnix_found)
+    if(_varnix_found EQUAL -1)
+        message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer builds its component as "
+                            "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
+    endif()
+endforeach()
+string(REPLACE "${_varnix_locked_assignment_anchor}" "${_varnix_locked_assignment}" _varnix_wrapper_text
+               "${_varnix_wrapper_text}")
+
 # The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
@@ -71,7 +110,7 @@ file(WRITE "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new" "${_varnix_wr
 configure_file("${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new"
                "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp" COPYONLY)
 file(WRITE "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
-     "// JUCE's VST3 wrapper with the state trailer reading of cmake/PatchedVst3Wrapper.cmake.\n"
+     "// JUCE's VST3 wrapper with the changes of cmake/PatchedVst3Wrapper.cmake.\n"
      "#include \"juce_VST3_Wrapper.cpp\"\n")
 configure_file("${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
                "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
