@@ -1,5 +1,6 @@
 # JUCE's VST3 wrapper, compiled into every bundle, with two changes to how it reads back
-# the state trailer it appends and one to how it builds its component on Linux (below).
+# the state trailer it appends, one to how it builds its component on Linux and one to how
+# its controller takes a host's value (below).
 #
 # When the host hands a state back, the wrapper (JuceVST3Component::setStateInformation
 # in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp) looks for the private data
@@ -99,6 +100,22 @@ foreach(_varnix_expected IN ITEMS "${_varnix_locked_assignment_anchor}" "${_varn
 endforeach()
 string(REPLACE "${_varnix_locked_assignment_anchor}" "${_varnix_locked_assignment}" _varnix_wrapper_text
                "${_varnix_wrapper_text}")
+
+# The controller's parameter takes the host's normalised value clamped to 0..1: an infinity
+# becomes the range's end (and reaches the plug-in as that), a NaN passes the clamp and stays
+# in the controller, which reports it back to the host. A value that is no number is no value:
+# the copy's controller keeps the one it has. (The audio thread's parameter changes reach the
+# plug-in's parameters unclamped; those keep their values themselves, see
+# processor/HostParameter.h.)
+set(_varnix_controller_clamp "            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)")
+set(_varnix_controller_check
+    "            // Varnix: NaN and the infinities leave the parameter as it is.\n            if (! std::isfinite (v))\n                return false;\n\n${_varnix_controller_clamp}")
+string(FIND "${_varnix_wrapper_text}" "${_varnix_controller_clamp}" _varnix_found)
+if(_varnix_found EQUAL -1)
+    message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer clamps its controller's values as "
+                        "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
+endif()
+string(REPLACE "${_varnix_controller_clamp}" "${_varnix_controller_check}" _varnix_wrapper_text "${_varnix_wrapper_text}")
 
 # The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"

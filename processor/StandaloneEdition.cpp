@@ -3,6 +3,7 @@
 
 #include "processor/StandaloneEdition.h"
 
+#include "processor/HostParameter.h"
 #include "processor/VarnixAudioProcessor.h"
 
 namespace varnix
@@ -10,8 +11,8 @@ namespace varnix
 juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "internal", 0 }, "Internal", false));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
+    layout.add (HostParameter::boolean (juce::ParameterID { "internal", 0 }, "Internal", false));
+    layout.add (HostParameter::integer (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
     return layout;
 }
 

@@ -1,5 +1,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
+#include "processor/HostParameter.h"
+
 #include <stdexcept>
 
 namespace
@@ -21,6 +23,19 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse, std::unique_pt
         midiOutput.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), i);
 
     midiOutput.clear();
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* hostParameter = dynamic_cast<varnix::HostParameter*> (parameter))
+            hostParameter->reportKeptValuesTo (events.requests);
+
+        // JUCE's parameter state tells its listeners of the first report it gets even when
+        // the value stays as it is. A value a host parameter keeps is reported too (JUCE
+        // tells the listeners whatever setValue did); had it come first, the listener
+        // would load the pattern the parameter holds, or connect again, for nothing.
+        // Made here, before this processor listens, that first report changes nothing.
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
 
     initialiseApplication();
 
@@ -133,9 +148,6 @@ int VarnixAudioProcessor::getPatternParameter (const juce::String& parameterId) 
 
     if (parameter == nullptr)
         return 0;
-
-    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (parameter))
-        return integer->get();
 
     return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
 }
