@@ -85,12 +85,6 @@ void VarnixAudioProcessor::initialiseStandalone()
     events.requests.raise (Request::startThreads);
 }
 
-void VarnixAudioProcessor::markHostStateChanged() noexcept
-{
-    if (getEdition() == Edition::standalone)
-        standaloneHost.markStateChanged();
-}
-
 void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
 {
     // MIDI thru adds to what a block generates: room for it too, so that the audio

@@ -48,7 +48,7 @@ void VarnixAudioProcessor::initialiseApplication()
     constructionThreadId = juce::Thread::getCurrentThreadId();
 
     setApplicationIdentity (AppIdentity::forEdition (getEdition()));
-    // Taken here, on the message thread: the first call reads the executable's name.
+    // The first call in the process reads the executable's name (once, on any thread).
     session.setHostKind (cachedHostKind());
 
     platform::installCrashHandler (&logApplicationCrash);

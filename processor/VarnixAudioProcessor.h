@@ -42,7 +42,13 @@ class VarnixAudioProcessor : public juce::AudioProcessor,
 public:
     using Edition = varnix::Edition;
 
-    explicit VarnixAudioProcessor (Edition editionToUse);
+    /** Builds a whole instance on the calling thread, which need not be JUCE's message
+        thread and holds no lock of it: a host may build the plug-in on a thread of its own
+        while its message thread waits for that thread. Everything the instance's timers
+        read is in place before the last step starts them. deviceLink is the link to the
+        Max device (the "Varnix" plug-in hands in its OSC link); nullptr gives the link
+        that sends nothing. */
+    explicit VarnixAudioProcessor (Edition editionToUse, std::unique_ptr<varnix::DeviceLink> deviceLink = nullptr);
     ~VarnixAudioProcessor() override;
 
     Edition getEdition() const noexcept { return edition->getEdition(); }
@@ -375,7 +381,8 @@ public:
     // Start-up (constructor)
 
     /** The start-up work that touches files, the database and process-wide values.
-        Called once, at the end of the constructor, on the constructing thread. */
+        Called once, by the constructor, on the constructing thread (any thread: every
+        process-wide value it writes is guarded, the database by databaseLock). */
     void initialiseApplication();
 
     //==============================================================================
@@ -602,11 +609,9 @@ private:
     HostOwner hostOwner { *this };
     /** The host chunk, its hand-over and the host notice (stand-alone edition). */
     varnix::StandaloneHost standaloneHost { { config, bank, state, midiMapping, events, parameters }, hostOwner };
-    /** Declared after every part its background thread watches, so it stops first. */
-    varnix::DeviceSession session { edition->talksToDevice(),
-                                    { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes,
-                                      learnedControllers },
-                                    sessionOwner };
+    /** Declared after every part its background thread watches, so it stops first. Built
+        by the constructor, which hands it the device link. */
+    varnix::DeviceSession session;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessor)
 };

@@ -4,6 +4,8 @@
 // plug-in's chunk inside the hosting framework's own wrapping (magic, length, one-line XML,
 // zero byte), base64 in an "IComponent" element.
 
+#include "HostRunner.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -65,5 +67,20 @@ inline std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& sou
         return {};
 
     return unwrapXml (pluginChunk);
+}
+
+/** The "plugin-values" of the project a session in the editor saved (--state-out): the
+    session ended well and made every one of its clicks (test failures otherwise), and the
+    file holds them; nullptr when not. */
+inline std::unique_ptr<juce::XmlElement> readProjectOfSession (const HostResult& session, size_t clicks,
+                                                               const juce::File& project)
+{
+    EXPECT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session.all ("CLICK").size(), clicks) << session.output;
+
+    if (session.exitCode != 0 || session.all ("CLICK").size() != clicks)
+        return {};
+
+    return readPluginValues (project);
 }
 } // namespace bundletest
