@@ -71,22 +71,18 @@ TEST (VarnixDataFolder, FirstLoadCreatesTheDatabaseAndBacksUpOnlyWhatAStartLeft)
     for (auto& [key, value] : firstRows)
         EXPECT_EQ (settingOf (database, key), value) << key;
 
-    // The first start found a file without settings and backed up nothing; a second
-    // instance the host builds in the same run backs up what the first one made. The value
-    // file sits in the data folder and names the newest backup.
+    // JUCE's VST3 hosting builds two instances in one run: one while it lists the bundle
+    // (it counts the plug-in's buses) and one to play. The first start found no database,
+    // made it and backed nothing up; the second backed up what the first had made, whole.
+    // The value file sits in the data folder and names the newest backup.
     const auto valueFile = base.getChildFile ("data").getChildFile ("last_backup_no.val");
+    EXPECT_EQ (valueFile.loadFileAsString(), "1");
     const auto backups = base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
-    if (valueFile.existsAsFile())
-    {
-        const auto newest = valueFile.loadFileAsString().trim();
-        EXPECT_TRUE (newest == "1" || newest == "2") << newest;
-        EXPECT_EQ (backups.size(), newest.getIntValue());
-        EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
-    }
-    else
-    {
-        EXPECT_TRUE (backups.isEmpty());
-    }
+    ASSERT_EQ (backups.size(), 1);
+    EXPECT_EQ (backups[0].getFileName(), "Varnix_1.bak");
+    EXPECT_EQ (selectColumn (backups[0], "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+               selectColumn (database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    EXPECT_EQ (settingOf (backups[0], "db_version"), "3");
 
     // A start-up that went well reports nothing, so there is no log yet.
     EXPECT_FALSE (base.getChildFile ("log").getChildFile ("varnix.log").existsAsFile());
