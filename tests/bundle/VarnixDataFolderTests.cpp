@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace bundletest;
 
 namespace
@@ -36,6 +40,76 @@ std::vector<std::string> selectColumn (const juce::File& database, const char* s
 
     sqlite3_close (db);
     return values;
+}
+
+/** The tables of a file in name order and the answer of SQLite's integrity check. */
+std::vector<std::string> tablesAndIntegrityOf (const juce::File& file)
+{
+    auto found = selectColumn (file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    for (const auto& answer : selectColumn (file, "PRAGMA integrity_check"))
+        found.push_back ("integrity=" + answer);
+    return found;
+}
+
+std::string joined (const std::vector<std::string>& texts)
+{
+    std::string line;
+    for (const auto& text : texts)
+        line += text + " ";
+    return line;
+}
+
+/** Runs the host with `--info` on the bundle in `count` processes at once: each tells
+    when it is ready and then blocks on one pipe before it starts the host; the pipe is
+    closed once all are ready. True when every host ended well. */
+bool loadInHostsAtOnce (const char* bundle, int count)
+{
+    int ready[2], release[2];
+    if (::pipe (ready) != 0 || ::pipe (release) != 0)
+        return false;
+
+    std::vector<pid_t> hosts;
+    for (int i = 0; i < count; ++i)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            // Only calls that are safe in the child of a process with threads.
+            ::close (ready[0]);
+            ::close (release[1]);
+            char byte = 'r';
+            if (::write (ready[1], &byte, 1) != 1 || ::read (release[0], &byte, 1) != 0)
+                ::_exit (120);
+            ::close (ready[1]);
+            ::close (release[0]);
+            const int quiet = ::open ("/dev/null", O_WRONLY);
+            ::dup2 (quiet, STDOUT_FILENO);
+            const char* arguments[] = { VARNIX_HOST_PATH, bundle, "--info", nullptr };
+            ::execv (VARNIX_HOST_PATH, const_cast<char* const*> (arguments));
+            ::_exit (121);
+        }
+
+        if (pid > 0)
+            hosts.push_back (pid);
+    }
+
+    ::close (ready[1]);
+    ::close (release[0]);
+    char byte = 0;
+    int readyCount = 0;
+    while (readyCount < static_cast<int> (hosts.size()) && ::read (ready[0], &byte, 1) == 1)
+        ++readyCount;
+    ::close (release[1]);
+    ::close (ready[0]);
+
+    bool allWell = static_cast<int> (hosts.size()) == count && readyCount == count;
+    for (const pid_t pid : hosts)
+    {
+        int status = 0;
+        allWell = ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0 && allWell;
+    }
+
+    return allWell;
 }
 
 std::string settingOf (const juce::File& database, const std::string& key)
@@ -113,4 +187,39 @@ TEST (VarnixDataFolder, EveryStartUpMakesTheNextBackupAndTheNumbersWrapAfterTen)
     for (int n = 1; n <= 10; ++n)
         EXPECT_TRUE (data.getChildFile ("backup/Varnix_" + juce::String (n) + ".bak").existsAsFile()) << n;
     EXPECT_FALSE (data.getChildFile ("backup/Varnix_11.bak").exists());
+}
+
+TEST (VarnixDataFolder, HostsLoadingBothEditionsTogetherOnANewDataFolderLeaveOneWholeDatabase)
+{
+    // A host that runs each plug-in in a process of its own opens a project with several
+    // instances for the first time: every start finds the data folder empty.
+    constexpr int rounds = 3;
+
+    for (const auto& [bundle, folder] : { std::pair { VARNIX_BUNDLE_VARNIX, "Varnix" },
+                                          std::pair { VARNIX_BUNDLE_VARNIXVST, "VarnixVST" } })
+    for (const int processes : { 3, 6 })
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE (std::string (folder) + ", " + std::to_string (processes) + " hosts, round " +
+                      std::to_string (round));
+        ScopedDataRoot dataRoot;
+        EXPECT_TRUE (loadInHostsAtOnce (bundle, processes)) << "a host failed";
+
+        const auto base = dataRoot.getFolder().getChildFile ("Morvelquintas").getChildFile (folder);
+        const auto log = base.getChildFile ("log/varnix.log");
+        EXPECT_FALSE (log.exists()) << log.loadFileAsString();
+
+        const std::vector<std::string> whole { "Mappings", "MidiTargetDevices", "MidiTargetParameters",
+                                               "Settings", "_health_check", "integrity=ok" };
+        EXPECT_EQ (tablesAndIntegrityOf (base.getChildFile ("data/varnix.db")), whole);
+        EXPECT_EQ (settingOf (base.getChildFile ("data/varnix.db"), "db_version"), "3");
+
+        // Two starts per host, the very first backing nothing up; starts may share a number.
+        const auto backups = base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
+        EXPECT_FALSE (backups.isEmpty());
+        EXPECT_LT (backups.size(), 2 * processes);
+        for (const auto& backup : backups)
+            EXPECT_EQ (tablesAndIntegrityOf (backup), whole) << backup.getFileName() << ": "
+                                                             << joined (tablesAndIntegrityOf (backup));
+    }
 }
