@@ -137,7 +137,7 @@ const juce::String& Database::getHealthCode()
     return code;
 }
 
-Database::Database (const juce::String& databasePath) : Database (databasePath, OpenOnly{})
+Database::Database (const juce::String& databasePath) : Database (databasePath, OpenOnly {})
 {
     if (opened)
         initialize();

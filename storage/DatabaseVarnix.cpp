@@ -92,7 +92,7 @@ juce::String describeKind (const SettingsKeyInfo& info)
 
 //==============================================================================
 DatabaseVarnix::DatabaseVarnix (const juce::String& databasePath, FirstSetUp firstSetUp)
-    : Database (databasePath, OpenOnly{})
+    : Database (databasePath, OpenOnly {})
 {
     upgradeSteps[2] = &DatabaseVarnix::updateToV2;
     upgradeSteps[3] = &DatabaseVarnix::updateToV3;

@@ -66,12 +66,9 @@ public:
         whole
     };
 
-    explicit DatabaseVarnix (const juce::String& databasePath, FirstSetUp firstSetUp = FirstSetUp::healthCheckOnly);
+    explicit DatabaseVarnix (const juce::String& databasePath,
+                             FirstSetUp firstSetUp = FirstSetUp::healthCheckOnly);
     ~DatabaseVarnix();
-
-    /** True when this object's constructor set the file up (FirstSetUp::whole): it held
-        nothing of the user's. */
-    bool wasSetUpNow() const noexcept { return setUpNow; }
 
     /** Creates whatever product tables are missing; a new Settings table
         gets its first rows. All in one transaction: a failure leaves
@@ -94,9 +91,6 @@ public:
         (logged when the file had lost its tables, not when it was new or
         another start was making it). False, logged, when the check failed or
         no backup could be written.
-
-        The copy is taken under a read lock on the file, so that no other
-        connection (another process) commits while its bytes are read.
 
         The backup and the number are staged beside their targets and
         renamed into place once complete and on the disk, so a full disk or
@@ -150,8 +144,7 @@ private:
     void setUpWhole();
 
     std::map<int, UpgradeStep> upgradeSteps;
-    bool setUpNow = false;          // the constructor made the product tables
-    bool foundWithoutTables = false; // ... in a file that had held tables
+    bool setUpNow = false;           // the constructor set the file up (FirstSetUp::whole)
+    bool foundWithoutTables = false; // ... finding a file that had held tables
     bool backupsBeforeSetUp = false; // ... while the backup folder held backups
-
 };

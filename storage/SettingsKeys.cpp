@@ -108,10 +108,16 @@ std::vector<SettingsKeyInfo> makeKeyTable (varnix::Edition edition)
 
     // The MIDI play dialog's other choices count from 1, the first being the default; the
     // engine and the dialog index by them.
-    for (const auto& [key, choices] : { std::pair { transportMode, 2 }, { keyboardMode, 4 },
-                                        { keyboardScaleMode, 3 }, { quantizationMode, 2 }, { transposeMode, 2 },
-                                        { arpRange, 4 }, { arpTransport, 2 }, { pitchbendMode, 4 },
-                                        { octaveMovement, 3 }, { latchMode, 2 } })
+    for (const auto& [key, choices] : { std::pair { transportMode, 2 },
+                                        { keyboardMode, 4 },
+                                        { keyboardScaleMode, 3 },
+                                        { quantizationMode, 2 },
+                                        { transposeMode, 2 },
+                                        { arpRange, 4 },
+                                        { arpTransport, 2 },
+                                        { pitchbendMode, 4 },
+                                        { octaveMovement, 3 },
+                                        { latchMode, 2 } })
         table.push_back (ranged (key, "1", 1, choices));
 
     for (int channel = 1; channel <= 16; ++channel)

@@ -106,7 +106,8 @@ bool loadInHostsAtOnce (const char* bundle, int count)
     for (const pid_t pid : hosts)
     {
         int status = 0;
-        allWell = ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0 && allWell;
+        allWell =
+            ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0 && allWell;
     }
 
     return allWell;
@@ -195,31 +196,34 @@ TEST (VarnixDataFolder, HostsLoadingBothEditionsTogetherOnANewDataFolderLeaveOne
     // instances for the first time: every start finds the data folder empty.
     constexpr int rounds = 3;
 
-    for (const auto& [bundle, folder] : { std::pair { VARNIX_BUNDLE_VARNIX, "Varnix" },
-                                          std::pair { VARNIX_BUNDLE_VARNIXVST, "VarnixVST" } })
-    for (const int processes : { 3, 6 })
-    for (int round = 0; round < rounds; ++round)
-    {
-        SCOPED_TRACE (std::string (folder) + ", " + std::to_string (processes) + " hosts, round " +
-                      std::to_string (round));
-        ScopedDataRoot dataRoot;
-        EXPECT_TRUE (loadInHostsAtOnce (bundle, processes)) << "a host failed";
+    for (const auto& [bundle, folder] :
+         { std::pair { VARNIX_BUNDLE_VARNIX, "Varnix" }, std::pair { VARNIX_BUNDLE_VARNIXVST, "VarnixVST" } })
+        for (const int processes : { 3, 6 })
+            for (int round = 0; round < rounds; ++round)
+            {
+                SCOPED_TRACE (std::string (folder) + ", " + std::to_string (processes) + " hosts, round " +
+                              std::to_string (round));
+                ScopedDataRoot dataRoot;
+                EXPECT_TRUE (loadInHostsAtOnce (bundle, processes)) << "a host failed";
 
-        const auto base = dataRoot.getFolder().getChildFile ("Morvelquintas").getChildFile (folder);
-        const auto log = base.getChildFile ("log/varnix.log");
-        EXPECT_FALSE (log.exists()) << log.loadFileAsString();
+                const auto base = dataRoot.getFolder().getChildFile ("Morvelquintas").getChildFile (folder);
+                const auto log = base.getChildFile ("log/varnix.log");
+                EXPECT_FALSE (log.exists()) << log.loadFileAsString();
 
-        const std::vector<std::string> whole { "Mappings", "MidiTargetDevices", "MidiTargetParameters",
-                                               "Settings", "_health_check", "integrity=ok" };
-        EXPECT_EQ (tablesAndIntegrityOf (base.getChildFile ("data/varnix.db")), whole);
-        EXPECT_EQ (settingOf (base.getChildFile ("data/varnix.db"), "db_version"), "3");
+                const std::vector<std::string> whole {
+                    "Mappings", "MidiTargetDevices", "MidiTargetParameters",
+                    "Settings", "_health_check",     "integrity=ok"
+                };
+                EXPECT_EQ (tablesAndIntegrityOf (base.getChildFile ("data/varnix.db")), whole);
+                EXPECT_EQ (settingOf (base.getChildFile ("data/varnix.db"), "db_version"), "3");
 
-        // Two starts per host, the very first backing nothing up; starts may share a number.
-        const auto backups = base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
-        EXPECT_FALSE (backups.isEmpty());
-        EXPECT_LT (backups.size(), 2 * processes);
-        for (const auto& backup : backups)
-            EXPECT_EQ (tablesAndIntegrityOf (backup), whole) << backup.getFileName() << ": "
-                                                             << joined (tablesAndIntegrityOf (backup));
-    }
+                // Two starts per host, the very first backing nothing up; starts may share a number.
+                const auto backups =
+                    base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
+                EXPECT_FALSE (backups.isEmpty());
+                EXPECT_LT (backups.size(), 2 * processes);
+                for (const auto& backup : backups)
+                    EXPECT_EQ (tablesAndIntegrityOf (backup), whole)
+                        << backup.getFileName() << ": " << joined (tablesAndIntegrityOf (backup));
+            }
 }

@@ -297,57 +297,57 @@ pid_t holdWriteLock (const juce::String& path, int told, int release)
     ::_exit (locked ? 0 : 1);
 }
 
-    /** Starts the product's database step in two processes while a third holds the file's
-        write lock, lets go of it once both have found it taken and wait for it, and checks
-        that both starts succeeded. */
-    void runTwoStartsBehindAHeldWriteLock (const juce::File& databaseFile)
+/** Starts the product's database step in two processes while a third holds the file's
+    write lock, lets go of it once both have found it taken and wait for it, and checks
+    that both starts succeeded. */
+void runTwoStartsBehindAHeldWriteLock (const juce::File& databaseFile)
+{
+    int told[2], release[2];
+    ASSERT_EQ (::pipe (told), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
+    ASSERT_GT (holder, 0);
+    char byte = 0;
+    ASSERT_EQ (::read (told[0], &byte, 1), 1);
+    ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
+
+    int waiting[2];
+    ASSERT_EQ (::pipe (waiting), 0);
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 2; ++i)
     {
-        int told[2], release[2];
-        ASSERT_EQ (::pipe (told), 0);
-        ASSERT_EQ (::pipe (release), 0);
-        const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
-        ASSERT_GT (holder, 0);
-        char byte = 0;
-        ASSERT_EQ (::read (told[0], &byte, 1), 1);
-        ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
-
-        int waiting[2];
-        ASSERT_EQ (::pipe (waiting), 0);
-        std::vector<pid_t> starts;
-        for (int i = 0; i < 2; ++i)
+        const pid_t pid = ::fork();
+        if (pid == 0)
         {
-            const pid_t pid = ::fork();
-            if (pid == 0)
-            {
-                ::close (waiting[0]);
-                WaitSignal::install (waiting[1]);
-                varnix::MidiMappingTable mappings;
-                ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
-            }
-            ASSERT_GT (pid, 0);
-            starts.push_back (pid);
+            ::close (waiting[0]);
+            WaitSignal::install (waiting[1]);
+            varnix::MidiMappingTable mappings;
+            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
         }
+        ASSERT_GT (pid, 0);
+        starts.push_back (pid);
+    }
 
-        // The lock goes once both starts wait for it. A start that never waited, and so
-        // never tells, ends (having given up or not) and closes its end of the pipe.
-        ::close (waiting[1]);
-        int waitingStarts = 0;
-        while (waitingStarts < 2 && ::read (waiting[0], &byte, 1) == 1)
-            ++waitingStarts;
-        ::close (waiting[0]);
-        EXPECT_EQ (waitingStarts, 2) << "a start did not wait for the lock";
-        ASSERT_EQ (::write (release[1], "x", 1), 1);
+    // The lock goes once both starts wait for it. A start that never waited, and so
+    // never tells, ends (having given up or not) and closes its end of the pipe.
+    ::close (waiting[1]);
+    int waitingStarts = 0;
+    while (waitingStarts < 2 && ::read (waiting[0], &byte, 1) == 1)
+        ++waitingStarts;
+    ::close (waiting[0]);
+    EXPECT_EQ (waitingStarts, 2) << "a start did not wait for the lock";
+    ASSERT_EQ (::write (release[1], "x", 1), 1);
 
-        for (const pid_t pid : starts)
-        {
-            int status = 0;
-            ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
-        }
-        int holderStatus = 0;
-        ::waitpid (holder, &holderStatus, 0);
-        for (const int fd : { told[0], told[1], release[0], release[1] })
-            ::close (fd);
+    for (const pid_t pid : starts)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
+    }
+    int holderStatus = 0;
+    ::waitpid (holder, &holderStatus, 0);
+    for (const int fd : { told[0], told[1], release[0], release[1] })
+        ::close (fd);
     }
 } // namespace
 
@@ -431,8 +431,8 @@ juce::StringArray tablesAndIntegrityOf (const juce::File& file)
     };
 
     juce::StringArray integrity;
-    if (sqlite3_exec (db, "select name from sqlite_master where type = 'table' order by name;", collect, &found,
-                      nullptr) != SQLITE_OK ||
+    if (sqlite3_exec (db, "select name from sqlite_master where type = 'table' order by name;", collect,
+                      &found, nullptr) != SQLITE_OK ||
         sqlite3_exec (db, "pragma integrity_check;", collect, &integrity, nullptr) != SQLITE_OK)
         found.add ("cannot read: " + juce::String (sqlite3_errmsg (db)));
 
@@ -441,8 +441,8 @@ juce::StringArray tablesAndIntegrityOf (const juce::File& file)
     return found;
 }
 
-const juce::StringArray wholeDatabase { "Mappings",       "MidiTargetDevices", "MidiTargetParameters",
-                                        "Settings",       "_health_check",     "integrity=ok" };
+const juce::StringArray wholeDatabase { "Mappings", "MidiTargetDevices", "MidiTargetParameters",
+                                        "Settings", "_health_check",     "integrity=ok" };
 
 /** Starts `count` processes that run the start-up of the folder tree and of the database
     as a plug-in instance does, on the data root the environment names. Each tells when it
@@ -515,11 +515,11 @@ TEST_F (ProductDatabaseTest, SeveralFirstStartsAtOnceLeaveOneWholeDatabaseAndOnl
         for (int round = 0; round < rounds; ++round)
         {
             SCOPED_TRACE (juce::String (processes) + " processes, round " + juce::String (round));
-            const auto dataRoot = root.get().getChildFile ("together-" + juce::String (processes) + "-" +
-                                                           juce::String (round));
+            const auto dataRoot =
+                root.get().getChildFile ("together-" + juce::String (processes) + "-" + juce::String (round));
             ASSERT_TRUE (dataRoot.createDirectory().wasOk());
             storagetest::ScopedEnvironmentVariable rootVariable (platform::dataRootVariable,
-                                                                dataRoot.getFullPathName());
+                                                                 dataRoot.getFullPathName());
             Environment::resetForTesting();
             resetLogForTesting();
 
@@ -527,7 +527,8 @@ TEST_F (ProductDatabaseTest, SeveralFirstStartsAtOnceLeaveOneWholeDatabaseAndOnl
 
             const auto data = dataRoot.getChildFile ("Morvelquintas/Varnix/data");
             const auto log = dataRoot.getChildFile ("Morvelquintas/Varnix/log/varnix.log");
-            const auto backups = data.getChildFile ("backup").findChildFiles (juce::File::findFiles, false, "*");
+            const auto backups =
+                data.getChildFile ("backup").findChildFiles (juce::File::findFiles, false, "*");
             bool roundFailed = !everyStartReadItsSettings;
             EXPECT_TRUE (everyStartReadItsSettings) << "a start failed or gave up";
 
