@@ -6,10 +6,11 @@
 // backup, so the tests count instances rather than host runs.
 #include "HostRunner.h"
 
+#include "support/ProcessesTogether.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace bundletest;
@@ -59,58 +60,20 @@ std::string joined (const std::vector<std::string>& texts)
     return line;
 }
 
-/** Runs the host with `--info` on the bundle in `count` processes at once: each tells
-    when it is ready and then blocks on one pipe before it starts the host; the pipe is
-    closed once all are ready. True when every host ended well. */
+/** Runs the host with `--info` on the bundle in `count` processes started together.
+    True when every host ended well. */
 bool loadInHostsAtOnce (const char* bundle, int count)
 {
-    int ready[2], release[2];
-    if (::pipe (ready) != 0 || ::pipe (release) != 0)
-        return false;
-
-    std::vector<pid_t> hosts;
-    for (int i = 0; i < count; ++i)
+    // Only calls that are safe in the child of a process with threads.
+    const auto host = [bundle]
     {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-        {
-            // Only calls that are safe in the child of a process with threads.
-            ::close (ready[0]);
-            ::close (release[1]);
-            char byte = 'r';
-            if (::write (ready[1], &byte, 1) != 1 || ::read (release[0], &byte, 1) != 0)
-                ::_exit (120);
-            ::close (ready[1]);
-            ::close (release[0]);
-            const int quiet = ::open ("/dev/null", O_WRONLY);
-            ::dup2 (quiet, STDOUT_FILENO);
-            const char* arguments[] = { VARNIX_HOST_PATH, bundle, "--info", nullptr };
-            ::execv (VARNIX_HOST_PATH, const_cast<char* const*> (arguments));
-            ::_exit (121);
-        }
+        ::dup2 (::open ("/dev/null", O_WRONLY), STDOUT_FILENO);
+        const char* arguments[] = { VARNIX_HOST_PATH, bundle, "--info", nullptr };
+        ::execv (VARNIX_HOST_PATH, const_cast<char* const*> (arguments));
+        ::_exit (121);
+    };
 
-        if (pid > 0)
-            hosts.push_back (pid);
-    }
-
-    ::close (ready[1]);
-    ::close (release[0]);
-    char byte = 0;
-    int readyCount = 0;
-    while (readyCount < static_cast<int> (hosts.size()) && ::read (ready[0], &byte, 1) == 1)
-        ++readyCount;
-    ::close (release[1]);
-    ::close (ready[0]);
-
-    bool allWell = static_cast<int> (hosts.size()) == count && readyCount == count;
-    for (const pid_t pid : hosts)
-    {
-        int status = 0;
-        allWell =
-            ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0 && allWell;
-    }
-
-    return allWell;
+    return varnix::test::runProcessesTogether (count, host);
 }
 
 std::string settingOf (const juce::File& database, const std::string& key)

@@ -1,5 +1,7 @@
 #include "ProductDatabaseTestSupport.h"
 
+#include "support/ProcessesTogether.h"
+
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -444,61 +446,23 @@ juce::StringArray tablesAndIntegrityOf (const juce::File& file)
 const juce::StringArray wholeDatabase { "Mappings", "MidiTargetDevices", "MidiTargetParameters",
                                         "Settings", "_health_check",     "integrity=ok" };
 
-/** Starts `count` processes that run the start-up of the folder tree and of the database
-    as a plug-in instance does, on the data root the environment names. Each tells when it
-    is ready and then blocks on one pipe; the pipe is closed once all are ready, which
-    releases them in the same moment. True when every start read its settings. */
+/** Runs the start-up of the folder tree and of the database, as a plug-in instance does,
+    in `count` processes started together on the data root the environment names. True
+    when every start read its settings. */
 bool startTogether (int count)
 {
-    int ready[2], release[2];
-    if (::pipe (ready) != 0 || ::pipe (release) != 0)
-        return false;
-
-    std::vector<pid_t> starts;
-    for (int i = 0; i < count; ++i)
+    const auto start = []
     {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-        {
-            ::close (ready[0]);
-            ::close (release[1]);
-            char byte = 'r';
-            if (::write (ready[1], &byte, 1) != 1 || ::read (release[0], &byte, 1) != 0)
-                ::_exit (3);
+        Environment::resetForTesting();
+        resetLogForTesting();
+        if (!runStartupFolderStep ("varnix.db"))
+            ::_exit (2);
 
-            Environment::resetForTesting();
-            resetLogForTesting();
-            if (!runStartupFolderStep ("varnix.db"))
-                ::_exit (2);
+        varnix::MidiMappingTable mappings;
+        ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
+    };
 
-            varnix::MidiMappingTable mappings;
-            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
-        }
-
-        if (pid > 0)
-            starts.push_back (pid);
-    }
-
-    ::close (ready[1]);
-    ::close (release[0]);
-
-    // All are waiting on the pipe: closing it lets them go at once.
-    char byte = 0;
-    int readyCount = 0;
-    while (readyCount < static_cast<int> (starts.size()) && ::read (ready[0], &byte, 1) == 1)
-        ++readyCount;
-    ::close (release[1]);
-    ::close (ready[0]);
-
-    bool allStarted = static_cast<int> (starts.size()) == count && readyCount == count;
-    for (const pid_t pid : starts)
-    {
-        int status = 0;
-        allStarted = ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0 &&
-                     allStarted;
-    }
-
-    return allStarted;
+    return varnix::test::runProcessesTogether (count, start);
 }
 } // namespace
 
