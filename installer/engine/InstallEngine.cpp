@@ -1186,8 +1186,10 @@ void storeInstallPaths (InstallInfo& info)
     if (!Environment::checkFilesAndDirectories())
         return;
 
+    // A plug-in may be starting on the same data folder: a new file is set up whole, as
+    // the plug-in's start-up sets it up, and the one that comes second waits and uses it.
     const juce::ScopedLock lock (databaseLock);
-    DatabaseVarnix database (Environment::getDatabaseFile());
+    DatabaseVarnix database (Environment::getDatabaseFile(), DatabaseVarnix::FirstSetUp::whole);
 
     if (!database.isOpen() || !database.createBackup (Environment::backupFolder()))
         return;
