@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -116,32 +117,33 @@ enum class HostInput
     noteFlood
 };
 
-void fillHostInput (HostInput input, long long block, int blockSize, juce::MidiBuffer& midi)
+/** The blocks of the host's input, played in turn (empty for nothing). */
+std::vector<juce::MidiBuffer> hostInputBlocks (HostInput input, int blockSize)
 {
+    std::vector<juce::MidiBuffer> blocks (2);
+
     if (input == HostInput::controllerFlood)
     {
-        for (int i = 0; i < 2048; ++i)
-            midi.addEvent (juce::MidiMessage::controllerEvent (1 + i / 128, i % 128, (int) (block + i) % 128),
-                           i * blockSize / 2048);
+        for (int b = 0; b < 2; ++b)
+            for (int i = 0; i < 2048; ++i)
+                blocks[(size_t) b].addEvent (
+                    juce::MidiMessage::controllerEvent (1 + i / 128, i % 128, (i + 64 * b) % 128), i * blockSize / 2048);
     }
     else if (input == HostInput::noteFlood)
     {
-        if (block % 2 == 0)
-        {
-            for (int channel = 2; channel <= 16; ++channel)
-                for (int note = 0; note < 128; ++note)
-                    midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
-        }
-        else
-        {
-            for (int i = 0; i < 3000; ++i)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 2 + i % 100, i % 128),
-                               i * (blockSize / 2) / 3000);
-            for (int channel = 2; channel <= 16; ++channel)
-                for (int note = 0; note < 128; ++note)
-                    midi.addEvent (juce::MidiMessage::noteOff (channel, note), blockSize / 2);
-        }
+        for (int channel = 2; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                blocks[0].addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+
+        for (int i = 0; i < 3000; ++i)
+            blocks[1].addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 2 + i % 100, i % 128),
+                                i * (blockSize / 2) / 3000);
+        for (int channel = 2; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                blocks[1].addEvent (juce::MidiMessage::noteOff (channel, note), blockSize / 2);
     }
+
+    return blocks;
 }
 
 void runStandalone (benchmark::State& state, bool busy, HostInput input = HostInput::nothing)
@@ -173,11 +175,13 @@ void runStandalone (benchmark::State& state, bool busy, HostInput input = HostIn
     midi.ensureSize (1 << 17);
     double events = 0;
     long long block = 0;
+    const auto inputs = hostInputBlocks (input, blockSize);
 
     for (auto _ : state)
     {
+        // The host's buffer keeps the storage the plug-in handed it; the input is copied in.
         midi.clear();
-        fillHostInput (input, block++, blockSize, midi);
+        midi.data.addArray (inputs[(size_t) (block++ % 2)].data);
         measuredBlock (processor, audio, midi);
         events += midi.getNumEvents();
         host.sample += blockSize;

@@ -68,6 +68,9 @@ void MidiThruOutput::put (KeySet& set, int key, bool on) noexcept
 //==============================================================================
 void MidiThruOutput::writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {
+    if (input.isEmpty() && owedCount == 0)
+        return;
+
     const int room = std::max (0, blockCapacity - output.getNumEvents());
 
     const int owedNow = chooseOwed (room);
@@ -297,8 +300,11 @@ void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& out
         while (own < ownEnd && juce::readUnaligned<std::int32_t> (own) < samplePosition)
             own += eventHeaderBytes + juce::readUnaligned<std::uint16_t> (own + 4);
 
-        std::memcpy (d, from, (size_t)(own - from));
-        d += own - from;
+        if (own > from)
+        {
+            std::memcpy (d, from, (size_t)(own - from));
+            d += own - from;
+        }
     };
 
     ownBefore (0);
@@ -332,6 +338,7 @@ void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& out
             d = writeEvent (d, event.samplePosition, bytes, message.numBytes());
     }
 
-    std::memcpy (d, own, (size_t)(ownEnd - own));
+    if (ownEnd > own)
+        std::memcpy (d, own, (size_t)(ownEnd - own));
 }
 } // namespace varnix
