@@ -218,34 +218,14 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
     return used;
 }
 
-int MidiThruOutput::countThruBytes (const juce::MidiBuffer& input, int owedNow) const noexcept
-{
-    int bytes = owedNow * (eventHeaderBytes + 3);
-    int index = 0;
-
-    for (const auto event : input)
-    {
-        if (index >= markedCount)
-            break;
-
-        const auto m = marks[(size_t)index++];
-        const int copies = ((m & chosenCopy) != 0 ? 1 : 0) + ((m & chosenThru) != 0 ? 1 : 0);
-        ChannelMessage message;
-
-        if (copies > 0 && readChannelMessage (event.data, event.numBytes, message))
-            bytes += copies * (eventHeaderBytes + message.numBytes());
-    }
-
-    return bytes;
-}
-
-void MidiThruOutput::addOneByOne (const juce::MidiBuffer& input, juce::MidiBuffer& output, int owedNow) const noexcept
+template <typename Add>
+void MidiThruOutput::forEachChosen (const juce::MidiBuffer& input, int owedNow, Add&& add) const noexcept
 {
     for (int k = 0; k < owedNow; ++k)
     {
-        const std::uint8_t off[3] = { (std::uint8_t)(0x80 | (owedKeys[(size_t)k] >> 7)),
-                                      (std::uint8_t)(owedKeys[(size_t)k] & 0x7f), 0 };
-        output.addEvent (off, 3, 0);
+        const auto key = owedKeys[(size_t)k];
+        const std::uint8_t off[3] = { (std::uint8_t)(0x80 | (key >> 7)), (std::uint8_t)(key & 0x7f), 0 };
+        add (0, off, 3);
     }
 
     int index = 0;
@@ -264,9 +244,9 @@ void MidiThruOutput::addOneByOne (const juce::MidiBuffer& input, juce::MidiBuffe
         const std::uint8_t bytes[3] = { message.status, message.data1, message.data2 };
 
         if ((m & chosenCopy) != 0)
-            output.addEvent (bytes, message.numBytes(), event.samplePosition);
+            add (event.samplePosition, bytes, message.numBytes());
         if ((m & chosenThru) != 0)
-            output.addEvent (bytes, message.numBytes(), event.samplePosition);
+            add (event.samplePosition, bytes, message.numBytes());
     }
 }
 
@@ -277,9 +257,14 @@ void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& out
     if (scratch.size() < (size_t)ownBytes)
     {
         // Not prepared (a caller outside a block, output not empty): the slow way.
-        addOneByOne (input, output, owedNow);
+        forEachChosen (input, owedNow, [&output] (int samplePosition, const std::uint8_t* bytes, int numBytes)
+                       { output.addEvent (bytes, numBytes, samplePosition); });
         return;
     }
+
+    int thruBytes = 0;
+    forEachChosen (input, owedNow, [&thruBytes] (int, const std::uint8_t*, int numBytes)
+                   { thruBytes += eventHeaderBytes + numBytes; });
 
     // The block's own events move aside; the output is written again from its start,
     // thru before the block's own events at a sample both have. One pass, and the
@@ -287,7 +272,7 @@ void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& out
     if (ownBytes > 0)
         std::memcpy (scratch.data(), output.data.getRawDataPointer(), (size_t)ownBytes);
 
-    output.data.resize (ownBytes + countThruBytes (input, owedNow));
+    output.data.resize (ownBytes + thruBytes);
 
     const std::uint8_t* own = scratch.data();
     const std::uint8_t* const ownEnd = own + ownBytes;
@@ -307,36 +292,11 @@ void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& out
         }
     };
 
-    ownBefore (0);
-
-    for (int k = 0; k < owedNow; ++k)
-    {
-        const std::uint8_t off[3] = { (std::uint8_t)(0x80 | (owedKeys[(size_t)k] >> 7)),
-                                      (std::uint8_t)(owedKeys[(size_t)k] & 0x7f), 0 };
-        d = writeEvent (d, 0, off, 3);
-    }
-
-    int index = 0;
-
-    for (const auto event : input)
-    {
-        if (index >= markedCount)
-            break;
-
-        const auto m = marks[(size_t)index++];
-        ChannelMessage message;
-
-        if ((m & (chosenCopy | chosenThru)) == 0 || !readChannelMessage (event.data, event.numBytes, message))
-            continue;
-
-        ownBefore (event.samplePosition);
-        const std::uint8_t bytes[3] = { message.status, message.data1, message.data2 };
-
-        if ((m & chosenCopy) != 0)
-            d = writeEvent (d, event.samplePosition, bytes, message.numBytes());
-        if ((m & chosenThru) != 0)
-            d = writeEvent (d, event.samplePosition, bytes, message.numBytes());
-    }
+    forEachChosen (input, owedNow, [&ownBefore, &d] (int samplePosition, const std::uint8_t* bytes, int numBytes)
+                   {
+                       ownBefore (samplePosition);
+                       d = writeEvent (d, samplePosition, bytes, numBytes);
+                   });
 
     if (ownEnd > own)
         std::memcpy (d, own, (size_t)(ownEnd - own));

@@ -78,9 +78,11 @@ private:
     int choose (const juce::MidiBuffer& input, int room) noexcept;
     /** How many owed note-offs go out now, at the block's first sample. */
     int chooseOwed (int room) noexcept;
-    int countThruBytes (const juce::MidiBuffer& input, int owedNow) const noexcept;
+    /** Calls add (samplePosition, bytes, numBytes) for every event thru puts out in this
+        block, in order: the owed note-offs first, then the chosen input events. */
+    template <typename Add>
+    void forEachChosen (const juce::MidiBuffer& input, int owedNow, Add&& add) const noexcept;
     void write (const juce::MidiBuffer& input, juce::MidiBuffer& output, int owedNow) noexcept;
-    void addOneByOne (const juce::MidiBuffer& input, juce::MidiBuffer& output, int owedNow) const noexcept;
 
     std::array<std::uint8_t, maxMarkedEvents> marks {};
     int markedCount = 0;
