@@ -52,7 +52,11 @@ public:
     void prepare (size_t outputBytes);
 
     /** Start of a block: no input event marked yet. */
-    void beginBlock() noexcept { markedCount = 0; stopCopies = 0; }
+    void beginBlock() noexcept
+    {
+        markedCount = 0;
+        stopCopies = 0;
+    }
 
     /** The routing's verdict on the input event at this index (buffer order, counting
         every event). Events never marked pass only as note-offs of sounding thru notes. */
@@ -71,7 +75,10 @@ private:
     using KeySet = std::array<std::uint64_t, 32>; // bit (channel - 1) * 128 + note
 
     static int keyOf (const ChannelMessage& m) noexcept { return (m.channel() - 1) * 128 + m.data1; }
-    static bool test (const KeySet& set, int key) noexcept { return ((set[(size_t)(key >> 6)] >> (key & 63)) & 1u) != 0; }
+    static bool test (const KeySet& set, int key) noexcept
+    {
+        return ((set[(size_t)(key >> 6)] >> (key & 63)) & 1u) != 0;
+    }
     static void put (KeySet& set, int key, bool on) noexcept;
 
     /** Decides every thru event of the block; returns how many go out. */

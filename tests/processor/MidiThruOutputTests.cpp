@@ -45,8 +45,8 @@ protected:
         std::vector<std::string> added;
         for (const auto m : out)
             if (m.data[0] != 0xbf)
-                added.push_back (std::to_string (m.samplePosition) + ": "
-                                 + juce::String::toHexString (m.data, m.numBytes).toUpperCase().toStdString());
+                added.push_back (std::to_string (m.samplePosition) + ": " +
+                                 juce::String::toHexString (m.data, m.numBytes).toUpperCase().toStdString());
         return added;
     }
 
@@ -63,7 +63,7 @@ TEST_F (ThruRoom, ControllersGiveWayBeforeNotesThatCameAfterThem)
     for (int i = 0; i < 20; ++i)
         input.push_back ({ i, { 0xb0, 7, (juce::uint8)i } });
     for (int k = 0; k < 3; ++k)
-        input.push_back ({ 30 + k, { 0x91, (juce::uint8)(60 + k), 100 } });
+        input.push_back ({ 30 + k, { 0x91, (juce::uint8) (60 + k), 100 } });
 
     const auto added = block (full - 10, input);
     EXPECT_EQ (added, (std::vector<std::string> { "0: B0 07 00", "1: B0 07 01", "2: B0 07 02", "3: B0 07 03",
@@ -92,7 +92,8 @@ TEST_F (ThruRoom, ANoteOffWithoutRoomGoesOutFirstInTheNextBlock)
     EXPECT_EQ (thru.getSoundingCount(), 1);
 
     // The block's own events fill it: the note-off is owed, nothing else of thru goes out.
-    EXPECT_EQ (block (full, { { 3, { 0xb0, 1, 5 } }, { 20, { 0x82, 64, 0 } } }), (std::vector<std::string> {}));
+    EXPECT_EQ (block (full, { { 3, { 0xb0, 1, 5 } }, { 20, { 0x82, 64, 0 } } }),
+               (std::vector<std::string> {}));
     EXPECT_TRUE (thru.isSounding (3, 64));
 
     // The next block: first the owed note-off, then this block's thru (a second note-off of
@@ -121,6 +122,7 @@ TEST_F (ThruRoom, ThruGoesBeforeTheBlocksOwnEventsAtTheSameSampleAndInOrderAroun
     std::vector<std::pair<int, int>> order; // sample, status
     for (const auto m : out)
         order.push_back ({ m.samplePosition, m.data[0] });
-    EXPECT_EQ (order, (std::vector<std::pair<int, int>> { { 0, 0xb0 }, { 0, 0x9f }, { 100, 0x90 }, { 100, 0x9f },
-                                                          { 200, 0x9f }, { 300, 0xb0 } }));
+    EXPECT_EQ (order,
+               (std::vector<std::pair<int, int>> {
+                   { 0, 0xb0 }, { 0, 0x9f }, { 100, 0x90 }, { 100, 0x9f }, { 200, 0x9f }, { 300, 0xb0 } }));
 }
