@@ -10,6 +10,7 @@
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/FileChooserSeam.h"
 #include "platform/ShellOpen.h"
@@ -85,6 +86,20 @@ protected:
     [[nodiscard]] static bool updateCheckEnded()
     {
         return varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 10000);
+    }
+
+    /** An instance of the edition with the automatic update check on, asking the test's
+        server, which gives the reply. */
+    void startCheckingAgainst (storagetest::LocalHttpServer& server, storagetest::LocalHttpServer::Reply reply,
+                               Edition edition = Edition::standalone)
+    {
+        ASSERT_TRUE (server.isRunning());
+        server.setReply ("/version.info", std::move (reply));
+        setUpdateAddress (server.addressOf ("/version.info"));
+        start (edition);
+        // In the database too: an instance started later reads the settings again.
+        ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
+        getAppSettings().checkForUpdate.set (true);
     }
 
     void answer (int buttonIndex)
@@ -386,13 +401,7 @@ TEST_F (EditorDialogsTest, AnAnnouncedUpdateIsStoredAndOffersTheDownload)
 TEST_F (EditorDialogsTest, TheAutomaticCheckAnnouncesANewerVersionOnce)
 {
     storagetest::LocalHttpServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.setReply ("/version.info", { 200, "1.7.0\nnotes\n" });
-    setUpdateAddress (server.addressOf ("/version.info"));
-    start (Edition::standalone);
-    ASSERT_TRUE (setSetting (SettingsKeys::askedForCheckForUpdate, "0"));
-    ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, { 200, "1.7.0\nnotes\n" });
 
     openEditor();
     firstPaint();
@@ -462,13 +471,8 @@ TEST_P (UpdateFoundUnderABox, IsAnnouncedOnceTheBoxHasGone)
 {
     const auto row = GetParam();
     storagetest::LocalHttpServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.setReply ("/version.info", heldVersion());
-    setUpdateAddress (server.addressOf ("/version.info"));
     const auto maxForLive = row.covering == CoveringBox::compensationQuestion;
-    start (maxForLive ? Edition::maxForLive : Edition::standalone);
-    ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, heldVersion(), maxForLive ? Edition::maxForLive : Edition::standalone);
     getAppSettings().showOpenGLResetMessage.set (row.covering == CoveringBox::openGLRevertNotice);
     if (maxForLive)
     {
@@ -536,12 +540,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (EditorDialogsTest, ALaterWindowAsksNoServerAndAnnouncesWhatTheCheckFoundOnce)
 {
     storagetest::LocalHttpServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.setReply ("/version.info", heldVersion());
-    setUpdateAddress (server.addressOf ("/version.info"));
-    start (Edition::standalone);
-    ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, heldVersion());
 
     // The first window starts the check and is closed while its question covers it, so it
     // never announces what the check finds.
@@ -579,13 +578,7 @@ TEST_F (EditorDialogsTest, ALaterWindowAsksNoServerAndAnnouncesWhatTheCheckFound
 TEST_F (EditorDialogsTest, TwoWindowsOfTwoInstancesShareOneCheckAndOneAnnouncement)
 {
     storagetest::LocalHttpServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.setReply ("/version.info", heldVersion());
-    setUpdateAddress (server.addressOf ("/version.info"));
-    start (Edition::standalone);
-    // In the database too: the second instance reads the settings again at its start.
-    ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, heldVersion());
 
     auto secondProcessor = std::make_unique<VarnixAudioProcessor> (Edition::standalone);
     attachUserInterface (*secondProcessor);
@@ -626,25 +619,23 @@ TEST_F (EditorDialogsTest, TwoWindowsOfTwoInstancesShareOneCheckAndOneAnnounceme
 
 TEST_F (EditorDialogsTest, TheAutomaticCheckWaitsForNothingAndOutlivesItsWindowSafely)
 {
+    // The answer is held back and the steady counter stands still: nothing can end the
+    // check until the test lets the answer go, so a window whose closing waited for it
+    // could never close.
     storagetest::LocalHttpServer server;
-    storagetest::LocalHttpServer::Reply slow { 200, "1.7.0\n" };
-    slow.byteIntervalMs = 100;
-    server.setReply ("/version.info", slow);
-    setUpdateAddress (server.addressOf ("/version.info"));
-    start (Edition::standalone);
-    ASSERT_TRUE (setSetting (SettingsKeys::askedForCheckForUpdate, "0"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, heldVersion());
+    platform::ScopedSteadyTimeOverride clock;
 
     openEditor();
     firstPaint();
     EXPECT_TRUE (BackgroundUpdateCheck::isRunning());
     EXPECT_EQ (box(), nullptr);
 
-    const auto closing = juce::Time::getMillisecondCounterHiRes();
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 500.0);
+    EXPECT_TRUE (BackgroundUpdateCheck::isRunning());
 
     // The result arrives with no window to ask: it is kept, and nothing is announced yet.
+    server.release();
     ASSERT_TRUE (updateCheckEnded());
     EXPECT_EQ (availableVersion.get(), VersionNumber ("1.7.0"));
     EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "");
