@@ -519,6 +519,7 @@ TEST_P (UpdateFoundUnderABox, IsAnnouncedOnceTheBoxHasGone)
     EXPECT_EQ (boxesOnTheWindow(), 1);
     EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "1.7.0");
     EXPECT_FALSE (editor->isUpdateAnnouncementWaiting());
+    varnix::test::renderAndSave (*editor, 0.5f, juce::String ("UpdateAnnouncedAfter_") + row.name);
 
     answer (1); // No
     ASSERT_TRUE (varnix::test::pumpMessages());
