@@ -276,8 +276,8 @@ void VarnixAudioProcessorEditor::promptUpdateAvailable()
     }
 
     // A box the user is answering is not covered by another one; the announcement comes
-    // when it has gone (childrenChanged), whichever box it was and whenever the version
-    // was found.
+    // when it has gone (announceUpdateOnceBoxesHaveGone), whichever box it was and whenever
+    // the version was found.
     if (isMessageBoxOpen())
     {
         updateAnnouncementWaiting = true;

@@ -450,7 +450,7 @@ private:
     bool firstPaintPending = true;
     bool releaseLatchShown = false;
     // Set while an update announcement waits for a message box to go; cleared first thing
-    // in the destructor, since removing children there calls childrenChanged.
+    // in the destructor, where boxes going must not bring it.
     bool updateAnnouncementWaiting = false;
     /** The chord editor on show; it belongs to its step column. */
     UIChordEditor* shownChordEditor = nullptr;
