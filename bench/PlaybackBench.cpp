@@ -9,6 +9,13 @@
 // StandaloneBusyPattern/64 is the busy pattern played through the plug-in's block, the
 // player's work plus what the block adds around it.
 //
+// The MIDI thru floods, 512-sample blocks with thru on for every kind and channel while
+// the default pattern plays (the host's input is made outside the measured call):
+//   StandaloneControllerFlood/512  2,048 controllers per block, every controller on every
+//                                  channel
+//   StandaloneNoteFlood/512        every note of channels 2 to 16 on in one block, then a
+//                                  block of 3,000 controllers followed by their note-offs
+//
 // VARNIX_BENCH_BLOCKS=n runs exactly n blocks per benchmark, so that an instruction count
 // divides into a figure per block.
 
@@ -29,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -101,7 +109,44 @@ private:
 using varnix::bench::setBusyPattern;
 using varnix::bench::setDefaultPattern;
 
-void runStandalone (benchmark::State& state, bool busy)
+/** What the host plays into the plug-in while the pattern runs. */
+enum class HostInput
+{
+    nothing,
+    controllerFlood,
+    noteFlood
+};
+
+/** The blocks of the host's input, played in turn (empty for nothing). */
+std::vector<juce::MidiBuffer> hostInputBlocks (HostInput input, int blockSize)
+{
+    std::vector<juce::MidiBuffer> blocks (2);
+
+    if (input == HostInput::controllerFlood)
+    {
+        for (int b = 0; b < 2; ++b)
+            for (int i = 0; i < 2048; ++i)
+                blocks[(size_t) b].addEvent (
+                    juce::MidiMessage::controllerEvent (1 + i / 128, i % 128, (i + 64 * b) % 128), i * blockSize / 2048);
+    }
+    else if (input == HostInput::noteFlood)
+    {
+        for (int channel = 2; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                blocks[0].addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+
+        for (int i = 0; i < 3000; ++i)
+            blocks[1].addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 2 + i % 100, i % 128),
+                                i * (blockSize / 2) / 3000);
+        for (int channel = 2; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                blocks[1].addEvent (juce::MidiMessage::noteOff (channel, note), blockSize / 2);
+    }
+
+    return blocks;
+}
+
+void runStandalone (benchmark::State& state, bool busy, HostInput input = HostInput::nothing)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryDataRoot dataRoot;
@@ -115,15 +160,28 @@ void runStandalone (benchmark::State& state, bool busy)
     processor.setPlayHead (&host);
     processor.prepareToPlay (sampleRate, blockSize);
 
+    if (input != HostInput::nothing)
+    {
+        for (const char* kind : { "midi-thru-notes", "midi-thru-aftertouch", "midi-thru-pitchbend", "midi-thru-modhweel",
+                                  "midi-thru-cc", "midi-thru-programchange", "midi-thru-consumed" })
+            processor.getStateTree().setProperty (kind, 1, nullptr);
+        for (int channel = 1; channel <= 16; ++channel)
+            processor.getStateTree().setProperty ("midi-thru-channel" + juce::String (channel), 1, nullptr);
+    }
+
     juce::AudioBuffer<float> audio (2, blockSize);
     audio.clear();
     juce::MidiBuffer midi;
-    midi.ensureSize (1 << 16);
+    midi.ensureSize (1 << 17);
     double events = 0;
+    long long block = 0;
+    const auto inputs = hostInputBlocks (input, blockSize);
 
     for (auto _ : state)
     {
+        // The host's buffer keeps the storage the plug-in handed it; the input is copied in.
         midi.clear();
+        midi.data.addArray (inputs[(size_t) (block++ % 2)].data);
         measuredBlock (processor, audio, midi);
         events += midi.getNumEvents();
         host.sample += blockSize;
@@ -143,6 +201,16 @@ void StandaloneDefaultPattern (benchmark::State& state)
 void StandaloneBusyPattern (benchmark::State& state)
 {
     runStandalone (state, true);
+}
+
+void StandaloneControllerFlood (benchmark::State& state)
+{
+    runStandalone (state, false, HostInput::controllerFlood);
+}
+
+void StandaloneNoteFlood (benchmark::State& state)
+{
+    runStandalone (state, false, HostInput::noteFlood);
 }
 
 void runPlayer (benchmark::State& state, bool busy)
@@ -186,5 +254,7 @@ void PlayerBusyPattern (benchmark::State& state)
 
 BENCHMARK (StandaloneDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
 BENCHMARK (StandaloneBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
+BENCHMARK (StandaloneControllerFlood)->Apply ([] (auto* b) { blockCount (b)->Arg (512); });
+BENCHMARK (StandaloneNoteFlood)->Apply ([] (auto* b) { blockCount (b)->Arg (512); });
 BENCHMARK (PlayerDefaultPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });
 BENCHMARK (PlayerBusyPattern)->Apply ([] (auto* b) { blockCount (b)->Arg (64)->Arg (1024); });

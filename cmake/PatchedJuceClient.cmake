@@ -24,23 +24,17 @@ function(varnix_use_patched_client kind file_name text first_line)
     endif()
 endfunction()
 
-# varnix_patch_client_text(<text variable> <source> <what> <old variable> <new variable>...)
+# varnix_change_client(<text variable> <source> <what> <statement> <replacement>)
 #
-# Replaces, in the text of JUCE's client file <source> held in <text variable>, each old
-# statement by its new one (given as names of variables: the statements hold semicolons).
-# Configuring stops when the text no longer has one of the old statements, so that a JUCE
-# update cannot drop a change unnoticed: <what> says what the file no longer does as expected.
-function(varnix_patch_client_text text_variable source what)
-    set(text "${${text_variable}}")
-    set(pairs ${ARGN})
-    while(pairs)
-        list(POP_FRONT pairs old new)
-        string(FIND "${text}" "${${old}}" found)
-        if(found EQUAL -1)
-            message(FATAL_ERROR "${source} no longer ${what} as ${CMAKE_CURRENT_LIST_FILE} expects: "
-                                "check the new code before building.")
-        endif()
-        string(REPLACE "${${old}}" "${${new}}" text "${text}")
-    endwhile()
+# Replaces a statement in the text of JUCE's client file <source> held in <text variable>.
+# Configuring stops when the text no longer has the statement, so that a JUCE update cannot
+# drop a change unnoticed: <what> says what the file no longer does as expected.
+function(varnix_change_client text_variable source what statement replacement)
+    string(FIND "${${text_variable}}" "${statement}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "${source} no longer ${what} as ${CMAKE_CURRENT_LIST_FILE} expects: "
+                            "check the new code before building.")
+    endif()
+    string(REPLACE "${statement}" "${replacement}" text "${${text_variable}}")
     set(${text_variable} "${text}" PARENT_SCOPE)
 endfunction()

@@ -26,8 +26,8 @@ set(_varnix_lv2_locked_owner
         }
     };
     std::unique_ptr<AudioProcessor, DeleteWithMessageThreadKeptOut> processor { createProcessorInstance().release() };")
-varnix_patch_client_text(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
-                         _varnix_lv2_owner _varnix_lv2_locked_owner)
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
+                     "${_varnix_lv2_owner}" "${_varnix_lv2_locked_owner}")
 
 varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${_varnix_lv2_text}"
     "// JUCE's LV2 client with the plug-in's deletion of cmake/PatchedLv2Client.cmake.")

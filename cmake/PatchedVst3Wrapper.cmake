@@ -1,5 +1,6 @@
 # JUCE's VST3 wrapper, compiled into every bundle, with two changes to how it reads back
-# the state trailer it appends.
+# the state trailer it appends, one to how it builds its component on Linux and one to how
+# its controller takes a host's value (below).
 #
 # When the host hands a state back, the wrapper (JuceVST3Component::setStateInformation
 # in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp) looks for the private data
@@ -14,13 +15,19 @@
 # configure time, with the trailer taken as a trailer only when its size field fits in
 # the block. A block whose trailer does not fit is handed to the plug-in whole, as a state
 # saved by a JUCE version without the trailer would be; the plug-in's own reader then reads
-# its chunk by the chunk's own length. Configuring stops when the wrapper no longer has the
-# statement this patches, so a JUCE update cannot drop the check unnoticed.
+# its chunk by the chunk's own length.
 
 set(_varnix_vst3_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_vst3_wrapper "${_varnix_vst3_client_dir}/VST3/juce_VST3_Wrapper.cpp")
 
 file(READ "${_varnix_vst3_wrapper}" _varnix_wrapper_text)
+
+# Replaces a statement of the wrapper's text with the copy's own (varnix_change_client,
+# cmake/PatchedJuceClient.cmake); `what` says what the wrapper no longer does when it has it no more.
+function(varnix_change_wrapper what statement replacement)
+    varnix_change_client(_varnix_wrapper_text "${_varnix_vst3_wrapper}" "${what}" "${statement}" "${replacement}")
+    set(_varnix_wrapper_text "${_varnix_wrapper_text}" PARENT_SCOPE)
+endfunction()
 
 set(_varnix_trailer_test "if (magic == kJucePrivateDataIdentifier)")
 # Varnix: the trailer counts only when its size field fits in the block.
@@ -30,8 +37,7 @@ set(_varnix_trailer_check
                  && (uint64) ByteOrder::littleEndianInt64 (buffer + size - jucePrivDataIdentifierSize - sizeof (uint64))
                       <= size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))")
 
-varnix_patch_client_text(_varnix_wrapper_text "${_varnix_vst3_wrapper}" "reads its state trailer"
-                         _varnix_trailer_test _varnix_trailer_check)
+varnix_change_wrapper ("reads its state trailer" "${_varnix_trailer_test}" "${_varnix_trailer_check}")
 
 # The private data inside the trailer is a value tree that the wrapper reads with the
 # framework's recursive reader, which trusts every count and depth it finds: children nested
@@ -46,14 +52,57 @@ set(_varnix_declaration_anchor "#include <juce_audio_processors/format_types/juc
 set(_varnix_declaration
 "${_varnix_declaration_anchor}
 namespace varnix { juce::ValueTree readWrapperPrivateState (const void* data, size_t numBytes); }")
-varnix_patch_client_text(_varnix_wrapper_text "${_varnix_vst3_wrapper}" "reads its private state"
-                         _varnix_private_read _varnix_private_bounded_read
-                         _varnix_declaration_anchor _varnix_declaration)
+varnix_change_wrapper ("reads its private state" "${_varnix_private_read}" "${_varnix_private_bounded_read}")
+varnix_change_wrapper ("reads its private state" "${_varnix_declaration_anchor}" "${_varnix_declaration}")
+
+# On Linux the component keeps its pointers in LockedVSTComSmartPtr, which takes the message
+# manager's lock around every release so that the last one deletes on the message thread's
+# terms. Its constructor assigns the first pointer through a temporary of that type, whose
+# destructor takes the lock as well: building the component then waits for the message
+# thread. A host that builds a plug-in on a worker thread while its UI thread (which is
+# JUCE's message thread once an editor is attached) waits for that worker never gets it.
+# Taking a pointer where there was none releases nothing: the copy assigns it directly and
+# takes the lock only to replace a pointer.
+set(_varnix_locked_assignment_anchor "        LockedVSTComSmartPtr& operator= (const LockedVSTComSmartPtr&) = default;")
+set(_varnix_locked_assignment
+"${_varnix_locked_assignment_anchor}
+
+        // Varnix: a first pointer is taken without the message manager's lock (nothing is
+        // released); only replacing one takes it.
+        template <typename Other, std::enable_if_t<std::is_same_v<Other, VSTComSmartPtr<T>>, int> = 0>
+        LockedVSTComSmartPtr& operator= (const Other& ptrIn)
+        {
+            if (ptr.get() == nullptr)
+            {
+                ptr = ptrIn;
+                return *this;
+            }
+
+            const MessageManagerLock mmLock;
+            ptr = ptrIn;
+            return *this;
+        }")
+set(_varnix_component_assignment
+    "comPluginInstance = VSTComSmartPtr<JuceAudioProcessor> { new JuceAudioProcessor (pluginInstance) };")
+# The assignment itself stays as it is; the check keeps the reason for the change in view.
+varnix_change_wrapper ("builds its component" "${_varnix_component_assignment}" "${_varnix_component_assignment}")
+varnix_change_wrapper ("builds its component" "${_varnix_locked_assignment_anchor}" "${_varnix_locked_assignment}")
+
+# The controller's parameter takes the host's normalised value clamped to 0..1: an infinity
+# becomes the range's end (and reaches the plug-in as that), a NaN passes the clamp and stays
+# in the controller, which reports it back to the host. A value that is no number is no value:
+# the copy's controller keeps the one it has. (The audio thread's parameter changes reach the
+# plug-in's parameters unclamped; those keep their values themselves, see
+# processor/HostParameter.h.)
+set(_varnix_controller_clamp "            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)")
+set(_varnix_controller_check
+    "            // Varnix: NaN and the infinities leave the parameter as it is.\n            if (! std::isfinite (v))\n                return false;\n\n${_varnix_controller_clamp}")
+varnix_change_wrapper ("clamps its controller's values" "${_varnix_controller_clamp}" "${_varnix_controller_check}")
 
 # The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
 
 varnix_use_patched_client(VST3 juce_VST3_Wrapper.cpp "${_varnix_wrapper_text}"
-    "// JUCE's VST3 wrapper with the state trailer reading of cmake/PatchedVst3Wrapper.cmake.")
+    "// JUCE's VST3 wrapper with the changes of cmake/PatchedVst3Wrapper.cmake.")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_vst3_wrapper}")

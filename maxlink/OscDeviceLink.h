@@ -38,8 +38,9 @@ public:
     OscDeviceLink();
     ~OscDeviceLink() override;
 
-    /** Where received messages go; nullptr drops them. Message thread. */
-    void setMessageHandler (LinkMessageHandler* handlerToUse) noexcept;
+    /** Where received messages go; nullptr drops them. Message thread, or before the
+        link is connected. */
+    void setMessageHandler (LinkMessageHandler* handlerToUse) noexcept override;
 
     /** (Re)connects both directions: drops the current connection, binds the
         receiver to 127.0.0.1:receivePort and starts its thread ("JUCE OSC

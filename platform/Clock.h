@@ -22,4 +22,40 @@ struct ScopedTimeOverride
     ScopedTimeOverride (const ScopedTimeOverride&) = delete;
     ScopedTimeOverride& operator= (const ScopedTimeOverride&) = delete;
 };
+
+/** Milliseconds of a counter that never goes back and does not follow changes of the
+    system's date (its zero is arbitrary): what deadlines and time-outs are measured with,
+    the update check's among them. Safe to call from any thread. */
+double steadyTimeMillis() noexcept;
+
+/** Makes steadyTimeMillis() return a fixed value until the override is cleared; a test
+    moves it on to pass a deadline. For tests only. */
+void setSteadyTimeOverrideMillis (double millis) noexcept;
+void clearSteadyTimeOverride() noexcept;
+
+/** Stops the steady counter for the lifetime of the object, at its present value unless
+    another is given; advance() moves it on (tests). */
+class ScopedSteadyTimeOverride
+{
+public:
+    ScopedSteadyTimeOverride() noexcept : ScopedSteadyTimeOverride (steadyTimeMillis()) {}
+    explicit ScopedSteadyTimeOverride (double startMillis) noexcept : now (startMillis)
+    {
+        setSteadyTimeOverrideMillis (now);
+    }
+    ~ScopedSteadyTimeOverride() { clearSteadyTimeOverride(); }
+
+    void advance (double millis) noexcept
+    {
+        now += millis;
+        setSteadyTimeOverrideMillis (now);
+    }
+    double get() const noexcept { return now; }
+
+    ScopedSteadyTimeOverride (const ScopedSteadyTimeOverride&) = delete;
+    ScopedSteadyTimeOverride& operator= (const ScopedSteadyTimeOverride&) = delete;
+
+private:
+    double now;
+};
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "platform/PathRename.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -227,7 +229,7 @@ bool StagedFile::commit()
 
     descriptor = -1;
 
-    if (::rename (staged.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (!renamePath (staged, target))
     {
         noteFailure (errno);
         ::unlink (staged.getFullPathName().toRawUTF8());

@@ -6,6 +6,8 @@
 
 namespace varnix
 {
+class LinkMessageHandler;
+
 /** What the processor hands to the Max device. The processor applies every gate
     (connected link, host kind, device ready) before calling; an implementation
     only builds and sends the message.
@@ -17,6 +19,10 @@ class DeviceLink
 {
 public:
     virtual ~DeviceLink() = default;
+
+    /** Where the device's messages go (message thread); nullptr drops them. The session
+        hands itself in when it takes the link. */
+    virtual void setMessageHandler (LinkMessageHandler* /*handler*/) noexcept {}
 
     /** (Re)connects to the device on the local machine: sends go to sendPort, the
         device's messages arrive on receivePort. True when both directions are up. */

@@ -115,9 +115,16 @@ void DeviceSession::sendPatternControl()
     deviceLink->sendPatternControl (filled, count);
 }
 
-DeviceSession::DeviceSession (bool deviceAtOtherEnd, Parts partsToUse, Owner& ownerToAsk)
+DeviceSession::DeviceSession (bool deviceAtOtherEnd, Parts partsToUse, Owner& ownerToAsk,
+                              std::unique_ptr<DeviceLink> link)
     : withDevice (deviceAtOtherEnd), parts (partsToUse), owner (ownerToAsk)
 {
+    // Taken here, with the session, so that the link is in place before anything that
+    // drains requests through it can run.
+    if (link != nullptr)
+        deviceLink = std::move (link);
+
+    deviceLink->setMessageHandler (this);
 }
 
 DeviceSession::~DeviceSession()
@@ -130,15 +137,15 @@ DeviceSession::~DeviceSession()
 
 void DeviceSession::setDeviceLink (std::unique_ptr<DeviceLink> link)
 {
-    // The message thread drains requests through the link. The plug-in's entry point sets
-    // it on the host's thread, which holds the message manager's lock for the construction
-    // (MessageThreadLock): the message thread is kept out all the same.
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // The message thread drains requests through the link: it is replaced there. The
+    // plug-in's own link comes with the session's construction instead.
+    JUCE_ASSERT_MESSAGE_THREAD
 
     if (deviceLink != nullptr)
         deviceLink->disconnect();
 
     deviceLink = link != nullptr ? std::move (link) : std::make_unique<DeviceLink>();
+    deviceLink->setMessageHandler (this);
     oscConnected = false;
 }
 

@@ -65,8 +65,10 @@ public:
         const MidiLearnCapture& learnedControllers;
     };
 
-    /** withDevice: a Max device is at the other end (the "Varnix" edition). */
-    DeviceSession (bool withDevice, Parts parts, Owner& owner);
+    /** withDevice: a Max device is at the other end (the "Varnix" edition). The session
+        takes the link to it (nullptr: the link that sends nothing) and becomes the
+        handler of its messages. */
+    DeviceSession (bool withDevice, Parts parts, Owner& owner, std::unique_ptr<DeviceLink> link = nullptr);
     ~DeviceSession() override;
 
     /** True when a Max device is at the other end; fixed at construction. */
@@ -75,7 +77,8 @@ public:
     //==============================================================================
     // Connection
 
-    /** Takes the link to the Max device; nullptr gives the link that sends nothing. */
+    /** Replaces the link to the Max device and becomes the handler of its messages;
+        nullptr gives the link that sends nothing. Message thread. */
     void setDeviceLink (std::unique_ptr<DeviceLink> link);
     bool connectOscLink();
     void disconnectOscLink();

@@ -2,6 +2,7 @@
 
 #include "processor/MaxForLiveEdition.h"
 
+#include "processor/HostParameter.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "processor/state/AppSettings.h"
 
@@ -18,8 +19,8 @@ constexpr int editCopySlot = 108;
 juce::AudioProcessorValueTreeState::ParameterLayout MaxForLiveEdition::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "deviceid", 0 }, "DeviceId", 0, 1000, 0));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern", 0, 100, 1));
+    layout.add (HostParameter::integer (juce::ParameterID { "deviceid", 0 }, "DeviceId", 0, 1000, 0));
+    layout.add (HostParameter::integer (juce::ParameterID { "pattern", 0 }, "Pattern", 0, 100, 1));
     return layout;
 }
 

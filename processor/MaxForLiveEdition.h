@@ -41,6 +41,8 @@ public:
     bool storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept override;
     void storedBeforeLoad (int current) override;
     void storedOffMessageThread (std::uint32_t patterns) override;
+    /** The Max device, not the host, keeps this edition's patterns and mappings. */
+    void hostStateChanged() noexcept override {}
 
 private:
     VarnixAudioProcessor& processor;

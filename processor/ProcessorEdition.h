@@ -85,5 +85,9 @@ public:
     virtual void storedBeforeLoad (int current) = 0;
     /** Message thread: patterns (bit p) stored by loads off the message thread. */
     virtual void storedOffMessageThread (std::uint32_t patterns) = 0;
+
+    /** Any thread: what the host keeps in its project changed outside a store and outside
+        the state tree (a stored cell, the mapping table). */
+    virtual void hostStateChanged() noexcept = 0;
 };
 } // namespace varnix

@@ -46,6 +46,10 @@ enum class Request : std::uint32_t
     /** Message thread (the device answered "enableeditor", or the stand-alone edition
         started up): the editor's timer takes it and starts the worker threads. */
     startThreads,
+    /** Audio thread or a host's thread: a host parameter was sent a value that is not a
+        number (or infinite) and kept its own. Taken by the drain loop, which tells the
+        host the value the parameter holds. */
+    reportHostParameters,
 
     count
 };

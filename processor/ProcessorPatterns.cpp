@@ -124,6 +124,11 @@ void VarnixAudioProcessor::clearPattern (int pattern)
         markHostStateChanged();
 }
 
+void VarnixAudioProcessor::markHostStateChanged() noexcept
+{
+    edition->hostStateChanged();
+}
+
 bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, int patternNumber)
 {
     if (!PatternStore::isBlock (pattern))

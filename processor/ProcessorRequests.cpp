@@ -4,6 +4,8 @@
 
 #include "processor/VarnixAudioProcessor.h"
 
+#include "processor/HostParameter.h"
+
 #include "processor/state/AppSettings.h"
 #include "processor/state/StoredValues.h"
 
@@ -75,6 +77,12 @@ void VarnixAudioProcessor::handleRequest (Request request)
 
     case Request::stateRefresh:
         refreshStateTree();
+        return;
+
+    case Request::reportHostParameters:
+        for (auto* parameter : getParameters())
+            if (auto* hostParameter = dynamic_cast<HostParameter*> (parameter))
+                hostParameter->reportKeptValue();
         return;
 
     case Request::stateRefreshFromLoad:

@@ -50,13 +50,6 @@ juce::MidiMessage toMidiMessage (const ChannelMessage& m, int samplePosition) no
 
     return juce::MidiMessage (m.status, m.data1, m.data2, static_cast<double> (samplePosition));
 }
-
-void addToOutput (juce::MidiBuffer& output, const ChannelMessage& m, int samplePosition) noexcept
-{
-    const juce::uint8 bytes[3] = { m.status, m.data1, m.data2 };
-    output.addEvent (bytes, m.numBytes(), samplePosition);
-}
-
 } // namespace
 
 //==============================================================================
@@ -85,12 +78,6 @@ void VarnixAudioProcessor::initialiseStandalone()
     events.requests.raise (Request::startThreads);
 }
 
-void VarnixAudioProcessor::markHostStateChanged() noexcept
-{
-    if (getEdition() == Edition::standalone)
-        standaloneHost.markStateChanged();
-}
-
 void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
 {
     // MIDI thru adds to what a block generates: room for it too, so that the audio
@@ -102,6 +89,7 @@ void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumB
     reservedMidiBytes = bytes;
     reservedMidiStorage[0] = midiOutput.data.getRawDataPointer();
     reservedMidiStorage[1] = spareMidiOutput.data.getRawDataPointer();
+    thru.prepare ((size_t)bytes);
 
     hostClock.prepare (newSampleRate, maximumBlockSize, sequencerTransportMode().load());
 }
@@ -131,6 +119,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
     // what an earlier block found.
     firstNoteOnSample = 0;
     stopRequested = 0;
+    thru.beginBlock();
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays undecoded
     // for the whole block in which a track was being learned.
@@ -138,7 +127,7 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
     sendMidiPing (midiOutput);
 
     if (!learning)
-        processMidiInput (midi, midiOutput);
+        routeMidiInput (midi);
 
     renderPreviewNotes (midiOutput);
 
@@ -152,6 +141,10 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
     transportPlaying = hostClock.isHostPlaying() ? 1 : 0;
     player.running = hostClock.isSequencerRunning() ? 1 : 0;
 
+    // Thru last, in the room the block's own events leave; the note-offs of sounding
+    // thru notes pass even in a block whose input was not decoded.
+    thru.writeInto (midi, midiOutput);
+
     // The host receives exactly the MIDI of this block; the incoming events end up in
     // midiOutput and are cleared at the start of the next one. The audio passes as it came.
     midi.swapWith (midiOutput);
@@ -163,18 +156,17 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
 void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
                                              juce::MidiBuffer& output) noexcept
 {
+    thru.beginBlock();
+    routeMidiInput (midiInput);
+    thru.writeInto (midiInput, output);
+}
+
+void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept
+{
     firstNoteOnSample = 0;
     stopRequested = 0;
 
     const bool hostStarted = hostClock.hostStartedInThisBlock();
-    int thruEvents = 0;
-    int thruReleases = 0;
-
-    // In the block in which the host starts: the notes (by channel) whose note-on this
-    // block passed thru, so that their note-offs pass too.
-    std::uint64_t passedNoteOns[16][2] = {};
-    auto passedBit = [&passedNoteOns] (const ChannelMessage& m) -> std::uint64_t&
-    { return passedNoteOns[m.channel() - 1][m.data1 >> 6]; };
 
     auto applyFunction = [this] (std::int32_t functionId)
     {
@@ -191,27 +183,11 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         }
     };
 
-    auto passOn = [&output, &thruEvents, &thruReleases] (const ChannelMessage& m, int s) -> bool
-    {
-        // The buffer is reserved for this many events of the input on top of the
-        // generated MIDI; beyond them the host's flood is dropped rather than grow it here.
-        // The messages that end notes count apart, so note-ons are dropped first and the
-        // note-offs of the notes that did pass still can.
-        const int kind = m.kind();
-        const bool endsNotes = kind == 0x80 || (kind == 0x90 && m.data2 == 0) ||
-                               (m.isController() && (m.data1 == allNotesOffController || m.data1 == allSoundOffController));
-        auto& count = endsNotes ? thruReleases : thruEvents;
-
-        if (count >= (endsNotes ? maxThruReleasesPerBlock : largestHostBlockEvents))
-            return false;
-
-        ++count;
-        addToOutput (output, m, s);
-        return true;
-    };
+    int index = -1;
 
     for (const auto event : midiInput)
     {
+        ++index;
         ChannelMessage m;
 
         // System messages mean nothing to the keyboard and never pass through; building
@@ -222,14 +198,10 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         const int s = event.samplePosition;
         const int kind = m.kind();
 
-        // The note-offs of a host start belong to notes played before it, except those of
-        // notes whose note-on passed thru in this very block: those end on the synth behind.
+        // The note-offs of a host start belong to notes played before it: they reach
+        // neither the keyboard nor, unless they end a thru note that went out, the output.
         if (hostStarted && (kind == 0x80 || (kind == 0x90 && m.data2 == 0)))
-        {
-            if ((passedBit (m) & ((std::uint64_t)1 << (m.data1 & 63))) != 0)
-                passOn (m, s);
             continue;
-        }
 
         bool mapped = false;
         bool toKeyboard = true;
@@ -276,14 +248,16 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
         }
 
         // The stop controllers reach the host whatever the thru settings say.
+        std::uint8_t marks = 0;
+
         if (m.isController() && (m.data1 == allNotesOffController || m.data1 == allSoundOffController))
         {
-            passOn (m, s);
+            marks |= MidiThruOutput::stopCopy;
             stopRequested = 1;
         }
 
-        const auto& thru = state.getMidiThru();
-        const auto& kinds = thru.kinds;
+        const auto& settings = state.getMidiThru();
+        const auto& kinds = settings.kinds;
         const bool consumedPasses = !mapped || kinds[thruConsumed] != 0;
         bool passes = false;
 
@@ -301,8 +275,10 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
             passes = kinds[thruCc] != 0 && consumedPasses;
 
         // The channel flags pick which of the host's channels pass at all.
-        if (passes && thru.channels[m.channel() - 1] != 0 && passOn (m, s) && hostStarted && m.isNoteOnWithVelocity())
-            passedBit (m) |= (std::uint64_t)1 << (m.data1 & 63);
+        if (passes && settings.channels[m.channel() - 1] != 0)
+            marks |= MidiThruOutput::passes;
+
+        thru.mark (index, marks);
     }
 }
 

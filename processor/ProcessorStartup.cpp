@@ -10,7 +10,6 @@
 #include "processor/state/AppSettings.h"
 #include "storage/AppIdentity.h"
 #include "storage/DatabaseAccess.h"
-#include "storage/Environment.h"
 #include "storage/Log.h"
 #include "storage/SettingsKeys.h"
 #include "storage/VersionNumber.h"
@@ -48,28 +47,14 @@ void VarnixAudioProcessor::initialiseApplication()
     constructionThreadId = juce::Thread::getCurrentThreadId();
 
     setApplicationIdentity (AppIdentity::forEdition (getEdition()));
-    // Taken here, on the message thread: the first call reads the executable's name.
+    // The first call in the process reads the executable's name (once, on any thread).
     session.setHostKind (cachedHostKind());
 
     platform::installCrashHandler (&logApplicationCrash);
 
-    Environment::initialiseBaseFolder();
-    bool foldersReady = false;
-
-    if (Environment::baseFolderValid())
-    {
-        Environment::setupFolderPaths (databaseFileName);
-        foldersReady = Environment::checkFilesAndDirectories();
-
-        // The log folder comes first in the tree, so a folder further down that
-        // cannot be made can still be reported; nothing else ever reads the error.
-        if (!foldersReady)
-            writeLog (Environment::lastErrorText(), Environment::lastErrorContext(), {});
-    }
-
     // runStartupDatabaseStep holds databaseLock for the whole step and reads nothing
     // when the backup fails: the settings and the mapping table then stay as they are.
-    if (foldersReady)
+    if (runStartupFolderStep (databaseFileName))
     {
         if (const auto texts = runStartupDatabaseStep (midiMapping))
         {

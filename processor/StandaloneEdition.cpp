@@ -3,6 +3,7 @@
 
 #include "processor/StandaloneEdition.h"
 
+#include "processor/HostParameter.h"
 #include "processor/VarnixAudioProcessor.h"
 
 namespace varnix
@@ -10,8 +11,8 @@ namespace varnix
 juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "internal", 0 }, "Internal", false));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
+    layout.add (HostParameter::boolean (juce::ParameterID { "internal", 0 }, "Internal", false));
+    layout.add (HostParameter::integer (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
     return layout;
 }
 
@@ -60,6 +61,11 @@ bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank:
 }
 
 void StandaloneEdition::storedOffMessageThread (std::uint32_t)
+{
+    processor.standaloneHost.markStateChanged();
+}
+
+void StandaloneEdition::hostStateChanged() noexcept
 {
     processor.standaloneHost.markStateChanged();
 }

@@ -36,6 +36,8 @@ public:
     bool storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept override;
     void storedBeforeLoad (int) override {}
     void storedOffMessageThread (std::uint32_t patterns) override;
+    /** The host marks its project as changed, as after a store. */
+    void hostStateChanged() noexcept override;
 
 private:
     VarnixAudioProcessor& processor;

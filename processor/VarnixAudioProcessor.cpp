@@ -1,5 +1,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
+#include "processor/HostParameter.h"
+
 #include <stdexcept>
 
 namespace
@@ -7,10 +9,13 @@ namespace
 constexpr int reservedMidiEvents = 100;
 }
 
-VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
+VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse, std::unique_ptr<varnix::DeviceLink> deviceLink)
     : juce::AudioProcessor(), edition (varnix::ProcessorEdition::create (editionToUse, *this)),
       parameters (*this, nullptr, "vts", varnix::ProcessorEdition::createParameterLayout (editionToUse)),
-      config (editionToUse)
+      config (editionToUse),
+      session (edition->talksToDevice(),
+               { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes, learnedControllers },
+               sessionOwner, std::move (deviceLink))
 {
     // Filling and clearing leaves the storage allocated, so the audio thread can
     // add the first events of a block without allocating.
@@ -19,10 +24,27 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse)
 
     midiOutput.clear();
 
+    for (auto* parameter : getParameters())
+    {
+        if (auto* hostParameter = dynamic_cast<varnix::HostParameter*> (parameter))
+            hostParameter->reportKeptValuesTo (events.requests);
+
+        // JUCE's parameter state tells its listeners of the first report it gets even when
+        // the value stays as it is. A value a host parameter keeps is reported too (JUCE
+        // tells the listeners whatever setValue did); had it come first, the listener
+        // would load the pattern the parameter holds, or connect again, for nothing.
+        // Made here, before this processor listens, that first report changes nothing.
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
+
     initialiseApplication();
 
     edition->initialise();
 
+    // Last: from here on JUCE's message thread may run the drain loop, which reads the
+    // device link, the requests and the state tree. On a host's own thread nothing of the
+    // instance is written after this, so no lock of the message thread is needed (and a
+    // host whose message thread waits for this thread would never let go of one).
     events.start();
 }
 
@@ -126,9 +148,6 @@ int VarnixAudioProcessor::getPatternParameter (const juce::String& parameterId) 
 
     if (parameter == nullptr)
         return 0;
-
-    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (parameter))
-        return integer->get();
 
     return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
 }

@@ -10,6 +10,7 @@
 #include "processor/DeviceSession.h"
 #include "processor/LearnSweep.h"
 #include "processor/MidiLearnCapture.h"
+#include "processor/MidiThruOutput.h"
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEdition.h"
 #include "processor/ProcessorEvents.h"
@@ -42,7 +43,13 @@ class VarnixAudioProcessor : public juce::AudioProcessor,
 public:
     using Edition = varnix::Edition;
 
-    explicit VarnixAudioProcessor (Edition editionToUse);
+    /** Builds a whole instance on the calling thread, which need not be JUCE's message
+        thread and holds no lock of it: a host may build the plug-in on a thread of its own
+        while its message thread waits for that thread. Everything the instance's timers
+        read is in place before the last step starts them. deviceLink is the link to the
+        Max device (the "Varnix" plug-in hands in its OSC link); nullptr gives the link
+        that sends nothing. */
+    explicit VarnixAudioProcessor (Edition editionToUse, std::unique_ptr<varnix::DeviceLink> deviceLink = nullptr);
     ~VarnixAudioProcessor() override;
 
     Edition getEdition() const noexcept { return edition->getEdition(); }
@@ -375,7 +382,8 @@ public:
     // Start-up (constructor)
 
     /** The start-up work that touches files, the database and process-wide values.
-        Called once, at the end of the constructor, on the constructing thread. */
+        Called once, by the constructor, on the constructing thread (any thread: every
+        process-wide value it writes is guarded, the database by databaseLock). */
     void initialiseApplication();
 
     //==============================================================================
@@ -387,6 +395,8 @@ public:
     HostKind getProcessHostKind() const noexcept { return session.getHostKind(); }
     bool getMidiThruKindForTesting (int kind) const noexcept;
     bool getMidiThruChannelForTesting (int channel) const noexcept;
+    /** Thru notes whose note-on went out and whose note-off has not yet. */
+    int getThruSoundingCountForTesting() const noexcept { return thru.getSoundingCount(); }
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
@@ -556,19 +566,20 @@ private:
     /** From prepareToPlay: room for MIDI thru, and the clock takes the sample rate. */
     void prepareStandalone (double newSampleRate, int maximumBlockSize);
 
-    /** The most events a VST3 host hands a plug-in in one block (Steinberg's validator
-        allows no more, and JUCE's wrapper passes no more on): thru of such a block passes
-        whole. */
-    static constexpr int largestHostBlockEvents = 2048;
+    /** The stand-alone routing without the thru's output: keyboard, mapped functions,
+        learned numbers, and the marks of what passes thru. */
+    void routeMidiInput (const juce::MidiBuffer& midiInput) noexcept;
 
-    /** Thru events a block may add on top of the generated MIDI; the output buffers are
-        reserved for them, and beyond them thru is dropped rather than grow a buffer on the
-        audio thread. Two budgets: note-ons and the other messages stop at a host's
-        largest block; the messages that end notes (note-offs, all notes off, all sound
-        off, which may pass twice) have a budget of their own, so a flood of note-ons
-        never takes the room of the note-offs that end them. */
-    static constexpr int maxThruReleasesPerBlock = 2 * largestHostBlockEvents;
-    static constexpr int maxThruEventsPerBlock = largestHostBlockEvents + maxThruReleasesPerBlock;
+    /** The most events one block carries out to a VST3 host (JUCE's wrapper passes no
+        more on). The block's own events come first; MIDI thru has what they leave. */
+    static constexpr int largestHostBlockEvents = varnix::MidiThruOutput::blockCapacity;
+    /** Thru events a block may add on top of the generated MIDI, reserved in the output
+        buffers. */
+    static constexpr int maxThruEventsPerBlock = largestHostBlockEvents;
+
+    /** The MIDI thru of the block, the thru notes sounding; audio thread only, after
+        prepareToPlay. */
+    varnix::MidiThruOutput thru;
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     varnix::HostPlayHeadClock hostClock { player, keyboard };
@@ -602,11 +613,9 @@ private:
     HostOwner hostOwner { *this };
     /** The host chunk, its hand-over and the host notice (stand-alone edition). */
     varnix::StandaloneHost standaloneHost { { config, bank, state, midiMapping, events, parameters }, hostOwner };
-    /** Declared after every part its background thread watches, so it stops first. */
-    varnix::DeviceSession session { edition->talksToDevice(),
-                                    { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes,
-                                      learnedControllers },
-                                    sessionOwner };
+    /** Declared after every part its background thread watches, so it stops first. Built
+        by the constructor, which hands it the device link. */
+    varnix::DeviceSession session;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnixAudioProcessor)
 };

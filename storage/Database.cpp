@@ -137,13 +137,17 @@ const juce::String& Database::getHealthCode()
     return code;
 }
 
-Database::Database (const juce::String& databasePath)
+Database::Database (const juce::String& databasePath) : Database (databasePath, OpenOnly {})
+{
+    if (opened)
+        initialize();
+}
+
+Database::Database (const juce::String& databasePath, OpenOnly)
     : path (databasePath), healthTable (healthTableName), healthCode (getHealthCode())
 {
     fileExistedBeforeOpen = path.isNotEmpty() && ::access (path.toRawUTF8(), F_OK) == 0;
-
-    if (openConnection())
-        initialize();
+    openConnection();
 }
 
 Database::~Database()
@@ -310,6 +314,11 @@ bool Database::beginTransaction()
     if (inTransaction)
         return true;
 
+    // A unit that was rolled back inside has failed: nothing more of its work may be
+    // written, not even outside a transaction.
+    if (unitUndone)
+        return fail ("begin immediate transaction;", "the transaction was rolled back");
+
     // Immediate: the write lock is taken (waiting as above) when the transaction begins,
     // not when its first write comes, which another process's reader could refuse at once.
     if (!execute ("begin immediate transaction;", nullptr, nullptr))
@@ -327,6 +336,14 @@ bool Database::endTransaction (const char* sql, const char* context)
     if (!inTransaction)
         return true;
 
+    // Inside a unit a commit is held back to its end; a rollback ends it undone.
+    const bool commits = std::strncmp (sql, "commit", 6) == 0;
+    if (inUnit && commits)
+        return true;
+
+    if (inUnit)
+        unitUndone = true;
+
     if (!execute (sql, nullptr, nullptr))
     {
         writeLog (lastError, context, {});
@@ -335,6 +352,50 @@ bool Database::endTransaction (const char* sql, const char* context)
 
     inTransaction = false;
     return true;
+}
+
+bool Database::runAsOneUnit (const std::function<bool()>& work)
+{
+    jassert (!inTransaction && !inUnit);
+    if (inTransaction || inUnit)
+        return false;
+
+    // Exclusive: from the begin on, other connections can neither write nor read the
+    // file, so nobody sees the work half done; a begin that finds another connection's
+    // unit (or any write) under way waits for it, as every statement does.
+    if (!execute ("begin exclusive transaction;", nullptr, nullptr))
+    {
+        writeLog (lastError, "Database.beginTransaction", {});
+        return false;
+    }
+
+    inTransaction = true;
+    inUnit = true;
+    unitUndone = false;
+
+    bool worked = false;
+    try
+    {
+        worked = work();
+    }
+    catch (...)
+    {
+        inUnit = false;
+        unitUndone = false;
+        rollbackTransaction();
+        throw;
+    }
+
+    inUnit = false;
+    const bool undone = unitUndone;
+    unitUndone = false;
+
+    if (worked && !undone && commitTransaction())
+        return true;
+
+    // A commit that fails leaves the transaction open: end it, keeping nothing.
+    rollbackTransaction();
+    return false;
 }
 
 bool Database::commitTransaction()
@@ -356,6 +417,11 @@ bool Database::initialize()
     TransactionGuard transaction (*this);
     if (!transaction.isActive())
         return false;
+
+    // Asked again under the write lock: another connection (two hosts opening a new data
+    // folder at once) may have made the table while this one waited for the lock.
+    if (tableExists (healthTable))
+        return transaction.commit();
 
     const auto create = "create table if not exists " + healthTable +
                         " (_selector integer primary key, _code CHARACTER(" + juce::String (healthCode.length()) +

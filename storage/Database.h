@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -139,6 +140,22 @@ public:
     static constexpr int busyTimeoutMs = 5000;
 
 protected:
+    /** Opens the file like the public constructor but leaves its health-check table to
+        the derived class, which may make it together with its own tables. */
+    struct OpenOnly
+    {
+    };
+    Database (const juce::String& databasePath, OpenOnly);
+
+    /** Runs the work in one exclusive transaction, so that other connections, in this
+        process or another, see the file as it was before or as the work left it, never
+        in between: their statements wait for it under the busy timeout. Inside, begin and
+        commit do not end it (commits are held back to the end) and a rollback ends it
+        undone. True when the work succeeded and was committed; false (logged by the
+        transaction operations) when the lock could not be had, the work failed or the
+        commit failed, and then nothing of it is kept. Not inside another transaction. */
+    bool runAsOneUnit (const std::function<bool()>& work);
+
     /** Opens `path` read-write, creating it when missing, into `handle` and
         sets `opened` from the result; the handle of a failed open is
         released. Does not run initialize(). */
@@ -154,6 +171,8 @@ protected:
     bool opened = false;
     bool inTransaction = false;
     bool fileExistedBeforeOpen = false;
+    bool inUnit = false;     // runAsOneUnit is running its work
+    bool unitUndone = false; // ... and a rollback inside it has ended the transaction
     juce::String healthTable;
     juce::String healthCode;
 

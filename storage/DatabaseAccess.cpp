@@ -182,11 +182,32 @@ bool loadMappingsFromDatabase (Database& connection, varnix::MidiMappingTable& m
     return true;
 }
 
+bool runStartupFolderStep (const juce::String& databaseFileName)
+{
+    Environment::initialiseBaseFolder();
+
+    if (!Environment::baseFolderValid())
+        return false;
+
+    Environment::setupFolderPaths (databaseFileName);
+
+    if (Environment::checkFilesAndDirectories())
+        return true;
+
+    // Nothing else ever reads the error.
+    writeLog (Environment::lastErrorText(), Environment::lastErrorContext(), {});
+    return false;
+}
+
 std::optional<SettingsTexts> runStartupDatabaseStep (const juce::StringArray& keys,
                                                      varnix::MidiMappingTable& mappings)
 {
     const juce::ScopedLock lock (databaseLock);
-    DatabaseVarnix database (Environment::getDatabaseFile());
+
+    // Several starts may meet on a new data folder (a host that runs each plug-in in a
+    // process of its own): the one that comes first sets the file up whole, the others
+    // wait for it and use what it made.
+    DatabaseVarnix database (Environment::getDatabaseFile(), DatabaseVarnix::FirstSetUp::whole);
 
     if (!database.createBackup (Environment::backupFolder()))
         return std::nullopt;

@@ -65,6 +65,13 @@ bool loadMappingsFromDatabase (Database& connection, varnix::MidiMappingTable& m
     default where the database holds nothing). */
 using SettingsTexts = std::map<juce::String, juce::String>;
 
+/** The folder part of a plug-in instance's start-up: resolves the data root, sets the
+    paths of the tree with the database file's name and makes the folders that are
+    missing. A folder that cannot be made is logged (the log folder comes first in the
+    tree, so one further down can still be reported). True when the tree is ready for
+    runStartupDatabaseStep. */
+bool runStartupFolderStep (const juce::String& databaseFileName);
+
 /** The database part of a plug-in instance's start-up, on one connection
     under databaseLock: back the file up and, only when that succeeds,
     create missing tables, upgrade the schema, read the keys and add the

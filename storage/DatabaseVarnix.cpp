@@ -66,6 +66,13 @@ juce::String printableExcerpt (const juce::String& text)
     return text.length() > 40 ? excerpt + "..." : excerpt;
 }
 
+/** True when the rotation stands at a number or the folder holds a backup of any number. */
+bool anyBackupIn (const juce::File& folder, int last)
+{
+    const juce::String prefix (backupPrefix);
+    return last >= 1 || !folder.findChildFiles (juce::File::findFiles, false, prefix + "*.bak").isEmpty();
+}
+
 juce::String describeKind (const SettingsKeyInfo& info)
 {
     if (info.kind == SettingKind::decimal)
@@ -84,10 +91,48 @@ juce::String describeKind (const SettingsKeyInfo& info)
 } // namespace
 
 //==============================================================================
-DatabaseVarnix::DatabaseVarnix (const juce::String& databasePath) : Database (databasePath)
+DatabaseVarnix::DatabaseVarnix (const juce::String& databasePath, FirstSetUp firstSetUp)
+    : Database (databasePath, OpenOnly {})
 {
     upgradeSteps[2] = &DatabaseVarnix::updateToV2;
     upgradeSteps[3] = &DatabaseVarnix::updateToV3;
+
+    if (!opened)
+        return;
+
+    if (firstSetUp == FirstSetUp::whole)
+        setUpWhole();
+    else
+        Database::initialize();
+}
+
+void DatabaseVarnix::setUpWhole()
+{
+    // The usual start: a file set up before. Settings and the health-check table are
+    // made in one unit, so finding both means finding the file whole.
+    if (tableExists (settingsTable) && tableExists (healthTable))
+        return;
+
+    runAsOneUnit (
+        [this]
+        {
+            // Asked again under the lock: another start on the same data folder may have
+            // set the file up while this one waited for it. Then only a health-check
+            // table that is missing is made, as for any file.
+            if (tableExists (settingsTable))
+                return Database::initialize();
+
+            // SQLite counts every change of a file's schema. A file whose count is 0 never
+            // held a table: an open has just created it (new, or being made by another
+            // start that has not taken the lock yet) or a set-up of it was rolled back.
+            // One with changes had held tables and has lost them.
+            foundWithoutTables = parseLeadingInteger (ValueQuery ("pragma schema_version;", *this).value) > 0;
+            const juce::File backups (Environment::backupFolder());
+            const auto maximum = parseLeadingInteger (defaultValue (SettingsKeys::maxBackups, {}));
+            backupsBeforeSetUp = anyBackupIn (backups, lastBackupNumber (backups, maximum));
+            setUpNow = Database::initialize() && initialize() && checkDbUpdate();
+            return setUpNow;
+        });
 }
 
 DatabaseVarnix::~DatabaseVarnix()
@@ -289,20 +334,22 @@ bool DatabaseVarnix::createBackup (const juce::String& backupFolder)
     const auto target = folder.getChildFile (backupFileName (number));
 
     // A file without the Settings table holds nothing of the user's: it was
-    // created just now (the first start), or it was empty (0 bytes) or had lost
-    // its tables and start-up is about to set it up afresh with defaults. There is
-    // nothing in it worth a backup, and its copy must neither take the place of a
-    // backup that may be the only good one left nor stand as the newest backup
-    // before them: no backup is written and the number stays as it is.
-    if (!tableExists (settingsTable))
+    // created just now (the first start), or it had lost its tables and start-up
+    // is about to set it up afresh with defaults; the same holds for a file that
+    // this connection has just set up whole. There is nothing in it worth a
+    // backup, and its copy must neither take the place of a backup that may be
+    // the only good one left nor stand as the newest backup before them: no
+    // backup is written and the number stays as it is.
+    if (setUpNow || !tableExists (settingsTable))
     {
-        if (existedBeforeOpen())
+        if (setUpNow ? foundWithoutTables : existedBeforeOpen())
             writeLog ("The database file '" + path +
                           "' was empty or had lost its tables; it is set up afresh with built-in defaults",
                       context, {});
 
-        const juce::String prefix (backupPrefix);
-        if (last >= 1 || !folder.findChildFiles (juce::File::findFiles, false, prefix + "*.bak").isEmpty())
+        // Of a file set up just now only the backups that were there before count: a
+        // backup another start took since then is a copy of what this one made.
+        if (setUpNow ? backupsBeforeSetUp : anyBackupIn (folder, last))
             writeLog ("No backup of a database that holds no settings; the backups in '" +
                           folder.getFullPathName() + "' are kept",
                       context, {});

@@ -50,7 +50,24 @@ public:
         commits; false leaves the version where it was. */
     using UpgradeStep = std::function<bool (Database&)>;
 
-    explicit DatabaseVarnix (const juce::String& databasePath);
+    /** How the constructor treats a file that holds no settings yet. */
+    enum class FirstSetUp
+    {
+        /** Only the health-check table is made (as by every Database); the product
+            tables come from initialize() and checkDbUpdate(). */
+        healthCheckOnly,
+
+        /** The file is set up whole, at the current schema, in one exclusive
+            transaction: the health-check table, the product tables with their first
+            rows and the upgrades. Other connections see it without tables or whole;
+            one that comes while another sets it up waits for it and then uses it. The
+            start-up of an instance and the installer open the file so: several of them
+            may meet on a new data folder. */
+        whole
+    };
+
+    explicit DatabaseVarnix (const juce::String& databasePath,
+                             FirstSetUp firstSetUp = FirstSetUp::healthCheckOnly);
     ~DatabaseVarnix();
 
     /** Creates whatever product tables are missing; a new Settings table
@@ -68,11 +85,12 @@ public:
         connection is closed for the copy and opened again afterwards.
 
         True when the database may be used: it passed its check and was
-        backed up, or it holds no settings (new, emptied or stripped of its
-        tables) and so has nothing worth a backup: none is written and the
-        backups and the number stay as they are (logged when the file was
-        there before). False, logged, when the check failed or no backup
-        could be written.
+        backed up, or it held no settings when this connection found it (new,
+        emptied or stripped of its tables) and so has nothing worth a backup:
+        none is written and the backups and the number stay as they are
+        (logged when the file had lost its tables, not when it was new or
+        another start was making it). False, logged, when the check failed or
+        no backup could be written.
 
         The backup and the number are staged beside their targets and
         renamed into place once complete and on the disk, so a full disk or
@@ -123,5 +141,10 @@ public:
     const std::map<int, UpgradeStep>& getUpgradeSteps() const noexcept { return upgradeSteps; }
 
 private:
+    void setUpWhole();
+
     std::map<int, UpgradeStep> upgradeSteps;
+    bool setUpNow = false;           // the constructor set the file up (FirstSetUp::whole)
+    bool foundWithoutTables = false; // ... finding a file that had held tables
+    bool backupsBeforeSetUp = false; // ... while the backup folder held backups
 };

@@ -1,5 +1,6 @@
 #include "storage/Environment.h"
 
+#include "platform/DurableFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Utf8Text.h"
 #include "storage/AppIdentity.h"
@@ -47,8 +48,9 @@ void Environment::initialiseBaseFolder()
         const auto folder =
             juce::File (appData).getChildFile (identity.companyName).getChildFile (identity.applicationName);
 
+        // As in ensureFolder: another process may make it, or its parent, in the same moment.
         if (!folder.exists())
-            (void)folder.createDirectory();
+            (void)platform::createFolders (folder, 0777);
 
         base = folder.getFullPathName();
     }
@@ -99,7 +101,10 @@ bool Environment::ensureFolder (const juce::String& folder)
     if (file.exists())
         return true;
 
-    return file.createDirectory().wasOk();
+    // Another process starting on the same new data folder may make the folder (or one
+    // of its parents) in the same moment: a folder that exists is there, whoever made it.
+    // The permissions are those juce::File::createDirectory gives.
+    return platform::createFolders (file, 0777).wasOk();
 }
 
 bool Environment::checkFilesAndDirectories()

@@ -54,22 +54,6 @@ std::vector<SettingsKeyInfo> makeKeyTable (varnix::Edition edition)
         ranged (maxBackups, "10", 1, std::numeric_limits<int>::max()),
         // The swing faders step by this value.
         ranged (swingFaderInterval, "1", 1, 25),
-        // The ranges of the settings dialog's pots: the values become step
-        // cells of new and random steps.
-        ranged (octaveRandomMin, "-2", -2, 2),
-        ranged (octaveRandomMax, "2", -2, 2),
-        ranged (durationRandomMin, "0", 0, 100),
-        ranged (durationRandomMax, "100", 0, 100),
-        ranged (durationDefault, "100", 0, 100),
-        ranged (velocityRandomMin, "0", 0, 127),
-        ranged (velocityRandomMax, "100", 0, 127),
-        ranged (velocityDefault, "100", 0, 127),
-        ranged (swingRandomMin, "0", 0, 75),
-        ranged (swingRandomMax, "75", 0, 75),
-        ranged (dividerRandomMin, "1", 1, 4),
-        ranged (dividerRandomMax, "4", 1, 4),
-        ranged (noteRepeatRandomMin, nullptr, 0, 7),
-        ranged (noteRepeatRandomMax, "7", 0, 7),
         // The settings dialog offers "no" (0) and "yes" (1).
         ranged (showInfoText, "1", 0, 1),
         ranged (showTrackInfo, "1", 0, 1),
@@ -91,21 +75,50 @@ std::vector<SettingsKeyInfo> makeKeyTable (varnix::Edition edition)
         // factor far outside opens an editor too small to use or too large to draw, and
         // the dialog to mend it is inside that editor.
         ranged (globalScaleFactor, "100", 50, 100),
-        // The MIDI play dialog's choices; the engine and the dialog index by them.
-        ranged (transportMode, "1", 1, 2),
-        ranged (keyboardMode, "1", 1, 4),
-        ranged (keyboardScaleMode, "1", 1, 3),
-        ranged (quantizationMode, "1", 1, 2),
-        ranged (transposeMode, "1", 1, 2),
+        // The default step cells of new steps, within their pots' ranges (below).
+        ranged (durationDefault, "100", 0, 100),
+        ranged (velocityDefault, "100", 0, 127),
+        // The MIDI play dialog's choice that does not count from 1, and its pitch bend ranges.
         ranged (arpMode, "2", 2, 11),
-        ranged (arpRange, "1", 1, 4),
-        ranged (arpTransport, "1", 1, 2),
         ranged (pitchbendUpRange, "12", -24, 24),
         ranged (pitchbendDownRange, "-12", -24, 24),
-        ranged (pitchbendMode, "1", 1, 4),
-        ranged (octaveMovement, "1", 1, 3),
-        ranged (latchMode, "1", 1, 2),
     };
+
+    // The settings dialog's pots: the values become step cells of new and random steps.
+    // The two ends of a random range share their pot's range.
+    struct RandomRange
+    {
+        const char* lowestKey;
+        const char* lowestDefault;
+        const char* highestKey;
+        const char* highestDefault;
+        int minimum, maximum;
+    };
+
+    for (const auto& range : { RandomRange { octaveRandomMin, "-2", octaveRandomMax, "2", -2, 2 },
+                               RandomRange { durationRandomMin, "0", durationRandomMax, "100", 0, 100 },
+                               RandomRange { velocityRandomMin, "0", velocityRandomMax, "100", 0, 127 },
+                               RandomRange { swingRandomMin, "0", swingRandomMax, "75", 0, 75 },
+                               RandomRange { dividerRandomMin, "1", dividerRandomMax, "4", 1, 4 },
+                               RandomRange { noteRepeatRandomMin, nullptr, noteRepeatRandomMax, "7", 0, 7 } })
+    {
+        table.push_back (ranged (range.lowestKey, range.lowestDefault, range.minimum, range.maximum));
+        table.push_back (ranged (range.highestKey, range.highestDefault, range.minimum, range.maximum));
+    }
+
+    // The MIDI play dialog's other choices count from 1, the first being the default; the
+    // engine and the dialog index by them.
+    for (const auto& [key, choices] : { std::pair { transportMode, 2 },
+                                        { keyboardMode, 4 },
+                                        { keyboardScaleMode, 3 },
+                                        { quantizationMode, 2 },
+                                        { transposeMode, 2 },
+                                        { arpRange, 4 },
+                                        { arpTransport, 2 },
+                                        { pitchbendMode, 4 },
+                                        { octaveMovement, 3 },
+                                        { latchMode, 2 } })
+        table.push_back (ranged (key, "1", 1, choices));
 
     for (int channel = 1; channel <= 16; ++channel)
         table.push_back (ranged (midiThruChannel (channel), "1", 0, 1));

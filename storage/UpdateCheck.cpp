@@ -1,5 +1,6 @@
 #include "storage/UpdateCheck.h"
 
+#include "platform/Clock.h"
 #include "platform/Utf8Text.h"
 #include "storage/AppIdentity.h"
 #include "storage/Environment.h"
@@ -186,7 +187,7 @@ juce::String getVersionFilePath()
 
 UpdateCheckDeadline UpdateCheckDeadline::fromNow (int timeoutMs, const std::atomic<bool>* stopFlag)
 {
-    return { juce::Time::getMillisecondCounterHiRes() + timeoutMs, stopFlag };
+    return { platform::steadyTimeMillis() + timeoutMs, stopFlag };
 }
 
 bool UpdateCheckDeadline::hasPassed() const noexcept
@@ -196,7 +197,7 @@ bool UpdateCheckDeadline::hasPassed() const noexcept
 
 int UpdateCheckDeadline::remainingMs() const noexcept
 {
-    const auto left = endMs - juce::Time::getMillisecondCounterHiRes();
+    const auto left = endMs - platform::steadyTimeMillis();
     return left <= 0.0 ? 0 : (int)std::ceil (juce::jmin (left, 3600000.0));
 }
 

@@ -44,9 +44,8 @@ inline constexpr int updateCheckTimeoutMs = 5000;
 /** The most a version file may hold; a longer answer is no version information. */
 inline constexpr juce::int64 largestVersionFile = 1 << 20;
 
-/** When a running update check gives up: at a moment of the millisecond counter
-    (juce::Time::getMillisecondCounterHiRes), or earlier once another thread sets the
-    stop flag. */
+/** When a running update check gives up: at a moment of the steady millisecond counter
+    (platform::steadyTimeMillis), or earlier once another thread sets the stop flag. */
 struct UpdateCheckDeadline
 {
     double endMs = 0.0;

@@ -1,5 +1,6 @@
 #include "editor/dialogs/BackgroundUpdateCheck.h"
 
+#include "platform/Clock.h"
 #include "storage/UpdateCheck.h"
 
 namespace varnix
@@ -24,6 +25,7 @@ private:
 };
 
 BackgroundUpdateCheck* BackgroundUpdateCheck::instance = nullptr;
+BackgroundUpdateCheck::Automatic BackgroundUpdateCheck::automatic = BackgroundUpdateCheck::Automatic::notStarted;
 
 BackgroundUpdateCheck::BackgroundUpdateCheck() : worker (std::make_unique<Worker> (*this)) {}
 
@@ -38,6 +40,10 @@ BackgroundUpdateCheck::~BackgroundUpdateCheck()
     worker->waitForThreadToExit (-1);
     if (instance == this)
         instance = nullptr;
+    // Stopped before it had a result: a later start of the framework in this process
+    // (a host that loads the plug-in again) checks again.
+    if (automatic == Automatic::running)
+        automatic = Automatic::notStarted;
 }
 
 void BackgroundUpdateCheck::start (Callback onResult)
@@ -48,10 +54,34 @@ void BackgroundUpdateCheck::start (Callback onResult)
     instance->begin (std::move (onResult));
 }
 
+bool BackgroundUpdateCheck::startAutomatic (Callback onResult)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (automatic == Automatic::ended)
+        return false;
+
+    automatic = Automatic::running;
+    start (std::move (onResult));
+    return true;
+}
+
 bool BackgroundUpdateCheck::isRunning()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     return instance != nullptr && instance->pending;
+}
+
+bool BackgroundUpdateCheck::hasAutomaticCheckEnded()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return automatic == Automatic::ended;
+}
+
+void BackgroundUpdateCheck::forgetAutomaticCheckForTesting()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (!isRunning())
+        automatic = Automatic::notStarted;
 }
 
 void BackgroundUpdateCheck::begin (Callback onResult)
@@ -63,7 +93,7 @@ void BackgroundUpdateCheck::begin (Callback onResult)
 
     pending = true;
     ++currentId;
-    deadlineMs = juce::Time::getMillisecondCounterHiRes() + updateCheckTimeoutMs;
+    deadlineMs = platform::steadyTimeMillis() + updateCheckTimeoutMs;
     {
         const std::lock_guard<std::mutex> lock (requestLock);
         request = { currentId, deadlineMs };
@@ -82,7 +112,7 @@ void BackgroundUpdateCheck::timerCallback()
         return;
     }
 
-    const auto left = deadlineMs + deliveryMarginMs - juce::Time::getMillisecondCounterHiRes();
+    const auto left = deadlineMs + deliveryMarginMs - platform::steadyTimeMillis();
     if (left > 0.0)
     {
         startTimer (juce::jmax (1, (int)left + 1));
@@ -100,6 +130,8 @@ void BackgroundUpdateCheck::deliver (int id, const Result& result)
 
     pending = false;
     stopTimer();
+    if (automatic == Automatic::running)
+        automatic = Automatic::ended;
 
     availableVersion.set (result.version);
     if (result.version.isVersion())

@@ -36,8 +36,23 @@ public:
     /** Message thread only. */
     static void start (Callback onResult);
 
+    /** The automatic check, once per process: the first call starts a check (or takes the
+        one that runs as its own); while that check runs, every call joins it; once it has
+        handed out its result, a call starts nothing and calls nothing, since what it found
+        stays in availableVersion. True when onResult will be called. A check stopped by the
+        library's shut-down before its result counts as never started. Message thread only. */
+    static bool startAutomatic (Callback onResult);
+
     /** True from start() until its result has been handed out. Message thread only. */
     static bool isRunning();
+
+    /** Whether the automatic check has handed out its result in this process. Message
+        thread only. */
+    static bool hasAutomaticCheckEnded();
+
+    /** Lets the next startAutomatic() start a check again, as in a new process; nothing
+        while a check runs. Tests only, message thread only. */
+    static void forgetAutomaticCheckForTesting();
 
     ~BackgroundUpdateCheck() override;
 
@@ -58,6 +73,14 @@ private:
     void runRequests();
 
     static BackgroundUpdateCheck* instance; // message thread only
+
+    enum class Automatic
+    {
+        notStarted,
+        running, // the check that runs is the process's automatic one
+        ended
+    };
+    static Automatic automatic; // message thread only; outlives the instance, as the process does
 
     // Message thread.
     int currentId = 0;

@@ -253,7 +253,10 @@ void VarnixAudioProcessorEditor::startAutomaticUpdateCheck()
     if (!getAppSettings().checkForUpdate.get())
         return;
 
-    BackgroundUpdateCheck::start (
+    // Once per process: a window opened after the check has ended announces what it found
+    // (promptUpdateAvailable, right after this at the first paint) without asking the
+    // server again.
+    BackgroundUpdateCheck::startAutomatic (
         [editor = juce::Component::SafePointer<VarnixAudioProcessorEditor> (this)] (
             const BackgroundUpdateCheck::Result& result)
         {
@@ -266,8 +269,21 @@ void VarnixAudioProcessorEditor::startAutomaticUpdateCheck()
 void VarnixAudioProcessorEditor::promptUpdateAvailable()
 {
     const auto available = availableVersion.get();
-    if (isMessageBoxOpen() || !isUpdateAvailable() || available == announcedVersion.get())
+    if (!isUpdateAvailable() || available == announcedVersion.get())
+    {
+        updateAnnouncementWaiting = false;
         return;
+    }
+
+    // A box the user is answering is not covered by another one; the announcement comes
+    // when it has gone (announceUpdateOnceBoxesHaveGone), whichever box it was and whenever
+    // the version was found.
+    if (isMessageBoxOpen())
+    {
+        updateAnnouncementWaiting = true;
+        return;
+    }
+    updateAnnouncementWaiting = false;
 
     bool stored = false;
     withDatabase ([&] (Database& database)
@@ -275,18 +291,65 @@ void VarnixAudioProcessorEditor::promptUpdateAvailable()
     if (!stored)
         return;
 
+    // Announced from here on, for every window of the process, as the stored version says
+    // for the next process: a second window never asks about it too, answered or not.
+    announcedVersion.set (available);
+
     showMessageBox ("update information",
                     "a new version of Varnix is available.\n\ncurrent version:\t" + ownVersion().toDisplayString() +
                         "\nnew version:\t" + available.toDisplayString() + "\n\ndownload it?",
                     informationIcon, yesNoButtons, 300,
-                    [available] (int result)
+                    [] (int result)
                     {
-                        announcedVersion.set (available);
                         if (result != UIMessageBox::resultYes)
                             return;
                         auto address = getUpdateDownloadAddress();
                         platform::openWebAddress (address.isNotEmpty() ? address : getDownloadPageAddress());
                     });
+}
+
+void VarnixAudioProcessorEditor::childrenChanged()
+{
+    // Every message box put on the window, its own or one of its parts', is followed until
+    // it leaves, hides or goes, so that a waiting update announcement comes after it. (The
+    // window hears of a child leaving only while it is showing; the box itself always
+    // says so.)
+    for (auto* child : getChildren())
+        if (dynamic_cast<UIMessageBox*> (child) != nullptr)
+            child->addComponentListener (this);
+}
+
+void VarnixAudioProcessorEditor::componentParentHierarchyChanged (juce::Component& component)
+{
+    if (component.getParentComponent() == this)
+        return;
+    component.removeComponentListener (this);
+    announceUpdateOnceBoxesHaveGone();
+}
+
+void VarnixAudioProcessorEditor::componentVisibilityChanged (juce::Component&)
+{
+    announceUpdateOnceBoxesHaveGone();
+}
+
+void VarnixAudioProcessorEditor::componentBeingDeleted (juce::Component& component)
+{
+    component.removeComponentListener (this);
+    announceUpdateOnceBoxesHaveGone();
+}
+
+void VarnixAudioProcessorEditor::announceUpdateOnceBoxesHaveGone()
+{
+    if (!updateAnnouncementWaiting || isMessageBoxOpen())
+        return;
+
+    // Not from here: a box goes from inside its own answer handling, which may still open
+    // the next box. The announcement comes after it, if it still has to.
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<VarnixAudioProcessorEditor> (this)]
+                                     {
+                                         if (editor != nullptr && editor->updateAnnouncementWaiting)
+                                             editor->promptUpdateAvailable();
+                                     });
 }
 
 //==============================================================================

@@ -209,6 +209,10 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     // A host closes the window whatever the user is doing in it. A text being typed is
     // kept as a click elsewhere keeps it, and no focus stays inside what goes next.
     releaseFocusWithin (*this);
+    // No waiting announcement and no box still reporting to a window on its way out.
+    updateAnnouncementWaiting = false;
+    for (auto* child : getChildren())
+        child->removeComponentListener (this);
 
     // The question and the dialog go first, while the window they call back into is
     // whole; the dialog leaves the window before it is deleted, as a closed one does.

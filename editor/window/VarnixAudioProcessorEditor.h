@@ -64,7 +64,8 @@ class VarnixAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public ScaleFactorHandler,
                                    public juce::Button::Listener,
                                    public DialogHolder,
-                                   public juce::AsyncUpdater
+                                   public juce::AsyncUpdater,
+                                   private juce::ComponentListener
 {
 public:
     /** The look-and-feels are the processor's shared ones (LookAndFeelUIEditLabel and
@@ -79,6 +80,8 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    /** Follows the message boxes put on the window (announceUpdateOnceBoxesHaveGone). */
+    void childrenChanged() override;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void uiTimerCallback() override;
@@ -305,11 +308,18 @@ public:
     void promptReleaseInfo();
     void promptAutomationCompensation();
     void promptCheckForUpdate();
-    /** With the automatic update check on: starts the process's update check in the
-        background (or joins the running one); a newer version it reads is announced by
-        promptUpdateAvailable while this window exists. */
+    /** With the automatic update check on: the process's one automatic update check
+        (BackgroundUpdateCheck::startAutomatic), started by the first window that gets here
+        and joined while it runs; a newer version it reads is announced by
+        promptUpdateAvailable while this window exists. Once it has ended, a window only
+        announces what it found. */
     void startAutomaticUpdateCheck();
+    /** Announces a newer version than the one last announced, once per version in the
+        whole process. While a message box covers the window the announcement waits and
+        comes once the box has gone. */
     void promptUpdateAvailable();
+    /** Whether an update announcement waits for a message box to go. */
+    bool isUpdateAnnouncementWaiting() const noexcept { return updateAnnouncementWaiting; }
     /** The chooser's result: a chosen guide other than the installed one replaces it
         safely, then the guide opens when it is there. */
     void onUserManualChosen (const juce::Array<juce::File>& chosen);
@@ -319,6 +329,13 @@ public:
     const juce::String& getPendingReleaseInfo() const noexcept { return pendingReleaseInfo; }
 
 private:
+    // The message boxes on the window: one that leaves, hides or goes lets a waiting
+    // update announcement come.
+    void componentParentHierarchyChanged (juce::Component& component) override;
+    void componentVisibilityChanged (juce::Component& component) override;
+    void componentBeingDeleted (juce::Component& component) override;
+    void announceUpdateOnceBoxesHaveGone();
+
     /** The foundation-coloured frame of drawRect, drawn only when the clip reaches an edge. */
     void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness);
     void buildLayoutTable();
@@ -432,6 +449,9 @@ private:
     bool learnSweepGuard = false;
     bool firstPaintPending = true;
     bool releaseLatchShown = false;
+    // Set while an update announcement waits for a message box to go; cleared first thing
+    // in the destructor, where boxes going must not bring it.
+    bool updateAnnouncementWaiting = false;
     /** The chord editor on show; it belongs to its step column. */
     UIChordEditor* shownChordEditor = nullptr;
     int layoutPasses = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/InstallLocations.h"
+#include "platform/PathRename.h"
 #include "platform/SpecialFolders.h"
 #include "storage/AppIdentity.h"
 #include "storage/DatabaseVarnix.h"
@@ -13,10 +14,15 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnix::installer
 {
@@ -126,15 +132,42 @@ namespace
             observer (step, target);
     }
 
-    /** The system's rename: replaces an existing file in one step, and unlike
-        juce::File::moveFileTo never deletes the destination first nor falls back
-        to copying. */
-    bool renameFile (const juce::File& from, const juce::File& to)
+    /** What a path names, looked at without following a symbolic link. */
+    enum class EntryKind
+    {
+        missing,
+        folder,
+        file,
+        other // a symbolic link (to anything, or to nothing), a device, a pipe, ...
+    };
+
+    EntryKind entryKind (const juce::File& path)
+    {
+        struct stat info {};
+        if (path.getFullPathName().isEmpty() || ::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+            return EntryKind::missing;
+
+        return S_ISDIR (info.st_mode) ? EntryKind::folder : S_ISREG (info.st_mode) ? EntryKind::file : EntryKind::other;
+    }
+
+    std::filesystem::path nativePath (const juce::File& file)
+    {
+        return std::filesystem::u8path (file.getFullPathName().toStdString());
+    }
+
+    /** Removes the entry itself: a folder with everything in it, anything else
+        (a symbolic link above all) as it is, never what a link points to. */
+    void removeEntry (const juce::File& path)
     {
         std::error_code error;
-        std::filesystem::rename (std::filesystem::u8path (from.getFullPathName().toStdString()),
-                                 std::filesystem::u8path (to.getFullPathName().toStdString()), error);
-        return !error;
+        std::filesystem::remove_all (nativePath (path), error);
+    }
+
+    /** The exchange of two names is not offered there: the file system (EINVAL)
+        or the kernel (ENOSYS) has no renameat2 with RENAME_EXCHANGE. */
+    bool exchangeRefused (int error)
+    {
+        return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
     }
 
     /** An existing file at the target must be one the job may replace: one marked
@@ -193,22 +226,32 @@ namespace
         return Leftover::none;
     }
 
-    /** Removes what interrupted jobs left beside the target. When no target is
-        there but an old one set aside is, that job stopped half-way through an
-        upgrade: the old one goes back to its place first. */
-    void clearLeftovers (const juce::File& target)
+    /** Removes what interrupted jobs left beside the target (a bundle folder when
+        `targetIsFolder`, else a file). When no target is there but an old one set
+        aside is, that job stopped half-way through an upgrade: the old one goes
+        back to its place first.
+
+        What the job sets aside is a real folder (a bundle) or a real file that it
+        made itself. Anything else under one of its names (a symbolic link above
+        all, whatever it points to) is no old target: it is removed as it is,
+        never followed and never moved into the target's place. */
+    void clearLeftovers (const juce::File& target, bool targetIsFolder)
     {
         const auto folder = target.getParentDirectory();
-        if (!folder.isDirectory())
+        if (!folder.isDirectory()) // the folder itself may well be a link the user made
             return;
 
+        // Every entry, links and dangling links too, as the folder lists it.
         juce::Array<juce::File> staging, setAside;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry (nativePath (folder), error), end; !error && entry != end;
+             entry.increment (error))
         {
-            switch (leftoverKind (entry.getFile().getFileName(), target.getFileName()))
+            const auto file = folder.getChildFile (juce::String::fromUTF8 (entry->path().filename().u8string().c_str()));
+            switch (leftoverKind (file.getFileName(), target.getFileName()))
             {
-                case Leftover::staging: staging.add (entry.getFile()); break;
-                case Leftover::setAside: setAside.add (entry.getFile()); break;
+                case Leftover::staging: staging.add (file); break;
+                case Leftover::setAside: setAside.add (file); break;
                 case Leftover::none: break;
             }
         }
@@ -216,21 +259,30 @@ namespace
         if (staging.isEmpty() && setAside.isEmpty())
             return;
 
-        if (!target.exists() && !target.isSymbolicLink() && !setAside.isEmpty())
+        const auto ours = targetIsFolder ? EntryKind::folder : EntryKind::file;
+        if (entryKind (target) == EntryKind::missing)
         {
-            auto latest = setAside.getFirst();
+            juce::File latest;
             for (const auto& candidate : setAside)
-                if (candidate.getLastModificationTime() > latest.getLastModificationTime())
+                if (entryKind (candidate) == ours &&
+                    (latest == juce::File() || candidate.getLastModificationTime() > latest.getLastModificationTime()))
                     latest = candidate;
 
-            if (renameFile (latest, target))
+            if (latest != juce::File() && platform::renamePath (latest, target))
+            {
                 setAside.removeFirstMatchingValue (latest);
+
+                // Another process may have put something else under that name
+                // since it was looked at: only what the job made stays.
+                if (entryKind (target) != ours)
+                    removeEntry (target);
+            }
         }
 
         for (const auto& leftover : staging)
-            (void)leftover.deleteRecursively();
+            removeEntry (leftover);
         for (const auto& leftover : setAside)
-            (void)leftover.deleteRecursively();
+            removeEntry (leftover);
 
         platform::syncFolder (folder);
     }
@@ -368,7 +420,12 @@ namespace
     }
 
     /** The new content of a target (a file, or a bundle folder), complete and
-        checked beside it, waiting to take its place; removed again unless it did. */
+        checked beside it, waiting to take its place; removed again unless it did.
+
+        Once in place, what it replaced is kept beside it until confirm(): a
+        StagedTarget that goes without that puts the old target back (or removes
+        the new one where there was none), so that a job failing at a later
+        target leaves this one as it was. */
     class StagedTarget
     {
     public:
@@ -379,15 +436,35 @@ namespace
         StagedTarget (const StagedTarget&) = delete;
         StagedTarget& operator= (const StagedTarget&) = delete;
 
-        /** Puts the new content in the target's place; throws string_exception. */
+        /** Puts the new content in the target's place; throws string_exception,
+            with the target as it was. */
         void commit();
+
+        /** The new content stays: what it replaced goes. */
+        void confirm();
 
     private:
         void stageFolder (juce::ZipFile& zip, const std::vector<ArchiveEntry>& directory);
+        void commitFile();
+        void commitFolder();
+        void putBackReplaced() noexcept;
 
-        juce::File target, folder, stagingFolder;
+        /** Where the replaced target waits while the new one is not confirmed. */
+        enum class Replaced
+        {
+            nothing,    // there was no target
+            keptBeside, // a file, still named as well under its set-aside name
+            exchanged,  // a bundle, swapped with the new one: under the staging name
+            setAside    // a bundle, renamed to its set-aside name
+        };
+
+        [[noreturn]] void moveFailed (const juce::String& reason) const;
+
+        juce::File target, folder, stagingFolder, replacedCopy;
         std::unique_ptr<platform::StagedFile> stagedFile; // a single-file target
+        Replaced replaced = Replaced::nothing;
         bool committed = false;
+        bool confirmed = false;
     };
 
     StagedTarget::StagedTarget (const juce::File& targetFile, const void* archive, std::size_t size)
@@ -430,7 +507,7 @@ namespace
         if (!consistent)
             throw string_exception ("The archive for " + targetName + " is damaged.");
 
-        clearLeftovers (target);
+        clearLeftovers (target, isBundle);
 
         if (isBundle)
         {
@@ -441,7 +518,7 @@ namespace
             catch (...)
             {
                 if (stagingFolder != juce::File())
-                    (void)stagingFolder.deleteRecursively();
+                    removeEntry (stagingFolder);
                 throw;
             }
         }
@@ -512,60 +589,160 @@ namespace
 
     StagedTarget::~StagedTarget()
     {
-        if (!committed && stagingFolder != juce::File())
-            (void)stagingFolder.deleteRecursively();
+        if (!committed)
+        {
+            if (stagingFolder != juce::File())
+                removeEntry (stagingFolder);
+        }
+        else if (!confirmed)
+        {
+            putBackReplaced();
+        }
+    }
+
+    void StagedTarget::moveFailed (const juce::String& reason) const
+    {
+        throw string_exception ("Couldn't move the new " + target.getFileName() + " into " + folder.getFullPathName() +
+                                (reason.isNotEmpty() ? ": " + reason : juce::String()));
     }
 
     void StagedTarget::commit()
     {
-        const auto targetName = target.getFileName();
-        const auto moveFailed = [&] (const juce::String& reason)
-        {
-            throw string_exception ("Couldn't move the new " + targetName + " into " + folder.getFullPathName() +
-                                    (reason.isNotEmpty() ? ": " + reason : juce::String()));
-        };
-
         if (stagedFile != nullptr)
-        {
-            // A file takes the old one's place in one rename.
-            if (!stagedFile->commit())
-                moveFailed (stagedFile->getFailureReason());
+            commitFile();
+        else
+            commitFolder();
+    }
 
-            committed = true;
-            reachStep (InstallStep::newInPlace, target);
-            return;
+    void StagedTarget::commitFile()
+    {
+        // The installed file gets a second name before the new one takes its
+        // place in one rename: a hard link, or where the file system has none, a
+        // copy. It is never missing, and can be put back until confirm().
+        const auto setAside = folder.getChildFile (setAsideName (target.getFileName()));
+        const auto installed = entryKind (target);
+
+        if (installed == EntryKind::file || installed == EntryKind::other)
+        {
+            removeEntry (setAside);
+            if (::link (target.getFullPathName().toRawUTF8(), setAside.getFullPathName().toRawUTF8()) != 0)
+            {
+                const auto linkError = errno;
+                if (installed != EntryKind::file || !platform::replaceFileWithCopyDurably (setAside, target))
+                    moveFailed (std::strerror (linkError));
+            }
+
+            replacedCopy = setAside;
+            replaced = Replaced::keptBeside;
         }
 
-        // A folder cannot be renamed over another: the old bundle steps aside
-        // first, and an interrupted job's next run puts it back (clearLeftovers).
-        const auto setAside = folder.getChildFile (setAsideName (targetName));
-        const bool replacing = target.exists() || target.isSymbolicLink();
-
-        if (replacing)
+        if (!stagedFile->commit())
         {
-            if (!renameFile (target, setAside))
+            if (replaced == Replaced::keptBeside)
+                removeEntry (setAside);
+            replaced = Replaced::nothing;
+            moveFailed (stagedFile->getFailureReason());
+        }
+
+        committed = true;
+        reachStep (InstallStep::newInPlace, target);
+    }
+
+    void StagedTarget::commitFolder()
+    {
+        const auto setAside = folder.getChildFile (setAsideName (target.getFileName()));
+
+        if (entryKind (target) == EntryKind::missing)
+        {
+            if (!platform::renamePath (stagingFolder, target))
+                moveFailed ({});
+        }
+        else if (platform::exchangePaths (stagingFolder, target))
+        {
+            // One step: the new bundle has the name, the old one the staging
+            // folder's. A host never looks at a moment without the plug-in.
+            replacedCopy = stagingFolder;
+            replaced = Replaced::exchanged;
+        }
+        else
+        {
+            if (!exchangeRefused (errno))
+                throw string_exception ("Couldn't replace " + target.getFullPathName());
+
+            // Where the file system cannot swap two names, a folder cannot be
+            // renamed over another either: the old bundle steps aside first, and
+            // an interrupted job's next run puts it back (clearLeftovers).
+            if (!platform::renamePath (target, setAside))
                 throw string_exception ("Couldn't replace " + target.getFullPathName());
 
             reachStep (InstallStep::oldSetAside, target);
-        }
 
-        if (!renameFile (stagingFolder, target))
-        {
-            if (replacing)
-                (void)renameFile (setAside, target);
+            if (!platform::renamePath (stagingFolder, target))
+            {
+                (void)platform::renamePath (setAside, target);
+                moveFailed ({});
+            }
 
-            moveFailed ({});
+            replacedCopy = setAside;
+            replaced = Replaced::setAside;
         }
 
         committed = true;
         platform::syncFolder (folder);
         reachStep (InstallStep::newInPlace, target);
+    }
 
-        if (replacing)
+    void StagedTarget::confirm()
+    {
+        if (!committed || confirmed)
+            return;
+
+        confirmed = true;
+        if (replaced != Replaced::nothing)
         {
-            (void)setAside.deleteRecursively();
+            removeEntry (replacedCopy);
             platform::syncFolder (folder);
         }
+    }
+
+    void StagedTarget::putBackReplaced() noexcept
+    {
+        // The new target leaves by a rename, so that no half-removed bundle is
+        // ever under the target's name; the old one returns in one step where it can.
+        const auto moveNewAway = [this]
+        {
+            const auto away = stagingFolder != juce::File() ? stagingFolder : target;
+            if (away != target && !platform::renamePath (target, away))
+                return;
+            removeEntry (away);
+        };
+
+        switch (replaced)
+        {
+            case Replaced::nothing:
+                moveNewAway();
+                break;
+
+            case Replaced::keptBeside:
+                (void)platform::renamePath (replacedCopy, target);
+                break;
+
+            case Replaced::exchanged:
+                if (platform::exchangePaths (stagingFolder, target))
+                    removeEntry (stagingFolder);
+                break;
+
+            case Replaced::setAside:
+                if (platform::renamePath (target, stagingFolder))
+                {
+                    (void)platform::renamePath (replacedCopy, target);
+                    removeEntry (stagingFolder);
+                }
+                break;
+        }
+
+        committed = false;
+        platform::syncFolder (folder);
     }
 
     /** The archive staged beside the target, failures as the job reports them. */
@@ -798,6 +975,7 @@ void unzipToFolder (const juce::File& target, const void* archive, std::size_t s
 {
     StagedTarget staged (target, archive, size);
     staged.commit();
+    staged.confirm();
 }
 
 void installFiles (InstallInfo& info, const std::function<void (int percent)>& progress)
@@ -858,7 +1036,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     if (!isWritable (guide))
         copyFailed ("No write-access");
 
-    clearLeftovers (guide);
+    clearLeftovers (guide, false);
     if (guide.isDirectory())
         copyFailed ("Failed to open");
 
@@ -871,10 +1049,11 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
         copyFailed (newGuide.getFailureReason());
     reachStep (InstallStep::staged, guide);
 
-    // All three are complete beside their places: now each takes its place.
+    // All three are complete beside their places: now each takes its place. The
+    // device and the bundle keep what they replaced until the guide, the last,
+    // is in place too: a failure on the way puts them back as this function
+    // unwinds (StagedTarget), so that all three are new or all three as they were.
     commitOnto (device, *newDevice);
-    if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
-        (void)older.deleteFile();
     report (2);
 
     commitOnto (plugin, *newPlugin);
@@ -883,6 +1062,11 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     if (!newGuide.commit())
         copyFailed (newGuide.getFailureReason());
     reachStep (InstallStep::newInPlace, guide);
+
+    newDevice->confirm();
+    newPlugin->confirm();
+    if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
+        (void)older.deleteFile();
     report (4);
 }
 
@@ -1002,8 +1186,10 @@ void storeInstallPaths (InstallInfo& info)
     if (!Environment::checkFilesAndDirectories())
         return;
 
+    // A plug-in may be starting on the same data folder: a new file is set up whole, as
+    // the plug-in's start-up sets it up, and the one that comes second waits and uses it.
     const juce::ScopedLock lock (databaseLock);
-    DatabaseVarnix database (Environment::getDatabaseFile());
+    DatabaseVarnix database (Environment::getDatabaseFile(), DatabaseVarnix::FirstSetUp::whole);
 
     if (!database.isOpen() || !database.createBackup (Environment::backupFolder()))
         return;

@@ -164,13 +164,17 @@ void removeMaxPluginCache (const juce::String& fileName, const juce::String& old
     before anything is written.
 
     What an interrupted earlier run left beside the target goes first (an old
-    bundle it had set aside goes back into place when no bundle took it). The new
+    bundle it had set aside goes back into place when no bundle took it; a link or
+    anything else it did not make under one of its names is removed as it is,
+    never followed nor moved into place). The new
     content is then written beside the target under a name no host or Live takes
     for a plug-in or a device (a bundle's content right inside a hidden staging
     folder), every write checked and every entry checked against the archive's
     length and CRC-32, and put on the disk; only then does it take the old one's
-    place. So a failed extraction, a full disk or a damaged archive leaves an
-    installed target as it was. The files are dated at the install; a bundle's
+    place: a file in one rename, a bundle by swapping the two folders in one step
+    (where the file system cannot, the old one is first moved aside). So a failed
+    extraction, a full disk or a damaged archive leaves an installed target as it
+    was, and a host never finds the plug-in missing. The files are dated at the install; a bundle's
     shared library under Contents/<architecture>-linux is rwxr-xr-x, other files
     rw-r--r-- and folders rwxr-xr-x, less the umask. */
 void unzipToFolder (const juce::File& target, const void* archive, std::size_t size);
@@ -180,7 +184,8 @@ enum class InstallStep
 {
     entryWritten, // one more entry of a bundle archive is complete in its staging folder
     staged,       // the target's new content is complete and on the disk beside it
-    oldSetAside,  // the installed bundle has been moved aside for the new one
+    oldSetAside,  // the installed bundle has been moved aside for the new one (only where
+                  // the file system cannot swap the two folders in one step)
     newInPlace    // the new content has the target's name
 };
 
@@ -195,7 +200,9 @@ void setInstallStepObserver (std::function<void (InstallStep, const juce::File& 
     beside their places before any of them takes its place: a job that fails
     while writing (a full disk, a damaged payload) leaves an installed device,
     bundle and guide exactly as they were, so a device never meets a plug-in of
-    another version. */
+    another version. Then each takes its place, the guide last; when one cannot,
+    those that already did are put back, so a failed job leaves all three as
+    they were. */
 void installFiles (InstallInfo& info, const std::function<void (int percent)>& progress);
 
 /** Presets the record and the process-wide values. */

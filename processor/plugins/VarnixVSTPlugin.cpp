@@ -2,14 +2,13 @@
 #include "processor/VarnixAudioProcessor.h"
 
 #include "editor/window/EditorResources.h"
-#include "processor/MessageThreadLock.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    // The host may build the plug-in on a thread of its own while JUCE's message thread
-    // runs (Linux): the start-up writes process-wide values and starts the timers that
-    // thread runs.
-    const varnix::MessageThreadLock messageThreadKeptOut;
+    // The host may call this on any thread, also while its own message thread (JUCE's,
+    // once an editor is attached on Linux) waits for it: nothing here waits for that
+    // thread. The editor factories are read only by the host's editor calls, which come
+    // after this returns.
     auto* processor = new VarnixAudioProcessor (VarnixAudioProcessor::Edition::standalone);
     varnix::attachUserInterface (*processor);
     return processor;

@@ -196,6 +196,19 @@ inline HostResult runHost (const juce::String& bundle, const juce::StringArray& 
     return runHostThrough ({}, bundle, options);
 }
 
+/** A screen pixel of an editor shown with --editor-size at its design size: it sits at the
+    screen's top left corner, so its own pixels are the screen's. */
+struct ScreenPoint
+{
+    int x, y;
+};
+
+/** The value of --click: a left click at the point, at the block that starts at the sample. */
+inline juce::String clickAt (juce::int64 sample, ScreenPoint point)
+{
+    return juce::String (sample) + ":" + juce::String (point.x) + "," + juce::String (point.y);
+}
+
 /** The VST3 parameter id JUCE's wrapper gives a parameter string id. */
 inline std::string vstIdOf (const char* juceParameterId)
 {

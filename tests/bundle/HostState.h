@@ -5,6 +5,8 @@
 // zero byte), base64 in an "IComponent" element. And an LV2 host's: the plug-in's state
 // as Turtle text, the chunk in the framework's base64 as the property "<URI>:StateString".
 
+#include "HostRunner.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -125,5 +127,20 @@ inline bool writeLv2State (const juce::File& target, const juce::File& model, co
     const auto text = model.loadFileAsString();
     const auto [begin, end] = lv2ChunkRange (text);
     return begin >= 0 && target.replaceWithText (text.substring (0, begin) + chunk.toBase64Encoding() + text.substring (end));
+}
+
+/** The "plugin-values" of the project a session in the editor saved (--state-out): the
+    session ended well and made every one of its clicks (test failures otherwise), and the
+    file holds them; nullptr when not. */
+inline std::unique_ptr<juce::XmlElement> readProjectOfSession (const HostResult& session, size_t clicks,
+                                                               const juce::File& project)
+{
+    EXPECT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session.all ("CLICK").size(), clicks) << session.output;
+
+    if (session.exitCode != 0 || session.all ("CLICK").size() != clicks)
+        return {};
+
+    return readPluginValues (project);
 }
 } // namespace bundletest

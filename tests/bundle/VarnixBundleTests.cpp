@@ -236,3 +236,73 @@ TEST_F (VarnixBundle, StandaloneEditionParameters)
     // 128 controllers, aftertouch and pitch bend on each of 16 channels.
     EXPECT_EQ (countParametersNamedLike (result, "MIDI CC"), 16 * 130);
 }
+
+//==============================================================================
+TEST_F (VarnixBundle, AHostValueThatIsNoNumberLeavesEachParameterAtItsValueAndThePatternPlaying)
+{
+    // A damaged project or automation gone wrong: the host sends a parameter NaN or an
+    // infinity, once before the first block (JUCE's wrapper then hands it to the parameter
+    // from its controller and again from the audio thread's parameter changes) and once
+    // while the pattern plays (from the audio thread). Each parameter of each edition was
+    // given a value of its own first. The run is in real time, so that the plug-in's message
+    // thread tells the host which value it kept before the host reads the values back.
+    struct Edition
+    {
+        const char* bundle;
+        juce::StringArray options; // the values given first and what makes the pattern play
+        juce::StringArray parameters;
+    };
+    const Edition editions[] {
+        { VARNIX_BUNDLE_VARNIX, { "--transport", "--param", "deviceid=9@0", "--param", "pattern=3@0" },
+          { "deviceid", "pattern" } },
+        { VARNIX_BUNDLE_VARNIXVST, { "--param", "pattern=3@0", "--param", "internal=1@0" }, { "internal", "pattern" } },
+    };
+    const juce::StringArray run { "--realtime", "--samples", "33075", "--values" };
+
+    const auto values = [] (const HostResult& result)
+    {
+        // The values after the run: the plug-in's own parameters, before JUCE's bypass.
+        std::map<std::string, std::string> texts;
+        for (const auto& record : result.all ("VALUE"))
+            if (record["name"] != "Bypass" && record["name"].rfind ("MIDI CC", 0) != 0)
+                texts[record["name"]] = record["value"] + " " + record["text"];
+        return texts;
+    };
+    const auto midiOut = [] (const HostResult& result)
+    {
+        std::vector<std::string> events;
+        for (const auto& record : result.all ("MIDI_OUT"))
+            events.push_back (record["sample"] + ": " + record["bytes"]);
+        return events;
+    };
+
+    for (const auto& edition : editions)
+    {
+        auto options = edition.options;
+        options.addArray (run);
+        const auto reference = runHost (edition.bundle, options);
+        ASSERT_EQ (reference.exitCode, 0) << reference.output;
+        ASSERT_FALSE (midiOut (reference).empty()) << "the pattern plays:\n" << reference.output;
+        const auto expected = values (reference);
+        ASSERT_EQ (expected.size(), 2u) << reference.output;
+
+        for (const auto& parameter : edition.parameters)
+        {
+            for (const char* bad : { "nan", "inf", "-inf" })
+            {
+                SCOPED_TRACE (juce::String (edition.bundle).fromLastOccurrenceOf ("/", false, false) + " " +
+                              parameter + "=" + bad);
+                auto withBadValue = options;
+                withBadValue.addArray ({ "--param-norm", parameter + "=" + bad + "@0", "--param-norm",
+                                         parameter + "=" + bad + "@11025" });
+                const auto result = runHost (edition.bundle, withBadValue);
+                ASSERT_EQ (result.exitCode, 0) << result.output;
+
+                // Every parameter reads its last value back, as a number and as text...
+                EXPECT_EQ (values (result), expected) << result.output;
+                // ...and the pattern played on as it would have.
+                EXPECT_EQ (midiOut (result), midiOut (reference)) << result.output;
+            }
+        }
+    }
+}

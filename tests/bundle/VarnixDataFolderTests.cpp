@@ -6,7 +6,12 @@
 // backup, so the tests count instances rather than host runs.
 #include "HostRunner.h"
 
+#include "support/ProcessesTogether.h"
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace bundletest;
 
@@ -36,6 +41,39 @@ std::vector<std::string> selectColumn (const juce::File& database, const char* s
 
     sqlite3_close (db);
     return values;
+}
+
+/** The tables of a file in name order and the answer of SQLite's integrity check. */
+std::vector<std::string> tablesAndIntegrityOf (const juce::File& file)
+{
+    auto found = selectColumn (file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    for (const auto& answer : selectColumn (file, "PRAGMA integrity_check"))
+        found.push_back ("integrity=" + answer);
+    return found;
+}
+
+std::string joined (const std::vector<std::string>& texts)
+{
+    std::string line;
+    for (const auto& text : texts)
+        line += text + " ";
+    return line;
+}
+
+/** Runs the host with `--info` on the bundle in `count` processes started together.
+    True when every host ended well. */
+bool loadInHostsAtOnce (const char* bundle, int count)
+{
+    // Only calls that are safe in the child of a process with threads.
+    const auto host = [bundle]
+    {
+        ::dup2 (::open ("/dev/null", O_WRONLY), STDOUT_FILENO);
+        const char* arguments[] = { VARNIX_HOST_PATH, bundle, "--info", nullptr };
+        ::execv (VARNIX_HOST_PATH, const_cast<char* const*> (arguments));
+        ::_exit (121);
+    };
+
+    return varnix::test::runProcessesTogether (count, host);
 }
 
 std::string settingOf (const juce::File& database, const std::string& key)
@@ -71,22 +109,18 @@ TEST (VarnixDataFolder, FirstLoadCreatesTheDatabaseAndBacksUpOnlyWhatAStartLeft)
     for (auto& [key, value] : firstRows)
         EXPECT_EQ (settingOf (database, key), value) << key;
 
-    // The first start found a file without settings and backed up nothing; a second
-    // instance the host builds in the same run backs up what the first one made. The value
-    // file sits in the data folder and names the newest backup.
+    // JUCE's VST3 hosting builds two instances in one run: one while it lists the bundle
+    // (it counts the plug-in's buses) and one to play. The first start found no database,
+    // made it and backed nothing up; the second backed up what the first had made, whole.
+    // The value file sits in the data folder and names the newest backup.
     const auto valueFile = base.getChildFile ("data").getChildFile ("last_backup_no.val");
+    EXPECT_EQ (valueFile.loadFileAsString(), "1");
     const auto backups = base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
-    if (valueFile.existsAsFile())
-    {
-        const auto newest = valueFile.loadFileAsString().trim();
-        EXPECT_TRUE (newest == "1" || newest == "2") << newest;
-        EXPECT_EQ (backups.size(), newest.getIntValue());
-        EXPECT_TRUE (base.getChildFile ("data/backup/Varnix_1.bak").existsAsFile());
-    }
-    else
-    {
-        EXPECT_TRUE (backups.isEmpty());
-    }
+    ASSERT_EQ (backups.size(), 1);
+    EXPECT_EQ (backups[0].getFileName(), "Varnix_1.bak");
+    EXPECT_EQ (selectColumn (backups[0], "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+               selectColumn (database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    EXPECT_EQ (settingOf (backups[0], "db_version"), "3");
 
     // A start-up that went well reports nothing, so there is no log yet.
     EXPECT_FALSE (base.getChildFile ("log").getChildFile ("varnix.log").existsAsFile());
@@ -117,4 +151,42 @@ TEST (VarnixDataFolder, EveryStartUpMakesTheNextBackupAndTheNumbersWrapAfterTen)
     for (int n = 1; n <= 10; ++n)
         EXPECT_TRUE (data.getChildFile ("backup/Varnix_" + juce::String (n) + ".bak").existsAsFile()) << n;
     EXPECT_FALSE (data.getChildFile ("backup/Varnix_11.bak").exists());
+}
+
+TEST (VarnixDataFolder, HostsLoadingBothEditionsTogetherOnANewDataFolderLeaveOneWholeDatabase)
+{
+    // A host that runs each plug-in in a process of its own opens a project with several
+    // instances for the first time: every start finds the data folder empty.
+    constexpr int rounds = 3;
+
+    for (const auto& [bundle, folder] :
+         { std::pair { VARNIX_BUNDLE_VARNIX, "Varnix" }, std::pair { VARNIX_BUNDLE_VARNIXVST, "VarnixVST" } })
+        for (const int processes : { 3, 6 })
+            for (int round = 0; round < rounds; ++round)
+            {
+                SCOPED_TRACE (std::string (folder) + ", " + std::to_string (processes) + " hosts, round " +
+                              std::to_string (round));
+                ScopedDataRoot dataRoot;
+                EXPECT_TRUE (loadInHostsAtOnce (bundle, processes)) << "a host failed";
+
+                const auto base = dataRoot.getFolder().getChildFile ("Morvelquintas").getChildFile (folder);
+                const auto log = base.getChildFile ("log/varnix.log");
+                EXPECT_FALSE (log.exists()) << log.loadFileAsString();
+
+                const std::vector<std::string> whole {
+                    "Mappings", "MidiTargetDevices", "MidiTargetParameters",
+                    "Settings", "_health_check",     "integrity=ok"
+                };
+                EXPECT_EQ (tablesAndIntegrityOf (base.getChildFile ("data/varnix.db")), whole);
+                EXPECT_EQ (settingOf (base.getChildFile ("data/varnix.db"), "db_version"), "3");
+
+                // Two starts per host, the very first backing nothing up; starts may share a number.
+                const auto backups =
+                    base.getChildFile ("data/backup").findChildFiles (juce::File::findFiles, false, "*");
+                EXPECT_FALSE (backups.isEmpty());
+                EXPECT_LT (backups.size(), 2 * processes);
+                for (const auto& backup : backups)
+                    EXPECT_EQ (tablesAndIntegrityOf (backup), whole)
+                        << backup.getFileName() << ": " << joined (tablesAndIntegrityOf (backup));
+            }
 }

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <iostream>
+
 using namespace bundletest;
 
 namespace
@@ -108,6 +110,38 @@ INSTANTIATE_TEST_SUITE_P (
                        EditorCase { VARNIX_BUNDLE_VARNIX, "Varnix", 1.5, 1638, 1200 },
                        EditorCase { VARNIX_BUNDLE_VARNIXVST, "VarnixVST", 1.0, 1092, 800 },
                        EditorCase { VARNIX_BUNDLE_VARNIXVST, "VarnixVST", 1.5, 1638, 1200 }));
+
+//==============================================================================
+// A host that builds its plug-ins on a worker thread while its UI thread waits for that
+// thread (a join, a future). With the first instance's editor shown, the host's UI thread
+// is the plug-in's message thread (JUCE on Linux), so building the second instance must
+// not wait for the message thread at any point.
+
+TEST (VarnixInstanceOnThread, ASecondInstanceIsBuiltOnAHostThreadWhileTheEditorsMessageThreadWaits)
+{
+    for (const char* bundle : { VARNIX_BUNDLE_VARNIX, VARNIX_BUNDLE_VARNIXVST })
+    {
+        SCOPED_TRACE (bundle);
+        ScopedDataRoot dataRoot;
+        // The editor is shown from the start; a quarter second later, while the pattern
+        // plays, the second instance is built (the host waits at most 10 s for it).
+        const auto result = runHostThrough ({ VARNIX_XVFB_RUNNER }, bundle,
+                                            { "--transport", "--samples", "33075", "--editor-during", "0:22050",
+                                              "--editor-size", "1092x800", "--editor-wait", "300",
+                                              "--instance-on-thread", "11025" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto built = result.one ("INSTANCE_ON_THREAD");
+        EXPECT_EQ (built["finished"], "1") << result.output;
+        EXPECT_EQ (built["created"], "1") << result.output;
+        std::cout << "[ figures  ] " << juce::File (bundle).getFileName() << ": second instance built in "
+                  << built["ms"] << " ms" << std::endl;
+
+        // The first instance played on, its editor open.
+        EXPECT_EQ (result.all ("EDITOR").size(), 1u);
+        EXPECT_EQ (result.all ("EDITOR_CLOSED").size(), 1u);
+        EXPECT_FALSE (result.all ("MIDI_OUT").empty()) << result.output;
+    }
+}
 
 //==============================================================================
 // The automatic update check against a server that never answers: the host closes the

@@ -13,11 +13,7 @@ using namespace bundletest;
 
 namespace
 {
-/** Screen pixels of the editor at its design size (it sits at the screen's top left corner). */
-struct ScreenPoint
-{
-    int x, y;
-};
+// Screen pixels of the editor at its design size.
 constexpr ScreenPoint mappingButton { 213, 19 };     // "uiMapping" in the header
 constexpr ScreenPoint pattern2NoteMap { 797, 280 }; // the "map" button of the note cell of "switch pattern 2"
 constexpr ScreenPoint patternSlot1 { 791, 32 };      // "uiPattern_1"
@@ -25,11 +21,6 @@ constexpr ScreenPoint patternSlot2 { 818, 32 };      // "uiPattern_2"
 
 constexpr int sampleRate = 44100;
 constexpr int halfSecond = sampleRate / 2;
-
-juce::String clickAt (int sample, ScreenPoint point)
-{
-    return juce::String (sample) + ":" + juce::String (point.x) + "," + juce::String (point.y);
-}
 
 /** An empty pattern slot drawn as the selected one: its light grey fill (about half
     brightness) rather than the dark ground of the others, read beside its caption. */
@@ -80,12 +71,10 @@ TEST_F (VarnixMidiLearn, ANoteArrivingAtTheInputIsLearnedSavedWithTheProjectAndT
                             "--midi-in", juce::String (sample + 2205) + ":80 32 00" });
 
     const auto session = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST, options);
-    ASSERT_EQ (session.exitCode, 0) << session.output;
-    ASSERT_EQ (session.all ("CLICK").size(), 2u) << session.output;
 
     // The project holds the one mapping, function 3 ("switch pattern 2") on note 50 and no
     // controller, and pattern 2 as the current one: a note 50 after the learn switched to it.
-    const auto saved = readPluginValues (file ("project.bin"));
+    const auto saved = readProjectOfSession (session, 2, file ("project.bin"));
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getStringAttribute ("mapping-count"), "1");
     EXPECT_EQ (saved->getStringAttribute ("mpf:1"), "3;-1;50");

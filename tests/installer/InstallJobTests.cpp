@@ -3,8 +3,10 @@
 #include "installer/engine/InstallEngine.h"
 #include "storage/DatabaseVarnix.h"
 #include "platform/DurableFile.h"
+#include "platform/PathRename.h"
 #include "storage/Environment.h"
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -466,99 +468,124 @@ mode_t modeOf (const juce::File& file)
 
 TEST_F (InstallJobTest, AJobStoppedAtAnyStepLeavesOneBundleAndTheNextInstallRepairsAndClearsUp)
 {
-    // The steps of a job that replaces an installation, as the seam sees them.
-    std::vector<std::pair<InstallStep, juce::String>> steps;
+    // Where the file system swaps two folders in one step, and where it refuses
+    // to (the job then moves the old bundle aside first).
+    for (const bool swapRefused : { false, true })
     {
-        auto info = readyToInstall();
-        installOldVersion (info);
-        setInstallStepObserver ([&steps] (InstallStep step, const juce::File& target)
-                                { steps.push_back ({ step, target.getFileName() }); });
-        ASSERT_TRUE (runInstallation (info)) << info.errorText;
-        setInstallStepObserver (nullptr);
-    }
-    const auto indexOf = [&steps] (InstallStep step, const char* target)
-    {
-        for (size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].first == step && steps[i].second == target)
-                return i;
-        ADD_FAILURE() << "no such step for " << target;
-        return steps.size();
-    };
-    // Each of the three is complete beside its place before any takes it.
-    const auto deviceInPlace = indexOf (InstallStep::newInPlace, "=(Varnix)=.amxd");
-    const auto bundleInPlace = indexOf (InstallStep::newInPlace, "Varnix.vst3");
-    const auto guideInPlace = indexOf (InstallStep::newInPlace, "Varnix4Live_Quickstart_Guide_en.pdf");
-    EXPECT_LT (indexOf (InstallStep::staged, "Varnix4Live_Quickstart_Guide_en.pdf"), deviceInPlace);
-    EXPECT_EQ (indexOf (InstallStep::oldSetAside, "Varnix.vst3") + 1, bundleInPlace);
-    ASSERT_EQ (steps.size(), 4u + 3u + 1u + 3u); // four bundle entries, three staged, one set aside, three in place
-
-    const auto damagedBundle =
-        withDirectoryByteChanged (testPayloadBytes().bundle, "Varnix.vst3/Contents/x86_64-linux/Varnix.so", 16);
-
-    for (size_t stop = 0; stop < steps.size(); ++stop)
-    {
-        SCOPED_TRACE ("stopped at step " + std::to_string (stop) + " of " + steps[stop].second.toStdString());
+        SCOPED_TRACE (swapRefused ? "the swap refused" : "the swap offered");
         startAfresh();
-        auto info = readyToInstall();
-        installOldVersion (info);
+        const platform::ScopedPathMoveInterceptor refusal (
+            [swapRefused] (platform::PathMove move, const juce::File&, const juce::File&)
+            { return swapRefused && move == platform::PathMove::exchange ? EINVAL : 0; });
 
-        // The job ends there as in a crash: in a child process that exits on the spot.
-        const auto child = ::fork();
-        ASSERT_GE (child, 0);
-        if (child == 0)
+        // The steps of a job that replaces an installation, as the seam sees them.
+        std::vector<std::pair<InstallStep, juce::String>> steps;
         {
-            size_t seen = 0;
-            setInstallStepObserver ([&seen, stop] (InstallStep, const juce::File&)
-                                    {
-                                        if (seen++ == stop)
-                                            ::_exit (0);
-                                    });
-            try
-            {
-                installFiles (info, nullptr);
-            }
-            catch (...)
-            {
-            }
-            ::_exit (1);
+            auto info = readyToInstall();
+            installOldVersion (info);
+            setInstallStepObserver ([&steps] (InstallStep step, const juce::File& target)
+                                    { steps.push_back ({ step, target.getFileName() }); });
+            ASSERT_TRUE (runInstallation (info)) << info.errorText;
+            setInstallStepObserver (nullptr);
         }
-        int status = 0;
-        ASSERT_EQ (::waitpid (child, &status, 0), child);
-        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the job did not reach the step";
-
-        // No second bundle for a host to find, then or later.
-        const auto bundles = bundlesBelowVst3Folder();
-        EXPECT_TRUE (bundles.isEmpty() || bundles == juce::StringArray ({ "Varnix.vst3" }))
-            << bundles.joinIntoString (", ");
-        if (stop == bundleInPlace - 1)
+        const auto indexOf = [&steps] (InstallStep step, const char* target)
         {
-            EXPECT_FALSE (bundle().exists()); // the upgrade stopped half-way
+            for (size_t i = 0; i < steps.size(); ++i)
+                if (steps[i].first == step && steps[i].second == target)
+                    return i;
+            ADD_FAILURE() << "no such step for " << target;
+            return steps.size();
+        };
+        // Each of the three is complete beside its place before any takes it.
+        const auto deviceInPlace = indexOf (InstallStep::newInPlace, "=(Varnix)=.amxd");
+        const auto bundleInPlace = indexOf (InstallStep::newInPlace, "Varnix.vst3");
+        const auto guideInPlace = indexOf (InstallStep::newInPlace, "Varnix4Live_Quickstart_Guide_en.pdf");
+        EXPECT_LT (indexOf (InstallStep::staged, "Varnix4Live_Quickstart_Guide_en.pdf"), deviceInPlace);
+        if (swapRefused)
+        {
+            EXPECT_EQ (indexOf (InstallStep::oldSetAside, "Varnix.vst3") + 1, bundleInPlace);
+            ASSERT_EQ (steps.size(), 4u + 3u + 1u + 3u); // four bundle entries, three staged, one set aside, three in place
+        }
+        else
+        {
+            // The old bundle is never moved aside on its own.
+            ASSERT_EQ (steps.size(), 4u + 3u + 3u); // four bundle entries, three staged, three in place
         }
 
-        // The next install fails on a damaged bundle: every installed file is whole,
-        // the old one where the stopped job had not put the new one in its place.
-        auto payload = testPayload();
-        payload.Varnix_Win_zip = { damagedBundle.getData(), damagedBundle.getSize() };
-        setInstallPayload (payload);
-        EXPECT_FALSE (runInstallation (info));
-        EXPECT_EQ (readText (deviceFile (info)), stop < deviceInPlace ? "old device" : "new device");
-        EXPECT_EQ (readText (bundleLibrary()), stop < bundleInPlace ? "installed plug-in" : "new plug-in");
-        EXPECT_EQ (bundle().getChildFile ("Contents/stale.txt").exists(), stop < bundleInPlace);
-        EXPECT_EQ (readText (guide()), stop < guideInPlace ? "old guide" : "%PDF-1.4 guide");
-        EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
-        EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+        const auto damagedBundle =
+            withDirectoryByteChanged (testPayloadBytes().bundle, "Varnix.vst3/Contents/x86_64-linux/Varnix.so", 16);
 
-        // A good install leaves the new files and nothing beside them.
-        setInstallPayload (testPayload());
-        ASSERT_TRUE (runInstallation (info)) << info.errorText;
-        EXPECT_EQ (contentOf (bundle()), (std::map<juce::String, juce::String> {
-                                             { "Contents/Resources/moduleinfo.json", "{}" },
-                                             { "Contents/x86_64-linux/Varnix.so", "new plug-in" } }));
-        EXPECT_EQ (readText (deviceFile (info)), "new device");
-        EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
-        EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
-        EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
-        EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+        for (size_t stop = 0; stop < steps.size(); ++stop)
+        {
+            SCOPED_TRACE ("stopped at step " + std::to_string (stop) + " of " + steps[stop].second.toStdString());
+            startAfresh();
+            auto info = readyToInstall();
+            installOldVersion (info);
+
+            // The job ends there as in a crash: in a child process that exits on the spot.
+            const auto child = ::fork();
+            ASSERT_GE (child, 0);
+            if (child == 0)
+            {
+                size_t seen = 0;
+                setInstallStepObserver ([&seen, stop] (InstallStep, const juce::File&)
+                                        {
+                                            if (seen++ == stop)
+                                                ::_exit (0);
+                                        });
+                try
+                {
+                    installFiles (info, nullptr);
+                }
+                catch (...)
+                {
+                }
+                ::_exit (1);
+            }
+            int status = 0;
+            ASSERT_EQ (::waitpid (child, &status, 0), child);
+            ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the job did not reach the step";
+
+            // No second bundle for a host to find, then or later.
+            const auto bundles = bundlesBelowVst3Folder();
+            EXPECT_TRUE (bundles.isEmpty() || bundles == juce::StringArray ({ "Varnix.vst3" }))
+                << bundles.joinIntoString (", ");
+            if (swapRefused && stop == bundleInPlace - 1)
+            {
+                EXPECT_FALSE (bundle().exists()); // the upgrade stopped half-way
+            }
+            if (!swapRefused)
+            {
+                // With the swap, a plug-in is installed whenever the job stops.
+                EXPECT_EQ (bundles, juce::StringArray ({ "Varnix.vst3" }));
+                EXPECT_TRUE (bundleLibrary().existsAsFile());
+            }
+
+            // The next install fails on a damaged bundle: every installed file is whole,
+            // the old one where the stopped job had not put the new one in its place.
+            auto payload = testPayload();
+            payload.Varnix_Win_zip = { damagedBundle.getData(), damagedBundle.getSize() };
+            setInstallPayload (payload);
+            EXPECT_FALSE (runInstallation (info));
+            EXPECT_EQ (readText (deviceFile (info)), stop < deviceInPlace ? "old device" : "new device");
+            EXPECT_EQ (readText (bundleLibrary()), stop < bundleInPlace ? "installed plug-in" : "new plug-in");
+            EXPECT_EQ (bundle().getChildFile ("Contents/stale.txt").exists(), stop < bundleInPlace);
+            EXPECT_EQ (readText (guide()), stop < guideInPlace ? "old guide" : "%PDF-1.4 guide");
+            EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+            EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+
+            // A good install leaves the new files and nothing beside them.
+            setInstallPayload (testPayload());
+            ASSERT_TRUE (runInstallation (info)) << info.errorText;
+            EXPECT_EQ (contentOf (bundle()), (std::map<juce::String, juce::String> {
+                                                 { "Contents/Resources/moduleinfo.json", "{}" },
+                                                 { "Contents/x86_64-linux/Varnix.so", "new plug-in" } }));
+            EXPECT_EQ (readText (deviceFile (info)), "new device");
+            EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
+            EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+            EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+            EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+        }
     }
 }
 
@@ -718,4 +745,313 @@ TEST_F (InstallJobTest, TheOldGuideStaysUntilTheNewOneIsWrittenWhole)
 
     ASSERT_TRUE (runInstallation (info)) << info.errorText;
     EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
+}
+
+namespace
+{
+bool isLink (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+juce::String linkTarget (const juce::File& link)
+{
+    char buffer[4096] = {};
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer, sizeof (buffer) - 1);
+    return length > 0 ? juce::String::fromUTF8 (buffer, (int)length) : juce::String();
+}
+
+/** One call of the rename seam, as a test sees it. */
+struct PathMoveCall
+{
+    platform::PathMove move;
+    juce::String from, to; // file names
+
+    bool operator== (const PathMoveCall& other) const
+    {
+        return move == other.move && from == other.from && to == other.to;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const PathMoveCall& call)
+{
+    return out << (call.move == platform::PathMove::exchange ? "exchange " : "rename ") << call.from << " -> "
+               << call.to;
+}
+} // namespace
+
+TEST_F (InstallJobTest, ALinkUnderALeftoverNameIsRemovedAsALinkAndNeverTakesThePlaceOfAnInstalledFile)
+{
+    // Something else's files, out of the installer's reach.
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    const auto plantedBundle = elsewhere.getChildFile ("Planted.vst3");
+    ASSERT_TRUE (plantedBundle.getChildFile ("Contents/x86_64-linux/Varnix.so").create().wasOk());
+    ASSERT_TRUE (plantedBundle.getChildFile ("Contents/x86_64-linux/Varnix.so").replaceWithText ("planted plug-in"));
+    const auto plantedFile = elsewhere.getChildFile ("planted.txt");
+    ASSERT_TRUE (plantedFile.replaceWithText ("planted file"));
+    const auto nothing = elsewhere.getChildFile ("nothing");
+    const auto outsideBefore = contentOf (elsewhere);
+
+    enum Place
+    {
+        vst3,
+        device,
+        help
+    };
+    struct Name
+    {
+        Place place;
+        const char* name;
+    };
+    const Name names[] = {
+        { vst3, ".Varnix.vst3.replaced" },
+        { vst3, ".Varnix.vst3.replaced2" },
+        { vst3, ".Varnix.vst3.installing" },
+        { vst3, ".Varnix.vst3.installing3" },
+        { vst3, ".Varnix.vst3.staged-1f2e" },
+        { device, ".=(Varnix)=.amxd.replaced" },
+        { device, ".=(Varnix)=.amxd.installing" },
+        { help, ".Varnix4Live_Quickstart_Guide_en.pdf.replaced" },
+        { help, ".Varnix4Live_Quickstart_Guide_en.pdf.staged-0a" },
+    };
+    const std::pair<const char*, juce::File> pointsTo[] = {
+        { "a folder", plantedBundle }, { "a file", plantedFile }, { "nothing", nothing } };
+    const auto damagedBundle =
+        withDirectoryByteChanged (testPayloadBytes().bundle, "Varnix.vst3/Contents/x86_64-linux/Varnix.so", 16);
+
+    // A link under every name at once, each pointing to the same kind of thing.
+    for (const auto& [kind, linkedTo] : pointsTo)
+        for (const bool installedBefore : { false, true })
+            for (const bool succeeds : { true, false })
+            {
+                SCOPED_TRACE (juce::String ("links to ") + kind +
+                              (installedBefore ? ", installed before" : ", nothing installed") +
+                              (succeeds ? ", the install succeeds" : ", the install fails"));
+                startAfresh();
+                ASSERT_TRUE (plantedBundle.getChildFile ("Contents/x86_64-linux/Varnix.so").create().wasOk());
+                ASSERT_TRUE (
+                    plantedBundle.getChildFile ("Contents/x86_64-linux/Varnix.so").replaceWithText ("planted plug-in"));
+                ASSERT_TRUE (plantedFile.replaceWithText ("planted file"));
+
+                auto info = readyToInstall();
+                if (installedBefore)
+                    installOldVersion (info);
+                const auto installedBundle = contentOf (bundle());
+                ASSERT_TRUE (createMaxDeviceFolder (info.userLibraryPath));
+                ASSERT_TRUE (helpFolder().createDirectory().wasOk());
+                ASSERT_TRUE (vst3Folder.createDirectory().wasOk());
+
+                const auto linkOf = [&] (const Name& name)
+                {
+                    const auto folder = name.place == vst3     ? vst3Folder
+                                        : name.place == device ? deviceFolder (info)
+                                                               : helpFolder();
+                    return folder.getChildFile (name.name);
+                };
+                for (const auto& name : names)
+                    ASSERT_EQ (::symlink (linkedTo.getFullPathName().toRawUTF8(),
+                                          linkOf (name).getFullPathName().toRawUTF8()),
+                               0);
+
+                if (!succeeds)
+                {
+                    auto payload = testPayload();
+                    payload.Varnix_Win_zip = { damagedBundle.getData(), damagedBundle.getSize() };
+                    setInstallPayload (payload);
+                }
+                EXPECT_EQ (runInstallation (info), succeeds) << info.errorText;
+
+                // The installed files: the new ones, or as they were; never a link.
+                for (const auto& target : { bundle(), deviceFile (info), guide() })
+                    EXPECT_FALSE (isLink (target)) << target.getFullPathName();
+                if (succeeds)
+                {
+                    EXPECT_EQ (readText (bundleLibrary()), "new plug-in");
+                    EXPECT_EQ (readText (deviceFile (info)), "new device");
+                    EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
+                }
+                else if (installedBefore)
+                {
+                    EXPECT_EQ (contentOf (bundle()), installedBundle);
+                    EXPECT_EQ (readText (deviceFile (info)), "old device");
+                    EXPECT_EQ (readText (guide()), "old guide");
+                }
+                else
+                {
+                    EXPECT_FALSE (bundle().exists());
+                    EXPECT_FALSE (deviceFile (info).exists());
+                    EXPECT_FALSE (guide().exists());
+                }
+                EXPECT_EQ (bundlesBelowVst3Folder(),
+                           succeeds || installedBefore ? juce::StringArray ({ "Varnix.vst3" }) : juce::StringArray());
+
+                // Each link went as a link, unless the failed job never reached its
+                // folder (the guide comes after the bundle); what they pointed to is untouched.
+                for (const auto& name : names)
+                {
+                    const bool reached = succeeds || name.place != help;
+                    EXPECT_EQ (isLink (linkOf (name)), !reached) << name.name;
+                    if (!reached)
+                    {
+                        EXPECT_EQ (linkTarget (linkOf (name)), linkedTo.getFullPathName()) << name.name;
+                    }
+                }
+                EXPECT_EQ (contentOf (elsewhere), outsideBefore);
+                EXPECT_FALSE (nothing.exists() || isLink (nothing));
+            }
+}
+
+TEST_F (InstallJobTest, AnUpgradeSwapsTheBundlesInOneStepAndMovesTheOldAsideOnlyWhereTheSwapIsRefused)
+{
+    using platform::PathMove;
+    for (const bool installedBefore : { true, false })
+        for (const int refusal : { 0, EINVAL, ENOSYS })
+        {
+            SCOPED_TRACE ((installedBefore ? "an upgrade, the swap " : "a fresh install, the swap ") +
+                          std::string (refusal == 0 ? "offered" : std::strerror (refusal)));
+            startAfresh();
+            auto info = readyToInstall();
+            if (installedBefore)
+                installOldVersion (info);
+
+            // Every call that moves the bundle's name, with a look at the bundle
+            // right before it and after each step of the job.
+            std::vector<PathMoveCall> calls;
+            const auto bundleIsWhole = [this]
+            { return bundle().isDirectory() && !isLink (bundle()) && bundleLibrary().existsAsFile(); };
+            int checks = 0;
+            const platform::ScopedPathMoveInterceptor trace (
+                [&] (PathMove move, const juce::File& from, const juce::File& to)
+                {
+                    if (from != bundle() && to != bundle())
+                        return 0;
+                    calls.push_back ({ move, from.getFileName(), to.getFileName() });
+                    // Without the swap, the new bundle's move follows the old one's.
+                    const bool afterTheOldMovedAside = refusal != 0 && calls.size() == 3;
+                    EXPECT_EQ (bundleIsWhole(), installedBefore && !afterTheOldMovedAside) << calls.back();
+                    ++checks;
+                    return move == PathMove::exchange ? refusal : 0;
+                });
+            setInstallStepObserver (
+                [&] (InstallStep step, const juce::File& target)
+                {
+                    if (installedBefore && !(refusal != 0 && step == InstallStep::oldSetAside))
+                    {
+                        EXPECT_TRUE (bundleIsWhole()) << "at a step of " << target.getFileName();
+                    }
+                    ++checks;
+                });
+            const bool installed = runInstallation (info);
+            setInstallStepObserver (nullptr);
+            ASSERT_TRUE (installed) << info.errorText;
+            EXPECT_GT (checks, 10);
+
+            std::vector<PathMoveCall> expected;
+            if (!installedBefore)
+                expected = { { PathMove::rename, ".Varnix.vst3.installing", "Varnix.vst3" } };
+            else if (refusal == 0)
+                expected = { { PathMove::exchange, ".Varnix.vst3.installing", "Varnix.vst3" } };
+            else
+                expected = { { PathMove::exchange, ".Varnix.vst3.installing", "Varnix.vst3" },
+                             { PathMove::rename, "Varnix.vst3", ".Varnix.vst3.replaced" },
+                             { PathMove::rename, ".Varnix.vst3.installing", "Varnix.vst3" } };
+            EXPECT_EQ (calls, expected);
+
+            EXPECT_EQ (contentOf (bundle()), (std::map<juce::String, juce::String> {
+                                                 { "Contents/Resources/moduleinfo.json", "{}" },
+                                                 { "Contents/x86_64-linux/Varnix.so", "new plug-in" } }));
+            EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+        }
+}
+
+TEST_F (InstallJobTest, AFailureAtAnyFinalRenameLeavesAllThreeFilesAsTheyWere)
+{
+    enum Target
+    {
+        deviceTarget,
+        bundleTarget,
+        guideTarget
+    };
+    struct Row
+    {
+        const char* name;
+        Target target;
+        int failedCall; // the n-th rename or exchange of the target's name fails
+        bool swapRefused;
+        const char* reason;
+    };
+    const Row rows[] = {
+        { "the device's rename", deviceTarget, 1, false, "Couldn't move the new =(Varnix)=.amxd into " },
+        { "the bundle's swap (or its rename where none was)", bundleTarget, 1, false, "Couldn't " },
+        { "the guide's rename", guideTarget, 1, false, "Input/output error" },
+        { "the bundle's first rename without the swap", bundleTarget, 1, true, "Couldn't " },
+        { "the bundle's second rename without the swap", bundleTarget, 2, true, "Couldn't move the new Varnix.vst3" },
+        { "the guide's rename without the swap", guideTarget, 1, true, "Input/output error" },
+    };
+
+    for (const bool installedBefore : { true, false })
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.name) + (installedBefore ? ", an upgrade" : ", a fresh install"));
+            if (!installedBefore && row.failedCall == 2)
+                continue; // a fresh bundle takes its place in one rename
+            startAfresh();
+            auto info = readyToInstall();
+            const auto olderDevice = deviceFolder (info).getChildFile ("-=(VARNIX)=-.amxd");
+            if (installedBefore)
+            {
+                installOldVersion (info);
+                ASSERT_TRUE (olderDevice.replaceWithText ("older device"));
+            }
+            const auto installedBundle = contentOf (bundle());
+            const auto target = row.target == deviceTarget ? deviceFile (info)
+                                : row.target == bundleTarget ? bundle()
+                                                             : guide();
+
+            int calls = 0;
+            bool inject = true;
+            const platform::ScopedPathMoveInterceptor failure (
+                [&] (platform::PathMove move, const juce::File& from, const juce::File& to)
+                {
+                    if (row.swapRefused && move == platform::PathMove::exchange)
+                        return EINVAL;
+                    if (inject && (from == target || to == target) && ++calls == row.failedCall)
+                        return EIO;
+                    return 0;
+                });
+
+            EXPECT_FALSE (runInstallation (info));
+            EXPECT_GE (calls, row.failedCall); // putting the old bundle back may come after
+            const auto prefix = "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n";
+            EXPECT_TRUE (info.errorText.startsWith (prefix) && info.errorText.contains (row.reason)) << info.errorText;
+
+            if (installedBefore)
+            {
+                EXPECT_EQ (contentOf (bundle()), installedBundle);
+                EXPECT_EQ (readText (deviceFile (info)), "old device");
+                EXPECT_EQ (readText (olderDevice), "older device");
+                EXPECT_EQ (readText (guide()), "old guide");
+                EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+                EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "-=(VARNIX)=-.amxd", "=(Varnix)=.amxd" }));
+                EXPECT_EQ (namesIn (helpFolder()), juce::StringArray ({ "Varnix4Live_Quickstart_Guide_en.pdf" }));
+            }
+            else
+            {
+                EXPECT_EQ (namesIn (vst3Folder), juce::StringArray());
+                EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray());
+                EXPECT_EQ (namesIn (helpFolder()), juce::StringArray());
+            }
+
+            // The next install, with nothing failing, puts all three in place.
+            inject = false;
+            ASSERT_TRUE (runInstallation (info)) << info.errorText;
+            EXPECT_EQ (readText (bundleLibrary()), "new plug-in");
+            EXPECT_FALSE (bundle().getChildFile ("Contents/stale.txt").exists());
+            EXPECT_EQ (readText (deviceFile (info)), "new device");
+            EXPECT_FALSE (olderDevice.exists());
+            EXPECT_EQ (readText (guide()), "%PDF-1.4 guide");
+            EXPECT_EQ (namesIn (vst3Folder), juce::StringArray ({ "Varnix.vst3" }));
+            EXPECT_EQ (namesIn (deviceFolder (info)), juce::StringArray ({ "=(Varnix)=.amxd" }));
+        }
 }

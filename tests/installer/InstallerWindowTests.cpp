@@ -9,6 +9,9 @@
 #include "platform/FolderChooser.h"
 #include "platform/QuestionBox.h"
 
+#include <ostream>
+#include <tuple>
+
 using namespace varnix::installer;
 using namespace varnix::installer::test;
 
@@ -57,6 +60,16 @@ protected:
         bool nextVisible, nextEnabled;
         juce::String next;
         juce::String cancel;
+
+        auto tied() const { return std::tie (backVisible, backEnabled, nextVisible, nextEnabled, next, cancel); }
+        bool operator== (const Buttons& other) const { return tied() == other.tied(); }
+        /** Names each state in a failure message. */
+        friend std::ostream& operator<< (std::ostream& out, const Buttons& b)
+        {
+            return out << "back " << (b.backVisible ? "shown" : "hidden") << (b.backEnabled ? " enabled" : " disabled")
+                       << ", next " << (b.nextVisible ? "shown" : "hidden") << (b.nextEnabled ? " enabled" : " disabled")
+                       << " \"" << b.next << "\", cancel \"" << b.cancel << "\"";
+        }
     };
 
     static Buttons buttonsOf (MainComponent& wizard)
@@ -68,13 +81,7 @@ protected:
 
     static void expectButtons (MainComponent& wizard, const Buttons& expected)
     {
-        const auto actual = buttonsOf (wizard);
-        EXPECT_EQ (actual.backVisible, expected.backVisible);
-        EXPECT_EQ (actual.backEnabled, expected.backEnabled);
-        EXPECT_EQ (actual.nextVisible, expected.nextVisible);
-        EXPECT_EQ (actual.nextEnabled, expected.nextEnabled);
-        EXPECT_EQ (actual.next, expected.next);
-        EXPECT_EQ (actual.cancel, expected.cancel);
+        EXPECT_EQ (buttonsOf (wizard), expected);
         EXPECT_TRUE (wizard.getCancelButton().isVisible());
         EXPECT_TRUE (wizard.getCancelButton().isEnabled());
     }

@@ -28,3 +28,21 @@ TEST (PlatformClock, OverrideIsReturnedUntilCleared)
     }
     EXPECT_GT (platform::currentTimeMillis(), 1600000000000LL);
 }
+
+TEST (PlatformClock, TheSteadyCounterNeverGoesBackAndCanBeHeldAndMovedOn)
+{
+    const auto first = platform::steadyTimeMillis();
+    const auto second = platform::steadyTimeMillis();
+    EXPECT_LE (first, second);
+
+    {
+        platform::ScopedSteadyTimeOverride held (5000.0);
+        EXPECT_EQ (platform::steadyTimeMillis(), 5000.0);
+        held.advance (4999.5);
+        EXPECT_EQ (platform::steadyTimeMillis(), 9999.5);
+        // The wall clock is not held with it.
+        EXPECT_GT (platform::currentTimeMillis(), 1600000000000LL);
+    }
+    EXPECT_GE (platform::steadyTimeMillis(), second);
+    EXPECT_NE (platform::steadyTimeMillis(), 9999.5);
+}

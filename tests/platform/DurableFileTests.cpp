@@ -1,6 +1,11 @@
 #include "platform/DurableFile.h"
+#include "platform/PathRename.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,4 +158,85 @@ TEST (DurableFile, AStagedFileTakesItsPermissionsAndNamesWhyItFailed)
     EXPECT_TRUE (nowhere.failedToOpen());
     EXPECT_EQ (nowhere.getFailureReason(), "No such file or directory");
     EXPECT_TRUE (platform::createFolders (scratch.folder.getChildFile ("program/inside")).failed());
+}
+
+TEST (PathRename, AnExchangeSwapsTwoEntriesAndARenameMovesALinkAsALink)
+{
+    ScratchFolder scratch;
+    const auto a = scratch.folder.getChildFile ("a");
+    const auto b = scratch.folder.getChildFile ("b");
+    ASSERT_TRUE (a.getChildFile ("x").create().wasOk() && a.getChildFile ("x").replaceWithText ("first"));
+    ASSERT_TRUE (b.getChildFile ("x").create().wasOk() && b.getChildFile ("x").replaceWithText ("second"));
+
+    // Two folders swap their names in one call.
+    ASSERT_TRUE (platform::exchangePaths (a, b)) << std::strerror (errno);
+    EXPECT_EQ (a.getChildFile ("x").loadFileAsString(), "second");
+    EXPECT_EQ (b.getChildFile ("x").loadFileAsString(), "first");
+
+    // Both must be there.
+    errno = 0;
+    EXPECT_FALSE (platform::exchangePaths (a, scratch.folder.getChildFile ("missing")));
+    EXPECT_EQ (errno, ENOENT);
+    EXPECT_EQ (a.getChildFile ("x").loadFileAsString(), "second");
+
+    // A link is moved as the link it is; what it points to stays where it is.
+    const auto link = scratch.folder.getChildFile ("link");
+    const auto moved = scratch.folder.getChildFile ("moved");
+    ASSERT_EQ (::symlink (a.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (platform::renamePath (link, moved));
+    EXPECT_TRUE (moved.isSymbolicLink());
+    EXPECT_EQ (moved.getLinkedTarget(), a);
+    EXPECT_TRUE (a.getChildFile ("x").existsAsFile());
+    EXPECT_FALSE (link.isSymbolicLink());
+}
+
+TEST (PathRename, TheInterceptorSeesEveryMoveAndCanRefuseIt)
+{
+    ScratchFolder scratch;
+    const auto a = scratch.folder.getChildFile ("a");
+    const auto b = scratch.folder.getChildFile ("b");
+    ASSERT_TRUE (a.replaceWithText ("first") && b.replaceWithText ("second"));
+    const auto target = scratch.folder.getChildFile ("value.val");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    std::vector<std::pair<platform::PathMove, juce::String>> seen;
+    int refusal = EINVAL;
+    {
+        const platform::ScopedPathMoveInterceptor interceptor (
+            [&] (platform::PathMove move, const juce::File& from, const juce::File& to)
+            {
+                seen.push_back ({ move, from.getFileName() + " " + to.getFileName() });
+                return refusal;
+            });
+
+        // A refused exchange changes nothing and gives the errno asked for.
+        errno = 0;
+        EXPECT_FALSE (platform::exchangePaths (a, b));
+        EXPECT_EQ (errno, EINVAL);
+        EXPECT_EQ (a.loadFileAsString(), "first");
+
+        // A staged file's last rename goes through it too: refused, the target stays.
+        refusal = EIO;
+        platform::StagedFile staged (target);
+        EXPECT_TRUE (staged.writeText ("new"));
+        EXPECT_FALSE (staged.commit());
+        EXPECT_EQ (staged.getFailureReason(), std::strerror (EIO));
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_EQ (scratch.numberOfFiles(), 3);
+
+        refusal = 0;
+        EXPECT_TRUE (platform::renamePath (a, scratch.folder.getChildFile ("c")));
+    }
+    ASSERT_EQ (seen.size(), 3u);
+    EXPECT_EQ (seen[0].first, platform::PathMove::exchange);
+    EXPECT_EQ (seen[0].second, "a b");
+    EXPECT_EQ (seen[1].first, platform::PathMove::rename);
+    EXPECT_TRUE (seen[1].second.startsWith (".value.val.staged-") && seen[1].second.endsWith (" value.val"))
+        << seen[1].second;
+    EXPECT_EQ (seen[2].second, "a c");
+
+    // Cleared: nothing is seen or refused any more.
+    EXPECT_TRUE (platform::exchangePaths (b, scratch.folder.getChildFile ("c")));
+    EXPECT_EQ (b.loadFileAsString(), "first");
+    EXPECT_EQ (seen.size(), 3u);
 }

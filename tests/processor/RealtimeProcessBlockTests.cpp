@@ -11,6 +11,7 @@
 
 #include "engine/MidiMapping.h"
 
+#include <limits>
 #include <thread>
 
 #include "support/Nonblocking.h"
@@ -40,6 +41,13 @@ void hostSetsPatternOnAudioThread (VarnixAudioProcessor& processor, const juce::
 void pingListenersFromAudioThread (VarnixAudioProcessor& processor, int track) VARNIX_NONBLOCKING
 {
     processor.callMidiPingListeners (track);
+}
+
+/** What JUCE's VST3 wrapper does with the host's parameter changes of a block: the value
+    goes to the parameter as the host sent it. */
+void hostValueOnAudioThread (juce::AudioProcessorParameter& parameter, float value) VARNIX_NONBLOCKING
+{
+    parameter.setValue (value);
 }
 
 struct PingRecorder : VarnixAudioProcessor::MidiPingListener
@@ -164,6 +172,32 @@ TEST_F (RealtimeProcessBlock, AWholeSessionOnTheAudioThread)
     p.drainRequests();
     EXPECT_EQ (pings.tracks, std::vector<int> { 6 });
     p.removeMidiPingListener (&pings);
+}
+
+TEST_F (RealtimeProcessBlock, AHostValueThatIsNoNumberIsKeptWithoutAllocatingOrLocking)
+{
+    for (const auto edition : { VarnixAudioProcessor::Edition::maxForLive, VarnixAudioProcessor::Edition::standalone })
+    {
+        auto& p = makeProcessor (edition);
+        RealtimeRig rig (p, 512);
+        rig.run (2048);
+
+        for (auto* parameter : p.getParameters())
+        {
+            const auto value = parameter->getValue();
+
+            for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity() })
+            {
+                hostValueOnAudioThread (*parameter, bad);
+                rig.runBlock();
+                EXPECT_EQ (parameter->getValue(), value) << parameter->getName (100) << " = " << bad;
+            }
+        }
+
+        // Only the message thread reports the kept values to the host.
+        p.drainRequests();
+    }
 }
 
 TEST_F (RealtimeProcessBlock, TheSanitizerCatchesAnAllocationOnTheAudioPath)

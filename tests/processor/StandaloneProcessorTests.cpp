@@ -282,20 +282,27 @@ TEST_F (StandaloneProcessor, SystemMessagesNeverReachTheOutput)
 TEST_F (StandaloneProcessor, AFloodOfThruEventsDropsNoteOnsFirstAndLeavesNoNoteHanging)
 {
     // Thru once stopped at 1,024 events whatever they were: 600 notes on and off in one
-    // block left 176 of them hanging. Now a host's largest block passes whole, and a
-    // bigger flood loses note-ons before any message that ends a note.
+    // block left 176 of them hanging. Then it passed up to 6,144 events, of which a host
+    // receives only the first 2,048: the note-offs at the end of the block were lost. Now
+    // a block carries at most 2,048 events, a note-on goes out only with room for its
+    // note-off, and what finds no room is a note-on, whose note-off then stays back too.
     struct Row
     {
         const char* name;
         int notes;        // distinct keys (channel, note), each switched on ...
         int onsPerKey;    // ... this many times, all before the note-offs
         bool allNotesOff; // and a controller 123 at the end of the block
+        int onsOut;       // note-ons that go out
+        int offsOut;      // note-offs that go out
     };
     const Row rows[] = {
-        { "600 notes on and off", 600, 1, false },
-        { "a host's largest block", 1024, 1, false },
-        { "note-ons beyond the room, then their note-offs", 2048, 2, false },
-        { "note-ons beyond the room, then all notes off", 2048, 2, true },
+        { "600 notes on and off", 600, 1, false, 600, 600 },
+        { "a host's largest block", 1024, 1, false, 1024, 1024 },
+        // Room for 1,024 notes and their note-offs; the second round finds none left.
+        { "note-ons beyond the room, then their note-offs", 2048, 2, false, 1024, 1024 },
+        // The controller 123 keeps its room: 1,023 notes and their note-offs, and one of
+        // them struck again (one note-off still ends it).
+        { "note-ons beyond the room, then all notes off", 2048, 2, true, 1024, 1023 },
     };
 
     for (const auto& row : rows)
@@ -344,15 +351,16 @@ TEST_F (StandaloneProcessor, AFloodOfThruEventsDropsNoteOnsFirstAndLeavesNoNoteH
             }
         }
 
-        const int inputOns = row.notes * row.onsPerKey;
-        EXPECT_EQ (ons, std::min (inputOns, 2048));
-        EXPECT_EQ (offs, row.notes);
+        EXPECT_LE (ons + offs + stops, 2048);
+        EXPECT_EQ (ons, row.onsOut);
+        EXPECT_EQ (offs, row.offsOut);
         if (row.allNotesOff)
         {
             EXPECT_GE (stops, 1);
         }
         for (const auto& [keyName, count] : sounding)
             EXPECT_EQ (count, 0) << "hanging: " << keyName;
+        EXPECT_EQ (p.getThruSoundingCountForTesting(), 0);
     }
 }
 

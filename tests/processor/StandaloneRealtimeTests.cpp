@@ -11,6 +11,10 @@
 
 #include "support/Nonblocking.h"
 
+#include <functional>
+#include <map>
+#include <thread>
+
 using namespace varnix;
 using namespace varnix::test;
 
@@ -94,4 +98,213 @@ TEST_F (StandaloneRealtime, ASessionOnTheHostsPlayHeadNeitherAllocatesNorLocks)
     for (auto& event : rig.output)
         allNotesOff += event.bytes == "B0 7B 00" ? 1 : 0;
     EXPECT_GE (allNotesOff, 2) << describe (rig.output);
+}
+
+//==============================================================================
+// MIDI thru under a flood: the host receives at most 2,048 events of a block (JUCE's
+// VST3 wrapper passes no more on and drops the rest from the block's end). The blocks run
+// on a thread of their own, as a host's audio thread calls them.
+
+namespace
+{
+constexpr int hostEventLimit = 2048;
+constexpr int floodBlockSize = 512;
+
+const char* const everyThruKind[] = { "midi-thru-notes", "midi-thru-aftertouch", "midi-thru-pitchbend",
+                                      "midi-thru-modhweel", "midi-thru-cc", "midi-thru-programchange",
+                                      "midi-thru-consumed" };
+
+/** One event the host received, at its absolute sample. */
+struct Received
+{
+    long long sample;
+    juce::uint8 status, data1, data2;
+
+    bool isNote() const { return (status & 0xe0) == 0x80; }
+    bool isNoteOn() const { return (status & 0xf0) == 0x90 && data2 > 0; }
+    int channel() const { return (status & 0x0f) + 1; }
+    bool operator== (const Received& o) const
+    {
+        return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const Received& e)
+{
+    return out << e.sample << ": " << hexBytes (&e.status, 1) << ' ' << (int)e.data1 << ' ' << (int)e.data2;
+}
+
+/** The host's side of a flood: a playing transport, the blocks' input taken in turn from
+    a few made beforehand, and of each block's output only what a VST3 host receives. */
+class FloodRig : public AudioRig
+{
+public:
+    FloodRig (VarnixAudioProcessor& p, const std::vector<juce::MidiBuffer>& inputsInTurn)
+        : AudioRig (p, floodBlockSize), inputs (inputsInTurn)
+    {
+        processor.setPlayHead (&playHead);
+    }
+    ~FloodRig() { processor.setPlayHead (nullptr); }
+
+    /** Runs the blocks on a thread of their own. */
+    void runOnAudioThread (int blocks)
+    {
+        std::thread audioThread ([this, blocks] { run ((long long)blocks * blockSize); });
+        audioThread.join();
+    }
+
+    TransportPlayHead playHead;
+    std::vector<int> eventsPerBlock; // as the processor handed them out
+    std::vector<Received> received;
+
+protected:
+    void processBlock() override
+    {
+        playHead.sample = position;
+        // Appended to the host's buffer as it is: its storage is the one the processor
+        // handed over in the last block.
+        hostMidi.data.addArray (inputs[(size_t)(position / blockSize) % inputs.size()].data);
+        runStandaloneBlock (processor, audio, hostMidi);
+
+        int events = 0;
+        for (const auto metadata : hostMidi)
+            if (events++ < hostEventLimit && metadata.numBytes <= 3)
+                received.push_back ({ position + metadata.samplePosition, metadata.data[0],
+                                      metadata.numBytes > 1 ? metadata.data[1] : (juce::uint8)0,
+                                      metadata.numBytes > 2 ? metadata.data[2] : (juce::uint8)0 });
+        eventsPerBlock.push_back (events);
+
+        // Collected here, with the host's limit: the rig collects nothing more.
+        hostMidi.clear();
+    }
+
+private:
+    const std::vector<juce::MidiBuffer>& inputs;
+};
+
+class ThruFlood : public AudioProcessorTest
+{
+protected:
+    VarnixAudioProcessor& makeStandaloneWithThru (bool thruOn)
+    {
+        auto& p = makeProcessor (VarnixAudioProcessor::Edition::standalone);
+        for (const char* kind : everyThruKind)
+            p.getStateTree().setProperty (kind, thruOn ? 1 : 0, nullptr);
+        for (int channel = 1; channel <= 16; ++channel)
+            p.getStateTree().setProperty ("midi-thru-channel" + juce::String (channel), 1, nullptr);
+        return p;
+    }
+
+    static std::vector<Received> notesOfChannel (const std::vector<Received>& events, int channel)
+    {
+        std::vector<Received> notes;
+        for (const auto& e : events)
+            if (e.isNote() && e.channel() == channel)
+                notes.push_back (e);
+        return notes;
+    }
+};
+
+/** Every controller on every channel: 2,048 controllers in each block, all at its first
+    sample (where many hosts put what arrived live) or spread over it. */
+std::vector<juce::MidiBuffer> controllerFlood()
+{
+    std::vector<juce::MidiBuffer> blocks (2);
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < 2048; ++i)
+            blocks[(size_t)b].addEvent (juce::MidiMessage::controllerEvent (1 + i / 128, i % 128, (i + 64 * b) % 128),
+                                        b == 0 ? 0 : i * floodBlockSize / 2048);
+    return blocks;
+}
+
+/** Every note of channels 2 to 16 on in one block; in the next, 3,000 controllers, then
+    all those note-offs; again and again. */
+std::vector<juce::MidiBuffer> noteFlood()
+{
+    std::vector<juce::MidiBuffer> blocks (2);
+    for (int channel = 2; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            blocks[0].addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8)100),
+                                ((channel - 2) * 128 + note) * floodBlockSize / 1920);
+
+    for (int i = 0; i < 3000; ++i)
+        blocks[1].addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 2 + i % 118, i % 128),
+                            i * (floodBlockSize / 2) / 3000);
+    for (int channel = 2; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            blocks[1].addEvent (juce::MidiMessage::noteOff (channel, note),
+                                floodBlockSize / 2 + ((channel - 2) * 128 + note) * (floodBlockSize / 2) / 1920);
+    return blocks;
+}
+} // namespace
+
+TEST_F (ThruFlood, ThePatternPlaysEveryNoteAtItsSampleAndNoThruNoteHangs)
+{
+    struct Flood
+    {
+        const char* name;
+        std::vector<juce::MidiBuffer> inputs;
+        bool everyBlockFull; // else every second one
+    };
+    const Flood floods[] = { { "controllers on every channel", controllerFlood(), true },
+                             { "notes of fifteen channels, then controllers and note-offs", noteFlood(), false } };
+    // 3 s at 48 kHz and 120 bpm, 25 sixteenths, ending with a block of note-offs.
+    constexpr int blocks = 282;
+
+    for (const auto& flood : floods)
+    {
+        SCOPED_TRACE (flood.name);
+
+        // What the pattern plays with thru off, where the flood reaches the host not at all:
+        // the default pattern's note on every sixteenth.
+        std::vector<Received> pattern;
+        {
+            auto& quiet = makeStandaloneWithThru (false);
+            FloodRig quietRig (quiet, flood.inputs);
+            quietRig.runOnAudioThread (blocks);
+            pattern = notesOfChannel (quietRig.received, 1);
+        }
+        std::vector<long long> noteOns, sixteenths;
+        for (const auto& e : pattern)
+            if (e.isNoteOn() && e.data1 == 60)
+                noteOns.push_back (e.sample);
+        for (int k = 0; k < 25; ++k)
+            sixteenths.push_back (k * 6000LL);
+        ASSERT_EQ (noteOns, sixteenths);
+
+        auto& p = makeStandaloneWithThru (true);
+        FloodRig rig (p, flood.inputs);
+        rig.runOnAudioThread (blocks);
+
+        // The pattern's notes as they were, and thru has what is left: as much of the
+        // flood as a host takes, never more (which the host would cut from the end).
+        EXPECT_EQ (notesOfChannel (rig.received, 1), pattern);
+        int blocksNotAsExpected = 0;
+        for (size_t b = 0; b < rig.eventsPerBlock.size(); ++b)
+        {
+            const int events = rig.eventsPerBlock[b];
+            const bool full = flood.everyBlockFull || b % 2 == 1;
+            blocksNotAsExpected += (full ? events != hostEventLimit : events > hostEventLimit) ? 1 : 0;
+        }
+        EXPECT_EQ (blocksNotAsExpected, 0);
+
+        // Every thru note-on the host received has its note-off after it.
+        std::map<int, bool> sounding; // channel * 128 + note
+        int thruNoteOns = 0;
+        for (const auto& e : rig.received)
+        {
+            if (!e.isNote() || e.channel() == 1)
+                continue;
+            sounding[e.channel() * 128 + e.data1] = e.isNoteOn();
+            thruNoteOns += e.isNoteOn() ? 1 : 0;
+        }
+        for (const auto& [key, on] : sounding)
+            EXPECT_FALSE (on) << "hanging: channel " << key / 128 << " note " << key % 128;
+        EXPECT_EQ (p.getThruSoundingCountForTesting(), 0);
+
+        if (!flood.everyBlockFull)
+        {
+            EXPECT_GE (thruNoteOns, 141 * 1000) << "about half of each block of note-ons goes out";
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
+#include "processor/HostParameter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,21 +68,33 @@ void expectParameters (VarnixAudioProcessor& processor, const std::vector<Expect
         EXPECT_EQ (withId->getVersionHint(), 0);
         EXPECT_EQ (processor.getParameterState().getParameter (expected[i].id), withId);
 
+        // Every host parameter keeps its value against values that are no number; to the
+        // host each is what JUCE's integer or boolean parameter is.
+        auto* parameter = dynamic_cast<varnix::HostParameter*> (withId);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getNormalisableRange().start, (float)expected[i].minimum);
+        EXPECT_EQ (parameter->getNormalisableRange().end, (float)expected[i].maximum);
+        EXPECT_EQ (parameter->getNormalisableRange().interval, 1.0f);
+        EXPECT_EQ (parameter->getNumSteps(), expected[i].maximum - expected[i].minimum + 1);
+
         if (expected[i].isBool)
         {
-            auto* boolParameter = dynamic_cast<juce::AudioParameterBool*> (withId);
-            ASSERT_NE (boolParameter, nullptr);
-            EXPECT_EQ ((int)boolParameter->get(), expected[i].defaultValue);
-            EXPECT_EQ (withId->getDefaultValue(), (float)expected[i].defaultValue);
+            EXPECT_TRUE (parameter->isBoolean());
+            EXPECT_TRUE (parameter->isDiscrete());
+            EXPECT_EQ (parameter->getValue(), (float)expected[i].defaultValue);
+            EXPECT_EQ (parameter->getDefaultValue(), (float)expected[i].defaultValue);
+            EXPECT_EQ (parameter->getText (0.0f, 100), "Off");
+            EXPECT_EQ (parameter->getText (1.0f, 100), "On");
         }
         else
         {
-            auto* intParameter = dynamic_cast<juce::AudioParameterInt*> (withId);
-            ASSERT_NE (intParameter, nullptr);
-            EXPECT_EQ (intParameter->getRange().getStart(), expected[i].minimum);
-            EXPECT_EQ (intParameter->getRange().getEnd(), expected[i].maximum);
-            EXPECT_EQ (intParameter->get(), expected[i].defaultValue);
-            EXPECT_EQ (intParameter->convertFrom0to1 (withId->getDefaultValue()), expected[i].defaultValue);
+            // A continuous parameter to VST3 hosts, as JUCE shows its integers.
+            EXPECT_FALSE (parameter->isBoolean());
+            EXPECT_FALSE (parameter->isDiscrete());
+            EXPECT_EQ (processor.getPatternParameter (expected[i].id), expected[i].defaultValue);
+            EXPECT_EQ (parameter->convertFrom0to1 (withId->getDefaultValue()), expected[i].defaultValue);
+            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (expected[i].defaultValue));
+            EXPECT_EQ (parameter->getText (1.0f, 100), juce::String (expected[i].maximum));
         }
     }
 }

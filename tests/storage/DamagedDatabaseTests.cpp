@@ -34,18 +34,20 @@ TEST_F (ProductDatabaseTest, ADatabaseWithoutItsTablesIsNeverCopiedOverAGoodBack
     {
         const char* name;
         std::function<void (const juce::File&)> damage;
-        bool logsTheDamage; // the file was there before this start
+        bool logsTheDamage; // the file had held tables
     };
 
     const std::vector<Row> rows {
         { "file missing", [] (const juce::File& file) { file.deleteFile(); }, false },
+        // What an open leaves until the first set-up is committed: another start may be
+        // making it in this moment, so it is set up without a word of lost tables.
         { "file of 0 bytes",
           [] (const juce::File& file)
           {
               file.deleteFile();
               file.create();
           },
-          true },
+          false },
         { "every table dropped",
           [] (const juce::File& file)
           {

@@ -327,24 +327,32 @@ TEST_F (ProductDatabaseTest, TheBackupHoldsTheFileAsItWasAndTheConnectionGoesOn)
 {
     const juce::ScopedLock lock (databaseLock);
     DatabaseVarnix db (databaseFile.getFullPathName());
+
+    // A file without settings holds nothing worth a backup: none is written.
     ASSERT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+    EXPECT_EQ (backupFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
 
-    // Taken before the product tables existed.
-    {
-        Database backup (backupFile (1).getFullPathName());
-        EXPECT_TRUE (backup.checkIntegrity());
-        EXPECT_FALSE (backup.tableExists ("Settings"));
-    }
-
-    // The connection is open again on the same file.
+    // The connection goes on on the same file.
     ASSERT_TRUE (db.isOpen());
     ASSERT_TRUE (db.initialize());
+    ASSERT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+    ASSERT_TRUE (backupFile (1).existsAsFile());
+    EXPECT_TRUE (backupFile (1).hasIdenticalContentTo (databaseFile));
     EXPECT_TRUE (db.checkDbUpdate());
     EXPECT_EQ (DatabaseVarnix::readSetting ("db_version", db), "3");
 
-    // The next backup overwrites nothing and holds the new schema.
+    // The first backup holds the file as it was (schema 1); the next overwrites nothing
+    // and holds the new schema.
     ASSERT_TRUE (db.createBackup (backupFolder().getFullPathName()));
+    ASSERT_TRUE (backupFile (2).existsAsFile());
+    {
+        Database first (backupFile (1).getFullPathName());
+        EXPECT_TRUE (first.checkIntegrity());
+        EXPECT_TRUE (first.tableExists ("Settings"));
+        EXPECT_FALSE (first.tableExists ("Mappings"));
+    }
     Database second (backupFile (2).getFullPathName());
+    EXPECT_TRUE (second.checkIntegrity());
     EXPECT_TRUE (second.tableExists ("Mappings"));
     EXPECT_FALSE (logFile().exists());
 }

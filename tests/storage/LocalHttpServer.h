@@ -34,6 +34,7 @@ public:
         bool silent = false;       // reads the request and never answers
         bool raw = false;          // sends the body alone, without status line and headers
         int byteIntervalMs = 0;    // above 0: the body goes one byte at a time, this far apart
+        bool held = false;         // answers only once release() has been called
     };
 
     LocalHttpServer() : juce::Thread ("LocalHttpServer")
@@ -45,6 +46,7 @@ public:
     ~LocalHttpServer() override
     {
         signalThreadShouldExit();
+        released.signal();
         notify(); // wakes a slow reply
         listener.close(); // wakes the blocked accept
         stopThread (10000);
@@ -63,6 +65,9 @@ public:
         const std::lock_guard<std::mutex> lock (repliesLock);
         replies[path] = std::move (reply);
     }
+
+    /** Lets held replies go, this one and every later one. */
+    void release() { released.signal(); }
 
     juce::StringArray requestedPaths() const
     {
@@ -121,6 +126,9 @@ private:
                 reply = found->second;
         }
 
+        if (reply.held)
+            released.wait (-1);
+
         if (reply.silent)
         {
             while (!threadShouldExit() && client.waitUntilReady (true, 20) == 0)
@@ -167,6 +175,7 @@ private:
     }
 
     juce::StreamingSocket listener;
+    juce::WaitableEvent released { true };
     mutable std::mutex repliesLock;
     std::map<std::string, Reply> replies; // guarded by repliesLock
     juce::StringArray requests;           // guarded by repliesLock

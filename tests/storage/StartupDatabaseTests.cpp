@@ -1,5 +1,7 @@
 #include "ProductDatabaseTestSupport.h"
 
+#include "support/ProcessesTogether.h"
+
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +245,40 @@ TEST_F (ProductDatabaseTest, ADatabaseThatCannotBeUsedIsLeftAsItIs)
 
 namespace
 {
+/** SQLite's default file layer, except that its first sleep (the busy timeout waiting
+    for another connection's lock) writes one byte to a pipe first: a process tells so
+    that it has found the lock taken and is waiting for it. */
+struct WaitSignal
+{
+    static inline sqlite3_vfs layer {};
+    static inline int (*sleep) (sqlite3_vfs*, int) = nullptr;
+    static inline int pipe = -1;
+
+    static int sleepAndTell (sqlite3_vfs* vfs, int microseconds)
+    {
+        if (pipe >= 0)
+        {
+            const char byte = 'w';
+            (void)!::write (pipe, &byte, 1);
+            ::close (pipe);
+            pipe = -1;
+        }
+
+        return sleep (vfs, microseconds);
+    }
+
+    /** Makes every connection this process opens from now on use the layer. */
+    static void install (int pipeToTell)
+    {
+        layer = *sqlite3_vfs_find (nullptr);
+        sleep = layer.xSleep;
+        layer.xSleep = &sleepAndTell;
+        layer.zName = "varnix-wait-signal";
+        pipe = pipeToTell;
+        sqlite3_vfs_register (&layer, 1);
+    }
+};
+
 /** A process of its own that holds the database's write lock from when it has told so
     through `told` until a byte arrives on `release`. */
 pid_t holdWriteLock (const juce::String& path, int told, int release)
@@ -263,46 +299,57 @@ pid_t holdWriteLock (const juce::String& path, int told, int release)
     ::_exit (locked ? 0 : 1);
 }
 
-    /** Starts the product's database step in two processes while a third holds the file's
-        write lock, lets go of it a moment later and checks that both starts succeeded. */
-    void runTwoStartsBehindAHeldWriteLock (const juce::File& databaseFile)
+/** Starts the product's database step in two processes while a third holds the file's
+    write lock, lets go of it once both have found it taken and wait for it, and checks
+    that both starts succeeded. */
+void runTwoStartsBehindAHeldWriteLock (const juce::File& databaseFile)
+{
+    int told[2], release[2];
+    ASSERT_EQ (::pipe (told), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
+    ASSERT_GT (holder, 0);
+    char byte = 0;
+    ASSERT_EQ (::read (told[0], &byte, 1), 1);
+    ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
+
+    int waiting[2];
+    ASSERT_EQ (::pipe (waiting), 0);
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 2; ++i)
     {
-        int told[2], release[2];
-        ASSERT_EQ (::pipe (told), 0);
-        ASSERT_EQ (::pipe (release), 0);
-        const pid_t holder = holdWriteLock (databaseFile.getFullPathName(), told[1], release[0]);
-        ASSERT_GT (holder, 0);
-        char byte = 0;
-        ASSERT_EQ (::read (told[0], &byte, 1), 1);
-        ASSERT_EQ (byte, 'L') << "the holder did not get the lock";
-
-        std::vector<pid_t> starts;
-        for (int i = 0; i < 2; ++i)
+        const pid_t pid = ::fork();
+        if (pid == 0)
         {
-            const pid_t pid = ::fork();
-            if (pid == 0)
-            {
-                varnix::MidiMappingTable mappings;
-                ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
-            }
-            ASSERT_GT (pid, 0);
-            starts.push_back (pid);
+            ::close (waiting[0]);
+            WaitSignal::install (waiting[1]);
+            varnix::MidiMappingTable mappings;
+            ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
         }
+        ASSERT_GT (pid, 0);
+        starts.push_back (pid);
+    }
 
-        // Whether the starts reach the lock before this or after, they must wait for it.
-        juce::Thread::sleep (300);
-        ASSERT_EQ (::write (release[1], "x", 1), 1);
+    // The lock goes once both starts wait for it. A start that never waited, and so
+    // never tells, ends (having given up or not) and closes its end of the pipe.
+    ::close (waiting[1]);
+    int waitingStarts = 0;
+    while (waitingStarts < 2 && ::read (waiting[0], &byte, 1) == 1)
+        ++waitingStarts;
+    ::close (waiting[0]);
+    EXPECT_EQ (waitingStarts, 2) << "a start did not wait for the lock";
+    ASSERT_EQ (::write (release[1], "x", 1), 1);
 
-        for (const pid_t pid : starts)
-        {
-            int status = 0;
-            ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
-        }
-        int holderStatus = 0;
-        ::waitpid (holder, &holderStatus, 0);
-        for (const int fd : { told[0], told[1], release[0], release[1] })
-            ::close (fd);
+    for (const pid_t pid : starts)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a start gave up";
+    }
+    int holderStatus = 0;
+    ::waitpid (holder, &holderStatus, 0);
+    for (const int fd : { told[0], told[1], release[0], release[1] })
+        ::close (fd);
     }
 } // namespace
 
@@ -361,4 +408,132 @@ TEST_F (ProductDatabaseTest, TwoProcessesStartingTogetherForTheFirstTimeMakeTheF
                                     "last_window_bounds=0 0 1092 800", "last_window_scalefactor=1",
                                     "max_backups=10" }));
     EXPECT_TRUE (db.checkIntegrity());
+}
+
+namespace
+{
+/** The tables of a file opened read-only (so that opening it changes nothing), or the
+    error when it is no database; "integrity=..." ends the list. */
+juce::StringArray tablesAndIntegrityOf (const juce::File& file)
+{
+    juce::StringArray found;
+    sqlite3* db = nullptr;
+
+    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        found.add ("cannot open: " + juce::String (sqlite3_errmsg (db)));
+        sqlite3_close (db);
+        return found;
+    }
+
+    const auto collect = [] (void* context, int, char** texts, char**)
+    {
+        static_cast<juce::StringArray*> (context)->add (texts[0] != nullptr ? texts[0] : "NULL");
+        return 0;
+    };
+
+    juce::StringArray integrity;
+    if (sqlite3_exec (db, "select name from sqlite_master where type = 'table' order by name;", collect,
+                      &found, nullptr) != SQLITE_OK ||
+        sqlite3_exec (db, "pragma integrity_check;", collect, &integrity, nullptr) != SQLITE_OK)
+        found.add ("cannot read: " + juce::String (sqlite3_errmsg (db)));
+
+    found.add ("integrity=" + integrity.joinIntoString (","));
+    sqlite3_close (db);
+    return found;
+}
+
+const juce::StringArray wholeDatabase { "Mappings", "MidiTargetDevices", "MidiTargetParameters",
+                                        "Settings", "_health_check",     "integrity=ok" };
+
+/** Runs the start-up of the folder tree and of the database, as a plug-in instance does,
+    in `count` processes started together on the data root the environment names. True
+    when every start read its settings. */
+bool startTogether (int count)
+{
+    const auto start = []
+    {
+        Environment::resetForTesting();
+        resetLogForTesting();
+        if (!runStartupFolderStep ("varnix.db"))
+            ::_exit (2);
+
+        varnix::MidiMappingTable mappings;
+        ::_exit (runStartupDatabaseStep (mappings).has_value() ? 0 : 1);
+    };
+
+    return varnix::test::runProcessesTogether (count, start);
+}
+} // namespace
+
+TEST_F (ProductDatabaseTest, SeveralFirstStartsAtOnceLeaveOneWholeDatabaseAndOnlyWholeBackups)
+{
+    // Hosts that run each plug-in in a process of its own, opening a project with several
+    // instances for the first time: every start finds the data folder empty.
+    constexpr int rounds = 12;
+
+    for (const int processes : { 3, 6 })
+    {
+        int failedRounds = 0;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            SCOPED_TRACE (juce::String (processes) + " processes, round " + juce::String (round));
+            const auto dataRoot =
+                root.get().getChildFile ("together-" + juce::String (processes) + "-" + juce::String (round));
+            ASSERT_TRUE (dataRoot.createDirectory().wasOk());
+            storagetest::ScopedEnvironmentVariable rootVariable (platform::dataRootVariable,
+                                                                 dataRoot.getFullPathName());
+            Environment::resetForTesting();
+            resetLogForTesting();
+
+            const bool everyStartReadItsSettings = startTogether (processes);
+
+            const auto data = dataRoot.getChildFile ("Morvelquintas/Varnix/data");
+            const auto log = dataRoot.getChildFile ("Morvelquintas/Varnix/log/varnix.log");
+            const auto backups =
+                data.getChildFile ("backup").findChildFiles (juce::File::findFiles, false, "*");
+            bool roundFailed = !everyStartReadItsSettings;
+            EXPECT_TRUE (everyStartReadItsSettings) << "a start failed or gave up";
+
+            // A start that went well reports nothing: no error, and no word of a file that
+            // lost its tables when the file was only being made by another start.
+            if (log.exists())
+            {
+                ADD_FAILURE() << log.loadFileAsString();
+                roundFailed = true;
+            }
+
+            const auto database = tablesAndIntegrityOf (data.getChildFile ("varnix.db"));
+            if (database != wholeDatabase)
+            {
+                ADD_FAILURE() << "database: " << database.joinIntoString (" ");
+                roundFailed = true;
+            }
+
+            // The first start backs nothing up; a later one copies what the first made,
+            // whole. Two starts may take the same number.
+            EXPECT_LE (backups.size(), processes - 1);
+            for (const auto& backup : backups)
+            {
+                const auto tables = tablesAndIntegrityOf (backup);
+                if (tables != wholeDatabase)
+                {
+                    ADD_FAILURE() << backup.getFileName() << ": " << tables.joinIntoString (" ");
+                    roundFailed = true;
+                }
+            }
+
+            if (!backups.isEmpty())
+            {
+                const auto newest = data.getChildFile ("last_backup_no.val").loadFileAsString();
+                EXPECT_TRUE (data.getChildFile ("backup/Varnix_" + newest + ".bak").existsAsFile()) << newest;
+            }
+
+            failedRounds += roundFailed ? 1 : 0;
+        }
+
+        RecordProperty ("failedRoundsOf" + std::to_string (processes), failedRounds);
+        EXPECT_EQ (failedRounds, 0) << "of " << rounds << " rounds with " << processes << " processes";
+    }
 }

@@ -1,7 +1,11 @@
 #include "LocalHttpServer.h"
 #include "StorageTestSupport.h"
 
+#include "platform/Clock.h"
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,12 +237,76 @@ TEST_F (UpdateCheckTest, ADownloadedFileThatIsNoVersionTextGivesNoVersion)
     }
 }
 
-TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsByTheDeadline)
+TEST_F (UpdateCheckTest, TheDeadlinePassesOnTheSteadyCounter)
+{
+    platform::ScopedSteadyTimeOverride clock;
+    const auto deadline = UpdateCheckDeadline::fromNow (5000);
+    EXPECT_EQ (deadline.remainingMs(), 5000);
+    EXPECT_FALSE (deadline.hasPassed());
+
+    clock.advance (4999.5);
+    EXPECT_EQ (deadline.remainingMs(), 1); // a part of a millisecond left still counts
+    EXPECT_FALSE (deadline.hasPassed());
+
+    clock.advance (0.5);
+    EXPECT_EQ (deadline.remainingMs(), 0);
+    EXPECT_TRUE (deadline.hasPassed());
+
+    std::atomic<bool> stop { false };
+    const auto stoppable = UpdateCheckDeadline::fromNow (5000, &stop);
+    stop = true;
+    EXPECT_FALSE (stoppable.hasPassed()); // a stop ends the download, not the time
+}
+
+/** A check on a thread of its own, as the process's update check runs it, while the test
+    holds the steady counter: nothing but the server's answer, the counter the test moves
+    on or the stop flag can end it. */
+class HeldClockCheck
+{
+public:
+    explicit HeldClockCheck (int deadlineMs)
+        : deadline (UpdateCheckDeadline::fromNow (deadlineMs, &stop)),
+          result (std::async (std::launch::async, [this] { return checkForUpdate (error, deadline); }))
+    {
+    }
+
+    /** A test that ends early leaves no check behind. */
+    ~HeldClockCheck() { stopNow(); }
+
+    /** What another thread does to end the check before its deadline. */
+    void stopNow() { stop = true; }
+
+    /** Waits for the check to end (a bound only against a hang). */
+    [[nodiscard]] bool ended() { return result.wait_for (std::chrono::seconds (20)) == std::future_status::ready; }
+
+    /** Whether it has ended by now, without waiting. */
+    bool hasEnded() const { return result.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }
+
+    bool downloaded() { return result.get(); }
+
+    juce::String error { "untouched" };
+
+private:
+    std::atomic<bool> stop { false };
+    const UpdateCheckDeadline deadline;
+    std::future<bool> result;
+};
+
+/** Waits until the server has seen as many requests (a bound only against a hang). */
+[[nodiscard]] bool serverReached (const LocalHttpServer& server, int requests)
+{
+    for (int i = 0; i < 2000 && server.requestedPaths().size() < requests; ++i)
+        juce::Thread::sleep (10);
+    return server.requestedPaths().size() >= requests;
+}
+
+TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
 {
     struct Row
     {
         const char* name;
         LocalHttpServer::Reply reply;
+        bool endsAtTheDeadline; // else it ends by itself, the counter held
         bool downloaded;
         const char* error; // "untouched": left as it was (a time-out)
     };
@@ -258,13 +326,14 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsByTheDeadline)
     rawJunk.raw = true;
 
     const std::vector<Row> rows{
-        {"ten megabytes", {200, "1.6.2\n" + std::string (10 << 20, 'x')}, false, "version information not available."},
-        {"binary junk as the body", {200, junk}, true, "untouched"},
-        {"junk instead of an answer", rawJunk, false, "update server not available (no internet connection?!)"},
-        {"a first line of 100 KB", {200, line100k + "\n1.6.2\n"}, true, "untouched"},
-        {"a redirect loop", redirectLoop, false, "version information not available."},
-        {"a body one byte a second", drip, false, "untouched"},
-        {"no answer at all", silent, false, "untouched"},
+        {"ten megabytes", {200, "1.6.2\n" + std::string (10 << 20, 'x')}, false, false,
+         "version information not available."},
+        {"binary junk as the body", {200, junk}, false, true, "untouched"},
+        {"junk instead of an answer", rawJunk, false, false, "update server not available (no internet connection?!)"},
+        {"a first line of 100 KB", {200, line100k + "\n1.6.2\n"}, false, true, "untouched"},
+        {"a redirect loop", redirectLoop, false, false, "version information not available."},
+        {"a body one byte a second", drip, true, false, "untouched"},
+        {"no answer at all", silent, true, false, "untouched"},
     };
 
     ASSERT_TRUE (server.isRunning());
@@ -276,17 +345,23 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsByTheDeadline)
     {
         SCOPED_TRACE (row.name);
         server.setReply (versionPath, row.reply);
+        const auto requests = server.requestedPaths().size();
 
-        juce::String error ("untouched");
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_EQ (checkForUpdate (error, UpdateCheckDeadline::fromNow (deadlineMs)), row.downloaded);
-        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        platform::ScopedSteadyTimeOverride clock;
+        HeldClockCheck check (deadlineMs);
+        if (row.endsAtTheDeadline)
+        {
+            ASSERT_TRUE (serverReached (server, requests + 1));
+            EXPECT_FALSE (check.hasEnded());
+            // The deadline comes: the check stops the download and ends.
+            clock.advance (deadlineMs);
+        }
+        ASSERT_TRUE (check.ended());
+        EXPECT_EQ (check.downloaded(), row.downloaded);
 
-        EXPECT_EQ (error, row.error);
-        // None of them is a version, and none holds the check past its deadline by more
-        // than the moment a stopped download takes to end.
+        EXPECT_EQ (check.error, row.error);
+        // None of them is a version.
         EXPECT_EQ (readUpdateVersion(), VersionNumber());
-        EXPECT_LT (took, deadlineMs + 1500.0);
         if (!row.downloaded)
         {
             EXPECT_FALSE (versionFile().exists());
@@ -294,7 +369,7 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsByTheDeadline)
     }
 }
 
-TEST_F (UpdateCheckTest, AStopRequestEndsACheckLongBeforeItsDeadline)
+TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
 {
     LocalHttpServer::Reply silent;
     silent.silent = true;
@@ -303,19 +378,15 @@ TEST_F (UpdateCheckTest, AStopRequestEndsACheckLongBeforeItsDeadline)
     server.setReply (versionPath, silent);
     setUpdateAddress (server.addressOf (versionPath));
 
-    std::atomic<bool> stop{false};
-    std::thread stopper ([&stop]
-                         {
-                             juce::Thread::sleep (200);
-                             stop = true;
-                         });
-    juce::String error ("untouched");
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (checkForUpdate (error, UpdateCheckDeadline::fromNow (60000, &stop)));
-    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
-    stopper.join();
+    // The counter stands still: only the stop can end the check.
+    platform::ScopedSteadyTimeOverride clock;
+    HeldClockCheck check (60000);
+    ASSERT_TRUE (serverReached (server, 1));
+    EXPECT_FALSE (check.hasEnded());
 
-    EXPECT_LT (took, 2000.0);
-    EXPECT_EQ (error, "untouched");
+    check.stopNow();
+    ASSERT_TRUE (check.ended());
+    EXPECT_FALSE (check.downloaded());
+    EXPECT_EQ (check.error, "untouched");
     EXPECT_FALSE (versionFile().exists());
 }

@@ -1,7 +1,11 @@
 #include "tools/host/FactoryDump.h"
 #include "tools/host/Output.h"
 
+#include <chrono>
 #include <dlfcn.h>
+#include <future>
+#include <optional>
+#include <thread>
 
 // The SDK headers come from JUCE's copy and are not warning-clean.
 #pragma GCC diagnostic push
@@ -180,5 +184,87 @@ bool printFactory (const juce::File& bundle, juce::String& error)
 
     dlclose (handle);
     return true;
+}
+
+ThreadBuildResult buildInstanceOnThread (const juce::File& bundle, int limitMs, juce::String& error)
+{
+    ThreadBuildResult result;
+    const auto sharedObject = findSharedObject (bundle);
+
+    // The module JUCE's hosting loaded for the host's instance (and entered): the same
+    // factory, the same plug-in globals, the same message thread.
+    auto* handle = dlopen (sharedObject.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+
+    if (handle == nullptr)
+    {
+        error = "the bundle's shared object is not loaded: " + sharedObject.getFullPathName();
+        return result;
+    }
+
+    using FactoryFunction = IPluginFactory* (*)();
+    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+    auto* factory = getFactory != nullptr ? getFactory() : nullptr;
+    std::optional<PClassInfo> audioModule;
+
+    for (int32 i = 0; factory != nullptr && i < factory->countClasses() && !audioModule; ++i)
+    {
+        PClassInfo info {};
+
+        if (factory->getClassInfo (i, &info) == kResultOk && juce::String (info.category) == kVstAudioEffectClass)
+            audioModule = info;
+    }
+
+    if (!audioModule)
+    {
+        error = "the bundle's factory has no audio module class";
+
+        if (factory != nullptr)
+            factory->release();
+
+        dlclose (handle);
+        return result;
+    }
+
+    result.started = true;
+    Vst::IComponent* component = nullptr;
+    std::promise<double> built;
+    auto builtFuture = built.get_future();
+
+    std::thread builder (
+        [&built, &component, factory, cid = *audioModule]
+        {
+            const auto start = std::chrono::steady_clock::now();
+
+            if (factory->createInstance (cid.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) ==
+                    kResultOk &&
+                component != nullptr)
+                component->initialize (nullptr);
+
+            built.set_value (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        });
+
+    // No message runs meanwhile: the plug-in's message thread (this thread, once its editor
+    // is attached) is as busy as the host's waiting UI thread is.
+    if (builtFuture.wait_for (std::chrono::milliseconds (limitMs)) != std::future_status::ready)
+    {
+        builder.detach();
+        return result;
+    }
+
+    builder.join();
+    result.finished = true;
+    result.milliseconds = builtFuture.get();
+
+    result.created = component != nullptr;
+
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+    }
+
+    factory->release();
+    dlclose (handle);
+    return result;
 }
 } // namespace host

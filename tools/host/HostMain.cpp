@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <malloc.h>
 #include <optional>
@@ -26,8 +27,13 @@ namespace
         exitOk = 0,
         exitUsage = 1,
         exitLoad = 2,
-        exitFile = 3
+        exitFile = 3,
+        exitThreadHangs = 4
     };
+
+    /** How long --instance-on-thread waits for its thread: a bound for a thread that never
+        returns (a plug-in waiting for the message thread), far above any build's time. */
+    constexpr int instanceOnThreadLimitMs = 10000;
 
     /** The transport a host reports to the plug-in at the start of each block. */
     class HostPlayHead : public juce::AudioPlayHead
@@ -331,8 +337,9 @@ namespace
         const auto value =
             change.normalised ? (float)change.value : parameter->getValueForText (change.valueText);
 
+        // A value that is no number goes as it is (--param-norm nan, inf, -inf).
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+        parameter->setValueNotifyingHost (std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : value);
         parameter->endChangeGesture();
         return true;
     }
@@ -389,6 +396,7 @@ namespace
         int blocks = 0, midiIn = 0, midiOut = 0;
 
         size_t nextRestore = 0, nextClick = 0;
+        bool instanceOnThreadBuilt = false;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool editorDone = options.editorFrom < 0;
         // With --editor-cycles the span repeats: cycle k opens at from + 2k * span.
@@ -476,6 +484,33 @@ namespace
                            " done_ms=" + juce::String (millisecondsSinceStart(), 1));
             }
 
+            if (options.instanceOnThreadSample >= 0 && !instanceOnThreadBuilt &&
+                options.instanceOnThreadSample <= position)
+            {
+                instanceOnThreadBuilt = true;
+                juce::String error;
+                const auto built = buildInstanceOnThread (options.bundle, instanceOnThreadLimitMs, error);
+
+                if (!built.started)
+                {
+                    printError ("cannot build a second instance: " + error);
+                    return false;
+                }
+
+                printLine ("INSTANCE_ON_THREAD sample=" + juce::String (position) +
+                           " finished=" + juce::String (built.finished ? 1 : 0) +
+                           " created=" + juce::String (built.created ? 1 : 0) +
+                           " ms=" + juce::String (built.finished ? built.milliseconds : (double)instanceOnThreadLimitMs, 1));
+
+                // The thread still waits inside the plug-in, which cannot be unloaded
+                // under it: nothing can end but the process.
+                if (!built.finished)
+                {
+                    std::cout.flush();
+                    std::_Exit (exitThreadHangs);
+                }
+            }
+
             watcher.hostActing = true;
 
             while (nextRestore < options.stateRestores.size() &&
@@ -502,6 +537,9 @@ namespace
 
             if (nextClick < options.clicks.size())
                 end = juce::jmin (end, options.clicks[nextClick].sample);
+
+            if (!instanceOnThreadBuilt && options.instanceOnThreadSample > position)
+                end = juce::jmin (end, options.instanceOnThreadSample);
 
             // So do a start and a stop of the transport.
             if (options.stopSample > position)

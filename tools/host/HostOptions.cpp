@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace host
 {
 namespace
@@ -45,6 +47,18 @@ namespace
         return !bytes.empty();
     }
 
+    /** "nan", "inf", "-inf" (any case): a normalised value that is no number. */
+    std::optional<double> notANumberValue (const juce::String& text)
+    {
+        if (text.equalsIgnoreCase ("nan"))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (text.equalsIgnoreCase ("inf") || text.equalsIgnoreCase ("+inf"))
+            return std::numeric_limits<double>::infinity();
+        if (text.equalsIgnoreCase ("-inf"))
+            return -std::numeric_limits<double>::infinity();
+        return std::nullopt;
+    }
+
     /** "ID=VALUE@SAMPLE"; "@SAMPLE" may be left out (sample 0). */
     std::optional<ParameterChange> parseParameterChange (const juce::String& text, bool normalised,
                                                          juce::String& error)
@@ -75,14 +89,20 @@ namespace
         change.parameter = assignment.upToLastOccurrenceOf ("=", false, false).trim();
         change.valueText = assignment.fromLastOccurrenceOf ("=", false, false).trim();
 
+        // What a damaged project or automation gone wrong hands a plug-in: sent as it is.
+        const auto notANumber = normalised ? notANumberValue (change.valueText) : std::nullopt;
+
+        if (notANumber)
+            change.value = *notANumber;
+
         if (change.parameter.isEmpty() ||
-            !parseDouble (assignment.fromLastOccurrenceOf ("=", false, false), change.value))
+            (!notANumber && !parseDouble (assignment.fromLastOccurrenceOf ("=", false, false), change.value)))
         {
             error = "bad parameter change: " + text;
             return std::nullopt;
         }
 
-        if (normalised && (change.value < 0.0 || change.value > 1.0))
+        if (normalised && !notANumber && (change.value < 0.0 || change.value > 1.0))
         {
             error = "normalised value outside 0..1: " + text;
             return std::nullopt;
@@ -404,6 +424,11 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 click.y = (int)y;
                 options.clicks.push_back (click);
             }
+            else if (arg == "--instance-on-thread")
+            {
+                if (!parseInt64 (value, options.instanceOnThreadSample) || options.instanceOnThreadSample < 0)
+                    return fail ("bad sample position for --instance-on-thread: " + value);
+            }
             else if (arg == "--midi-in-file")
                 midiFiles.add (juce::File::getCurrentWorkingDirectory().getChildFile (value));
             else if (arg == "--param" || arg == "--param-norm")
@@ -466,6 +491,9 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
     if ((options.realtime || options.watchState || !options.clicks.empty()) && options.numSamples == 0)
         return fail ("--realtime, --watch-state and --click need --samples");
 
+    if (options.instanceOnThreadSample >= options.numSamples && options.instanceOnThreadSample >= 0)
+        return fail ("--instance-on-thread needs --samples beyond its sample");
+
     if (options.editorCycles > 1 && options.editorFrom < 0)
         return fail ("--editor-cycles needs --editor-during");
 
@@ -516,7 +544,8 @@ Running
   --param "ID=VALUE@S"    set a parameter to a plain value at sample S (the
                           value is given to the plug-in as text, so it is
                           converted as the plug-in converts typed values)
-  --param-norm "ID=V@S"   set a parameter to a normalised value 0..1 at sample S
+  --param-norm "ID=V@S"   set a parameter to a normalised value 0..1 at sample S;
+                          V may also be nan, inf or -inf, sent as they are
                           ID: parameter index (digits), "vst:<VST3 param id>",
                           the plug-in's own parameter id (e.g. "deviceid",
                           found through JUCE's VST3 id hash) or its name
@@ -580,6 +609,12 @@ Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
                           sits at the screen's top left corner
   --watch-state           between messages, read the plug-in's state as a host
                           saving its project does and report every change
+  --instance-on-thread S  at the block starting at sample S, build a second
+                          instance through the bundle's VST3 factory
+                          (createInstance, initialize) on a thread of the
+                          host's while this, the message thread, waits for that
+                          thread without running messages (at most 10 s), as a
+                          host that builds plug-ins on a worker thread does
 
 Output (stdout, one record per line, KEY=VALUE fields, texts in double quotes
 with \" and \\ escaped)
@@ -610,8 +645,14 @@ with \" and \\ escaped)
                                      the state read at ms differs from the one
                                      read last, at unchanged_ms (--watch-state)
   (with --realtime the PLUGIN_ lines end with ms=)
+  INSTANCE_ON_THREAD sample= finished=0|1 created=0|1 ms=
+                                     the second instance (--instance-on-thread):
+                                     whether the thread returned within 10 s,
+                                     whether the factory made it, and how long
+                                     it took
 Errors go to stderr; the exit code is 0 on success, 1 on bad usage, 2 when
-the bundle cannot be loaded, 3 when a file cannot be read or written.
+the bundle cannot be loaded, 3 when a file cannot be read or written, 4 when
+the second instance's thread did not return within 10 s.
 )";
 }
 } // namespace host

@@ -93,6 +93,11 @@ struct HostOptions
     bool realtime = false;   // no block starts before its time; messages run meanwhile
     bool watchState = false; // the state is read between messages; each change is reported
     std::vector<ScreenClick> clicks;
+
+    // A host that builds plug-ins on a worker thread: at the block that starts here a second
+    // instance is built through the VST3 factory on a thread while the message thread waits
+    // (--instance-on-thread); -1: never.
+    juce::int64 instanceOnThreadSample = -1;
 };
 
 /** Parses the command line (without the program name). On failure returns

@@ -8,7 +8,9 @@
 #include "editor/dialogs/UIDialogSettings.h"
 #include "editor/dialogs/UITabSettings.h"
 #include "editor/window/EditorProcessorAccess.h"
+#include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/FileChooserSeam.h"
 #include "platform/ShellOpen.h"
@@ -30,6 +32,8 @@ class EditorDialogsTest : public GlobalDialogTest
 protected:
     EditorDialogsTest()
     {
+        // Each test is a process of its own for the automatic update check.
+        BackgroundUpdateCheck::forgetAutomaticCheckForTesting();
         platform::setShellOpenOverride ([this] (const juce::String& target)
                                         {
                                             opened.add (target);
@@ -43,6 +47,7 @@ protected:
         varnix::test::pumpMessages();
         // An automatic update check still running would hand its result to the next test.
         EXPECT_TRUE (updateCheckEnded());
+        BackgroundUpdateCheck::forgetAutomaticCheckForTesting();
         setUpdateAddress ({});
         setUpdateDownloadAddress ({});
         platform::clearShellOpenOverride();
@@ -81,6 +86,20 @@ protected:
     [[nodiscard]] static bool updateCheckEnded()
     {
         return varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 10000);
+    }
+
+    /** An instance of the edition with the automatic update check on, asking the test's
+        server, which gives the reply. */
+    void startCheckingAgainst (storagetest::LocalHttpServer& server, storagetest::LocalHttpServer::Reply reply,
+                               Edition edition = Edition::standalone)
+    {
+        ASSERT_TRUE (server.isRunning());
+        server.setReply ("/version.info", std::move (reply));
+        setUpdateAddress (server.addressOf ("/version.info"));
+        start (edition);
+        // In the database too: an instance started later reads the settings again.
+        ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
+        getAppSettings().checkForUpdate.set (true);
     }
 
     void answer (int buttonIndex)
@@ -382,13 +401,7 @@ TEST_F (EditorDialogsTest, AnAnnouncedUpdateIsStoredAndOffersTheDownload)
 TEST_F (EditorDialogsTest, TheAutomaticCheckAnnouncesANewerVersionOnce)
 {
     storagetest::LocalHttpServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.setReply ("/version.info", { 200, "1.7.0\nnotes\n" });
-    setUpdateAddress (server.addressOf ("/version.info"));
-    start (Edition::standalone);
-    ASSERT_TRUE (setSetting (SettingsKeys::askedForCheckForUpdate, "0"));
-    ASSERT_TRUE (setSetting (SettingsKeys::checkForUpdate, "1"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, { 200, "1.7.0\nnotes\n" });
 
     openEditor();
     firstPaint();
@@ -402,35 +415,228 @@ TEST_F (EditorDialogsTest, TheAutomaticCheckAnnouncesANewerVersionOnce)
     answer (1); // No
     EXPECT_TRUE (opened.isEmpty());
 
-    // The next window checks again and finds the version it has announced.
+    // The process has had its check: the next window asks no server and has nothing to
+    // announce.
     openEditor();
     firstPaint();
-    ASSERT_TRUE (updateCheckEnded());
-    EXPECT_EQ (server.requestedPaths().size(), 2);
+    EXPECT_FALSE (BackgroundUpdateCheck::isRunning());
+    EXPECT_TRUE (BackgroundUpdateCheck::hasAutomaticCheckEnded());
+    EXPECT_EQ (server.requestedPaths().size(), 1);
     EXPECT_EQ (box(), nullptr);
+}
+
+//==============================================================================
+// The automatic check's result while a message box covers the window
+
+/** The message box the window shows when the automatic check ends. */
+enum class CoveringBox
+{
+    openGLRevertNotice,     // the first paint's notice (stand-alone edition)
+    compensationQuestion,   // the first paint's question (Max for Live edition)
+    initialiseQuestion,     // the window's own question, asked after the first paint
+    boxOfAPartOfTheWindow,  // a box that a part of the window opened on it, and deletes
+};
+
+struct CoveredRow
+{
+    const char* name;
+    CoveringBox covering;
+    const char* coveringTitle;
+    int answerButton; // the button that closes it without opening anything else
+};
+
+class UpdateFoundUnderABox : public EditorDialogsTest, public ::testing::WithParamInterface<CoveredRow>
+{
+protected:
+    int boxesOnTheWindow() const
+    {
+        int boxes = 0;
+        for (auto* child : editor->getChildren())
+            if (dynamic_cast<UIMessageBox*> (child) != nullptr && child->isVisible())
+                ++boxes;
+        return boxes;
+    }
+};
+
+/** The update server's answer "1.7.0", held back until the test lets it go: the check
+    cannot end before the test is ready for it. */
+storagetest::LocalHttpServer::Reply heldVersion()
+{
+    storagetest::LocalHttpServer::Reply reply { 200, "1.7.0\n" };
+    reply.held = true;
+    return reply;
+}
+
+TEST_P (UpdateFoundUnderABox, IsAnnouncedOnceTheBoxHasGone)
+{
+    const auto row = GetParam();
+    storagetest::LocalHttpServer server;
+    const auto maxForLive = row.covering == CoveringBox::compensationQuestion;
+    startCheckingAgainst (server, heldVersion(), maxForLive ? Edition::maxForLive : Edition::standalone);
+    getAppSettings().showOpenGLResetMessage.set (row.covering == CoveringBox::openGLRevertNotice);
+    if (maxForLive)
+    {
+        ASSERT_TRUE (setSetting (SettingsKeys::automationCompensationVersion, "1.5.10"));
+        linkDevice();
+    }
+
+    openEditor();
+    firstPaint();
+    ASSERT_TRUE (BackgroundUpdateCheck::isRunning());
+
+    std::unique_ptr<UIMessageBox> partsBox;
+    if (row.covering == CoveringBox::initialiseQuestion)
+        editor->confirmInitializePattern();
+    if (row.covering == CoveringBox::boxOfAPartOfTheWindow)
+    {
+        partsBox = std::make_unique<UIMessageBox> (editor.get(), processor->getTheme(), processor->getSkinDrawables(),
+                                                   "a question of a part", "part", 4, 2, 300);
+        partsBox->show();
+    }
+    ASSERT_TRUE (editor->isMessageBoxOpen());
+
+    // The check ends while the box is open: the box stays as it is, the version waits.
+    server.release();
+    ASSERT_TRUE (updateCheckEnded());
+    ASSERT_EQ (availableVersion.get(), VersionNumber ("1.7.0"));
+    EXPECT_TRUE (editor->isUpdateAnnouncementWaiting());
+    EXPECT_EQ (boxesOnTheWindow(), 1);
+    if (row.coveringTitle != nullptr)
+    {
+        ASSERT_NE (box(), nullptr);
+        EXPECT_EQ (box()->getTitle(), row.coveringTitle);
+    }
+    EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "");
+
+    // The box goes: the announcement comes, once.
+    if (partsBox != nullptr)
+        partsBox.reset();
+    else
+        answer (row.answerButton);
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    ASSERT_NE (box(), nullptr);
+    EXPECT_EQ (box()->getTitle(), "update information");
+    EXPECT_EQ (boxesOnTheWindow(), 1);
+    EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "1.7.0");
+    EXPECT_FALSE (editor->isUpdateAnnouncementWaiting());
+    varnix::test::renderAndSave (*editor, 0.5f, juce::String ("UpdateAnnouncedAfter_") + row.name);
+
+    answer (1); // No
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_EQ (box(), nullptr);
+    EXPECT_EQ (boxesOnTheWindow(), 0);
+    EXPECT_EQ (server.requestedPaths().size(), 1);
+    EXPECT_TRUE (opened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Boxes, UpdateFoundUnderABox,
+    ::testing::Values (
+        CoveredRow { "opengl_revert_notice", CoveringBox::openGLRevertNotice, "important: open-gl render mode", 0 },
+        CoveredRow { "compensation_question", CoveringBox::compensationQuestion, "automation compensation", 1 },
+        CoveredRow { "initialise_question", CoveringBox::initialiseQuestion, "initialze pattern", 1 },
+        CoveredRow { "box_of_a_part", CoveringBox::boxOfAPartOfTheWindow, nullptr, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (EditorDialogsTest, ALaterWindowAsksNoServerAndAnnouncesWhatTheCheckFoundOnce)
+{
+    storagetest::LocalHttpServer server;
+    startCheckingAgainst (server, heldVersion());
+
+    // The first window starts the check and is closed while its question covers it, so it
+    // never announces what the check finds.
+    openEditor();
+    firstPaint();
+    ASSERT_TRUE (BackgroundUpdateCheck::isRunning());
+    editor->confirmInitializePattern();
+    server.release();
+    ASSERT_TRUE (updateCheckEnded());
+    EXPECT_TRUE (editor->isUpdateAnnouncementWaiting());
+    editor.reset();
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "");
+
+    // The next window announces it without asking the server again.
+    openEditor();
+    firstPaint();
+    EXPECT_FALSE (BackgroundUpdateCheck::isRunning());
+    ASSERT_NE (box(), nullptr);
+    EXPECT_EQ (box()->getTitle(), "update information");
+    EXPECT_TRUE (box()->getText().contains ("new version:\t1.7.0\n"));
+    EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "1.7.0");
+    // Closed with the question open: the version counts as announced all the same.
+    editor.reset();
+    ASSERT_TRUE (varnix::test::pumpMessages());
+
+    // And the one after that has nothing to say.
+    openEditor();
+    firstPaint();
+    EXPECT_FALSE (BackgroundUpdateCheck::isRunning());
+    EXPECT_EQ (box(), nullptr);
+    EXPECT_EQ (server.requestedPaths(), juce::StringArray ("/version.info"));
+}
+
+TEST_F (EditorDialogsTest, TwoWindowsOfTwoInstancesShareOneCheckAndOneAnnouncement)
+{
+    storagetest::LocalHttpServer server;
+    startCheckingAgainst (server, heldVersion());
+
+    auto secondProcessor = std::make_unique<VarnixAudioProcessor> (Edition::standalone);
+    attachUserInterface (*secondProcessor);
+    secondProcessor->refreshStateTree();
+
+    // The first window is busy with a question when the result comes; the second joins
+    // the running check.
+    openEditor();
+    firstPaint();
+    ASSERT_TRUE (BackgroundUpdateCheck::isRunning());
+    editor->confirmInitializePattern();
+    std::unique_ptr<VarnixAudioProcessorEditor> second (
+        dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*secondProcessor)));
+    varnix::test::renderComponent (*second, 0.25f);
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_EQ (second->getCurrentMessageBox(), nullptr);
+
+    server.release();
+    ASSERT_TRUE (updateCheckEnded());
+    EXPECT_EQ (server.requestedPaths().size(), 1);
+    // The free window announces; the busy one then has nothing left to say.
+    ASSERT_NE (second->getCurrentMessageBox(), nullptr);
+    EXPECT_EQ (second->getCurrentMessageBox()->getTitle(), "update information");
+    EXPECT_EQ (box()->getTitle(), "initialze pattern");
+    answer (1);
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_EQ (box(), nullptr);
+    EXPECT_FALSE (editor->isUpdateAnnouncementWaiting());
+
+    varnix::test::pressBoxButton (*second->getCurrentMessageBox(), 1);
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_EQ (second->getCurrentMessageBox(), nullptr);
+    EXPECT_EQ (box(), nullptr);
+
+    second.reset();
+    secondProcessor.reset();
 }
 
 TEST_F (EditorDialogsTest, TheAutomaticCheckWaitsForNothingAndOutlivesItsWindowSafely)
 {
+    // The answer is held back and the steady counter stands still: nothing can end the
+    // check until the test lets the answer go, so a window whose closing waited for it
+    // could never close.
     storagetest::LocalHttpServer server;
-    storagetest::LocalHttpServer::Reply slow { 200, "1.7.0\n" };
-    slow.byteIntervalMs = 100;
-    server.setReply ("/version.info", slow);
-    setUpdateAddress (server.addressOf ("/version.info"));
-    start (Edition::standalone);
-    ASSERT_TRUE (setSetting (SettingsKeys::askedForCheckForUpdate, "0"));
-    getAppSettings().checkForUpdate.set (true);
+    startCheckingAgainst (server, heldVersion());
+    platform::ScopedSteadyTimeOverride clock;
 
     openEditor();
     firstPaint();
     EXPECT_TRUE (BackgroundUpdateCheck::isRunning());
     EXPECT_EQ (box(), nullptr);
 
-    const auto closing = juce::Time::getMillisecondCounterHiRes();
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 500.0);
+    EXPECT_TRUE (BackgroundUpdateCheck::isRunning());
 
     // The result arrives with no window to ask: it is kept, and nothing is announced yet.
+    server.release();
     ASSERT_TRUE (updateCheckEnded());
     EXPECT_EQ (availableVersion.get(), VersionNumber ("1.7.0"));
     EXPECT_EQ (getSetting (SettingsKeys::updateVersion, {}), "");

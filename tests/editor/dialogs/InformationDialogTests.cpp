@@ -3,11 +3,13 @@
 #include "editor/dialogs/BackgroundUpdateCheck.h"
 #include "editor/dialogs/UIDialogApplicationInformation.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "platform/Clock.h"
 #include "platform/ShellOpen.h"
 #include "storage/LocalHttpServer.h"
 #include "storage/UpdateCheck.h"
 #include "storage/VersionText.h"
 
+#include <atomic>
 #include <cstdlib>
 
 using namespace varnix;
@@ -64,11 +66,15 @@ private:
         }
         const std::string part = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 400\r\n\r\n1.9.0\n";
         client->write (part.data(), (int)part.size());
+        partSent = true;
         release.wait (-1);
     }
 
     juce::StreamingSocket listener;
     juce::WaitableEvent release;
+
+public:
+    std::atomic<bool> partSent { false };
 };
 
 int closedPort()
@@ -291,9 +297,14 @@ TEST_F (InformationDialogTest, ATimeOutShowsTheErrorAndNeverReadsTheHalfFile)
     auto& d = openDialog();
     setUpdateAddress (stalling.address());
 
-    // The check's five seconds: the server has sent a version line but not the rest of
-    // what it announced.
-    ASSERT_TRUE (checkAndWait (d, 8000));
+    // The server has sent a version line but not the rest of what it announced; then the
+    // check's five seconds pass.
+    platform::ScopedSteadyTimeOverride clock;
+    d.getCheckButton()->onClick();
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&stalling] { return stalling.partSent.load(); }));
+    EXPECT_EQ (d.getMessageBox(), nullptr);
+    clock.advance (updateCheckTimeoutMs);
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&d] { return d.getMessageBox() != nullptr; }));
 
     ASSERT_NE (d.getMessageBox(), nullptr);
     EXPECT_EQ (d.getMessageBox()->getTitle(), "error");
@@ -309,28 +320,31 @@ TEST_F (InformationDialogTest, AServerThatNeverAnswersLeavesTheMessageThreadFree
     setUpdateAddress (server.addressOf (versionPath));
     auto& d = openDialog();
 
-    const auto clicked = juce::Time::getMillisecondCounterHiRes();
+    // The steady counter stands still: the check can end only when the test moves it on.
+    // The click returns with the check running, so it waits for no server.
+    platform::ScopedSteadyTimeOverride clock;
     d.getCheckButton()->onClick();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 500.0);
     EXPECT_TRUE (d.isCheckRunning());
     EXPECT_EQ (d.getMessageBox(), nullptr);
     EXPECT_EQ (d.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::WaitCursor));
     EXPECT_EQ (d.getCloseButton()->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::WaitCursor));
 
     // While the check waits for the server, the message loop goes on.
-    auto ranAt = std::make_shared<double> (0.0);
-    const auto posted = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::callAsync ([ranAt] { *ranAt = juce::Time::getMillisecondCounterHiRes(); });
-    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([ranAt] { return *ranAt > 0.0; }, 1000));
-    EXPECT_LT (*ranAt - posted, 1000.0);
+    auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([ran] { return *ran; }));
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([this] { return server.requestedPaths().size() == 1; }));
+    EXPECT_TRUE (d.isCheckRunning());
 
     // Another click while it runs starts nothing more.
     d.getCheckButton()->onClick();
 
-    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&d] { return d.getMessageBox() != nullptr; }, 8000));
-    const auto took = juce::Time::getMillisecondCounterHiRes() - clicked;
-    EXPECT_GE (took, 4990.0);
-    EXPECT_LT (took, 6500.0);
+    // Just short of the five seconds the check still waits; at them it gives up.
+    clock.advance (updateCheckTimeoutMs - 1);
+    ASSERT_TRUE (varnix::test::pumpMessages());
+    EXPECT_TRUE (d.isCheckRunning());
+    clock.advance (1);
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&d] { return d.getMessageBox() != nullptr; }));
     EXPECT_EQ (d.getMessageBox()->getTitle(), "error");
     EXPECT_EQ (d.getMessageBox()->getText(), errorStart + errorEnd);
     EXPECT_FALSE (d.isCheckRunning());
@@ -378,21 +392,25 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (InformationDialogTest, ClosingTheDialogDuringACheckWaitsForNothing)
 {
-    storagetest::LocalHttpServer::Reply slow { 200, "1.6.0\n" };
-    slow.byteIntervalMs = 100;
-    server.setReply (versionPath, slow);
+    // The answer is held back and the steady counter stands still: nothing can end the
+    // check until the test lets the answer go, so a close that waited for it would never
+    // return.
+    storagetest::LocalHttpServer::Reply held { 200, "1.6.0\n" };
+    held.held = true;
+    server.setReply (versionPath, held);
     setUpdateAddress (server.addressOf (versionPath));
+    platform::ScopedSteadyTimeOverride clock;
     auto& d = openDialog();
     d.getCheckButton()->onClick();
     ASSERT_TRUE (d.isCheckRunning());
 
-    const auto closing = juce::Time::getMillisecondCounterHiRes();
     d.getCloseButton()->onClick();
     dialog.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 500.0);
+    EXPECT_TRUE (BackgroundUpdateCheck::isRunning());
 
     // The check ends without the dialog: its result stays with the process, and no box
     // opens on the editor.
+    server.release();
     ASSERT_TRUE (varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 8000));
     EXPECT_EQ (availableVersion.get(), VersionNumber ("1.6.0"));
     EXPECT_EQ (shownMessageBox(), nullptr);

@@ -55,6 +55,17 @@ protected:
 
     MidiMappingTable& mappings() { return processor->getMidiMappingTable(); }
 
+    /** The stored default mappings in function order: the columns asked for, as texts. */
+    std::vector<QueryRow> storedMappings (const juce::String& columns)
+    {
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix database (Environment::getDatabaseFile());
+        Database::RowsQuery query ("SELECT " + columns + " FROM Mappings ORDER BY FunctionId", database);
+        if (!query.ok)
+            ADD_FAILURE() << "the Mappings table could not be read";
+        return query.rows;
+    }
+
     const MappingTableRow& rowOf (int functionId)
     {
         for (const auto& row : dialog->getRows())
@@ -296,16 +307,12 @@ TEST_F (MappingDialogTest, DefaultsRoundTripThroughTheDatabaseIncludingEmptyValu
     EXPECT_EQ (rowOf (9).noteName, "");
 
     // Stored as texts, the empty ones empty.
-    const juce::ScopedLock lock (databaseLock);
-    DatabaseVarnix database (Environment::getDatabaseFile());
-    Database::RowsQuery query ("SELECT FunctionId, Note, Controller, typeof(Note) FROM Mappings ORDER BY FunctionId",
-                               database);
-    ASSERT_TRUE (query.ok);
-    ASSERT_EQ (query.rows.size(), 20u);
-    EXPECT_EQ (query.rows[0].column1, "60");
-    EXPECT_EQ (query.rows[0].column3, "text");
-    EXPECT_EQ (query.rows[1].column1, "");
-    EXPECT_EQ (query.rows[1].column2, "");
+    const auto rows = storedMappings ("FunctionId, Note, Controller, typeof(Note)");
+    ASSERT_EQ (rows.size(), 20u);
+    EXPECT_EQ (rows[0].column1, "60");
+    EXPECT_EQ (rows[0].column3, "text");
+    EXPECT_EQ (rows[1].column1, "");
+    EXPECT_EQ (rows[1].column2, "");
 }
 
 TEST_F (MappingDialogTest, SavingWithNothingMappedShowsSavedAndKeepsTheStoredDefaults)
@@ -336,17 +343,11 @@ TEST_F (MappingDialogTest, SavingWithNothingMappedShowsSavedAndKeepsTheStoredDef
         EXPECT_TRUE (d.isSavedShown());
         EXPECT_EQ (d.getMessageBox(), nullptr);
 
-        {
-            const juce::ScopedLock lock (databaseLock);
-            DatabaseVarnix database (Environment::getDatabaseFile());
-            Database::RowsQuery query ("SELECT FunctionId, Note, Controller FROM Mappings ORDER BY FunctionId",
-                                       database);
-            ASSERT_TRUE (query.ok);
-            ASSERT_EQ (query.rows.size(), 1u);
-            EXPECT_EQ (query.rows[0].column0, "2");
-            EXPECT_EQ (query.rows[0].column1, "50");
-            EXPECT_EQ (query.rows[0].column2, "");
-        }
+        const auto rows = storedMappings ("FunctionId, Note, Controller");
+        ASSERT_EQ (rows.size(), 1u);
+        EXPECT_EQ (rows[0].column0, "2");
+        EXPECT_EQ (rows[0].column1, "50");
+        EXPECT_EQ (rows[0].column2, "");
 
         // And "load defaults" still brings the stored note back.
         d.loadDefaultMappings();

@@ -13,6 +13,9 @@
 #include "widgets/UIFader.h"
 #include "widgets/UIPoti.h"
 
+#include <ostream>
+#include <tuple>
+
 using namespace varnix;
 using varnix::test::GuiProcessorTest;
 
@@ -34,6 +37,27 @@ juce::Colour popupGround (LookAndFeelBase& lookAndFeel)
     lookAndFeel.drawPopupMenuBackground (g, 20, 10);
     return image.getPixelAt (10, 5);
 }
+
+/** What an instance holds for its editors, counted. */
+struct Held
+{
+    int processorListeners, themeListeners, desktopComponents;
+    size_t skinPictures, skinNames, themeValues;
+
+    auto tied() const
+    {
+        return std::tie (processorListeners, themeListeners, desktopComponents, skinPictures, skinNames,
+                         themeValues);
+    }
+    bool operator== (const Held& other) const { return tied() == other.tied(); }
+    /** Names each count in a failure message. */
+    friend std::ostream& operator<< (std::ostream& out, const Held& h)
+    {
+        return out << "processor listeners " << h.processorListeners << ", theme listeners " << h.themeListeners
+                   << ", desktop components " << h.desktopComponents << ", skin pictures " << h.skinPictures
+                   << ", skin names " << h.skinNames << ", theme values " << h.themeValues;
+    }
+};
 } // namespace
 
 TEST_F (EditorResourcesTest, AnInstanceWhoseEditorNeverOpensMakesNone)
@@ -188,11 +212,6 @@ TEST_F (EditorResourcesTest, OpeningTheEditorAgainWhilePlayingLeavesNoMoreBehind
         ASSERT_TRUE (test::pumpMessages());
     };
 
-    struct Held
-    {
-        int processorListeners, themeListeners, desktopComponents;
-        size_t skinPictures, skinNames, themeValues;
-    };
     const auto held = [&]
     {
         return Held { p.getNumListenersForTesting(),
@@ -212,12 +231,7 @@ TEST_F (EditorResourcesTest, OpeningTheEditorAgainWhilePlayingLeavesNoMoreBehind
         openAndClose();
 
     const auto after = held();
-    EXPECT_EQ (after.processorListeners, before.processorListeners);
-    EXPECT_EQ (after.themeListeners, before.themeListeners);
-    EXPECT_EQ (after.desktopComponents, before.desktopComponents);
-    EXPECT_EQ (after.skinPictures, before.skinPictures);
-    EXPECT_EQ (after.skinNames, before.skinNames);
-    EXPECT_EQ (after.themeValues, before.themeValues);
+    EXPECT_EQ (after, before);
     // A closed editor leaves none of its listeners on the instance.
     EXPECT_EQ (after.themeListeners, 0);
 }

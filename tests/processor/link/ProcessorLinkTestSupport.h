@@ -48,13 +48,10 @@ struct ProcessorLinkTest : ::testing::Test
         dataRoot.createDirectory();
         setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
 
-        processor = std::make_unique<VarnixAudioProcessor> (VarnixAudioProcessor::Edition::maxForLive);
+        processor = std::make_unique<VarnixAudioProcessor> (VarnixAudioProcessor::Edition::maxForLive,
+                                                            std::make_unique<OscDeviceLink>());
         // Start-up read the settings from the (empty) database; the tests choose.
         getAppSettings().instantPatternSave.set (false);
-
-        auto link = std::make_unique<OscDeviceLink>();
-        link->setMessageHandler (&processor->getDeviceSession());
-        processor->getDeviceSession().setDeviceLink (std::move (link));
 
         if (!deviceIdIsFixed)
         {

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "processor/MidiInputDecoding.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace varnix
+{
+/** What of the host's MIDI passes thru into a block's output, when the block is full.
+
+    A block carries out at most `blockCapacity` events: JUCE's VST3 wrapper hands a host
+    no more than that (Steinberg's validator allows no more), and drops the rest from the
+    end of the block, where the plug-in's own notes would be. So the block's own events
+    (the sequencer's notes, chords and automation controllers, the stop's note-offs and
+    controller 123, the audition, the learn sweep) are written first and never give way;
+    thru has the room they leave, and within it gives way in this order:
+
+    1. Never: the note-off of a thru note whose note-on went out (the record of sounding
+       thru notes says which), whatever the thru switches say now; a copy of an incoming
+       controller 123 or 120. A note-off that finds no room at all is owed, and goes out
+       first in the next block that has room.
+    2. A note-on goes out only while the room left holds it and a note-off for every thru
+       note then sounding; one that cannot go out takes its note-off with it.
+    3. Controllers, pressure, pitch bend, program changes, and note-offs of notes this
+       record never saw go out, in the order they came, in whatever room is left.
+
+    The routing marks each input event (by its index in the host's buffer) while it
+    decodes the block; writeInto decides and writes after the block's own events are in
+    the output. Audio thread only, after prepare: nothing allocates, locks or waits. */
+class MidiThruOutput
+{
+public:
+    /** The most events one block carries out to the host. */
+    static constexpr int blockCapacity = 2048;
+    /** Input events of one block that the routing can mark. Past them only the note-offs
+        of sounding thru notes pass. */
+    static constexpr int maxMarkedEvents = 1 << 15;
+
+    enum Mark : std::uint8_t
+    {
+        /** The thru switches let the event pass. */
+        passes = 1,
+        /** A controller 123 or 120: a copy goes out whatever the switches say. */
+        stopCopy = 2,
+    };
+
+    /** Message thread (prepareToPlay): room to move an output of this many bytes. */
+    void prepare (size_t outputBytes);
+
+    /** Start of a block: no input event marked yet. */
+    void beginBlock() noexcept
+    {
+        markedCount = 0;
+        stopCopies = 0;
+    }
+
+    /** The routing's verdict on the input event at this index (buffer order, counting
+        every event). Events never marked pass only as note-offs of sounding thru notes. */
+    void mark (int index, std::uint8_t marks) noexcept;
+
+    /** Adds the thru of the block to output, which holds the block's own events. At a
+        sample both have, thru goes first, as the input came before the block's playing.
+        input must be the buffer the routing marked. */
+    void writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept;
+
+    /** Thru notes whose note-on went out and whose note-off has not (owed ones included). */
+    int getSoundingCount() const noexcept { return soundingCount + owedCount; }
+    bool isSounding (int channel, int note) const noexcept;
+
+private:
+    using KeySet = std::array<std::uint64_t, 32>; // bit (channel - 1) * 128 + note
+
+    static int keyOf (const ChannelMessage& m) noexcept { return (m.channel() - 1) * 128 + m.data1; }
+    static bool test (const KeySet& set, int key) noexcept
+    {
+        return ((set[(size_t)(key >> 6)] >> (key & 63)) & 1u) != 0;
+    }
+    static void put (KeySet& set, int key, bool on) noexcept;
+
+    /** Decides every thru event of the block; returns how many go out. */
+    int choose (const juce::MidiBuffer& input, int room) noexcept;
+    /** How many owed note-offs go out now, at the block's first sample. */
+    int chooseOwed (int room) noexcept;
+    /** Calls add (samplePosition, bytes, numBytes) for every event thru puts out in this
+        block, in order: the owed note-offs first, then the chosen input events. */
+    template <typename Add>
+    void forEachChosen (const juce::MidiBuffer& input, int owedNow, Add&& add) const noexcept;
+    void write (const juce::MidiBuffer& input, juce::MidiBuffer& output, int owedNow) noexcept;
+
+    std::array<std::uint8_t, maxMarkedEvents> marks {};
+    int markedCount = 0;
+    int stopCopies = 0;
+
+    // Per input event, set by choose: the stop controller's copy goes out, the event
+    // itself goes out as thru.
+    static constexpr std::uint8_t chosenCopy = 4, chosenThru = 8;
+
+    KeySet sounding {}; // note-on went out, note-off not yet
+    KeySet lost {};     // note-on dropped: its note-off goes with it
+    KeySet owed {};     // note-off due but found no room
+    int soundingCount = 0;
+    int owedCount = 0;
+    std::array<std::int16_t, blockCapacity> owedKeys {}; // those going out in this block
+
+    std::vector<std::uint8_t> scratch; // the block's own events while thru is merged in
+};
+} // namespace varnix
