@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds every deliverable (the plug-ins, the
-# installer and the guides) and installs the plug-ins into ~/.vst3.
+# installer and the guides) and installs the plug-ins: the VST3 bundles into ~/.vst3,
+# the LV2 bundle into ~/.lv2.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
@@ -30,4 +31,16 @@ for bundle in "${bundles[@]}"; do
     cp -R "$bundle" "$HOME/.vst3/"
     echo "Installed $(basename "$bundle") into $HOME/.vst3"
 done
+
+# The stand-alone edition is an LV2 plug-in too; LV2 hosts look for bundles in ~/.lv2.
+lv2_bundles=("$VARNIX_BUILD_DIR"/plugins/*_artefacts/*/LV2/*.lv2)
+if [ ${#lv2_bundles[@]} -ne 1 ] || [ "$(basename "${lv2_bundles[0]}")" != VarnixVST.lv2 ] \
+       || [ ! -f "${lv2_bundles[0]}/manifest.ttl" ]; then
+    echo "error: no complete VarnixVST.lv2 under $VARNIX_BUILD_DIR/plugins to install" >&2
+    exit 1
+fi
+mkdir -p "$HOME/.lv2"
+rm -rf "$HOME/.lv2/VarnixVST.lv2"
+cp -R "${lv2_bundles[0]}" "$HOME/.lv2/"
+echo "Installed VarnixVST.lv2 into $HOME/.lv2"
 echo "Build finished: $VARNIX_BUILD_DIR"

@@ -141,6 +141,22 @@ if(VARNIX_BUILD_USER_INTERFACE)
 else()
     target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=0)
 endif()
+# The headless host also loads VarnixVST.lv2, through JUCE's LV2 hosting. Only the module's
+# own two files see the flag: they compile the format and the LV2 libraries it brings
+# (lilv and its kin), and the host reaches the format through the format manager's default
+# formats, which they compile too. The module's header would only declare the format's
+# class, which nothing of ours names, so every other file compiles as before, with the
+# shared precompiled headers and its cached objects. The LV2 plug-in client needs none of it.
+if(VARNIX_BUILD_USER_INTERFACE)
+    set(varnix_lv2_hosting_sources ${varnix_app_sources})
+    list(FILTER varnix_lv2_hosting_sources INCLUDE REGEX "/juce_audio_processors/juce_audio_processors(_lv2_libs)?\\.cpp$")
+    list(LENGTH varnix_lv2_hosting_sources varnix_lv2_hosting_count)
+    if(NOT varnix_lv2_hosting_count EQUAL 2)
+        message(FATAL_ERROR "juce_audio_processors no longer has the two files that compile its LV2 hosting: "
+                            "${varnix_lv2_hosting_sources}")
+    endif()
+    set_source_files_properties(${varnix_lv2_hosting_sources} PROPERTIES COMPILE_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
+endif()
 # Debian's JUCE links the system libpng and libjpeg; JUCE attaches them only to
 # targets made by juce_add_*, ahead of our libraries on the link line, so
 # varnix_juce names them itself.

@@ -19,21 +19,14 @@
 
 set(_varnix_vst3_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_vst3_wrapper "${_varnix_vst3_client_dir}/VST3/juce_VST3_Wrapper.cpp")
-set(_varnix_vst3_patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
 
 file(READ "${_varnix_vst3_wrapper}" _varnix_wrapper_text)
 
-# Replaces a statement of the wrapper's text with the copy's own; configuring stops when the
-# wrapper no longer has it (`what` says what the wrapper no longer does), so that a JUCE update
-# cannot drop a change unnoticed.
+# Replaces a statement of the wrapper's text with the copy's own (varnix_change_client,
+# cmake/PatchedJuceClient.cmake); `what` says what the wrapper no longer does when it has it no more.
 function(varnix_change_wrapper what statement replacement)
-    string(FIND "${_varnix_wrapper_text}" "${statement}" found)
-    if(found EQUAL -1)
-        message(FATAL_ERROR "${_varnix_vst3_wrapper} no longer ${what} as "
-                            "cmake/PatchedVst3Wrapper.cmake expects: check the new code before building.")
-    endif()
-    string(REPLACE "${statement}" "${replacement}" text "${_varnix_wrapper_text}")
-    set(_varnix_wrapper_text "${text}" PARENT_SCOPE)
+    varnix_change_client(_varnix_wrapper_text "${_varnix_vst3_wrapper}" "${what}" "${statement}" "${replacement}")
+    set(_varnix_wrapper_text "${_varnix_wrapper_text}" PARENT_SCOPE)
 endfunction()
 
 set(_varnix_trailer_test "if (magic == kJucePrivateDataIdentifier)")
@@ -110,22 +103,6 @@ varnix_change_wrapper ("clamps its controller's values" "${_varnix_controller_cl
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
 
-# Written through a copy that changes only when the text does, so that configuring again
-# does not compile the wrapper again.
-file(WRITE "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new" "${_varnix_wrapper_text}")
-configure_file("${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp.new"
-               "${_varnix_vst3_patched_dir}/juce_VST3_Wrapper.cpp" COPYONLY)
-file(WRITE "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
-     "// JUCE's VST3 wrapper with the changes of cmake/PatchedVst3Wrapper.cmake.\n"
-     "#include \"juce_VST3_Wrapper.cpp\"\n")
-configure_file("${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp.new"
-               "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
+varnix_use_patched_client(VST3 juce_VST3_Wrapper.cpp "${_varnix_wrapper_text}"
+    "// JUCE's VST3 wrapper with the changes of cmake/PatchedVst3Wrapper.cmake.")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_varnix_vst3_wrapper}")
-
-get_target_property(_varnix_vst3_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(TRANSFORM _varnix_vst3_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
-                                            "${_varnix_vst3_patched_dir}/juce_audio_plugin_client_VST3.cpp")
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${_varnix_vst3_sources}")
-if(NOT "${_varnix_vst3_sources}" MATCHES "juce_patched/juce_audio_plugin_client_VST3\\.cpp")
-    message(FATAL_ERROR "JUCE's VST3 wrapper target no longer lists juce_audio_plugin_client_VST3.cpp")
-endif()

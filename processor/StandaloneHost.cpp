@@ -359,5 +359,13 @@ void StandaloneHost::notifyHostOfStateChange()
     internal->setValueNotifyingHost (internal->getValue());
     internal->endChangeGesture();
     hostNoticeBusy = false;
+
+    // JUCE's LV2 client hands no change of the plug-in's own parameters to the host: an LV2
+    // host hears of it through the state extension's notice instead, which the client sends
+    // for a change of state outside the parameters. Under the VST3 wrapper the same call
+    // would mark the project changed a second way, so it is made for LV2 only.
+    auto& processor = parts.parameters.processor;
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 

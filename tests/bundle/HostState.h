@@ -2,13 +2,16 @@
 
 // A VST3 host's saved state of our plug-ins, as the bundle tests write and read it: the
 // plug-in's chunk inside the hosting framework's own wrapping (magic, length, one-line XML,
-// zero byte), base64 in an "IComponent" element.
+// zero byte), base64 in an "IComponent" element. And an LV2 host's: the plug-in's state
+// as Turtle text, the chunk in the framework's base64 as the property "<URI>:StateString".
 
 #include "HostRunner.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <memory>
 
 namespace bundletest
@@ -53,20 +56,77 @@ inline bool writeHostState (const juce::File& target, const juce::MemoryBlock& p
     return target.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
-/** The "plugin-values" element of a state file the host wrote. */
-inline std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& source)
+/** The bytes the plug-in's VST3 component gave the host (the "IComponent" element of a state
+    file the host wrote): its chunk, and after it the VST3 wrapper's trailer. Empty when the
+    file holds none. */
+inline juce::MemoryBlock readComponentState (const juce::File& source)
 {
-    juce::MemoryBlock hostState;
+    juce::MemoryBlock hostState, componentState;
     if (!source.loadFileAsData (hostState))
         return {};
 
     const auto outer = unwrapXml (hostState);
     auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock pluginChunk;
-    if (component == nullptr || !pluginChunk.fromBase64Encoding (component->getAllSubText()))
+    if (component == nullptr || !componentState.fromBase64Encoding (component->getAllSubText()))
         return {};
 
-    return unwrapXml (pluginChunk);
+    return componentState;
+}
+
+/** The "plugin-values" element of a state file the host wrote. */
+inline std::unique_ptr<juce::XmlElement> readPluginValues (const juce::File& source)
+{
+    return unwrapXml (readComponentState (source));
+}
+
+/** A VST3 component state without the trailer JUCE's VST3 wrapper appends to the plug-in's
+    chunk: [int64 0][private data][int64 size of the private data]"JUCEPrivateData". */
+inline juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState)
+{
+    static constexpr char identifier[] = "JUCEPrivateData";
+    constexpr size_t identifierSize = sizeof (identifier) - 1;
+    const auto size = componentState.getSize();
+    const auto* bytes = static_cast<const char*> (componentState.getData());
+
+    if (size < identifierSize + 16 || std::memcmp (bytes + size - identifierSize, identifier, identifierSize) != 0)
+        return componentState;
+
+    const auto privateSize = (size_t)juce::ByteOrder::littleEndianInt64 (bytes + size - identifierSize - 8);
+    if (privateSize > size - identifierSize - 16)
+        return componentState;
+
+    return juce::MemoryBlock (bytes, size - identifierSize - 16 - privateSize);
+}
+
+/** Where an LV2 state text holds the plug-in's chunk: the quoted value of its StateString
+    property. {-1, -1} when it has none. */
+inline std::pair<int, int> lv2ChunkRange (const juce::String& stateText)
+{
+    const auto property = stateText.indexOf (":StateString>");
+    const auto open = property < 0 ? -1 : stateText.indexOfChar (property, '"');
+    const auto close = open < 0 ? -1 : stateText.indexOfChar (open + 1, '"');
+    return close < 0 ? std::pair<int, int> { -1, -1 } : std::pair<int, int> { open + 1, close };
+}
+
+/** The plug-in's chunk in a state file an LV2 host (the headless host's --state-out) wrote. */
+inline juce::MemoryBlock readLv2Chunk (const juce::File& source)
+{
+    const auto text = source.loadFileAsString();
+    const auto [begin, end] = lv2ChunkRange (text);
+    juce::MemoryBlock chunk;
+    if (begin < 0 || !chunk.fromBase64Encoding (text.substring (begin, end)))
+        return {};
+
+    return chunk;
+}
+
+/** Writes an LV2 host's state that carries the given chunk: the state file `model`, which
+    an LV2 host wrote for the same plug-in, with its chunk replaced. */
+inline bool writeLv2State (const juce::File& target, const juce::File& model, const juce::MemoryBlock& chunk)
+{
+    const auto text = model.loadFileAsString();
+    const auto [begin, end] = lv2ChunkRange (text);
+    return begin >= 0 && target.replaceWithText (text.substring (0, begin) + chunk.toBase64Encoding() + text.substring (end));
 }
 
 /** The "plugin-values" of the project a session in the editor saved (--state-out): the

@@ -1,8 +1,9 @@
-// varnix_host: a headless VST3 host on JUCE's own VST3 hosting. It loads a
+// varnix_host: a headless VST3 and LV2 host on JUCE's own hosting. It loads a
 // bundle, prints what a host sees of it, runs blocks of audio, MIDI, play head
 // and parameter changes through it and prints the MIDI that comes out.
 // Options: see getHelpText() in HostOptions.cpp and tools/README.md.
 
+#include "tools/host/BundleLoading.h"
 #include "tools/host/EditorSnapshot.h"
 #include "tools/host/FactoryDump.h"
 #include "tools/host/HostOptions.h"
@@ -651,26 +652,16 @@ namespace
         if (!needsInstance)
             return exitOk;
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-        format.findAllTypesForFile (descriptions, options.bundle.getFullPathName());
-
-        if (descriptions.isEmpty())
-        {
-            printError ("no VST3 plug-in found in " + options.bundle.getFullPathName());
-            return exitLoad;
-        }
-
+        LoadedPlugin loaded;
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*descriptions[0], options.sampleRate,
-                                                              options.blockSize, error);
 
-        if (instance == nullptr)
+        if (!loadBundle (options.bundle, options.sampleRate, options.blockSize, loaded, error))
         {
-            printError ("cannot create the plug-in: " + error);
+            printError (error);
             return exitLoad;
         }
 
+        auto& instance = loaded.instance;
         instance->enableAllBuses();
 
         PluginEditWatcher watcher (*instance);
@@ -684,7 +675,7 @@ namespace
         }
 
         if (options.printInfo)
-            printInfo (*descriptions[0], *instance);
+            printInfo (loaded.description, *instance);
 
         if (options.printValues)
             printValues (*instance);

@@ -515,11 +515,11 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
 
 juce::String getHelpText()
 {
-    return R"(varnix_host - headless VST3 host for testing plug-in bundles
+    return R"(varnix_host - headless VST3 and LV2 host for testing plug-in bundles
 
-Usage: varnix_host BUNDLE.vst3 [options]
+Usage: varnix_host BUNDLE.vst3|BUNDLE.lv2 [options]
 
-Loads the bundle with JUCE's VST3 hosting, optionally restores a state, runs
+Loads the bundle with JUCE's VST3 or LV2 hosting, optionally restores a state, runs
 blocks of audio and MIDI through it and prints what a host sees. Needs no
 display. Without any option it behaves as with --info.
 

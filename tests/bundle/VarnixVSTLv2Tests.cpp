@@ -1,0 +1,323 @@
+// VarnixVST.lv2 against VarnixVST.vst3, both through the headless host on JUCE's own
+// hosting of each format: for the same transport, MIDI and parameter changes the same
+// MIDI comes out, the state one format saves restores in the other and in itself, and the
+// editor opens.
+#include "HostRunner.h"
+#include "HostState.h"
+#include "MusicianProject.h"
+
+using namespace bundletest;
+
+namespace
+{
+using MidiOut = std::vector<std::pair<std::string, std::string>>;
+
+/** Where two event lists part, for a failure message. */
+std::string firstDifference (const MidiOut& actual, const MidiOut& expected)
+{
+    size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+
+    const auto at = [] (const MidiOut& events, size_t k)
+    { return k < events.size() ? events[k].first + ":" + events[k].second : std::string ("(end)"); };
+    return "event " + std::to_string (i) + ": " + at (actual, i) + " where the VST3 gave " + at (expected, i);
+}
+
+MidiOut midiOut (const HostResult& result)
+{
+    MidiOut events;
+
+    for (auto& record : result.all ("MIDI_OUT"))
+        events.push_back ({ record["sample"], record["bytes"] });
+
+    return events;
+}
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+const char* bundleOf (Format format)
+{
+    return format == Format::vst3 ? VARNIX_BUNDLE_VARNIXVST : VARNIX_BUNDLE_VARNIXVST_LV2;
+}
+
+const char* nameOf (Format format)
+{
+    return format == Format::vst3 ? "VST3" : "LV2";
+}
+
+class VarnixLv2 : public ::testing::Test
+{
+protected:
+    VarnixLv2()
+    {
+        // JUCE's LV2 hosting reads every bundle in ~/.lv2 before the one it is given, and a
+        // VarnixVST.lv2 installed there would stand in for the built one: the host gets a
+        // home of its own.
+        if (const char* home = std::getenv ("HOME"))
+            savedHome = home;
+        setenv ("HOME", dataRoot.getFolder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~VarnixLv2() override
+    {
+        if (savedHome.isNotEmpty())
+            setenv ("HOME", savedHome.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    ScopedDataRoot dataRoot;
+    juce::String savedHome;
+
+    juce::File file (const juce::String& name) const { return dataRoot.getFolder().getChildFile (name); }
+
+    /** A state file for the format that carries the given chunk. */
+    void writeState (Format format, const juce::File& target, const juce::MemoryBlock& chunk)
+    {
+        if (format == Format::vst3)
+        {
+            ASSERT_TRUE (writeHostState (target, chunk));
+            return;
+        }
+
+        // An LV2 host's state is Turtle text around the chunk: the text of a state the host
+        // saved for a fresh instance, with the chunk put in.
+        const auto model = file ("lv2-model.ttl");
+        if (!model.existsAsFile())
+        {
+            const auto saved = runHost (VARNIX_BUNDLE_VARNIXVST_LV2, { "--state-out", model.getFullPathName() });
+            ASSERT_EQ (saved.exitCode, 0) << saved.output;
+        }
+        ASSERT_TRUE (writeLv2State (target, model, chunk));
+    }
+
+    /** The plug-in's own chunk in a state file the host saved for the format. */
+    static juce::MemoryBlock readChunk (Format format, const juce::File& source)
+    {
+        return format == Format::vst3 ? withoutWrapperTrailer (readComponentState (source)) : readLv2Chunk (source);
+    }
+
+    juce::MemoryBlock musiciansProject (int currentPattern)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return makeProject (currentPattern);
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (VarnixLv2, TheBundleDeclaresThePluginAtItsLastingUri)
+{
+    const juce::File bundle (VARNIX_BUNDLE_VARNIXVST_LV2);
+    for (const char* ttl : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+        EXPECT_TRUE (bundle.getChildFile (ttl).existsAsFile()) << ttl;
+
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("<https://www.morvelquintas.example/plugins/VarnixVST>\n\ta lv2:Plugin ;"))
+        << manifest;
+    EXPECT_TRUE (manifest.contains ("<https://www.morvelquintas.example/plugins/VarnixVST:UI>\n\ta ui:X11UI ;"))
+        << manifest;
+    EXPECT_FALSE (manifest.contains ("<VarnixVST>")) << manifest;
+
+    auto result = runHost (VARNIX_BUNDLE_VARNIXVST_LV2, { "--info" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto plugin = result.one ("PLUGIN");
+    EXPECT_EQ (plugin["format"], "LV2");
+    EXPECT_EQ (plugin["name"], "VarnixVST");
+    EXPECT_EQ (plugin["file"], "https://www.morvelquintas.example/plugins/VarnixVST");
+    EXPECT_EQ (result.one ("MIDI")["in"], "1");
+    EXPECT_EQ (result.one ("MIDI")["out"], "1");
+}
+
+TEST_F (VarnixLv2, WritingTheTtlFilesTouchesNoFolderOfTheUsers)
+{
+    // The build runs JUCE's TTL writer on the library, which constructs the plug-in: it
+    // opens its data folder and database in the build tree, whatever the environment of
+    // whoever builds says. Here it runs on a copy of the library, with this test's folders
+    // as the home and the data folder.
+    const auto bundle = file ("copy/VarnixVST.lv2");
+    ASSERT_TRUE (bundle.createDirectory());
+    ASSERT_TRUE (juce::File (VARNIX_BUNDLE_VARNIXVST_LV2).getChildFile ("libVarnixVST.so")
+                     .copyFileTo (bundle.getChildFile ("libVarnixVST.so")));
+    const auto before = dataRoot.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    juce::ChildProcess helper;
+    ASSERT_TRUE (helper.start (juce::StringArray { VARNIX_LV2_HELPER,
+                                                   bundle.getChildFile ("libVarnixVST.so").getFullPathName() }));
+    const auto output = helper.readAllProcessOutput();
+    helper.waitForProcessToFinish (-1);
+    ASSERT_EQ (helper.getExitCode(), 0u) << output;
+
+    for (const char* ttl : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+        EXPECT_TRUE (bundle.getChildFile (ttl).existsAsFile()) << ttl;
+    EXPECT_TRUE (bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (
+        "<https://www.morvelquintas.example/plugins/VarnixVST>"));
+
+    // Nothing but the three files appeared in the home and data folder it was given; the
+    // plug-in's database is in the build tree's folder.
+    EXPECT_EQ (dataRoot.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(), before + 3);
+    EXPECT_TRUE (juce::File (VARNIX_LV2_HELPER_FOLDER).getChildFile ("data").findChildFiles (
+        juce::File::findFiles, true, "varnix.db").size() == 1);
+}
+
+TEST_F (VarnixLv2, HostParameterPatternIsTheOneTheVst3Has)
+{
+    const auto vst3 = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
+    const auto lv2 = runHost (VARNIX_BUNDLE_VARNIXVST_LV2, { "--info" });
+    ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+    ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+
+    const auto expected = vst3.named ("PARAM", "Pattern");
+    const auto actual = lv2.named ("PARAM", "Pattern");
+    for (const char* field : { "defaultText", "minText", "maxText", "automatable" })
+        EXPECT_EQ (actual[field], expected[field]) << field << "\n" << lv2.output;
+    EXPECT_EQ (actual["defaultText"], "1");
+    EXPECT_EQ (actual["maxText"], "16");
+}
+
+TEST_F (VarnixLv2, TheSameTransportMidiAndParametersGiveTheSameMidiAsTheVst3)
+{
+    // The musician's sixteen patterns, played from pattern 2: they chain into one another.
+    writeState (Format::vst3, file ("project.vst3state"), musiciansProject (2));
+    writeState (Format::lv2, file ("project.lv2state"), musiciansProject (2));
+
+    // Notes played in, to pass thru or to play the keyboard (controllers reach a VST3
+    // plug-in at the start of its block but an LV2 plug-in at their sample: none here).
+    const juce::StringArray notesIn { "--midi-in", "3000:90 30 64", "--midi-in", "9100:80 30 00",
+                                      "--midi-in", "50000:91 45 50", "--midi-in", "50001:81 45 00" };
+
+    struct Row
+    {
+        const char* name;
+        bool restoreProject;
+        juce::StringArray options;
+        bool withNotesIn;
+    };
+    const Row rows[] = {
+        { "a new instance, playing from sample 0 at 120 bpm / 48 kHz", false,
+          { "--sample-rate", "48000", "--tempo", "120", "--samples", "100000", "--stop-at", "96000" }, false },
+        { "the project, started half a beat in, 97 bpm, odd blocks", true,
+          { "--sample-rate", "44100", "--tempo", "97", "--block-size", "333", "--samples", "400000",
+            "--start-at", "13000", "--position", "0.5" }, true },
+        { "the project in 3/4 with a pattern switch and a stop", true,
+          { "--sample-rate", "48000", "--tempo", "132", "--time-signature", "3/4", "--samples", "500000",
+            "--param", "Pattern=7@200000", "--stop-at", "450000" }, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        std::map<Format, MidiOut> played;
+        std::map<Format, std::string> output;
+
+        for (const auto format : { Format::vst3, Format::lv2 })
+        {
+            auto options = row.options;
+            if (row.restoreProject)
+                options.addArray ({ "--state-in",
+                                    file (format == Format::vst3 ? "project.vst3state" : "project.lv2state")
+                                        .getFullPathName() });
+            if (row.withNotesIn)
+                options.addArray (notesIn);
+
+            const auto result = runHost (bundleOf (format), options);
+            ASSERT_EQ (result.exitCode, 0) << nameOf (format) << "\n" << result.output;
+            // A host that crashed reads as one that ended well (the framework's child
+            // process gives 0 for a signal): its last record shows it ran to the end.
+            ASSERT_EQ (result.all ("RUN").size(), 1u) << nameOf (format) << "\n" << result.output;
+            played[format] = midiOut (result);
+            output[format] = result.output;
+        }
+
+        EXPECT_GT (played[Format::vst3].size(), 20u);
+        EXPECT_TRUE (played[Format::lv2] == played[Format::vst3])
+            << firstDifference (played[Format::lv2], played[Format::vst3]) << "\nLV2 run:\n" << output[Format::lv2];
+    }
+}
+
+TEST_F (VarnixLv2, NotesComeOnTheirSamplesAt120BpmAnd48kHz)
+{
+    auto result = runHost (VARNIX_BUNDLE_VARNIXVST_LV2,
+                           { "--sample-rate", "48000", "--tempo", "120", "--block-size", "1024", "--samples", "48000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    std::vector<std::string> noteOns;
+    for (auto& [sample, bytes] : midiOut (result))
+        if (bytes == "90 3C 64")
+            noteOns.push_back (sample);
+
+    EXPECT_EQ (noteOns, (std::vector<std::string> { "0", "6000", "12000", "18000", "24000", "30000", "36000", "42000" }))
+        << result.output;
+}
+
+TEST_F (VarnixLv2, StateSavedByEitherFormatRestoresInTheOtherAndInItself)
+{
+    const auto project = musiciansProject (5);
+
+    // Each format restores the project and saves it: the same chunk comes out of both.
+    std::map<Format, juce::MemoryBlock> saved;
+    for (const auto format : { Format::vst3, Format::lv2 })
+    {
+        const auto in = file (juce::String ("in-") + nameOf (format));
+        const auto out = file (juce::String ("saved-") + nameOf (format));
+        writeState (format, in, project);
+        const auto result = runHost (bundleOf (format), { "--state-in", in.getFullPathName(), "--samples", "512",
+                                                          "--state-out", out.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << nameOf (format) << "\n" << result.output;
+        saved[format] = readChunk (format, out);
+        ASSERT_GT (saved[format].getSize(), 1000u) << nameOf (format);
+    }
+    EXPECT_TRUE (saved[Format::lv2] == saved[Format::vst3]) << "the two formats save different chunks";
+
+    const auto values = unwrapXml (saved[Format::vst3]);
+    ASSERT_NE (values, nullptr);
+    EXPECT_EQ (values->getStringAttribute ("patternno"), "5");
+    EXPECT_EQ (values->getStringAttribute ("patterns"), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+
+    // What one format saved, restored by either, is saved again unchanged and plays the same.
+    MidiOut reference;
+    for (const auto from : { Format::vst3, Format::lv2 })
+        for (const auto into : { Format::vst3, Format::lv2 })
+        {
+            SCOPED_TRACE (juce::String ("saved by ") + nameOf (from) + ", restored by " + nameOf (into));
+            const auto in = file ("cross-in");
+            const auto out = file ("cross-out");
+            writeState (into, in, saved[from]);
+
+            const auto restored = runHost (bundleOf (into), { "--state-in", in.getFullPathName(), "--state-out",
+                                                              out.getFullPathName() });
+            ASSERT_EQ (restored.exitCode, 0) << restored.output;
+            EXPECT_TRUE (readChunk (into, out) == saved[from]);
+
+            // Four bars at 120 bpm: the patterns chain on from pattern 5.
+            const auto played = runHost (bundleOf (into), { "--state-in", in.getFullPathName(), "--sample-rate",
+                                                            "48000", "--samples", "384000" });
+            ASSERT_EQ (played.exitCode, 0) << played.output;
+            ASSERT_EQ (played.all ("RUN").size(), 1u) << played.output;
+            const auto events = midiOut (played);
+            if (reference.empty())
+                reference = events;
+            EXPECT_GT (events.size(), 20u);
+            EXPECT_EQ (events, reference);
+        }
+}
+
+TEST_F (VarnixLv2, TheEditorOpensAsTheLv2Ui)
+{
+    // An LV2 UI is a window of the display's (JUCE's LV2 hosting needs one even to make
+    // it): it is shown on a virtual display while the host plays.
+    const auto shown = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST_LV2,
+                                       { "--samples", "96000", "--editor-during", "512:48128", "--editor-size",
+                                         "1400x1025", "--editor-wait", "500" });
+    ASSERT_EQ (shown.exitCode, 0) << shown.output;
+    const auto editor = shown.one ("EDITOR");
+    EXPECT_EQ (editor["width"], "1400");
+    EXPECT_EQ (editor["height"], "1025");
+    EXPECT_EQ (shown.all ("EDITOR_CLOSED").size(), 1u);
+    EXPECT_GT (midiOut (shown).size(), 10u);
+}
