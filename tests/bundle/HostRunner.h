@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace bundletest
 {
@@ -158,6 +166,77 @@ private:
     juce::File folder;
 };
 
+/** What a child process printed on its standard output and how it ended. */
+struct FinishedProcess
+{
+    bool started = false;
+    /** The exit status, or 128 + the signal that ended the process (as a shell reports it). */
+    int exitCode = -1;
+    std::string output;
+};
+
+/** Runs a program to its end, reading its standard output (its standard error stays the
+    caller's). Unlike juce::ChildProcess, which reads a process ended by a signal as status 0,
+    a crash is reported as one. */
+inline FinishedProcess runProcess (const juce::StringArray& command)
+{
+    FinishedProcess finished;
+    int pipeEnds[2];
+
+    if (command.isEmpty() || ::pipe (pipeEnds) != 0)
+        return finished;
+
+    std::vector<std::string> texts;
+    for (auto& argument : command)
+        texts.push_back (argument.toStdString());
+
+    std::vector<char*> arguments;
+    for (auto& text : texts)
+        arguments.push_back (text.data());
+    arguments.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[1]);
+
+    pid_t child = 0;
+    const auto spawned = posix_spawnp (&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipeEnds[1]);
+
+    if (spawned != 0)
+    {
+        ::close (pipeEnds[0]);
+        return finished;
+    }
+
+    finished.started = true;
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto got = ::read (pipeEnds[0], buffer, sizeof (buffer));
+
+        if (got > 0)
+            finished.output.append (buffer, (size_t) got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+
+    ::close (pipeEnds[0]);
+
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0)
+        if (errno != EINTR)
+            return finished;
+
+    finished.exitCode = WIFEXITED (status) ? WEXITSTATUS (status)
+                                           : WIFSIGNALED (status) ? 128 + WTERMSIG (status) : -1;
+    return finished;
+}
+
 /** Runs the headless host on a bundle with the given options, started through the
     launcher when one is given (a virtual display for the editor); the child inherits
     VARNIX_DATA_ROOT from this process. */
@@ -169,17 +248,16 @@ inline HostResult runHostThrough (const juce::StringArray& launcher, const juce:
     command.addArray (options);
 
     HostResult result;
-    juce::ChildProcess process;
+    const auto finished = runProcess (command);
 
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
+    if (!finished.started)
     {
         ADD_FAILURE() << "cannot start " << command.joinIntoString (" ");
         return result;
     }
 
-    result.output = process.readAllProcessOutput().toStdString();
-    process.waitForProcessToFinish (-1);
-    result.exitCode = (int)process.getExitCode();
+    result.output = finished.output;
+    result.exitCode = finished.exitCode;
 
     juce::StringArray lines;
     lines.addLines (juce::String (result.output));

@@ -321,3 +321,16 @@ TEST_F (HostTool, ReportsUsageAndLoadErrorsByExitCode)
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_NE (help.output.find ("Usage: varnix_host"), std::string::npos);
 }
+
+// A host that crashes must fail the test that ran it: the status of a process ended by a
+// signal is the signal's, never 0, and what it printed before is kept.
+TEST (HostProcess, AProcessEndedByASignalReportsTheSignal)
+{
+    const auto crashed = runProcess ({ "/bin/sh", "-c", "echo RUN samples=1; kill -SEGV $$" });
+    ASSERT_TRUE (crashed.started);
+    EXPECT_EQ (crashed.exitCode, 128 + SIGSEGV);
+    EXPECT_EQ (crashed.output, "RUN samples=1\n");
+
+    const auto exited = runProcess ({ "/bin/sh", "-c", "exit 3" });
+    EXPECT_EQ (exited.exitCode, 3);
+}

@@ -146,12 +146,10 @@ TEST_F (VarnixLv2, WritingTheTtlFilesTouchesNoFolderOfTheUsers)
                      .copyFileTo (bundle.getChildFile ("libVarnixVST.so")));
     const auto before = dataRoot.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size();
 
-    juce::ChildProcess helper;
-    ASSERT_TRUE (helper.start (juce::StringArray { VARNIX_LV2_HELPER,
-                                                   bundle.getChildFile ("libVarnixVST.so").getFullPathName() }));
-    const auto output = helper.readAllProcessOutput();
-    helper.waitForProcessToFinish (-1);
-    ASSERT_EQ (helper.getExitCode(), 0u) << output;
+    const auto helper = bundletest::runProcess (
+        juce::StringArray { VARNIX_LV2_HELPER, bundle.getChildFile ("libVarnixVST.so").getFullPathName() });
+    ASSERT_TRUE (helper.started);
+    ASSERT_EQ (helper.exitCode, 0) << helper.output;
 
     for (const char* ttl : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
         EXPECT_TRUE (bundle.getChildFile (ttl).existsAsFile()) << ttl;
