@@ -205,6 +205,11 @@ TEST_F (VarnixLv2, TheSameTransportMidiAndParametersGiveTheSameMidiAsTheVst3)
         { "the project in 3/4 with a pattern switch and a stop", true,
           { "--sample-rate", "48000", "--tempo", "132", "--time-signature", "3/4", "--samples", "500000",
             "--param", "Pattern=7@200000", "--stop-at", "450000" }, true },
+        // An LV2 host sends plain values; a NaN (automation gone wrong) must leave the
+        // pattern playing as the VST3 keeps it, not switch to the range's first pattern.
+        { "the project with a pattern switch, then a NaN for the pattern", true,
+          { "--sample-rate", "48000", "--tempo", "132", "--samples", "500000", "--param", "Pattern=7@100000",
+            "--param-norm", "Pattern=nan@200000", "--param-norm", "Pattern=nan@300000" }, false },
     };
 
     for (const auto& row : rows)
@@ -225,8 +230,7 @@ TEST_F (VarnixLv2, TheSameTransportMidiAndParametersGiveTheSameMidiAsTheVst3)
 
             const auto result = runHost (bundleOf (format), options);
             ASSERT_EQ (result.exitCode, 0) << nameOf (format) << "\n" << result.output;
-            // A host that crashed reads as one that ended well (the framework's child
-            // process gives 0 for a signal): its last record shows it ran to the end.
+            // Its last record shows it ran to the end.
             ASSERT_EQ (result.all ("RUN").size(), 1u) << nameOf (format) << "\n" << result.output;
             played[format] = midiOut (result);
             output[format] = result.output;
