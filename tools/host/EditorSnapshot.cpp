@@ -104,6 +104,15 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstanc
         return {};
     }
 
+    // JUCE's LV2 hosting embeds the plug-in's X11 window in one of its own as it makes the
+    // editor: without a display it fails inside the framework instead of making none.
+    if (instance.getPluginDescription().pluginFormatName == "LV2" &&
+        juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        printError ("an LV2 plug-in's editor needs a display (run under xvfb-run)");
+        return {};
+    }
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
 
