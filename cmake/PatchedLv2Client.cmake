@@ -13,7 +13,9 @@ file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
 # message thread is running may go on in a deleted object (seen under
 # load with JUCE's own LV2 hosting, which deletes the instance and makes a new one in
 # prepareToPlay). The patched client deletes it with the message manager's lock held: the
-# message thread is between two messages, and stays there until the plug-in is gone.
+# message thread is between two messages, and stays there until the plug-in is gone. That
+# thread is the client's own (it starts it for the library), never a host thread that may be
+# waiting for the deletion.
 set(_varnix_lv2_owner "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();")
 set(_varnix_lv2_locked_owner
 "    // Varnix: deleted with the message thread kept out.
@@ -34,7 +36,8 @@ varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
 # session) stops an assertion build inside the range's conversion, and in a release build
 # a NaN would reach the parameter as no value at all. A value that is no number is no
 # value: the patched client leaves the parameter as it is (the plug-in's parameters keep
-# their last value for the other formats too, processor/HostParameter.h).
+# their last value for the other formats too, processor/HostParameter.h). The host is not
+# told the kept value here: the plug-in never sees the bad one.
 set(_varnix_lv2_host_value
 "    void setValueFromHost (LV2_URID urid, float value) noexcept
     {

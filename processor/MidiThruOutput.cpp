@@ -102,6 +102,26 @@ int MidiThruOutput::chooseOwed (int room) noexcept
     return count;
 }
 
+void MidiThruOutput::endChannel (int channelIndex) noexcept
+{
+    // The copy of a controller 123 or 120 that goes out ends every note of its channel
+    // behind: none of them keeps room for a note-off or is owed one.
+    for (int key = channelIndex * 128; key < (channelIndex + 1) * 128; ++key)
+    {
+        if (test (sounding, key))
+        {
+            put (sounding, key, false);
+            --soundingCount;
+        }
+
+        if (test (owed, key))
+        {
+            put (owed, key, false);
+            --owedCount;
+        }
+    }
+}
+
 int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
 {
     int used = 0;
@@ -130,6 +150,7 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
             {
                 ++used;
                 m |= chosenCopy;
+                endChannel (message.channel() - 1);
             }
         }
 

@@ -34,7 +34,9 @@ namespace varnix
 class MidiThruOutput
 {
 public:
-    /** The most events one block carries out to the host. */
+    /** The most events one block carries out to the host: what JUCE's VST3 client hands
+        over (the rest it drops from the block's end). An LV2 host's buffer is sized in
+        bytes by the host; the same count keeps both formats alike. */
     static constexpr int blockCapacity = 2048;
     /** Input events of one block that the routing can mark. Past them only the note-offs
         of sounding thru notes pass. */
@@ -48,7 +50,8 @@ public:
         stopCopy = 2,
     };
 
-    /** Message thread (prepareToPlay): room to move an output of this many bytes. */
+    /** prepareToPlay, on whichever thread the host calls it, before the blocks: room to
+        move an output of this many bytes. */
     void prepare (size_t outputBytes);
 
     /** Start of a block: no input event marked yet. */
@@ -85,6 +88,7 @@ private:
     int choose (const juce::MidiBuffer& input, int room) noexcept;
     /** How many owed note-offs go out now, at the block's first sample. */
     int chooseOwed (int room) noexcept;
+    void endChannel (int channelIndex) noexcept;
     /** Calls add (samplePosition, bytes, numBytes) for every event thru puts out in this
         block, in order: the owed note-offs first, then the chosen input events. */
     template <typename Add>

@@ -313,7 +313,10 @@ void VarnixAudioProcessorEditor::childrenChanged()
     // Every message box put on the window, its own or one of its parts', is followed until
     // it leaves, hides or goes, so that a waiting update announcement comes after it. (The
     // window hears of a child leaving only while it is showing; the box itself always
-    // says so.)
+    // says so.) A window that is closing follows nothing.
+    if (closing)
+        return;
+
     for (auto* child : getChildren())
         if (dynamic_cast<UIMessageBox*> (child) != nullptr)
             child->addComponentListener (this);

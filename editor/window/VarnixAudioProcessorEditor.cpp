@@ -209,7 +209,10 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     // A host closes the window whatever the user is doing in it. A text being typed is
     // kept as a click elsewhere keeps it, and no focus stays inside what goes next.
     releaseFocusWithin (*this);
-    // No waiting announcement and no box still reporting to a window on its way out.
+    // No waiting announcement, and no box followed any more: boxes that leave from here on
+    // (the question and dialog below, those of the window's parts as the parts go) are not
+    // followed again (childrenChanged) and find nothing to announce.
+    closing = true;
     updateAnnouncementWaiting = false;
     for (auto* child : getChildren())
         child->removeComponentListener (this);

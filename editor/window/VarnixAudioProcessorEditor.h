@@ -452,6 +452,8 @@ private:
     // Set while an update announcement waits for a message box to go; cleared first thing
     // in the destructor, where boxes going must not bring it.
     bool updateAnnouncementWaiting = false;
+    /** Set first thing in the destructor. */
+    bool closing = false;
     /** The chord editor on show; it belongs to its step column. */
     UIChordEditor* shownChordEditor = nullptr;
     int layoutPasses = 0;

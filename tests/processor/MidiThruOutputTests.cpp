@@ -126,3 +126,25 @@ TEST_F (ThruRoom, ThruGoesBeforeTheBlocksOwnEventsAtTheSameSampleAndInOrderAroun
                (std::vector<std::pair<int, int>> {
                    { 0, 0xb0 }, { 0, 0x9f }, { 100, 0x90 }, { 100, 0x9f }, { 200, 0x9f }, { 300, 0xb0 } }));
 }
+
+TEST_F (ThruRoom, TheCopyOfAnAllNotesOffEndsTheThruNotesOfItsChannel)
+{
+    // Two notes sound on channel 1 and one on channel 2; the host's controller 123 on
+    // channel 1 goes out and ends that channel's notes behind: they keep no room for
+    // note-offs any more, and a later note-off of theirs is nothing thru still owes.
+    block (0, { { 0, { 0x90, 60, 100 } }, { 1, { 0x90, 62, 100 } }, { 2, { 0x91, 64, 100 } } });
+    ASSERT_EQ (thru.getSoundingCount(), 3);
+
+    juce::MidiBuffer in, out;
+    const juce::uint8 allNotesOff[3] = { 0xb0, 123, 0 };
+    in.addEvent (allNotesOff, 3, 5);
+    thru.beginBlock();
+    thru.mark (0, MidiThruOutput::stopCopy);
+    thru.writeInto (in, out);
+    EXPECT_EQ (out.getNumEvents(), 1);
+    EXPECT_EQ (thru.getSoundingCount(), 1);
+
+    // The note that still sounds keeps its room: a full block less one takes no note-on.
+    EXPECT_EQ (block (full - 2, { { 0, { 0x90, 70, 100 } } }), (std::vector<std::string> {}));
+    EXPECT_EQ (block (full - 3, { { 0, { 0x90, 70, 100 } } }), (std::vector<std::string> { "0: 90 46 64" }));
+}

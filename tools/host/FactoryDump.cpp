@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <future>
 #include <optional>
+#include <memory>
 #include <thread>
 
 // The SDK headers come from JUCE's copy and are not warning-clean.
@@ -226,21 +227,29 @@ ThreadBuildResult buildInstanceOnThread (const juce::File& bundle, int limitMs, 
     }
 
     result.started = true;
-    Vst::IComponent* component = nullptr;
-    std::promise<double> built;
-    auto builtFuture = built.get_future();
+
+    // Shared with the builder: a builder that outlives the wait (detached below) still
+    // writes into something that exists.
+    struct Build
+    {
+        Vst::IComponent* component = nullptr;
+        std::promise<double> built;
+    };
+    const auto build = std::make_shared<Build>();
+    auto builtFuture = build->built.get_future();
 
     std::thread builder (
-        [&built, &component, factory, cid = *audioModule]
+        [build, factory, cid = *audioModule]
         {
             const auto start = std::chrono::steady_clock::now();
 
-            if (factory->createInstance (cid.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) ==
+            if (factory->createInstance (cid.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&build->component)) ==
                     kResultOk &&
-                component != nullptr)
-                component->initialize (nullptr);
+                build->component != nullptr)
+                build->component->initialize (nullptr);
 
-            built.set_value (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+            build->built.set_value (
+                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         });
 
     // No message runs meanwhile: the plug-in's message thread (this thread, once its editor
@@ -255,6 +264,7 @@ ThreadBuildResult buildInstanceOnThread (const juce::File& bundle, int limitMs, 
     result.finished = true;
     result.milliseconds = builtFuture.get();
 
+    auto* component = build->component;
     result.created = component != nullptr;
 
     if (component != nullptr)

@@ -339,7 +339,8 @@ namespace
 
         // A value that is no number goes as it is (--param-norm nan, inf, -inf).
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : value);
+        parameter->setValueNotifyingHost (change.normalised && !std::isfinite (value) ? value
+                                                                            : juce::jlimit (0.0f, 1.0f, value));
         parameter->endChangeGesture();
         return true;
     }
