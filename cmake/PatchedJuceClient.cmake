@@ -27,13 +27,23 @@ endfunction()
 # varnix_change_client(<text variable> <source> <what> <statement> <replacement>)
 #
 # Replaces a statement in the text of JUCE's client file <source> held in <text variable>.
-# Configuring stops when the text no longer has the statement, so that a JUCE update cannot
-# drop a change unnoticed: <what> says what the file no longer does as expected.
+# Configuring stops unless the text has the statement exactly once: a JUCE update that drops
+# it would drop the change unnoticed, and one that repeats it would have the change made in
+# places nobody has read. <what> says what the file no longer does as expected.
 function(varnix_change_client text_variable source what statement replacement)
-    string(FIND "${${text_variable}}" "${statement}" found)
-    if(found EQUAL -1)
+    # How often it occurs: what taking out every occurrence shortens the text by.
+    set(count 0)
+    string(LENGTH "${statement}" statement_length)
+    if(statement_length GREATER 0)
+        string(REPLACE "${statement}" "" without "${${text_variable}}")
+        string(LENGTH "${${text_variable}}" text_length)
+        string(LENGTH "${without}" without_length)
+        math(EXPR count "(${text_length} - ${without_length}) / ${statement_length}")
+    endif()
+    if(NOT count EQUAL 1)
         message(FATAL_ERROR "${source} no longer ${what} as ${CMAKE_CURRENT_LIST_FILE} expects: "
-                            "check the new code before building.")
+                            "the statement it changes occurs ${count} times, not once. "
+                            "Check the new code before building.")
     endif()
     string(REPLACE "${statement}" "${replacement}" text "${${text_variable}}")
     set(${text_variable} "${text}" PARENT_SCOPE)

@@ -1,5 +1,5 @@
-# JUCE's LV2 client, compiled into VarnixVST.lv2, with two changes, and the program that
-# writes the bundle's TTL files after the link.
+# JUCE's LV2 client, compiled into VarnixVST.lv2, with the changes below, and the program
+# that writes the bundle's TTL files after the link.
 
 set(_varnix_lv2_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
@@ -7,15 +7,11 @@ set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
 file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
 
 # The plug-in's deletion. On Linux the client runs the plug-in's message loop on a thread of
-# its own (JUCE's MessageThread), while the host creates and deletes the plug-in on its own
-# threads. The plug-in starts its timers only once it is whole; the client deletes it
-# without keeping the message thread out, so a timer callback of the plug-in that the
-# message thread is running may go on in a deleted object (seen under
-# load with JUCE's own LV2 hosting, which deletes the instance and makes a new one in
-# prepareToPlay). The patched client deletes it with the message manager's lock held: the
-# message thread is between two messages, and stays there until the plug-in is gone. That
-# thread is the client's own (it starts it for the library), never a host thread that may be
-# waiting for the deletion.
+# its own (JUCE's MessageThread) and deletes the plug-in on the host's thread without keeping
+# that loop out, so a timer callback of the plug-in may go on in a deleted object (seen with
+# JUCE's own LV2 hosting, which deletes and remakes the instance in prepareToPlay). The copy
+# deletes it holding the message manager's lock; that thread is the client's own, never a host
+# thread that may wait for the deletion. Still needed with JUCE 7.0.5.
 set(_varnix_lv2_owner "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();")
 set(_varnix_lv2_locked_owner
 "    // Varnix: deleted with the message thread kept out.
@@ -31,13 +27,11 @@ set(_varnix_lv2_locked_owner
 varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
                      "${_varnix_lv2_owner}" "${_varnix_lv2_locked_owner}")
 
-# A host's parameter value. LV2 hosts send plain values, which the client scales to 0..1
-# through the parameter's range; a NaN or an infinity (automation gone wrong, a damaged
-# session) stops an assertion build inside the range's conversion, and in a release build
-# a NaN would reach the parameter as no value at all. A value that is no number is no
-# value: the patched client leaves the parameter as it is (the plug-in's parameters keep
-# their last value for the other formats too, processor/HostParameter.h). The host is not
-# told the kept value here: the plug-in never sees the bad one.
+# A host's parameter value. The client scales the host's plain value through the parameter's
+# range, where a NaN or an infinity stops an assertion build and reaches the parameter as no
+# value in a release build. The copy leaves the parameter as it is, as processor/HostParameter.h
+# does for the other formats (the plug-in never sees the bad value, so nothing is reported).
+# Still needed with JUCE 7.0.5.
 set(_varnix_lv2_host_value
 "    void setValueFromHost (LV2_URID urid, float value) noexcept
     {
@@ -50,6 +44,80 @@ set(_varnix_lv2_finite_host_value
 ")
 varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "takes a host's parameter value"
                      "${_varnix_lv2_host_value}" "${_varnix_lv2_finite_host_value}")
+
+# What LV2 hosts list the plug-in as. The TTL writer classes a plug-in JUCE takes for a synth
+# (IS_SYNTH, kept for the VST3 class flags and categories) as lv2:InstrumentPlugin, and hosts
+# list a MIDI step sequencer with the synthesizers: the copy classes it lv2:MIDIPlugin.
+# Still needed with JUCE 7.0.5.
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "classes a synth for LV2 hosts"
+                     [=["lv2:InstrumentPlugin"]=]
+                     [=["lv2:MIDIPlugin" // Varnix: a MIDI sequencer, not an instrument]=])
+
+# The author's e-mail. The writer gives the maker's e-mail address to foaf:mbox as it is,
+# which Turtle reads as a file inside the bundle: the copy writes a mailto: address (the VST3
+# factory keeps the plain one). Still needed with JUCE 7.0.5.
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "writes the maker's e-mail"
+                     [=[foaf:mbox <" JucePlugin_ManufacturerEmail]=]
+                     [=[foaf:mbox <mailto:" /* Varnix: an address */ JucePlugin_ManufacturerEmail]=])
+
+# The manifest's presets. The writer labels each preset with its program's name, and the
+# plug-in's one program has none (hosts list an empty entry): the copy labels a program
+# without a name "Program <number>". Still needed with JUCE 7.0.5.
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "labels its presets"
+                     [=["\trdfs:label \"" << proc.getProgramName (i) << "\" ;\n"]=]
+                     [=["\trdfs:label \"" << (proc.getProgramName (i).isNotEmpty() ? proc.getProgramName (i) // Varnix: never empty
+                                                     : "Program " + String (i + 1)) << "\" ;\n"]=])
+
+# A discrete parameter's values. The writer declares a discrete parameter an enumeration whose
+# scale points carry its 0..1 values, while its range, its default and what hosts send are
+# plain values: "Pattern" 1..16 got the points 0, 0.0667 .. 1. The copy writes plain values,
+# and marks a parameter whose values are all whole numbers lv2:integer, so that hosts offer
+# 1..16. Still needed with JUCE 7.0.5.
+set(_varnix_lv2_scale_points
+[=[                os << "\t ;\n"
+                      "\tlv2:portProperty lv2:enumeration " << (param.isBoolean() ? ", lv2:toggled " : "") << ";\n"
+                      "\tlv2:scalePoint ";
+
+                const auto maxIndex = numSteps - 1;
+
+                for (int i = 0; i < numSteps; ++i)
+                {
+                    const auto value = (float) i / (float) maxIndex;
+                    const auto text = param.getText (value, 1024);
+
+                    os << (i != 0 ? ", " : "") << "[\n"
+                          "\t\trdfs:label \"" << text << "\" ;\n"
+                          "\t\trdf:value " << value << " ;\n"]=])
+set(_varnix_lv2_plain_scale_points
+[=[                // Varnix: plain values; whole ones make an integer parameter.
+                const auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param);
+                const auto plainValueOf = [&] (int index)
+                {
+                    const auto normalised = (float) index / (float) (numSteps - 1);
+                    return ranged != nullptr ? ranged->convertFrom0to1 (normalised) : normalised;
+                };
+                auto wholeValues = ! param.isBoolean();
+
+                for (int i = 0; i < numSteps; ++i)
+                    wholeValues = wholeValues && plainValueOf (i) == std::round (plainValueOf (i));
+
+                os << "\t ;\n"
+                      "\tlv2:portProperty lv2:enumeration " << (param.isBoolean() ? ", lv2:toggled " : "")
+                                                             << (wholeValues ? ", lv2:integer " : "") << ";\n"
+                      "\tlv2:scalePoint ";
+
+                const auto maxIndex = numSteps - 1;
+
+                for (int i = 0; i < numSteps; ++i)
+                {
+                    const auto value = (float) i / (float) maxIndex;
+                    const auto text = param.getText (value, 1024);
+
+                    os << (i != 0 ? ", " : "") << "[\n"
+                          "\t\trdfs:label \"" << text << "\" ;\n"
+                          "\t\trdf:value " << plainValueOf (i) << " ;\n"]=])
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "writes a discrete parameter's values"
+                     "${_varnix_lv2_scale_points}" "${_varnix_lv2_plain_scale_points}")
 
 varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${_varnix_lv2_text}"
     "// JUCE's LV2 client with the changes of cmake/PatchedLv2Client.cmake.")

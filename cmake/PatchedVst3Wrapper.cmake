@@ -1,21 +1,7 @@
-# JUCE's VST3 wrapper, compiled into every bundle, with two changes to how it reads back
-# the state trailer it appends, one to how it builds its component on Linux and one to how
-# its controller takes a host's value (below).
-#
-# When the host hands a state back, the wrapper (JuceVST3Component::setStateInformation
-# in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp) looks for the private data
-# trailer it appends to every state it saves: [int64 0][private data][int64 size]
-# "JUCEPrivateData". It trusts the size field: a damaged or hostile state whose field
-# claims more bytes than the block holds makes it read the private data from before the
-# block and hand the plug-in a size past the block's end. A host that loads such a
-# project would crash inside our bundle.
-#
-# The wrapper is a JUCE source file compiled per plug-in, not a library we link, so the
-# check can only go into its text: the plug-in targets compile a copy of it made here at
-# configure time, with the trailer taken as a trailer only when its size field fits in
-# the block. A block whose trailer does not fit is handed to the plug-in whole, as a state
-# saved by a JUCE version without the trailer would be; the plug-in's own reader then reads
-# its chunk by the chunk's own length.
+# JUCE's VST3 wrapper, compiled into every bundle, with the changes below. The wrapper is a
+# JUCE source file compiled per plug-in, not a library we link, so a change can only go into
+# its text: the plug-in targets compile a copy of it made here at configure time
+# (cmake/PatchedJuceClient.cmake).
 
 set(_varnix_vst3_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_vst3_wrapper "${_varnix_vst3_client_dir}/VST3/juce_VST3_Wrapper.cpp")
@@ -29,8 +15,14 @@ function(varnix_change_wrapper what statement replacement)
     set(_varnix_wrapper_text "${_varnix_wrapper_text}" PARENT_SCOPE)
 endfunction()
 
+# The state trailer. When the host hands a state back, the wrapper (setStateInformation) takes
+# the end of the block for the trailer it appends to every state, [int64 0][private data]
+# [int64 size]"JUCEPrivateData", and trusts the size field: a damaged or hostile state whose
+# field claims more than the block holds makes it read before the block and hand the plug-in a
+# size past its end. The copy takes the trailer only when its size field fits in the block;
+# otherwise the plug-in gets the whole block, as from a JUCE without the trailer, and reads its
+# chunk by the chunk's own length. Still needed with JUCE 7.0.5.
 set(_varnix_trailer_test "if (magic == kJucePrivateDataIdentifier)")
-# Varnix: the trailer counts only when its size field fits in the block.
 set(_varnix_trailer_check
 "if (magic == kJucePrivateDataIdentifier /* and its size field fits in the block: */
                  && size >= jucePrivDataIdentifierSize + 2 * sizeof (uint64)
@@ -39,12 +31,12 @@ set(_varnix_trailer_check
 
 varnix_change_wrapper ("reads its state trailer" "${_varnix_trailer_test}" "${_varnix_trailer_check}")
 
-# The private data inside the trailer is a value tree that the wrapper reads with the
+# The private data. The trailer's private data is a value tree that the wrapper reads with the
 # framework's recursive reader, which trusts every count and depth it finds: children nested
-# 100,000 deep overflow the stack, a count of millions stalls the host. It is read by our own
-# bounded reader instead (editions/standalone/WrapperPrivateState.cpp), which takes only the flat shape
-# the wrapper writes and otherwise gives an invalid tree: bypass off, the plug-in's own chunk
-# restored as usual.
+# 100,000 deep overflow the stack, a count of millions stalls the host. The copy reads it with
+# our bounded reader (editions/standalone/WrapperPrivateState.cpp), which takes only the flat
+# shape the wrapper writes and otherwise gives an invalid tree: bypass off, the plug-in's own
+# chunk restored as usual. Still needed with JUCE 7.0.5.
 set(_varnix_private_read "auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));")
 set(_varnix_private_bounded_read
 "auto privateData = varnix::readWrapperPrivateState (data, static_cast<size_t> (sizeInBytes)); // Varnix: bounded")
@@ -55,14 +47,12 @@ namespace varnix { juce::ValueTree readWrapperPrivateState (const void* data, si
 varnix_change_wrapper ("reads its private state" "${_varnix_private_read}" "${_varnix_private_bounded_read}")
 varnix_change_wrapper ("reads its private state" "${_varnix_declaration_anchor}" "${_varnix_declaration}")
 
-# On Linux the component keeps its pointers in LockedVSTComSmartPtr, which takes the message
-# manager's lock around every release so that the last one deletes on the message thread's
-# terms. Its constructor assigns the first pointer through a temporary of that type, whose
-# destructor takes the lock as well: building the component then waits for the message
-# thread. A host that builds a plug-in on a worker thread while its UI thread (which is
-# JUCE's message thread once an editor is attached) waits for that worker never gets it.
-# Taking a pointer where there was none releases nothing: the copy assigns it directly and
-# takes the lock only to replace a pointer.
+# Building the component on a host's worker thread. On Linux the component keeps its pointers
+# in LockedVSTComSmartPtr, whose assignment through a temporary takes the message manager's
+# lock even where nothing is released, so the constructor waits for the message thread: a host
+# whose UI thread (JUCE's message thread once an editor is attached) waits for that worker
+# never gets it. The copy takes a first pointer without the lock and takes it only to replace
+# one; the constructor's assignment is checked to stay as it is. Still needed with JUCE 7.0.5.
 set(_varnix_locked_assignment_anchor "        LockedVSTComSmartPtr& operator= (const LockedVSTComSmartPtr&) = default;")
 set(_varnix_locked_assignment
 "${_varnix_locked_assignment_anchor}
@@ -84,22 +74,21 @@ set(_varnix_locked_assignment
         }")
 set(_varnix_component_assignment
     "comPluginInstance = VSTComSmartPtr<JuceAudioProcessor> { new JuceAudioProcessor (pluginInstance) };")
-# The assignment itself stays as it is; the check keeps the reason for the change in view.
 varnix_change_wrapper ("builds its component" "${_varnix_component_assignment}" "${_varnix_component_assignment}")
 varnix_change_wrapper ("builds its component" "${_varnix_locked_assignment_anchor}" "${_varnix_locked_assignment}")
 
-# The controller's parameter takes the host's normalised value clamped to 0..1: an infinity
-# becomes the range's end (and reaches the plug-in as that), a NaN passes the clamp and stays
-# in the controller, which reports it back to the host. A value that is no number is no value:
-# the copy's controller keeps the one it has. (The audio thread's parameter changes reach the
-# plug-in's parameters unclamped; those keep their values themselves, see
-# processor/HostParameter.h.)
+# The controller's values. Its parameter clamps the host's normalised value to 0..1: an infinity
+# becomes the range's end and reaches the plug-in as that, a NaN passes the clamp and stays in
+# the controller, which reports it back to the host. The copy's controller keeps the value it
+# has (the audio thread's changes reach the plug-in's parameters unclamped; those keep their
+# values themselves, processor/HostParameter.h). Still needed with JUCE 7.0.5.
 set(_varnix_controller_clamp "            v = jlimit (0.0, 1.0, v);\n\n            if (v != valueNormalized)")
 set(_varnix_controller_check
     "            // Varnix: NaN and the infinities leave the parameter as it is.\n            if (! std::isfinite (v))\n                return false;\n\n${_varnix_controller_clamp}")
 varnix_change_wrapper ("clamps its controller's values" "${_varnix_controller_clamp}" "${_varnix_controller_check}")
 
-# The copy lives elsewhere: its includes relative to the wrapper's folder become absolute.
+# The copy lives elsewhere: every include relative to the wrapper's folder becomes absolute
+# (all of them, not one statement). Needed by every copy of JUCE 7.0.5's wrapper.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
 

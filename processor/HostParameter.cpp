@@ -7,8 +7,8 @@
 namespace varnix
 {
 HostParameter::HostParameter (const juce::ParameterID& id, const juce::String& name,
-                              std::unique_ptr<juce::RangedAudioParameter> valueHolder)
-    : juce::RangedAudioParameter (id, name), inner (std::move (valueHolder))
+                              std::unique_ptr<juce::RangedAudioParameter> valueHolder, bool shownDiscrete)
+    : juce::RangedAudioParameter (id, name), inner (std::move (valueHolder)), discrete (shownDiscrete)
 {
 }
 
@@ -17,6 +17,13 @@ std::unique_ptr<HostParameter> HostParameter::integer (const juce::ParameterID& 
 {
     return std::unique_ptr<HostParameter> (
         new HostParameter (id, name, std::make_unique<juce::AudioParameterInt> (id, name, minimum, maximum, defaultValue)));
+}
+
+std::unique_ptr<HostParameter> HostParameter::discreteInteger (const juce::ParameterID& id, const juce::String& name,
+                                                               int minimum, int maximum, int defaultValue)
+{
+    return std::unique_ptr<HostParameter> (new HostParameter (
+        id, name, std::make_unique<juce::AudioParameterInt> (id, name, minimum, maximum, defaultValue), true));
 }
 
 std::unique_ptr<HostParameter> HostParameter::boolean (const juce::ParameterID& id, const juce::String& name,

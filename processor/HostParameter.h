@@ -29,6 +29,11 @@ public:
     /** Shown to hosts as JUCE's AudioParameterInt (a continuous VST3 parameter). */
     static std::unique_ptr<HostParameter> integer (const juce::ParameterID& id, const juce::String& name, int minimum,
                                                    int maximum, int defaultValue);
+    /** The same values, shown to hosts value by value: a VST3 parameter with a step per value
+        (stepCount maximum - minimum), an LV2 integer parameter with a scale point per value.
+        Its normalised values, and so what hosts stored, are those of integer(). */
+    static std::unique_ptr<HostParameter> discreteInteger (const juce::ParameterID& id, const juce::String& name,
+                                                           int minimum, int maximum, int defaultValue);
     /** Shown to hosts as JUCE's AudioParameterBool (two steps, "On" and "Off"). */
     static std::unique_ptr<HostParameter> boolean (const juce::ParameterID& id, const juce::String& name,
                                                    bool defaultValue);
@@ -51,7 +56,7 @@ public:
     void setValue (float newValue) override;
     float getDefaultValue() const override { return inner->getDefaultValue(); }
     int getNumSteps() const override { return inner->getNumSteps(); }
-    bool isDiscrete() const override { return inner->isDiscrete(); }
+    bool isDiscrete() const override { return discrete || inner->isDiscrete(); }
     bool isBoolean() const override { return inner->isBoolean(); }
     /** A host may ask for the text of the bad value it holds: that is the text of the
         value the parameter kept. */
@@ -64,11 +69,13 @@ public:
 
 private:
     HostParameter (const juce::ParameterID& id, const juce::String& name,
-                   std::unique_ptr<juce::RangedAudioParameter> valueHolder);
+                   std::unique_ptr<juce::RangedAudioParameter> valueHolder, bool shownDiscrete = false);
 
     /** Stores the value and makes the texts; never part of a processor. Its members are
         called through the base class, where they are public. */
     const std::unique_ptr<juce::RangedAudioParameter> inner;
+    /** Shown to hosts as discrete even where the value holder is not (discreteInteger). */
+    const bool discrete;
     std::atomic<bool> valueKept { false };
     RequestFlags* keptValueRequests = nullptr;
 

@@ -12,7 +12,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createPar
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (HostParameter::boolean (juce::ParameterID { "internal", 0 }, "Internal", false));
-    layout.add (HostParameter::integer (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
+    // Hosts offer the sixteen patterns one by one, as they offer "Internal" as a switch.
+    layout.add (HostParameter::discreteInteger (juce::ParameterID { "pattern", 0 }, "Pattern", 1, 16, 1));
     return layout;
 }
 

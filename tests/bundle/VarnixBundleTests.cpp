@@ -119,6 +119,8 @@ TEST_F (VarnixBundle, MaxForLiveEditionParameters)
     EXPECT_EQ (params[1]["maxText"], "100");
     EXPECT_EQ (params[1]["defaultText"], "1");
     EXPECT_EQ (params[1]["default"], "0.010000");
+    // Continuous to the host, as the Max device has always set it (no step count).
+    EXPECT_EQ (params[1]["discrete"], "0");
 
     // Besides the wrapper's own bypass, nothing else: no MIDI-controller parameters.
     EXPECT_EQ (params.size(), 3u) << result.output;
@@ -228,6 +230,10 @@ TEST_F (VarnixBundle, StandaloneEditionParameters)
     EXPECT_EQ (params[1]["maxText"], "16");
     EXPECT_EQ (params[1]["defaultText"], "1");
     EXPECT_EQ (params[1]["default"], "0.000000");
+    // One step per pattern (a VST3 step count of 15), as "Internal" has its two.
+    EXPECT_EQ (params[1]["steps"], "16");
+    EXPECT_EQ (params[1]["discrete"], "1");
+    EXPECT_EQ (params[0]["discrete"], "1");
 
     for (auto& param : params)
         EXPECT_NE (param["name"], "DeviceId");

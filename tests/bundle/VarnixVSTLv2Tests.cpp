@@ -6,6 +6,9 @@
 #include "HostState.h"
 #include "MusicianProject.h"
 
+#include <regex>
+#include <sstream>
+
 using namespace bundletest;
 
 namespace
@@ -108,6 +111,76 @@ protected:
         return makeProject (currentPattern);
     }
 };
+
+/** The statements of one subject in a TTL file the build wrote: from its line to the " ." that
+    ends them (the writer puts each subject's statements in one paragraph). */
+std::string subjectText (const juce::String& ttl, const juce::String& subject)
+{
+    const auto start = ttl.indexOf ("\n" + subject + "\n");
+    if (start < 0)
+        return {};
+
+    const auto end = ttl.indexOf (start + 1, " .\n");
+    return ttl.substring (start + 1, end < 0 ? ttl.length() : end + 2).toStdString();
+}
+
+/** A parameter's scale points, as (label, value) in the order written. */
+std::vector<std::pair<std::string, std::string>> scalePoints (const std::string& statements)
+{
+    static const std::regex point (R"re(\[\s*rdfs:label "([^"]*)" ;\s*rdf:value ([^ ;]+) ;\s*\])re");
+    std::vector<std::pair<std::string, std::string>> points;
+
+    for (std::sregex_iterator it (statements.begin(), statements.end(), point), end; it != end; ++it)
+        points.push_back ({ (*it)[1], (*it)[2] });
+
+    return points;
+}
+
+/** What lilv's lv2info prints about the built VarnixVST.lv2, found in its folder beside LV2's
+    own specification bundles (which name the plug-in classes), as a host on this system finds it. */
+FinishedProcess lv2info()
+{
+    const auto folder = juce::File (VARNIX_BUNDLE_VARNIXVST_LV2).getParentDirectory();
+    return runProcess ({ "env", "LV2_PATH=" + folder.getFullPathName() + ":" + VARNIX_LV2_SPECIFICATIONS,
+                         VARNIX_LV2INFO, "https://www.morvelquintas.example/plugins/VarnixVST" });
+}
+
+/** The value of each line of lv2info's output that starts (after its indent) with the label. */
+std::vector<std::string> linesLabelled (const std::string& output, const std::string& label)
+{
+    std::vector<std::string> values;
+    std::istringstream lines (output);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        const auto text = juce::String (line).trimStart();
+        if (text.startsWith (label))
+            values.push_back (text.substring ((int) label.size()).trim().toStdString());
+    }
+
+    return values;
+}
+
+/** The lines lv2info prints under a heading that has its entries on lines of their own
+    (the presets), up to the empty line that ends the list; trimmed. */
+std::vector<std::string> entriesUnder (const std::string& output, const std::string& heading)
+{
+    std::vector<std::string> entries;
+    std::istringstream lines (output);
+    auto under = false;
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        const auto text = juce::String (line).trim();
+        if (under && line.empty())
+            break;
+        if (under)
+            entries.push_back (text.toStdString());
+        under = under || text == juce::String (heading);
+    }
+
+    return entries;
+}
 } // namespace
 
 //==============================================================================
@@ -172,10 +245,77 @@ TEST_F (VarnixLv2, HostParameterPatternIsTheOneTheVst3Has)
 
     const auto expected = vst3.named ("PARAM", "Pattern");
     const auto actual = lv2.named ("PARAM", "Pattern");
-    for (const char* field : { "defaultText", "minText", "maxText", "automatable" })
+    for (const char* field : { "defaultText", "minText", "maxText", "automatable", "steps", "discrete" })
         EXPECT_EQ (actual[field], expected[field]) << field << "\n" << lv2.output;
     EXPECT_EQ (actual["defaultText"], "1");
     EXPECT_EQ (actual["maxText"], "16");
+    // Sixteen values, one by one, to a host of either format.
+    EXPECT_EQ (actual["steps"], "16");
+    EXPECT_EQ (actual["discrete"], "1");
+}
+
+TEST_F (VarnixLv2, HostsListAMidiPluginWithItsMakersAddressAndALabelledPreset)
+{
+    ASSERT_TRUE (juce::File (VARNIX_LV2INFO).existsAsFile()) << "lv2info (Debian's lilv-utils) is missing";
+    ASSERT_TRUE (juce::File (VARNIX_LV2_SPECIFICATIONS).getChildFile ("core.lv2").isDirectory())
+        << "LV2's specification bundles (Debian's lv2-dev) are missing";
+
+    const auto info = lv2info();
+    ASSERT_TRUE (info.started);
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    // The plug-in's class comes first; its editor's class follows among the UIs.
+    const auto classes = linesLabelled (info.output, "Class:");
+    ASSERT_FALSE (classes.empty()) << info.output;
+    EXPECT_EQ (classes.front(), "MIDI Plugin") << info.output;
+    EXPECT_EQ (linesLabelled (info.output, "Author Email:"),
+               (std::vector<std::string> { "mailto:support@morvelquintas.example" }))
+        << info.output;
+    EXPECT_EQ (entriesUnder (info.output, "Presets:"), (std::vector<std::string> { "Program 1" })) << info.output;
+
+    // What hosts stored stays: the URI (above) and every port's symbol, in its place.
+    EXPECT_EQ (linesLabelled (info.output, "Symbol:"),
+               (std::vector<std::string> { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out",
+                                           "latency", "freeWheeling", "enabled" }))
+        << info.output;
+}
+
+TEST_F (VarnixLv2, PatternIsDeclaredAnIntegerOneToSixteenAndInternalASwitch)
+{
+    const juce::File bundle (VARNIX_BUNDLE_VARNIXVST_LV2);
+    const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+
+    // Hosts send and show plain values: the scale points are the patterns 1..16 themselves.
+    const auto pattern = subjectText (dsp, "plug:pattern");
+    ASSERT_FALSE (pattern.empty()) << dsp;
+    for (const char* statement : { "\ta lv2:Parameter ;", "\trdfs:label \"Pattern\" ;", "\trdfs:range atom:Float ;",
+                                   "\tlv2:default 1 ;", "\tlv2:minimum 1 ;", "\tlv2:maximum 16\t ;",
+                                   "\tlv2:portProperty lv2:enumeration , lv2:integer ;" })
+        EXPECT_NE (pattern.find (statement), std::string::npos) << statement << " in\n" << pattern;
+
+    const auto points = scalePoints (pattern);
+    ASSERT_EQ (points.size(), 16u) << pattern;
+    for (size_t k = 0; k < points.size(); ++k)
+    {
+        EXPECT_EQ (points[k].first, std::to_string (k + 1));
+        EXPECT_EQ (points[k].second, std::to_string (k + 1));
+    }
+
+    const auto internal = subjectText (dsp, "plug:internal");
+    EXPECT_NE (internal.find ("\tlv2:portProperty lv2:enumeration , lv2:toggled ;"), std::string::npos) << internal;
+    EXPECT_EQ (internal.find ("lv2:integer"), std::string::npos) << internal;
+    EXPECT_EQ (scalePoints (internal), (std::vector<std::pair<std::string, std::string>> { { "Off", "0" }, { "On", "1" } }))
+        << internal;
+
+    // The plug-in's own statements: a MIDI plug-in, its maker reachable by mail.
+    const auto plugin = subjectText (dsp, "<https://www.morvelquintas.example/plugins/VarnixVST>");
+    EXPECT_NE (plugin.find ("\ta lv2:MIDIPlugin ;"), std::string::npos) << plugin;
+    EXPECT_EQ (plugin.find ("InstrumentPlugin"), std::string::npos) << plugin;
+    EXPECT_NE (plugin.find ("\t\tfoaf:mbox <mailto:support@morvelquintas.example> ;"), std::string::npos) << plugin;
+
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    const auto preset = subjectText (manifest, "<https://www.morvelquintas.example/plugins/VarnixVST:preset1>");
+    EXPECT_NE (preset.find ("\trdfs:label \"Program 1\" ;"), std::string::npos) << manifest;
 }
 
 TEST_F (VarnixLv2, TheSameTransportMidiAndParametersGiveTheSameMidiAsTheVst3)

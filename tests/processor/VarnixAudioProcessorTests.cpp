@@ -45,12 +45,20 @@ protected:
                               .getChildFile ("varnix-processor-test-" + juce::Uuid().toString());
 };
 
+/** How a host parameter shows itself to hosts. */
+enum class Shown
+{
+    continuousInteger, // JUCE's integer parameter: continuous to a VST3 host
+    steppedInteger,    // the same values, one step each (a VST3 step count, an LV2 enumeration)
+    toggle
+};
+
 struct ExpectedParameter
 {
     const char* id;
     const char* name;
     int minimum, maximum, defaultValue;
-    bool isBool;
+    Shown shown;
 };
 
 void expectParameters (VarnixAudioProcessor& processor, const std::vector<ExpectedParameter>& expected)
@@ -77,7 +85,7 @@ void expectParameters (VarnixAudioProcessor& processor, const std::vector<Expect
         EXPECT_EQ (parameter->getNormalisableRange().interval, 1.0f);
         EXPECT_EQ (parameter->getNumSteps(), expected[i].maximum - expected[i].minimum + 1);
 
-        if (expected[i].isBool)
+        if (expected[i].shown == Shown::toggle)
         {
             EXPECT_TRUE (parameter->isBoolean());
             EXPECT_TRUE (parameter->isDiscrete());
@@ -88,9 +96,17 @@ void expectParameters (VarnixAudioProcessor& processor, const std::vector<Expect
         }
         else
         {
-            // A continuous parameter to VST3 hosts, as JUCE shows its integers.
+            // Continuous to VST3 hosts as JUCE shows its integers, or one step per value;
+            // either way value k of the range is the normalised value hosts stored for it.
             EXPECT_FALSE (parameter->isBoolean());
-            EXPECT_FALSE (parameter->isDiscrete());
+            EXPECT_EQ (parameter->isDiscrete(), expected[i].shown == Shown::steppedInteger);
+            const auto span = expected[i].maximum - expected[i].minimum;
+            for (int value = expected[i].minimum; value <= expected[i].maximum; ++value)
+            {
+                const auto normalised = (float)(value - expected[i].minimum) / (float)span;
+                EXPECT_FLOAT_EQ (parameter->convertTo0to1 ((float)value), normalised) << value;
+                EXPECT_EQ (parameter->getText (normalised, 100), juce::String (value));
+            }
             EXPECT_EQ (processor.getPatternParameter (expected[i].id), expected[i].defaultValue);
             EXPECT_EQ (parameter->convertFrom0to1 (withId->getDefaultValue()), expected[i].defaultValue);
             EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (expected[i].defaultValue));
@@ -114,8 +130,8 @@ TEST_F (VarnixAudioProcessorTest, MaxForLiveEditionSurface)
     EXPECT_EQ (processor.getStateTree().getType().toString(), "vt");
     EXPECT_EQ (processor.getUndoManager(), nullptr);
 
-    expectParameters (processor, { { "deviceid", "DeviceId", 0, 1000, 0, false },
-                                   { "pattern", "Pattern", 0, 100, 1, false } });
+    expectParameters (processor, { { "deviceid", "DeviceId", 0, 1000, 0, Shown::continuousInteger },
+                                   { "pattern", "Pattern", 0, 100, 1, Shown::continuousInteger } });
 }
 
 TEST_F (VarnixAudioProcessorTest, StandaloneEditionSurface)
@@ -127,7 +143,8 @@ TEST_F (VarnixAudioProcessorTest, StandaloneEditionSurface)
     EXPECT_TRUE (processor.producesMidi());
 
     expectParameters (
-        processor, { { "internal", "Internal", 0, 1, 0, true }, { "pattern", "Pattern", 1, 16, 1, false } });
+        processor, { { "internal", "Internal", 0, 1, 0, Shown::toggle },
+                     { "pattern", "Pattern", 1, 16, 1, Shown::steppedInteger } });
 }
 
 TEST_F (VarnixAudioProcessorTest, DefaultStereoBuses)
