@@ -88,9 +88,15 @@ set(_varnix_controller_check
 varnix_change_wrapper ("clamps its controller's values" "${_varnix_controller_clamp}" "${_varnix_controller_check}")
 
 # The copy lives elsewhere: every include relative to the wrapper's folder becomes absolute
-# (all of them, not one statement). Needed by every copy of JUCE 7.0.5's wrapper.
+# (all of them, not one statement), and configuring stops if one of another form is left.
+# Needed by every copy of JUCE 7.0.5's wrapper.
 string(REPLACE "#include \"../utility/" "#include \"${_varnix_vst3_client_dir}/utility/"
                _varnix_wrapper_text "${_varnix_wrapper_text}")
+string(FIND "${_varnix_wrapper_text}" "#include \"../" _varnix_relative_include)
+if(NOT _varnix_relative_include EQUAL -1)
+    message(FATAL_ERROR "${_varnix_vst3_wrapper} includes a file by a path ${CMAKE_CURRENT_LIST_FILE} "
+                        "does not make absolute: check the new code before building.")
+endif()
 
 varnix_use_patched_client(VST3 juce_VST3_Wrapper.cpp "${_varnix_wrapper_text}"
     "// JUCE's VST3 wrapper with the changes of cmake/PatchedVst3Wrapper.cmake.")
