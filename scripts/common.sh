@@ -17,7 +17,7 @@ VARNIX_PACKAGES=(
     libgl1-mesa-dev libgl1-mesa-dri
     # The theme's "Arial" is drawn with this metric-compatible face on Linux.
     fonts-liberation
-    # The LV2 bundle's tests read it with lilv's lv2info, which needs LV2's specification bundles.
+    # The LV2 bundle's tests read it with lilv's lv2info, which needs LV2's definition bundles.
     lilv-utils lv2-dev
 )
 

@@ -137,11 +137,11 @@ std::vector<std::pair<std::string, std::string>> scalePoints (const std::string&
 }
 
 /** What lilv's lv2info prints about the built VarnixVST.lv2, found in its folder beside LV2's
-    own specification bundles (which name the plug-in classes), as a host on this system finds it. */
+    own definition bundles (which name the plug-in classes), as a host on this system finds it. */
 FinishedProcess lv2info()
 {
     const auto folder = juce::File (VARNIX_BUNDLE_VARNIXVST_LV2).getParentDirectory();
-    return runProcess ({ "env", "LV2_PATH=" + folder.getFullPathName() + ":" + VARNIX_LV2_SPECIFICATIONS,
+    return runProcess ({ "env", "LV2_PATH=" + folder.getFullPathName() + ":" + VARNIX_LV2_CORE_BUNDLES,
                          VARNIX_LV2INFO, "https://www.morvelquintas.example/plugins/VarnixVST" });
 }
 
@@ -257,8 +257,8 @@ TEST_F (VarnixLv2, HostParameterPatternIsTheOneTheVst3Has)
 TEST_F (VarnixLv2, HostsListAMidiPluginWithItsMakersAddressAndALabelledPreset)
 {
     ASSERT_TRUE (juce::File (VARNIX_LV2INFO).existsAsFile()) << "lv2info (Debian's lilv-utils) is missing";
-    ASSERT_TRUE (juce::File (VARNIX_LV2_SPECIFICATIONS).getChildFile ("core.lv2").isDirectory())
-        << "LV2's specification bundles (Debian's lv2-dev) are missing";
+    ASSERT_TRUE (juce::File (VARNIX_LV2_CORE_BUNDLES).getChildFile ("core.lv2").isDirectory())
+        << "LV2's definition bundles (Debian's lv2-dev) are missing";
 
     const auto info = lv2info();
     ASSERT_TRUE (info.started);
