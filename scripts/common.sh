@@ -17,6 +17,8 @@ VARNIX_PACKAGES=(
     libgl1-mesa-dev libgl1-mesa-dri
     # The theme's "Arial" is drawn with this metric-compatible face on Linux.
     fonts-liberation
+    # The LV2 bundle's tests run it in a host on lilv, LV2's own host library, too.
+    liblilv-dev
 )
 
 # Only test.sh's sanitizer trees build with clang; build.sh never needs it.
