@@ -77,13 +77,6 @@ set(_varnix_lv2_checked_suspended_fill
                         std::fill (ptr, ptr + numSteps, 0.0f);")
 varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "silences the outputs of a suspended plug-in"
                      "${_varnix_lv2_suspended_fill}" "${_varnix_lv2_checked_suspended_fill}")
-set(_varnix_lv2_output_buffer
-"        forge.setBuffer (reinterpret_cast<char*> (outputData), outputData->atom.size);")
-set(_varnix_lv2_checked_output_buffer
-"        // Varnix: no MIDI output connected, nothing to write into.
-        forge.setBuffer (reinterpret_cast<char*> (outputData), outputData != nullptr ? outputData->atom.size : 0);")
-varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "writes its MIDI output"
-                     "${_varnix_lv2_output_buffer}" "${_varnix_lv2_checked_output_buffer}")
 set(_varnix_lv2_start_writing "        ports.prepareToWrite();\n")
 set(_varnix_lv2_checked_start_writing
 "        if (! ports.hasOutput()) // Varnix: no MIDI output connected

@@ -462,6 +462,12 @@ TEST_F (VarnixLv2, AHostThatLeavesTheOptionalPortsUnconnectedPlaysTenSecondsAsUs
     EXPECT_TRUE (hangingNotes (played).empty());
     EXPECT_TRUE (midiOut (juceDefaultBuses) == played) << firstDifference (midiOut (juceDefaultBuses), played);
     EXPECT_TRUE (midiOut (juceAllBuses) == played) << firstDifference (midiOut (juceAllBuses), played);
+
+    // A host that leaves even the MIDI ports unconnected (none may) crashes nothing either.
+    const auto noMidiPorts = runLilvHost ({ "--samples", "48000", "--unconnect", "in", "--unconnect", "out" });
+    ASSERT_EQ (noMidiPorts.exitCode, 0) << noMidiPorts.output;
+    EXPECT_EQ (noMidiPorts.one ("RUN")["samples"], "48000");
+    EXPECT_TRUE (noMidiPorts.all ("MIDI_OUT").empty());
 }
 
 TEST_F (VarnixLv2, AThruFloodInTheMinimumOutputTheBundleDeclaresOrLessLeavesNoNoteHanging)

@@ -69,6 +69,7 @@ struct Options
     long long outputBytes = -1; // the declared minimum
     std::string stateIn;
     std::vector<MidiIn> midiIn;
+    std::vector<std::string> unconnected; // symbols of further ports left unconnected
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -83,6 +84,7 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --output-bytes N     the MIDI output's buffer (default: the rsz:minimumSize declared)
   --state-in FILE      restore the state an LV2 host saved (Turtle, as lilv writes it)
   --midi-in S:HEX      a MIDI event at sample S, e.g. 1000:90 3C 64 (repeatable)
+  --unconnect SYMBOL   leave this port unconnected too, e.g. out (repeatable)
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -134,6 +136,10 @@ bool parseOptions (int argc, char** argv, Options& options)
             if (!parseMidi (value, event))
                 return false;
             options.midiIn.push_back (event);
+        }
+        else if (name == "--unconnect")
+        {
+            options.unconnected.push_back (value);
         }
         else if (name == "--state-in")
         {
@@ -333,7 +339,6 @@ int run (const Options& options)
     // Room for the transport and every event of the run in one block.
     AtomBuffer input (1024 + 32 * options.midiIn.size());
     std::unique_ptr<AtomBuffer> output;
-    uint32_t inputIndex = numPorts, outputIndex = numPorts;
     long long declaredOutput = 0;
 
     for (uint32_t index = 0; index < numPorts; ++index)
@@ -342,12 +347,17 @@ int run (const Options& options)
         const char* symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
         const bool isInput = lilv_port_is_a (plugin, port, inputPort.node);
         void* data = nullptr;
+        const bool leftOut = std::find (options.unconnected.begin(), options.unconnected.end(), symbol) !=
+                             options.unconnected.end();
 
-        if (lilv_port_is_a (plugin, port, atomPort.node))
+        if (leftOut)
+        {
+            data = nullptr;
+        }
+        else if (lilv_port_is_a (plugin, port, atomPort.node))
         {
             if (isInput)
             {
-                inputIndex = index;
                 data = input.data();
             }
             else
@@ -359,7 +369,6 @@ int run (const Options& options)
 
                 const auto bytes = options.outputBytes > 0 ? options.outputBytes : std::max (declaredOutput, 64LL);
                 output = std::make_unique<AtomBuffer> ((size_t)bytes);
-                outputIndex = index;
                 data = output->data();
             }
         }
@@ -382,14 +391,8 @@ int run (const Options& options)
         std::cout << "PORT symbol=" << symbol << " connected=" << (data != nullptr ? 1 : 0) << "\n";
     }
 
-    if (inputIndex == numPorts || outputIndex == numPorts)
-    {
-        std::cerr << "varnix_lv2_host: the plug-in has no MIDI input and output\n";
-        lilv_instance_free (instance);
-        return exitLoad;
-    }
-
-    std::cout << "OUTPUT size=" << output->size << " minimum=" << declaredOutput << "\n";
+    if (output != nullptr)
+        std::cout << "OUTPUT size=" << output->size << " minimum=" << declaredOutput << "\n";
 
     const LV2_URID midiEvent = urids.idOf (LV2_MIDI__MidiEvent);
     const LV2_URID chunk = urids.idOf (LV2_ATOM__Chunk);
@@ -448,11 +451,19 @@ int run (const Options& options)
         lv2_atom_forge_pop (&forge, &sequenceFrame);
 
         // The output: a chunk of the buffer's room, as the LV2 standard has a host give it.
-        auto* out = output->sequence();
-        out->atom.type = chunk;
-        out->atom.size = (uint32_t)(output->size - sizeof (LV2_Atom));
+        auto* out = output != nullptr ? output->sequence() : nullptr;
+        if (out != nullptr)
+        {
+            out->atom.type = chunk;
+            out->atom.size = (uint32_t)(output->size - sizeof (LV2_Atom));
+        }
 
         lilv_instance_run (instance, numSamples);
+        position = end;
+        ++blocks;
+
+        if (out == nullptr)
+            continue;
 
         if (out->atom.type != sequenceType || out->atom.size + sizeof (LV2_Atom) > output->size ||
             out->atom.size < sizeof (LV2_Atom_Sequence_Body))
@@ -463,18 +474,16 @@ int run (const Options& options)
             break;
         }
 
+        const auto blockStart = end - numSamples;
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
         {
             if (event->body.type != midiEvent)
                 continue;
             const auto* bytes = static_cast<const std::uint8_t*> (LV2_ATOM_BODY_CONST (&event->body));
-            std::cout << "MIDI_OUT sample=" << position + event->time.frames
+            std::cout << "MIDI_OUT sample=" << blockStart + event->time.frames
                       << " bytes=" << hexOf (bytes, event->body.size) << "\n";
             ++midiOut;
         }
-
-        position = end;
-        ++blocks;
     }
 
     lilv_instance_deactivate (instance);
