@@ -1,55 +1,10 @@
-# JUCE's LV2 client, compiled into VarnixVST.lv2, with the changes below, and the program that
-# writes the bundle's TTL files after the link.
+# JUCE's LV2 client, compiled into VarnixVST.lv2, with the changes below, and the program
+# that writes the bundle's TTL files after the link.
 
 set(_varnix_lv2_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
 
 file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
-
-# The plug-in's deletion. On Linux the client runs the plug-in's message loop on a thread of
-# its own (JUCE's MessageThread), while the host creates and deletes the plug-in on its own
-# threads. The plug-in starts its timers only once it is whole; the client deletes it
-# without keeping the message thread out, so a timer callback of the plug-in that the
-# message thread is running may go on in a deleted object (seen under
-# load with JUCE's own LV2 hosting, which deletes the instance and makes a new one in
-# prepareToPlay). The patched client deletes it with the message manager's lock held: the
-# message thread is between two messages, and stays there until the plug-in is gone. That
-# thread is the client's own (it starts it for the library), never a host thread that may be
-# waiting for the deletion.
-set(_varnix_lv2_owner "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();")
-set(_varnix_lv2_locked_owner
-"    // Varnix: deleted with the message thread kept out.
-    struct DeleteWithMessageThreadKeptOut
-    {
-        void operator() (AudioProcessor* toDelete) const
-        {
-            const MessageManagerLock messageThreadKeptOut;
-            delete toDelete;
-        }
-    };
-    std::unique_ptr<AudioProcessor, DeleteWithMessageThreadKeptOut> processor { createProcessorInstance().release() };")
-varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
-                     "${_varnix_lv2_owner}" "${_varnix_lv2_locked_owner}")
-
-# A host's parameter value. LV2 hosts send plain values, which the client scales to 0..1
-# through the parameter's range; a NaN or an infinity (automation gone wrong, a damaged
-# session) stops an assertion build inside the range's conversion, and in a release build
-# a NaN would reach the parameter as no value at all. A value that is no number is no
-# value: the patched client leaves the parameter as it is (the plug-in's parameters keep
-# their last value for the other formats too, processor/HostParameter.h). The host is not
-# told the kept value here: the plug-in never sees the bad one.
-set(_varnix_lv2_host_value
-"    void setValueFromHost (LV2_URID urid, float value) noexcept
-    {
-")
-set(_varnix_lv2_finite_host_value
-"${_varnix_lv2_host_value}        // Varnix: NaN and the infinities leave the parameter as it is.
-        if (! std::isfinite (value))
-            return;
-
-")
-varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "takes a host's parameter value"
-                     "${_varnix_lv2_host_value}" "${_varnix_lv2_finite_host_value}")
 
 # Ports a host leaves unconnected. The client marks the audio ports of a bus that is off by
 # default lv2:connectionOptional, and the LV2 standard lets a host connect such a port to
@@ -143,6 +98,51 @@ set(_varnix_lv2_output_queries
 ${_varnix_lv2_prepare_to_write}")
 varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "writes its MIDI output"
                      "${_varnix_lv2_prepare_to_write}" "${_varnix_lv2_output_queries}")
+
+# The plug-in's deletion. On Linux the client runs the plug-in's message loop on a thread of
+# its own (JUCE's MessageThread), while the host creates and deletes the plug-in on its own
+# threads. The plug-in starts its timers only once it is whole; the client deletes it
+# without keeping the message thread out, so a timer callback of the plug-in that the
+# message thread is running may go on in a deleted object (seen under
+# load with JUCE's own LV2 hosting, which deletes the instance and makes a new one in
+# prepareToPlay). The patched client deletes it with the message manager's lock held: the
+# message thread is between two messages, and stays there until the plug-in is gone. That
+# thread is the client's own (it starts it for the library), never a host thread that may be
+# waiting for the deletion.
+set(_varnix_lv2_owner "    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();")
+set(_varnix_lv2_locked_owner
+"    // Varnix: deleted with the message thread kept out.
+    struct DeleteWithMessageThreadKeptOut
+    {
+        void operator() (AudioProcessor* toDelete) const
+        {
+            const MessageManagerLock messageThreadKeptOut;
+            delete toDelete;
+        }
+    };
+    std::unique_ptr<AudioProcessor, DeleteWithMessageThreadKeptOut> processor { createProcessorInstance().release() };")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "owns its plug-in"
+                     "${_varnix_lv2_owner}" "${_varnix_lv2_locked_owner}")
+
+# A host's parameter value. LV2 hosts send plain values, which the client scales to 0..1
+# through the parameter's range; a NaN or an infinity (automation gone wrong, a damaged
+# session) stops an assertion build inside the range's conversion, and in a release build
+# a NaN would reach the parameter as no value at all. A value that is no number is no
+# value: the patched client leaves the parameter as it is (the plug-in's parameters keep
+# their last value for the other formats too, processor/HostParameter.h). The host is not
+# told the kept value here: the plug-in never sees the bad one.
+set(_varnix_lv2_host_value
+"    void setValueFromHost (LV2_URID urid, float value) noexcept
+    {
+")
+set(_varnix_lv2_finite_host_value
+"${_varnix_lv2_host_value}        // Varnix: NaN and the infinities leave the parameter as it is.
+        if (! std::isfinite (value))
+            return;
+
+")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "takes a host's parameter value"
+                     "${_varnix_lv2_host_value}" "${_varnix_lv2_finite_host_value}")
 
 varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${_varnix_lv2_text}"
     "// JUCE's LV2 client with the changes of cmake/PatchedLv2Client.cmake.")

@@ -10,6 +10,8 @@ VARNIX_PACKAGES=(
     juce-modules-source libcurl4-openssl-dev zlib1g-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
+    # The LV2 bundle's tests also run it in a host on lilv, LV2's own host library.
+    liblilv-dev
     xvfb xauth libx11-dev
     # The editor and installer tests drive the pointer and keys through the X server (XTEST).
     libxtst-dev
@@ -17,8 +19,6 @@ VARNIX_PACKAGES=(
     libgl1-mesa-dev libgl1-mesa-dri
     # The theme's "Arial" is drawn with this metric-compatible face on Linux.
     fonts-liberation
-    # The LV2 bundle's tests run it in a host on lilv, LV2's own host library, too.
-    liblilv-dev
 )
 
 # Only test.sh's sanitizer trees build with clang; build.sh never needs it.

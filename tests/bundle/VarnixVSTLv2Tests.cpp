@@ -6,8 +6,6 @@
 #include "HostState.h"
 #include "MusicianProject.h"
 
-#include <cstdio>
-
 using namespace bundletest;
 
 namespace
@@ -109,88 +107,7 @@ protected:
         const juce::ScopedJuceInitialiser_GUI juce;
         return makeProject (currentPattern);
     }
-
-    /** A new instance's state with the notes passing thru: the default pattern plays. */
-    juce::MemoryBlock notesThruProject()
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        platform::setCrashHandlerDisabled (true);
-        VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
-        processor.refreshStateTree();
-        processor.getStateTree().setProperty (varnix::StateIds::midiThruNotes, 1, nullptr);
-        juce::MemoryBlock chunk;
-        processor.getStateInformation (chunk);
-        return chunk;
-    }
 };
-
-/** Runs the lilv host (tools/lv2host) on the LV2 bundle. */
-HostResult runLilvHost (const juce::StringArray& options)
-{
-    juce::StringArray command { VARNIX_LV2_HOST_PATH, VARNIX_BUNDLE_VARNIXVST_LV2 };
-    command.addArray (options);
-    const auto finished = runProcess (command);
-
-    HostResult result;
-    EXPECT_TRUE (finished.started) << "cannot start " << command.joinIntoString (" ");
-    result.output = finished.output;
-    result.exitCode = finished.exitCode;
-    juce::StringArray lines;
-    lines.addLines (juce::String (result.output));
-    for (auto& line : lines)
-        if (line.isNotEmpty())
-            result.records.push_back (parseRecord (line.toStdString()));
-    return result;
-}
-
-/** The samples of the note-ons and note-offs of one channel's note, from MIDI_OUT records. */
-std::pair<std::vector<long long>, std::vector<long long>> notesOf (const MidiOut& events, int channel, int note)
-{
-    char on[16], off[16];
-    std::snprintf (on, sizeof (on), "%02X %02X ", 0x90 + channel - 1, note);
-    std::snprintf (off, sizeof (off), "%02X %02X ", 0x80 + channel - 1, note);
-    std::vector<long long> ons, offs;
-    for (const auto& [sample, bytes] : events)
-    {
-        if (bytes.rfind (on, 0) == 0 && bytes.substr (6) != "00")
-            ons.push_back (std::stoll (sample));
-        else if (bytes.rfind (off, 0) == 0 || (bytes.rfind (on, 0) == 0 && bytes.substr (6) == "00"))
-            offs.push_back (std::stoll (sample));
-    }
-    return { ons, offs };
-}
-
-/** The notes still sounding after the events: "channel note" of each, where every note-on
-    counts until a note-off of its key or a controller 123 or 120 of its channel. */
-std::vector<std::string> hangingNotes (const MidiOut& events)
-{
-    std::map<std::string, bool> sounding;
-    for (const auto& [sample, bytes] : events)
-    {
-        if (bytes.size() != 8)
-            continue;
-        const auto status = std::stoi (bytes.substr (0, 2), nullptr, 16);
-        const auto data1 = std::stoi (bytes.substr (3, 2), nullptr, 16);
-        const auto data2 = std::stoi (bytes.substr (6, 2), nullptr, 16);
-        const auto channel = (status & 0x0f) + 1;
-        const auto key = std::to_string (channel) + " " + std::to_string (data1);
-
-        if ((status & 0xf0) == 0x90 && data2 > 0)
-            sounding[key] = true;
-        else if ((status & 0xf0) == 0x80 || (status & 0xf0) == 0x90)
-            sounding[key] = false;
-        else if ((status & 0xf0) == 0xb0 && (data1 == 123 || data1 == 120))
-            for (auto& [k, on] : sounding)
-                if (k.rfind (std::to_string (channel) + " ", 0) == 0)
-                    on = false;
-    }
-
-    std::vector<std::string> hanging;
-    for (const auto& [key, on] : sounding)
-        if (on)
-            hanging.push_back (key);
-    return hanging;
-}
 } // namespace
 
 //==============================================================================
@@ -406,6 +323,89 @@ TEST_F (VarnixLv2, TheEditorOpensAsTheLv2Ui)
     EXPECT_EQ (shown.all ("EDITOR_CLOSED").size(), 1u);
     EXPECT_GT (midiOut (shown).size(), 10u);
 }
+
+namespace
+{
+/** A new instance's state with the notes passing thru: the default pattern plays. */
+juce::MemoryBlock notesThruProject()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    platform::setCrashHandlerDisabled (true);
+    VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
+    processor.refreshStateTree();
+    processor.getStateTree().setProperty (varnix::StateIds::midiThruNotes, 1, nullptr);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+/** Runs the lilv host (tools/lv2host) on the LV2 bundle. */
+HostResult runLilvHost (const juce::StringArray& options)
+{
+    juce::StringArray command { VARNIX_LV2_HOST_PATH, VARNIX_BUNDLE_VARNIXVST_LV2 };
+    command.addArray (options);
+    const auto finished = runProcess (command);
+
+    HostResult result;
+    EXPECT_TRUE (finished.started) << "cannot start " << command.joinIntoString (" ");
+    result.output = finished.output;
+    result.exitCode = finished.exitCode;
+    juce::StringArray lines;
+    lines.addLines (juce::String (result.output));
+    for (auto& line : lines)
+        if (line.isNotEmpty())
+            result.records.push_back (parseRecord (line.toStdString()));
+    return result;
+}
+
+/** The samples of the note-ons and note-offs of one channel's note, from MIDI_OUT records. */
+std::pair<std::vector<long long>, std::vector<long long>> notesOf (const MidiOut& events, int channel, int note)
+{
+    const auto on = juce::String::formatted ("%02X %02X ", 0x90 + channel - 1, note).toStdString();
+    const auto off = juce::String::formatted ("%02X %02X ", 0x80 + channel - 1, note).toStdString();
+    std::vector<long long> ons, offs;
+    for (const auto& [sample, bytes] : events)
+    {
+        if (bytes.rfind (on, 0) == 0 && bytes.substr (6) != "00")
+            ons.push_back (std::stoll (sample));
+        else if (bytes.rfind (off, 0) == 0 || (bytes.rfind (on, 0) == 0 && bytes.substr (6) == "00"))
+            offs.push_back (std::stoll (sample));
+    }
+    return { ons, offs };
+}
+
+/** The notes still sounding after the events: "channel note" of each, where every note-on
+    counts until a note-off of its key or a controller 123 or 120 of its channel. */
+std::vector<std::string> hangingNotes (const MidiOut& events)
+{
+    std::map<std::string, bool> sounding;
+    for (const auto& [sample, bytes] : events)
+    {
+        if (bytes.size() != 8)
+            continue;
+        const auto status = std::stoi (bytes.substr (0, 2), nullptr, 16);
+        const auto data1 = std::stoi (bytes.substr (3, 2), nullptr, 16);
+        const auto data2 = std::stoi (bytes.substr (6, 2), nullptr, 16);
+        const auto channel = (status & 0x0f) + 1;
+        const auto key = std::to_string (channel) + " " + std::to_string (data1);
+
+        if ((status & 0xf0) == 0x90 && data2 > 0)
+            sounding[key] = true;
+        else if ((status & 0xf0) == 0x80 || (status & 0xf0) == 0x90)
+            sounding[key] = false;
+        else if ((status & 0xf0) == 0xb0 && (data1 == 123 || data1 == 120))
+            for (auto& [k, on] : sounding)
+                if (k.rfind (std::to_string (channel) + " ", 0) == 0)
+                    on = false;
+    }
+
+    std::vector<std::string> hanging;
+    for (const auto& [key, on] : sounding)
+        if (on)
+            hanging.push_back (key);
+    return hanging;
+}
+} // namespace
 
 //==============================================================================
 // Hosts that connect what the LV2 standard lets them: an optional port to nothing, the MIDI
