@@ -6,6 +6,99 @@ set(_varnix_lv2_client "${_varnix_lv2_client_dir}/LV2/juce_LV2_Client.cpp")
 
 file(READ "${_varnix_lv2_client}" _varnix_lv2_text)
 
+# Ports a host leaves unconnected. The client marks the audio ports of a bus that is off by
+# default lv2:connectionOptional, and the LV2 standard lets a host connect such a port to
+# nothing (NULL): lilv's hosts and JUCE's own LV2 hosting do for the default bus layout.
+# JUCE 7.0.5 still copies every audio input and fills every output of a suspended plug-in
+# without looking, and the host's first block crashes it (a copy from address 0). The
+# patched client reads an unconnected input as silence and writes no unconnected output;
+# an unconnected MIDI output (no host may leave it so, but none is trusted to) gets no
+# events. The control ports it already checks.
+set(_varnix_lv2_input_copy
+"            audio.copyFrom (i, 0, ports.getBufferForAudioInput (i), audio.getNumSamples());")
+set(_varnix_lv2_checked_input_copy
+"        {
+            // Varnix: an input the host left unconnected is silence.
+            if (const auto* input = ports.getBufferForAudioInput (i))
+                audio.copyFrom (i, 0, input, audio.getNumSamples());
+            else
+                audio.clear (i, 0, audio.getNumSamples());
+        }")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "copies its audio inputs"
+                     "${_varnix_lv2_input_copy}" "${_varnix_lv2_checked_input_copy}")
+set(_varnix_lv2_suspended_fill "                    std::fill (ptr, ptr + numSteps, 0.0f);")
+set(_varnix_lv2_checked_suspended_fill
+"                    if (ptr != nullptr) // Varnix: an output the host left unconnected
+                        std::fill (ptr, ptr + numSteps, 0.0f);")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "silences the outputs of a suspended plug-in"
+                     "${_varnix_lv2_suspended_fill}" "${_varnix_lv2_checked_suspended_fill}")
+set(_varnix_lv2_start_writing "        ports.prepareToWrite();\n")
+set(_varnix_lv2_checked_start_writing
+"        if (! ports.hasOutput()) // Varnix: no MIDI output connected
+        {
+            ports.writeLatency (processor->getLatencySamples());
+            return;
+        }
+
+        ports.prepareToWrite();\n")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "writes its MIDI output"
+                     "${_varnix_lv2_start_writing}" "${_varnix_lv2_checked_start_writing}")
+
+# The room of the MIDI output. A host gives the output as a buffer of the bytes the TTL's
+# rsz:minimumSize asks for or more, and the client writes the parameter messages, then the
+# block's MIDI into it, dropping silently whatever does not fit. JUCE 7.0.5 still asks for
+# 8,192 bytes besides the parameter messages, about 340 MIDI events, where a block of the
+# plug-in may carry up to 2,048 (varnix::MidiThruOutput::blockCapacity): under a flood of
+# MIDI thru the end of the block, its note-offs and controller 123, was lost. The patched
+# client asks for room for the whole block (8 bytes more: the client counts the sequence's
+# atom header in the size the host writes there), and before each block tells the plug-in
+# the bytes the host actually gave for MIDI, besides a parameter message for every parameter
+# and the state notice; the plug-in keeps what it adds thru within them.
+set(_varnix_lv2_defines "#include \"JuceLV2Defines.h\"\n")
+set(_varnix_lv2_room_declarations
+"${_varnix_lv2_defines}
+// Varnix: the room of the MIDI output (processor/plugins/VarnixVSTPlugin.cpp).
+namespace varnix
+{
+/** The bytes a block of the plug-in's MIDI takes as atom events at most. */
+int getLargestMidiOutputBytes() noexcept;
+/** Before each block, on the audio thread: the bytes the host's output holds for MIDI. */
+void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcept;
+/** The bytes of the output that go to other than MIDI at most: the sequence's header, a
+    parameter message (patch:Set, 72 bytes) for every parameter, the state notice. */
+inline int getLv2OutputBytesBesideMidi (const juce::AudioProcessor& processor) noexcept
+{
+    return 16 + processor.getParameters().size() * 72 + 24;
+}
+}
+")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "includes its defines"
+                     "${_varnix_lv2_defines}" "${_varnix_lv2_room_declarations}")
+set(_varnix_lv2_minimum_size
+"        const auto atomPortMinSize = proc.getParameters().size() * patchSetSizeBytes + additionalSize;")
+set(_varnix_lv2_block_minimum_size
+"        // Varnix: room for a whole block of the plug-in's MIDI besides the parameter messages.
+        const auto atomPortMinSize = jmax (proc.getParameters().size() * patchSetSizeBytes + additionalSize,
+                                           8 + varnix::getLv2OutputBytesBesideMidi (proc) + varnix::getLargestMidiOutputBytes());")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "sizes its atom ports"
+                     "${_varnix_lv2_minimum_size}" "${_varnix_lv2_block_minimum_size}")
+set(_varnix_lv2_before_block "        jassert (countNaNs (audio) == 0);\n")
+set(_varnix_lv2_room_before_block
+"${_varnix_lv2_before_block}
+        // Varnix: the bytes the host's output holds for this block's MIDI.
+        varnix::setHostMidiOutputBytes (*processor, ports.getOutputCapacity() - varnix::getLv2OutputBytesBesideMidi (*processor));\n")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "runs a block"
+                     "${_varnix_lv2_before_block}" "${_varnix_lv2_room_before_block}")
+set(_varnix_lv2_prepare_to_write "    void prepareToWrite()\n")
+set(_varnix_lv2_output_queries
+"    // Varnix: whether the host connected the MIDI output, and the bytes it gave there.
+    bool hasOutput() const noexcept { return outputData != nullptr; }
+    int getOutputCapacity() const noexcept { return outputData != nullptr ? (int) outputData->atom.size : 0; }
+
+${_varnix_lv2_prepare_to_write}")
+varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "writes its MIDI output"
+                     "${_varnix_lv2_prepare_to_write}" "${_varnix_lv2_output_queries}")
+
 # The plug-in's deletion. On Linux the client runs the plug-in's message loop on a thread of
 # its own (JUCE's MessageThread) and deletes the plug-in on the host's thread without keeping
 # that loop out, so a timer callback of the plug-in may go on in a deleted object (seen with

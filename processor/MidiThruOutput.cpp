@@ -68,26 +68,63 @@ void MidiThruOutput::put (KeySet& set, int key, bool on) noexcept
 //==============================================================================
 void MidiThruOutput::writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {
-    if (input.isEmpty() && owedCount == 0)
+    if (input.isEmpty() && owedCount == 0 && owedStopCount == 0)
         return;
 
-    const int room = std::max (0, blockCapacity - output.getNumEvents());
+    const int room = roomIn (output);
 
     const int owedNow = chooseOwed (room);
     const int chosen = choose (input, room - owedNow);
 
     if (owedNow + chosen > 0)
-        write (input, output, owedNow);
+        write (input, output);
 
     markedCount = 0;
     stopCopies = 0;
 }
 
+int MidiThruOutput::roomIn (const juce::MidiBuffer& output) const noexcept
+{
+    int room = blockCapacity - output.getNumEvents();
+
+    if (hostOutputBytes >= 0)
+    {
+        // What the block's own events leave of the host's bytes, in thru events (channel
+        // messages of up to 3 bytes).
+        int ownBytes = 0;
+
+        for (const auto event : output)
+            ownBytes += atomEventBytes (event.numBytes);
+
+        room = std::min (room, (hostOutputBytes - ownBytes) / atomEventBytes (3));
+    }
+
+    return std::max (0, room);
+}
+
 int MidiThruOutput::chooseOwed (int room) noexcept
 {
-    // Owed note-offs are of notes that went out in an earlier block: the first sample
-    // of this one is the earliest they can end.
+    // What is owed ends notes that went out in an earlier block: the first sample of this
+    // one is the earliest it can. The controller copies first: each ends a whole channel.
     int count = 0;
+    owedStopsNowCount = 0;
+    owedKeysNow = 0;
+
+    for (int channelIndex = 0; channelIndex < 16 && count < room && owedStopCount > 0; ++channelIndex)
+    {
+        for (int bit = 0; bit < 2 && count < room; ++bit)
+        {
+            const auto mask = (std::uint8_t)(1 << bit);
+
+            if ((owedStops[(size_t)channelIndex] & mask) == 0)
+                continue;
+
+            owedStops[(size_t)channelIndex] &= (std::uint8_t)~mask;
+            --owedStopCount;
+            owedStopsNow[(size_t)owedStopsNowCount++] = (std::uint8_t)(channelIndex * 2 + bit);
+            ++count;
+        }
+    }
 
     for (int key = 0; key < 16 * 128 && count < room && owedCount > 0; ++key)
     {
@@ -96,10 +133,26 @@ int MidiThruOutput::chooseOwed (int room) noexcept
 
         put (owed, key, false);
         --owedCount;
-        owedKeys[(size_t)count++] = (std::int16_t)key;
+        owedKeys[(size_t)owedKeysNow++] = (std::int16_t)key;
+        ++count;
     }
 
     return count;
+}
+
+void MidiThruOutput::oweStopCopy (int channelIndex, int controller) noexcept
+{
+    const auto mask = (std::uint8_t)(controller == 123 ? 1 : 2);
+
+    if ((owedStops[(size_t)channelIndex] & mask) == 0)
+    {
+        owedStops[(size_t)channelIndex] |= mask;
+        ++owedStopCount;
+    }
+
+    // The copy, when it goes out, ends the channel's thru notes: none of them keeps room
+    // for a note-off or is owed one, as when it finds room now.
+    endChannel (channelIndex);
 }
 
 void MidiThruOutput::endChannel (int channelIndex) noexcept
@@ -151,6 +204,10 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
                 ++used;
                 m |= chosenCopy;
                 endChannel (message.channel() - 1);
+            }
+            else
+            {
+                oweStopCopy (message.channel() - 1, message.data1);
             }
         }
 
@@ -240,9 +297,16 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
 }
 
 template <typename Add>
-void MidiThruOutput::forEachChosen (const juce::MidiBuffer& input, int owedNow, Add&& add) const noexcept
+void MidiThruOutput::forEachChosen (const juce::MidiBuffer& input, Add&& add) const noexcept
 {
-    for (int k = 0; k < owedNow; ++k)
+    for (int k = 0; k < owedStopsNowCount; ++k)
+    {
+        const auto stop = owedStopsNow[(size_t)k];
+        const std::uint8_t copy[3] = { (std::uint8_t)(0xb0 | (stop >> 1)), (std::uint8_t)((stop & 1) == 0 ? 123 : 120), 0 };
+        add (0, copy, 3);
+    }
+
+    for (int k = 0; k < owedKeysNow; ++k)
     {
         const auto key = owedKeys[(size_t)k];
         const std::uint8_t off[3] = { (std::uint8_t)(0x80 | (key >> 7)), (std::uint8_t)(key & 0x7f), 0 };
@@ -271,20 +335,20 @@ void MidiThruOutput::forEachChosen (const juce::MidiBuffer& input, int owedNow, 
     }
 }
 
-void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& output, int owedNow) noexcept
+void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {
     const int ownBytes = output.data.size();
 
     if (scratch.size() < (size_t)ownBytes)
     {
         // Not prepared (a caller outside a block, output not empty): the slow way.
-        forEachChosen (input, owedNow, [&output] (int samplePosition, const std::uint8_t* bytes, int numBytes)
+        forEachChosen (input, [&output] (int samplePosition, const std::uint8_t* bytes, int numBytes)
                        { output.addEvent (bytes, numBytes, samplePosition); });
         return;
     }
 
     int thruBytes = 0;
-    forEachChosen (input, owedNow, [&thruBytes] (int, const std::uint8_t*, int numBytes)
+    forEachChosen (input, [&thruBytes] (int, const std::uint8_t*, int numBytes)
                    { thruBytes += eventHeaderBytes + numBytes; });
 
     // The block's own events move aside; the output is written again from its start,
@@ -313,7 +377,7 @@ void MidiThruOutput::write (const juce::MidiBuffer& input, juce::MidiBuffer& out
         }
     };
 
-    forEachChosen (input, owedNow, [&ownBefore, &d] (int samplePosition, const std::uint8_t* bytes, int numBytes)
+    forEachChosen (input, [&ownBefore, &d] (int samplePosition, const std::uint8_t* bytes, int numBytes)
                    {
                        ownBefore (samplePosition);
                        d = writeEvent (d, samplePosition, bytes, numBytes);

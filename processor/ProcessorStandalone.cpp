@@ -80,10 +80,10 @@ void VarnixAudioProcessor::initialiseStandalone()
 
 void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
 {
-    // MIDI thru adds to what a block generates: room for it too, so that the audio
-    // thread never grows a buffer. Growing may move the storage, which the swap with
-    // the host tells apart by its address.
-    const int bytes = reservedMidiBytes + maxThruEventsPerBlock * bytesPerThruEvent;
+    // MIDI thru adds to what a block generates (up to a whole block's capacity): room
+    // for it too, so that the audio thread never grows a buffer. Growing may move the
+    // storage, which the swap with the host tells apart by its address.
+    const int bytes = reservedMidiBytes + MidiThruOutput::blockCapacity * bytesPerThruEvent;
     midiOutput.ensureSize ((size_t)bytes);
     spareMidiOutput.ensureSize ((size_t)bytes);
     reservedMidiBytes = bytes;
@@ -151,14 +151,6 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
 
     if (onMessageThread)
         events.blockRunsOnMessageThread = false;
-}
-
-void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput,
-                                             juce::MidiBuffer& output) noexcept
-{
-    thru.beginBlock();
-    routeMidiInput (midiInput);
-    thru.writeInto (midiInput, output);
 }
 
 void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept

@@ -30,6 +30,10 @@ namespace varnix
 {
 class MaxForLiveEdition;
 class StandaloneEdition;
+namespace test
+{
+struct StandaloneRouting;
+}
 }
 
 /** The plug-in object a VST3 host creates: one instance is one sequencer.
@@ -304,12 +308,13 @@ public:
         MIDI input into keyboard input, mapped functions and learned numbers, and sets
         the block's first note-on sample and stop request. Never allocates or locks. */
     void processMidiInput (const juce::MidiBuffer& midiInput) noexcept;
-    /** The stand-alone routing of the host's MIDI, with MIDI thru into output. */
-    void processMidiInput (const juce::MidiBuffer& midiInput, juce::MidiBuffer& output) noexcept;
     /** The sample position of the block's first note-on that reached the keyboard. */
     int getFirstNoteOnSample() const noexcept { return firstNoteOnSample; }
     /** A controller 123 or 120 arrived in this block. */
     bool wasStopRequested() const noexcept { return stopRequested != 0; }
+    /** Before a block, from a host that gives its MIDI output in bytes (LV2): the bytes it
+        holds for the block's MIDI events; what the block adds thru stays within them. */
+    void setHostMidiOutputBytes (int bytes) noexcept { thru.setHostOutputBytes (bytes); }
 
     /** The player's pattern-end callback: cell work and requests only. */
     void advanceToNextPattern() noexcept;
@@ -409,6 +414,7 @@ private:
     const std::unique_ptr<varnix::ProcessorEdition> edition;
     friend class varnix::MaxForLiveEdition;
     friend class varnix::StandaloneEdition;
+    friend struct varnix::test::StandaloneRouting;
 
     /** The host parameters. */
     juce::AudioProcessorValueTreeState parameters;
@@ -570,15 +576,9 @@ private:
         learned numbers, and the marks of what passes thru. */
     void routeMidiInput (const juce::MidiBuffer& midiInput) noexcept;
 
-    /** The most events one block carries out to a VST3 host (JUCE's wrapper passes no
-        more on). The block's own events come first; MIDI thru has what they leave. */
-    static constexpr int largestHostBlockEvents = varnix::MidiThruOutput::blockCapacity;
-    /** Thru events a block may add on top of the generated MIDI, reserved in the output
-        buffers. */
-    static constexpr int maxThruEventsPerBlock = largestHostBlockEvents;
-
     /** The MIDI thru of the block, the thru notes sounding; audio thread only, after
-        prepareToPlay. */
+        prepareToPlay. A block carries at most MidiThruOutput::blockCapacity events out;
+        its own events come first, thru has what they leave. */
     varnix::MidiThruOutput thru;
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */

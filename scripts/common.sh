@@ -10,6 +10,8 @@ VARNIX_PACKAGES=(
     juce-modules-source libcurl4-openssl-dev zlib1g-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
+    # The LV2 bundle's tests also run it in a host on lilv, LV2's own host library.
+    liblilv-dev
     xvfb xauth libx11-dev
     # The editor and installer tests drive the pointer and keys through the X server (XTEST).
     libxtst-dev

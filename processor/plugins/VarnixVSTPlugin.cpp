@@ -13,3 +13,19 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     varnix::attachUserInterface (*processor);
     return processor;
 }
+
+// The room of the LV2 edition's MIDI output, which the LV2 client asks the host for and
+// reports before each block (cmake/PatchedLv2Client.cmake).
+namespace varnix
+{
+int getLargestMidiOutputBytes() noexcept
+{
+    return MidiThruOutput::largestAtomEventBytes;
+}
+
+void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcept
+{
+    // The client's processor is the one createPluginFilter made.
+    static_cast<VarnixAudioProcessor&> (processor).setHostMidiOutputBytes (bytes);
+}
+} // namespace varnix

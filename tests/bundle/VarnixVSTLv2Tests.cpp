@@ -463,3 +463,224 @@ TEST_F (VarnixLv2, TheEditorOpensAsTheLv2Ui)
     EXPECT_EQ (shown.all ("EDITOR_CLOSED").size(), 1u);
     EXPECT_GT (midiOut (shown).size(), 10u);
 }
+
+namespace
+{
+/** A new instance's state with the notes passing thru: the default pattern plays. */
+juce::MemoryBlock notesThruProject()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    platform::setCrashHandlerDisabled (true);
+    VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
+    processor.refreshStateTree();
+    processor.getStateTree().setProperty (varnix::StateIds::midiThruNotes, 1, nullptr);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+/** Runs the lilv host (tools/lv2host) on the LV2 bundle. */
+HostResult runLilvHost (const juce::StringArray& options)
+{
+    juce::StringArray command { VARNIX_LV2_HOST_PATH, VARNIX_BUNDLE_VARNIXVST_LV2 };
+    command.addArray (options);
+    const auto finished = runProcess (command);
+
+    HostResult result;
+    EXPECT_TRUE (finished.started) << "cannot start " << command.joinIntoString (" ");
+    result.output = finished.output;
+    result.exitCode = finished.exitCode;
+    juce::StringArray lines;
+    lines.addLines (juce::String (result.output));
+    for (auto& line : lines)
+        if (line.isNotEmpty())
+            result.records.push_back (parseRecord (line.toStdString()));
+    return result;
+}
+
+/** The samples of the note-ons and note-offs of one channel's note, from MIDI_OUT records. */
+std::pair<std::vector<long long>, std::vector<long long>> notesOf (const MidiOut& events, int channel, int note)
+{
+    const auto on = juce::String::formatted ("%02X %02X ", 0x90 + channel - 1, note).toStdString();
+    const auto off = juce::String::formatted ("%02X %02X ", 0x80 + channel - 1, note).toStdString();
+    std::vector<long long> ons, offs;
+    for (const auto& [sample, bytes] : events)
+    {
+        if (bytes.rfind (on, 0) == 0 && bytes.substr (6) != "00")
+            ons.push_back (std::stoll (sample));
+        else if (bytes.rfind (off, 0) == 0 || (bytes.rfind (on, 0) == 0 && bytes.substr (6) == "00"))
+            offs.push_back (std::stoll (sample));
+    }
+    return { ons, offs };
+}
+
+/** The notes still sounding after the events: "channel note" of each, where every note-on
+    counts until a note-off of its key or a controller 123 or 120 of its channel. */
+std::vector<std::string> hangingNotes (const MidiOut& events)
+{
+    std::map<std::string, bool> sounding;
+    for (const auto& [sample, bytes] : events)
+    {
+        if (bytes.size() != 8)
+            continue;
+        const auto status = std::stoi (bytes.substr (0, 2), nullptr, 16);
+        const auto data1 = std::stoi (bytes.substr (3, 2), nullptr, 16);
+        const auto data2 = std::stoi (bytes.substr (6, 2), nullptr, 16);
+        const auto channel = (status & 0x0f) + 1;
+        const auto key = std::to_string (channel) + " " + std::to_string (data1);
+
+        if ((status & 0xf0) == 0x90 && data2 > 0)
+            sounding[key] = true;
+        else if ((status & 0xf0) == 0x80 || (status & 0xf0) == 0x90)
+            sounding[key] = false;
+        else if ((status & 0xf0) == 0xb0 && (data1 == 123 || data1 == 120))
+            for (auto& [k, on] : sounding)
+                if (k.rfind (std::to_string (channel) + " ", 0) == 0)
+                    on = false;
+    }
+
+    std::vector<std::string> hanging;
+    for (const auto& [key, on] : sounding)
+        if (on)
+            hanging.push_back (key);
+    return hanging;
+}
+} // namespace
+
+//==============================================================================
+// Hosts that connect what the LV2 standard lets them: an optional port to nothing, the MIDI
+// output to a buffer of the size the bundle declares, or smaller.
+
+TEST_F (VarnixLv2, AHostThatLeavesTheOptionalPortsUnconnectedPlaysTenSecondsAsUsual)
+{
+    // Ten seconds at 120 bpm and 48 kHz, the transport stopping near the end, notes played
+    // in passing thru: the lilv host leaves
+    // every optional port unconnected; JUCE's own LV2 hosting connects the ports of the
+    // plug-in's buses, disabled by default, to nothing unless the host enables them.
+    writeState (Format::lv2, file ("thru.lv2state"), notesThruProject());
+    juce::StringArray common { "--state-in", file ("thru.lv2state").getFullPathName(), "--sample-rate", "48000",
+                               "--tempo", "120", "--samples", "480000", "--stop-at", "470000",
+                               "--block-size", "512" };
+    for (int k = 0; k < 20; ++k)
+    {
+        const auto at = 1000 + k * 23000;
+        const auto note = juce::String::toHexString (40 + k).toUpperCase();
+        common.addArray ({ "--midi-in", juce::String (at) + ":91 " + note + " 50", "--midi-in",
+                           juce::String (at + 4000) + ":81 " + note + " 00" });
+    }
+
+    const auto lilvHost = runLilvHost (common);
+    auto defaultBusOptions = common;
+    defaultBusOptions.add ("--default-buses");
+    const auto juceDefaultBuses = runHost (VARNIX_BUNDLE_VARNIXVST_LV2, defaultBusOptions);
+    const auto juceAllBuses = runHost (VARNIX_BUNDLE_VARNIXVST_LV2, common);
+
+    ASSERT_EQ (lilvHost.exitCode, 0) << lilvHost.output;
+    ASSERT_EQ (juceDefaultBuses.exitCode, 0) << juceDefaultBuses.output;
+    ASSERT_EQ (juceAllBuses.exitCode, 0) << juceAllBuses.output;
+    ASSERT_EQ (lilvHost.one ("RUN")["samples"], "480000");
+    ASSERT_EQ (juceDefaultBuses.one ("RUN")["samples"], "480000");
+
+    // The lilv host did leave ports unconnected: the audio ports among them.
+    int unconnectedAudio = 0;
+    for (const auto& port : lilvHost.all ("PORT"))
+        if (port["connected"] == "0" && port["symbol"].rfind ("audio_", 0) == 0)
+            ++unconnectedAudio;
+    EXPECT_GT (unconnectedAudio, 0) << lilvHost.output;
+
+    // Notes as usual: the default pattern's note 60 on every sixteenth, each ended, and the
+    // notes played in passing thru; the same in every host.
+    const auto played = midiOut (lilvHost);
+    const auto [ons, offs] = notesOf (played, 1, 60);
+    std::vector<long long> sixteenths;
+    for (long long s = 0; s < 470000; s += 6000)
+        sixteenths.push_back (s);
+    EXPECT_EQ (ons, sixteenths);
+    EXPECT_EQ (offs.size(), ons.size());
+    EXPECT_EQ (notesOf (played, 2, 40).first, (std::vector<long long> { 1000 }));
+    EXPECT_EQ (notesOf (played, 2, 59).second, (std::vector<long long> { 1000 + 19 * 23000 + 4000 }));
+    EXPECT_TRUE (hangingNotes (played).empty());
+    EXPECT_TRUE (midiOut (juceDefaultBuses) == played) << firstDifference (midiOut (juceDefaultBuses), played);
+    EXPECT_TRUE (midiOut (juceAllBuses) == played) << firstDifference (midiOut (juceAllBuses), played);
+
+    // A host that leaves even the MIDI ports unconnected (none may) crashes nothing either.
+    const auto noMidiPorts = runLilvHost ({ "--samples", "48000", "--unconnect", "in", "--unconnect", "out" });
+    ASSERT_EQ (noMidiPorts.exitCode, 0) << noMidiPorts.output;
+    EXPECT_EQ (noMidiPorts.one ("RUN")["samples"], "48000");
+    EXPECT_TRUE (noMidiPorts.all ("MIDI_OUT").empty());
+}
+
+TEST_F (VarnixLv2, AThruFloodInTheMinimumOutputTheBundleDeclaresOrLessLeavesNoNoteHanging)
+{
+    // The flood comes in the block of a pattern note (sample 6000 of blocks of 512): notes on
+    // fifteen channels, switched on twice each, then switched off, then all notes off on
+    // five channels. The MIDI output is exactly the size the bundle declares, or holds
+    // fewer than 2,048 events: what a block adds thru stays within it, the note-offs of
+    // thru notes that went out follow, and the pattern's own notes all play.
+    writeState (Format::lv2, file ("thru.lv2state"), notesThruProject());
+    const auto minimum = runLilvHost ({ "--samples", "0" });
+    ASSERT_EQ (minimum.exitCode, 0) << minimum.output;
+    const auto declared = std::stoll (minimum.one ("OUTPUT")["minimum"]);
+    // 2,048 events of 24 bytes besides the parameter messages and the sequence's header.
+    EXPECT_GE (declared, 2048 * 24 + 64);
+    EXPECT_EQ (minimum.one ("OUTPUT")["size"], std::to_string (declared));
+
+    juce::StringArray flood;
+    for (int round = 0; round < 2; ++round)
+        for (int channel = 2; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                flood.addArray ({ "--midi-in", juce::String::formatted ("5800:%02X %02X 64", 0x90 + channel - 1, note) });
+    for (int channel = 2; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            flood.addArray ({ "--midi-in", juce::String::formatted ("5900:%02X %02X 00", 0x80 + channel - 1, note) });
+    for (int channel = 12; channel <= 16; ++channel)
+        flood.addArray ({ "--midi-in", juce::String::formatted ("5950:%02X 7B 00", 0xb0 + channel - 1) });
+
+    struct Row
+    {
+        const char* name;
+        long long outputBytes;
+    };
+    const Row rows[] = { { "the declared minimum", declared },
+                         { "room for 500 events", declared - (2048 - 500) * 24 },
+                         { "room for 60 events", declared - (2048 - 60) * 24 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::StringArray options { "--state-in", file ("thru.lv2state").getFullPathName(), "--sample-rate", "48000",
+                                    "--tempo", "120", "--samples", "48000", "--stop-at", "47000",
+                                    "--block-size", "512", "--output-bytes",
+                                    juce::String (row.outputBytes) };
+        options.addArray (flood);
+        const auto result = runLilvHost (options);
+        ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 2000);
+        ASSERT_EQ (result.all ("RUN").size(), 1u);
+
+        const auto played = midiOut (result);
+        const auto hanging = hangingNotes (played);
+        EXPECT_TRUE (hanging.empty()) << hanging.size() << " hanging, the first " << hanging.front();
+
+        // The pattern's note on every sixteenth, each ended, the one in the flood's block too.
+        const auto [ons, offs] = notesOf (played, 1, 60);
+        std::vector<long long> sixteenths;
+        for (long long s = 0; s < 47000; s += 6000)
+            sixteenths.push_back (s);
+        EXPECT_EQ (ons, sixteenths);
+        EXPECT_EQ (offs.size(), ons.size());
+
+        // Thru took what room there was, and no more than the host's buffer holds in a block.
+        std::map<long long, int> perBlock;
+        int thruOns = 0;
+        for (const auto& [sample, bytes] : played)
+        {
+            ++perBlock[std::stoll (sample) / 512];
+            if (bytes[0] == '9' && bytes[1] != '0' && bytes.substr (6) != "00")
+                ++thruOns;
+        }
+        const auto room = (row.outputBytes - (declared - 2048 * 24)) / 24;
+        for (const auto& [block, count] : perBlock)
+            EXPECT_LE (count, room) << "block " << block;
+        EXPECT_GT (thruOns, room / 3);
+    }
+}

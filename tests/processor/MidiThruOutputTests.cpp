@@ -148,3 +148,62 @@ TEST_F (ThruRoom, TheCopyOfAnAllNotesOffEndsTheThruNotesOfItsChannel)
     EXPECT_EQ (block (full - 2, { { 0, { 0x90, 70, 100 } } }), (std::vector<std::string> {}));
     EXPECT_EQ (block (full - 3, { { 0, { 0x90, 70, 100 } } }), (std::vector<std::string> { "0: 90 46 64" }));
 }
+
+TEST_F (ThruRoom, ACopyOfAnAllNotesOffWithoutRoomGoesOutFirstInTheNextBlock)
+{
+    // Notes sound on channels 1 and 2; the block's own events fill the next block when the
+    // host's controller 123 (channel 1) and 120 (channel 2) come in.
+    block (0, { { 0, { 0x90, 60, 100 } }, { 1, { 0x91, 62, 100 } }, { 2, { 0x92, 64, 100 } } });
+    ASSERT_EQ (thru.getSoundingCount(), 3);
+
+    juce::MidiBuffer in, out;
+    const juce::uint8 allNotesOff[3] = { 0xb0, 123, 0 }, allSoundOff[3] = { 0xb1, 120, 0 };
+    const juce::uint8 own[3] = { 0xbf, 7, 0 };
+    in.addEvent (allNotesOff, 3, 5);
+    in.addEvent (allSoundOff, 3, 6);
+    for (int i = 0; i < full; ++i)
+        out.addEvent (own, 3, 511);
+    thru.beginBlock();
+    thru.mark (0, MidiThruOutput::stopCopy);
+    thru.mark (1, MidiThruOutput::stopCopy);
+    thru.writeInto (in, out);
+    EXPECT_EQ (out.getNumEvents(), full);
+    EXPECT_EQ (thru.getOwedStopCount(), 2);
+    // The copies end their channels' notes when they go out: only channel 3's note still
+    // keeps room for a note-off.
+    EXPECT_EQ (thru.getSoundingCount(), 1);
+
+    // A block with room for one: the first copy; then the second, before anything else.
+    EXPECT_EQ (block (full - 1, { { 3, { 0xb0, 7, 1 } } }), (std::vector<std::string> { "0: B0 7B 00" }));
+    EXPECT_EQ (block (full - 3, { { 3, { 0xb0, 7, 1 } } }),
+               (std::vector<std::string> { "0: B1 78 00", "3: B0 07 01" }));
+    EXPECT_EQ (thru.getOwedStopCount(), 0);
+}
+
+TEST_F (ThruRoom, AHostsOutputInBytesLimitsTheRoomByWhatItsOwnEventsLeave)
+{
+    // The host holds 10 events' bytes; the block's own two 3-byte events take two of them.
+    const int eventBytes = MidiThruOutput::atomEventBytes (3);
+    EXPECT_EQ (eventBytes, 24);
+    EXPECT_EQ (MidiThruOutput::largestAtomEventBytes, full * 24);
+    thru.setHostOutputBytes (10 * eventBytes + eventBytes - 1);
+
+    std::vector<In> input;
+    for (int i = 0; i < 20; ++i)
+        input.push_back ({ i, { 0xb0, 7, (juce::uint8)i } });
+    EXPECT_EQ (block (2, input).size(), 8u);
+
+    // A sounding note keeps its note-off's room; with none left it is owed, and goes out
+    // when the host's bytes have room again.
+    EXPECT_EQ (block (2, { { 0, { 0x90, 60, 100 } } }), (std::vector<std::string> { "0: 90 3C 64" }));
+    thru.setHostOutputBytes (2 * eventBytes);
+    EXPECT_EQ (block (2, { { 1, { 0x80, 60, 0 } } }), (std::vector<std::string> {}));
+    EXPECT_EQ (thru.getSoundingCount(), 1);
+    thru.setHostOutputBytes (3 * eventBytes);
+    EXPECT_EQ (block (2, {}), (std::vector<std::string> { "0: 80 3C 00" }));
+    EXPECT_EQ (thru.getSoundingCount(), 0);
+
+    // Negative: the host counts events, the block's capacity alone limits.
+    thru.setHostOutputBytes (-1);
+    EXPECT_EQ (block (full - 5, input).size(), 5u);
+}

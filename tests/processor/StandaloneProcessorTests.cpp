@@ -5,6 +5,7 @@
 
 #include "AudioRig.h"
 #include "ProcessorTestSupport.h"
+#include "support/StandaloneRouting.h"
 
 #include "platform/Clock.h"
 #include "processor/state/AppSettings.h"
@@ -190,7 +191,7 @@ TEST_F (StandaloneProcessor, RoutingTable)
         juce::MidiBuffer in;
         in.addEvent (row.in.data(), (int)row.in.size(), 7);
         juce::MidiBuffer out;
-        p.processMidiInput (in, out);
+        routeStandaloneMidi (p, in, out);
 
         int count = 0;
         for (const auto m : out)
@@ -216,16 +217,16 @@ TEST_F (StandaloneProcessor, MappedNoteSwitchesPatternUnlessHoldOrAHeldPatternSw
 
     // The pattern slots wait for "Save Changes?": the switch would load under them.
     p.getEditStamps().patternSwitchBusy = true;
-    p.processMidiInput (noteOn61, out);
+    routeStandaloneMidi (p, noteOn61, out);
     EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
     p.getEditStamps().patternSwitchBusy = false;
 
     set ("hold", true);
-    p.processMidiInput (noteOn61, out);
+    routeStandaloneMidi (p, noteOn61, out);
     EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 1);
     set ("hold", false);
 
-    p.processMidiInput (noteOn61, out);
+    routeStandaloneMidi (p, noteOn61, out);
     EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 2);
 }
 
@@ -275,7 +276,7 @@ TEST_F (StandaloneProcessor, SystemMessagesNeverReachTheOutput)
     in.addEvent (clock, 1, 1);
 
     juce::MidiBuffer out;
-    p.processMidiInput (in, out);
+    routeStandaloneMidi (p, in, out);
     EXPECT_TRUE (out.isEmpty());
 }
 

@@ -663,7 +663,8 @@ namespace
         }
 
         auto& instance = loaded.instance;
-        instance->enableAllBuses();
+        if (!options.defaultBuses)
+            instance->enableAllBuses();
 
         PluginEditWatcher watcher (*instance);
 

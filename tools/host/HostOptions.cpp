@@ -242,6 +242,8 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
             options.printFactory = true;
         else if (arg == "--values")
             options.printValues = true;
+        else if (arg == "--default-buses")
+            options.defaultBuses = true;
         else if (arg == "--no-playhead")
             options.usePlayHead = false;
         else if (arg == "--stopped")
@@ -534,6 +536,9 @@ Information
 Running
   --samples N             process N samples (default 0: do not run)
   --sample-rate HZ        default 44100
+  --default-buses         keep the plug-in's default bus layout (otherwise every
+                          bus is enabled); LV2: a disabled bus's ports are
+                          connected to nothing
   --block-size N          default 512; blocks are also split at every
                           parameter change, so a change takes effect at its sample
   --midi-in "S:BYTES"     MIDI event at absolute sample S, hex bytes, e.g.

@@ -49,6 +49,9 @@ struct HostOptions
     bool printInfo = false;
     bool printFactory = false;
     bool printValues = false;
+    /** The plug-in's buses as it starts, not all enabled: JUCE's LV2 hosting then connects
+        the ports of a disabled bus to nothing. */
+    bool defaultBuses = false;
 
     double sampleRate = 44100.0;
     int blockSize = 512;

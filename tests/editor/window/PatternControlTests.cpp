@@ -6,6 +6,7 @@
 #include "gui/GuiTestSupport.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
+#include "support/StandaloneRouting.h"
 #include "theme/SkinImageBuilder.h"
 
 #include <gtest/gtest.h>
@@ -745,7 +746,7 @@ TEST_F (PatternControlProcessorTest, WhileTheQuestionIsOpenPatternSwitchesWaitSo
     p.parameterChanged ("pattern", 7.0f);
     juce::MidiBuffer in, out;
     in.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8)100), 0);
-    p.processMidiInput (in, out);
+    routeStandaloneMidi (p, in, out);
     EXPECT_EQ (p.getCurrentPattern(), 3);
 
     auto* yes = box->getButton (0);
