@@ -185,7 +185,7 @@ TEST (JuceStartUp, WithoutAMessageManagerNoThreadIsTheMessageThread)
 TEST (JuceStartUp, EightProcessorsBuiltAtOnceOnEightThreadsPlayAndAreDestroyedOnTheirOwnThreadsOrOnOne)
 {
     // As the VST3 wrapper builds them: each instance with a start-up of its own, on the
-    // host's thread, then prepared and played there. Both editions, and both at once.
+    // host's thread, then prepared and played there.
     using Edition = VarnixAudioProcessor::Edition;
     const auto dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("varnix-start-up-test-" + juce::Uuid().toString());
@@ -198,8 +198,8 @@ TEST (JuceStartUp, EightProcessorsBuiltAtOnceOnEightThreadsPlayAndAreDestroyedOn
         std::unique_ptr<VarnixAudioProcessor> processor;
     };
 
-    const std::vector<std::vector<Edition>> sets { { Edition::maxForLive }, { Edition::standalone },
-                                                  { Edition::maxForLive, Edition::standalone } };
+    // Both editions at once: the bundle tests build each edition alone as well.
+    const std::vector<std::vector<Edition>> sets { { Edition::maxForLive, Edition::standalone } };
     constexpr int threads = 8;
 
     for (const auto& editions : sets)

@@ -366,7 +366,7 @@ ParallelResult runParallelInstances (const juce::Array<juce::File>& bundles, int
     {
         const auto start = Clock::now();
         watchdog.startRound (round);
-        Phase built, destroyed;
+        Phase started, built, destroyed;
         std::vector<Instance> held ((size_t)instances);
         std::vector<std::thread> threads;
 
@@ -375,6 +375,9 @@ ParallelResult runParallelInstances (const juce::Array<juce::File>& bundles, int
                 [&, i, module = modules[(size_t)i % modules.size()].get()]
                 {
                     auto& instance = held[(size_t)i];
+
+                    // All of them at the same moment.
+                    started.waitForRelease();
 
                     if (!instance.build (*module))
                         ++failedBuilds;
@@ -390,6 +393,7 @@ ParallelResult runParallelInstances (const juce::Array<juce::File>& bundles, int
                     destroyed.finishOne();
                 });
 
+        started.release();
         built.waitForAll (instances);
         watchdog.enter (round, "destroy");
 
