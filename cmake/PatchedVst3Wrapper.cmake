@@ -87,6 +87,68 @@ set(_varnix_controller_check
     "            // Varnix: NaN and the infinities leave the parameter as it is.\n            if (! std::isfinite (v))\n                return false;\n\n${_varnix_controller_clamp}")
 varnix_change_wrapper ("clamps its controller's values" "${_varnix_controller_clamp}" "${_varnix_controller_check}")
 
+# The wrapper's own parameters: "Bypass" (an AudioParameterBool of the wrapper's, as the
+# plug-in has no bypass parameter of its own), the program parameter, and the 2,080
+# "MIDI CC n|m" parameters of its controller. The audio thread's parameter changes hand
+# "Bypass" the host's value unchecked (+inf bypasses the plug-in, NaN and -inf switch it
+# off), and the MIDI CC parameters are the VST3 SDK's own, which clamp the infinities and
+# keep a NaN. As for the plug-in's own parameters, NaN and the infinities leave them as they
+# were, with every parameter id as it was: the controller takes no such value for any
+# parameter (and has the host read the values back, as the plug-in does for its own), and
+# the audio thread none for the wrapper's parameters or a MIDI CC.
+# Still needed with JUCE 7.0.5.
+set(_varnix_controller_state "    tresult PLUGIN_API setComponentState (IBStream* stream) override\n")
+set(_varnix_controller_finite
+"    // Varnix: NaN and the infinities leave any parameter of the controller as it is (JUCE
+    // 7.0.5's MIDI CC parameters keep a NaN and clamp the infinities); the host is asked to
+    // read the values back, once for all such values until it has.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        if (std::isfinite (value))
+            return EditController::setParamNormalized (tag, value);
+
+        if (! valuesReadBackPending.exchange (true))
+            MessageManager::callAsync ([self = VSTComSmartPtr<JuceVST3EditController> (this)]
+                                       {
+                                           self->valuesReadBackPending = false;
+                                           self->componentRestarter.restart (Vst::kParamValuesChanged);
+                                       });
+
+        return kResultFalse;
+    }
+
+    std::atomic<bool> valuesReadBackPending { false };
+
+${_varnix_controller_state}")
+varnix_change_wrapper ("takes its controller's values" "${_varnix_controller_state}" "${_varnix_controller_finite}")
+
+set(_varnix_midi_cc_change "if (const auto change = getPointFromQueue (paramQueue, point))")
+varnix_change_wrapper ("takes the audio thread's MIDI CC values" "${_varnix_midi_cc_change}"
+    "if (const auto change = getPointFromQueue (paramQueue, point); change && std::isfinite (change->value)) // Varnix: JUCE 7.0.5 takes any value")
+set(_varnix_own_parameter_change "setValueAndNotifyIfChanged (*param, (float) change->value);")
+set(_varnix_own_parameter_finite
+"// Varnix: the wrapper's own parameters take no NaN or infinity (JUCE 7.0.5 hands them any
+                        // value); the plug-in's parameters keep such values themselves and report them.
+                        if (std::isfinite (change->value)
+                            || ! ((vstParamID == comPluginInstance->getBypassParamID() && ! comPluginInstance->isBypassRegularParameter())
+                                  || vstParamID == comPluginInstance->getProgramParamID()))
+                            ${_varnix_own_parameter_change}")
+varnix_change_wrapper ("takes the audio thread's parameter values" "${_varnix_own_parameter_change}" "${_varnix_own_parameter_finite}")
+
+# A kept value that is no number. The plug-in's parameters keep their value and the plug-in
+# asks the host to read the values back, without a gesture or an edit that a host recording
+# automation would take for the user's: processor/HostParameter.h. JUCE's ChangeDetails have
+# no flag for changed values; the wrapper's answer to changed parameter information (the
+# host rescans the parameters and updates its controls) takes in VST3's kParamValuesChanged
+# as well. Still needed with JUCE 7.0.5.
+set(_varnix_info_changed "        if (details.parameterInfoChanged)\n        {\n")
+varnix_change_wrapper ("reports changed parameter information" "${_varnix_info_changed}"
+"        // Varnix: the host reads the values again too (JUCE 7.0.5 has it rescan the titles only).
+        if (details.parameterInfoChanged)
+            flags |= Vst::kParamValuesChanged;
+
+${_varnix_info_changed}")
+
 # The copy lives elsewhere: every include relative to the wrapper's folder becomes absolute
 # (all of them, not one statement), and configuring stops if one of another form is left.
 # Needed by every copy of JUCE 7.0.5's wrapper.

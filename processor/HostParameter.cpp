@@ -51,14 +51,4 @@ juce::String HostParameter::getText (float normalisedValue, int maximumLength) c
 {
     return inner->getText (std::isfinite (normalisedValue) ? normalisedValue : inner->getValue(), maximumLength);
 }
-
-void HostParameter::reportKeptValue()
-{
-    if (!valueKept.exchange (false))
-        return;
-
-    beginChangeGesture();
-    setValueNotifyingHost (getValue());
-    endChangeGesture();
-}
 } // namespace varnix

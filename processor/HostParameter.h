@@ -22,7 +22,9 @@ class RequestFlags;
 
     The host was left holding the bad value, so a kept value is reported: the parameter
     raises Request::reportHostParameters (an atomic operation, nothing else, on the audio
-    thread) and the message thread tells the host the value it holds (reportKeptValue). */
+    thread) and the message thread, once for all parameters that kept one, asks the host to
+    read the values back (takeKeptValue). That is no edit: a host recording automation
+    records nothing for it. */
 class HostParameter final : public juce::RangedAudioParameter
 {
 public:
@@ -42,10 +44,9 @@ public:
         before any host can send a value. Without it the value is only kept. */
     void reportKeptValuesTo (RequestFlags& requests) noexcept { keptValueRequests = &requests; }
 
-    /** Message thread, after Request::reportHostParameters: when a value was kept since
-        the last call, tells the host the value the parameter holds (a gesture and an edit
-        of the same value, which changes nothing in the processor). */
-    void reportKeptValue();
+    /** Message thread, after Request::reportHostParameters: whether a value was kept since
+        the last call. The caller tells the host to read the parameters' values again. */
+    bool takeKeptValue() noexcept { return valueKept.exchange (false); }
 
     /** True when a value sent since the last reportKeptValue was not finite. */
     bool hasKeptValue() const noexcept { return valueKept.load(); }

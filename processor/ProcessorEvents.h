@@ -10,6 +10,11 @@
 
 namespace varnix
 {
+/** Whether the calling thread is JUCE's message thread. Any thread, the audio thread
+    included: one atomic read, no lock. Defined with JUCE's message manager
+    (cmake/PatchedJuceEvents.cmake), which keeps the id as it moves. */
+bool isJuceMessageThread() noexcept;
+
 /** What other threads ask the message thread to do. Raised without a lock or an
     allocation; each one names the thread that raises it and who takes it. */
 enum class Request : std::uint32_t
@@ -211,14 +216,9 @@ public:
     bool blockRunsOnMessageThread = false;
 
     /** The thread JUCE runs timers and messages on. Unlike
-        MessageManager::existsAndIsCurrentThread it takes no lock, so the audio thread
-        may ask. */
-    static bool isOnMessageManagerThread() noexcept
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr
-               && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-    }
+        MessageManager::existsAndIsCurrentThread it takes no lock and touches no
+        MessageManager, so the audio thread may ask. */
+    static bool isOnMessageManagerThread() noexcept { return isJuceMessageThread(); }
 
 private:
     bool canCallListenersNow() const noexcept;

@@ -80,10 +80,21 @@ void VarnixAudioProcessor::handleRequest (Request request)
         return;
 
     case Request::reportHostParameters:
+    {
+        // No gesture and no edit: a host recording automation would take either for the
+        // user's. The host reads every value back instead (the VST3 wrapper of the bundles
+        // answers a change of parameter information with restartComponent
+        // (kParamValuesChanged): cmake/PatchedVst3Wrapper.cmake), once for all of them.
+        bool anyKept = false;
+
         for (auto* parameter : getParameters())
             if (auto* hostParameter = dynamic_cast<HostParameter*> (parameter))
-                hostParameter->reportKeptValue();
+                anyKept = hostParameter->takeKeptValue() || anyKept;
+
+        if (anyKept)
+            updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
         return;
+    }
 
     case Request::stateRefreshFromLoad:
     case Request::startThreads:

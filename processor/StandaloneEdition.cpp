@@ -53,7 +53,7 @@ void StandaloneEdition::patternStored (int block, bool)
 {
     // The host hears of every store but of the snapshot, which is no change of state.
     if (block != PatternStore::snapshotBlock)
-        processor.standaloneHost.markStateChanged();
+        processor.standaloneHost.markPatternStored();
 }
 
 bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept

@@ -183,7 +183,10 @@ void StandaloneHost::writeChunk (juce::MemoryBlock& destination)
     if (getAppSettings().instantPatternSave.get() && PatternStore::isUserPattern (current) &&
         parts.bank.isModified (current, comparer))
     {
+        // The edit goes into this chunk: the store is no change the host has to hear of.
+        chunkStoreThread = juce::Thread::getCurrentThreadId();
         owner.storePattern (current);
+        chunkStoreThread = nullptr;
         parts.bank.countFilledPatterns();
         parts.events.callPatternChangedListeners (0, true);
     }
@@ -342,6 +345,12 @@ bool StandaloneHost::isOnStateThread() noexcept
 void StandaloneHost::markStateChanged() noexcept
 {
     lastStateChangeTime = platform::currentTimeMillis();
+}
+
+void StandaloneHost::markPatternStored() noexcept
+{
+    if (chunkStoreThread.load() != juce::Thread::getCurrentThreadId())
+        markStateChanged();
 }
 
 void StandaloneHost::notifyHostOfStateChange()

@@ -75,6 +75,10 @@ public:
         table, a stored pattern); the host hears of it as of a store. The tree's settings
         stamp by themselves, unless a chunk being read writes them. */
     void markStateChanged() noexcept;
+    /** Any thread: a pattern store changed what the chunk carries. As markStateChanged,
+        unless writeChunk made the store on this thread: the chunk being written holds it,
+        and a notice would mark the host's project changed right after it saved. */
+    void markPatternStored() noexcept;
 
     /** Whether the chunk carries a property of the state tree. */
     static bool isChunkProperty (const juce::Identifier& id) noexcept;
@@ -96,6 +100,8 @@ private:
     std::atomic<bool> hostNoticeBusy { false };
     std::atomic<bool> parametersFollowingRestore { false };
     std::atomic<std::int64_t> lastStateChangeTime { 0 };
+    /** The thread of a writeChunk while it stores the current pattern; nullptr otherwise. */
+    std::atomic<juce::Thread::ThreadID> chunkStoreThread { nullptr };
     /** Set on the message thread while a chunk is read: what it writes is the state the
         host already has, no change to announce. */
     bool restoringChunk = false;

@@ -308,6 +308,68 @@ TEST_F (VarnixBundle, AHostValueThatIsNoNumberLeavesEachParameterAtItsValueAndTh
                 EXPECT_EQ (values (result), expected) << result.output;
                 // ...and the pattern played on as it would have.
                 EXPECT_EQ (midiOut (result), midiOut (reference)) << result.output;
+                // The host was told the kept value without a gesture, which a host recording
+                // automation would take for the user's edit. (JUCE's hosting reads all values
+                // back for it, which its listeners hear as PLUGIN_EDIT lines.)
+                EXPECT_EQ (result.all ("PLUGIN_GESTURE").size(), reference.all ("PLUGIN_GESTURE").size())
+                    << result.output;
+            }
+        }
+    }
+}
+
+TEST_F (VarnixBundle, AHostValueThatIsNoNumberLeavesTheWrappersBypassAndMidiControllerParametersAsTheyWere)
+{
+    // The VST3 wrapper's own parameters: "Bypass" of each edition, and the stand-alone
+    // edition's "MIDI CC n|m" parameters, which turn a host's value into a controller. A NaN
+    // or an infinity from the host, before the first block and while the pattern plays,
+    // bypasses nothing, sends no controller and reads back as the value the parameter had.
+    struct Case
+    {
+        const char* bundle;
+        juce::StringArray options; // what makes the pattern play
+        std::vector<std::string> parameters;
+    };
+    const Case cases[] {
+        { VARNIX_BUNDLE_VARNIX, { "--transport", "--param", "deviceid=9@0", "--param", "pattern=3@0" }, { "Bypass" } },
+        { VARNIX_BUNDLE_VARNIXVST, { "--param", "pattern=3@0" }, { "Bypass", "MIDI CC 0|1", "MIDI CC 15|7" } },
+    };
+    const juce::StringArray run { "--realtime", "--samples", "33075", "--values" };
+    const auto midiOut = [] (const HostResult& result)
+    {
+        std::vector<std::string> events;
+        for (const auto& record : result.all ("MIDI_OUT"))
+            events.push_back (record["sample"] + ": " + record["bytes"]);
+        return events;
+    };
+
+    for (const auto& c : cases)
+    {
+        auto options = c.options;
+        options.addArray (run);
+        const auto reference = runHost (c.bundle, options);
+        ASSERT_EQ (reference.exitCode, 0) << reference.output;
+        ASSERT_FALSE (midiOut (reference).empty()) << "the pattern plays:\n" << reference.output;
+
+        for (const auto& parameter : c.parameters)
+        {
+            const auto before = reference.lastNamed ("VALUE", parameter);
+            ASSERT_EQ (before["value"], "0.000000") << reference.output;
+
+            for (const char* bad : { "nan", "inf", "-inf" })
+            {
+                SCOPED_TRACE (juce::String (c.bundle).fromLastOccurrenceOf ("/", false, false) + " " + parameter + "=" + bad);
+                auto withBadValue = options;
+                withBadValue.addArray ({ "--param-norm", parameter + "=" + bad + "@0", "--param-norm",
+                                         parameter + "=" + bad + "@11025" });
+                const auto result = runHost (c.bundle, withBadValue);
+                ASSERT_EQ (result.exitCode, 0) << result.output;
+
+                const auto after = result.lastNamed ("VALUE", parameter);
+                EXPECT_EQ (after["value"], before["value"]) << result.output;
+                EXPECT_EQ (after["text"], before["text"]) << result.output;
+                // Not bypassed, no controller of its own: the pattern played as it would have.
+                EXPECT_EQ (midiOut (result), midiOut (reference)) << result.output;
             }
         }
     }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <iostream>
 
 using namespace bundletest;
@@ -141,6 +142,63 @@ TEST (VarnixInstanceOnThread, ASecondInstanceIsBuiltOnAHostThreadWhileTheEditors
         EXPECT_EQ (result.all ("EDITOR_CLOSED").size(), 1u);
         EXPECT_FALSE (result.all ("MIDI_OUT").empty()) << result.output;
     }
+}
+
+//==============================================================================
+// A host that builds several instances at the same moment, each on a thread of its own,
+// and destroys them again: on its message thread, or each on the thread that built it,
+// all at once. The message thread runs its loop all the while. Every round must end:
+// the framework's start-up count and its message manager are shared by all instances
+// of a bundle, whatever thread they come and go on.
+//
+// VARNIX_PARALLEL_ROUNDS sets the rounds of each case (a longer run by hand: 100).
+
+namespace
+{
+struct ParallelCase
+{
+    const char* name;
+    std::vector<const char*> bundles;
+};
+
+int roundsPerCase()
+{
+    if (const char* text = std::getenv ("VARNIX_PARALLEL_ROUNDS"))
+        return juce::jmax (1, juce::String (text).getIntValue());
+
+    return 4;
+}
+} // namespace
+
+TEST (VarnixParallelInstances, EightInstancesBuiltAtOnceOnEightThreadsAndDestroyedNeverHang)
+{
+    const ParallelCase cases[] {
+        { "Varnix", { VARNIX_BUNDLE_VARNIX } },
+        { "VarnixVST", { VARNIX_BUNDLE_VARNIXVST } },
+        { "mixed", { VARNIX_BUNDLE_VARNIX, VARNIX_BUNDLE_VARNIXVST } },
+    };
+    const auto rounds = juce::String (roundsPerCase());
+
+    for (const auto& c : cases)
+        for (const char* destroy : { "message", "own" })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", destroyed on " + destroy);
+            ScopedDataRoot dataRoot;
+            juce::StringArray options { "--parallel-instances", rounds, "--parallel-destroy", destroy };
+
+            for (size_t b = 1; b < c.bundles.size(); ++b)
+                options.addArray ({ "--parallel-with", c.bundles[b] });
+
+            const auto result = runHost (c.bundles.front(), options);
+            EXPECT_TRUE (result.all ("PARALLEL_HANG").empty()) << result.output;
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            const auto done = result.one ("PARALLEL");
+            EXPECT_EQ (done["rounds"], rounds.toStdString());
+            EXPECT_EQ (done["threads"], "8");
+            EXPECT_EQ (done["failed"], "0") << result.output;
+            std::cout << "[ figures  ] " << c.name << ", destroyed on " << destroy << ": " << done["rounds"]
+                      << " rounds, 0 hangs, slowest round " << done["slowest_ms"] << " ms" << std::endl;
+        }
 }
 
 //==============================================================================

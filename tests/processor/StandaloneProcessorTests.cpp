@@ -540,6 +540,45 @@ TEST_F (StandaloneProcessor, InstantSaveStoresTheEditedCurrentPatternIntoTheChun
     getAppSettings().resetToInitialValues();
 }
 
+TEST_F (StandaloneProcessor, WritingTheStateRightAfterAnEditRaisesNoHostNoticeAndAStoredEditStillDoes)
+{
+    getAppSettings().instantPatternSave.set (true);
+    auto& p = makeStandalone();
+    p.storePattern (2, true);
+    p.loadPattern (2);
+    auto& stamp = p.getStandaloneHost().hostNoticeStamp();
+
+    // The host saves on its message thread and on a thread of its own: the chunk takes the
+    // edit, and nothing would mark the project changed after the save.
+    for (const bool onHostThread : { false, true })
+    {
+        SCOPED_TRACE (onHostThread ? "host thread" : "message thread");
+        const int rootNote = onHostThread ? 64 : 62;
+        set ("rootnote", rootNote);
+        ASSERT_TRUE (p.isPatternModified (2));
+        stamp = 0;
+
+        juce::MemoryBlock chunk;
+        if (onHostThread)
+            std::thread ([&] { p.getStateInformation (chunk); }).join();
+        else
+            p.getStateInformation (chunk);
+        p.drainRequests();
+
+        EXPECT_GT (chunk.getSize(), 0u);
+        EXPECT_EQ (p.getPatternStore().get (2, slotOffsetFor (StateIds::rootNote)),
+                   toStoredValue (StateIds::rootNote, rootNote));
+        EXPECT_FALSE (p.isPatternModified (2));
+        EXPECT_EQ (stamp.load(), 0) << "the state write raised a change notice";
+    }
+
+    // An edit stored as the editor stores it is still announced.
+    set ("rootnote", 65);
+    p.storePattern (2, false);
+    EXPECT_GT (stamp.load(), 0);
+    getAppSettings().resetToInitialValues();
+}
+
 TEST_F (StandaloneProcessor, AfterARestoreTheHostParametersReadTheRestoredPattern)
 {
     auto& a = makeStandalone();

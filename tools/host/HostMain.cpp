@@ -8,6 +8,7 @@
 #include "tools/host/FactoryDump.h"
 #include "tools/host/HostOptions.h"
 #include "tools/host/Output.h"
+#include "tools/host/ParallelInstances.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -34,6 +35,10 @@ namespace
     /** How long --instance-on-thread waits for its thread: a bound for a thread that never
         returns (a plug-in waiting for the message thread), far above any build's time. */
     constexpr int instanceOnThreadLimitMs = 10000;
+
+    /** How long a round of --parallel-instances may take: far above any round's time
+        (eight instances built, played and destroyed take well under a second). */
+    constexpr int parallelRoundLimitMs = 20000;
 
     /** The transport a host reports to the plug-in at the start of each block. */
     class HostPlayHead : public juce::AudioPlayHead
@@ -644,6 +649,29 @@ namespace
                 printError (error);
                 return exitLoad;
             }
+        }
+
+        if (options.parallelRounds > 0)
+        {
+            juce::Array<juce::File> bundles { options.bundle };
+            bundles.addArray (options.parallelWith);
+            juce::String error;
+            const auto destroy =
+                options.parallelDestroyOnOwnThreads ? ParallelDestroy::onOwnThreads : ParallelDestroy::onMessageThread;
+            const auto result = runParallelInstances (bundles, options.parallelRounds, options.parallelThreads, destroy,
+                                                      parallelRoundLimitMs, exitThreadHangs, error);
+
+            if (!result.started)
+            {
+                printError (error);
+                return exitLoad;
+            }
+
+            printLine ("PARALLEL rounds=" + juce::String (result.roundsDone) + " threads=" +
+                       juce::String (options.parallelThreads) + " destroy=" +
+                       (options.parallelDestroyOnOwnThreads ? "own" : "message") + " failed=" +
+                       juce::String (result.failedBuilds) + " slowest_ms=" + juce::String (result.slowestRoundMs, 1));
+            return exitOk;
         }
 
         const bool needsInstance = options.printInfo || options.printValues || options.numSamples > 0 ||

@@ -431,6 +431,25 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 if (!parseInt64 (value, options.instanceOnThreadSample) || options.instanceOnThreadSample < 0)
                     return fail ("bad sample position for --instance-on-thread: " + value);
             }
+            else if (arg == "--parallel-instances" || arg == "--parallel-threads")
+            {
+                auto& target = arg == "--parallel-instances" ? options.parallelRounds : options.parallelThreads;
+                juce::int64 number = 0;
+
+                if (!parseInt64 (value, number) || number < 1 || number > 10000)
+                    return fail ("bad number for " + arg + ": " + value);
+
+                target = (int)number;
+            }
+            else if (arg == "--parallel-destroy")
+            {
+                if (value != "message" && value != "own")
+                    return fail ("--parallel-destroy takes message or own: " + value);
+
+                options.parallelDestroyOnOwnThreads = value == "own";
+            }
+            else if (arg == "--parallel-with")
+                options.parallelWith.add (juce::File::getCurrentWorkingDirectory().getChildFile (value));
             else if (arg == "--midi-in-file")
                 midiFiles.add (juce::File::getCurrentWorkingDirectory().getChildFile (value));
             else if (arg == "--param" || arg == "--param-norm")
@@ -620,6 +639,19 @@ Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
                           host's while this, the message thread, waits for that
                           thread without running messages (at most 10 s), as a
                           host that builds plug-ins on a worker thread does
+  --parallel-instances R  instead of playing: R rounds, each building
+                          instances at the same moment on threads of the host's,
+                          one each, through the VST3 factory (component and
+                          controller, connected, set up, active, 4 blocks
+                          played), then destroying them; the message thread
+                          runs its loop all the while; a round longer than 20 s
+                          is a hang
+  --parallel-threads N    instances (threads) per round (default 8)
+  --parallel-with BUNDLE  another bundle whose instances the rounds build in turn
+                          with the first one's (repeatable)
+  --parallel-destroy message|own
+                          destroy on the message thread (default) or each
+                          instance on the thread that built it, all at once
 
 Output (stdout, one record per line, KEY=VALUE fields, texts in double quotes
 with \" and \\ escaped)
@@ -655,9 +687,16 @@ with \" and \\ escaped)
                                      whether the thread returned within 10 s,
                                      whether the factory made it, and how long
                                      it took
+  PARALLEL rounds= threads= destroy=message|own failed= slowest_ms=
+                                     the rounds of --parallel-instances, the
+                                     instances the factory did not make, the
+                                     longest round
+  PARALLEL_HANG round= phase=build|destroy
+                                     a round that did not end within 20 s
 Errors go to stderr; the exit code is 0 on success, 1 on bad usage, 2 when
 the bundle cannot be loaded, 3 when a file cannot be read or written, 4 when
-the second instance's thread did not return within 10 s.
+the second instance's thread did not return within 10 s or a round of
+--parallel-instances hung.
 )";
 }
 } // namespace host

@@ -101,6 +101,15 @@ struct HostOptions
     // instance is built through the VST3 factory on a thread while the message thread waits
     // (--instance-on-thread); -1: never.
     juce::int64 instanceOnThreadSample = -1;
+
+    // A host that builds several plug-ins at the same moment on several threads and destroys
+    // them (--parallel-instances): rounds of parallelThreads instances, taken in turn from the
+    // bundle and the --parallel-with bundles; destroyed on the message thread or each on the
+    // thread that built it (--parallel-destroy message|own). 0 rounds: not done.
+    int parallelRounds = 0;
+    int parallelThreads = 8;
+    bool parallelDestroyOnOwnThreads = false;
+    juce::Array<juce::File> parallelWith;
 };
 
 /** Parses the command line (without the program name). On failure returns

@@ -37,7 +37,12 @@ struct HostSide final : juce::AudioProcessorListener
         calls.add ("end " + juce::String (index));
     }
 
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        // The VST3 wrapper of the bundles asks the host to read every value back for it.
+        if (details.parameterInfoChanged)
+            calls.add ("read values");
+    }
 
     juce::StringArray calls;
 };
@@ -74,15 +79,13 @@ void sendBadValues (VarnixAudioProcessor& processor, const std::function<void()>
             EXPECT_TRUE (hostParameter->hasKeptValue());
             unchanged();
 
-            // The message thread tells the host the value it kept, as an edit of its own.
+            // The message thread has the host read the value it kept: no gesture, no edit
+            // a host recording automation would take for the user's.
             HostSide host;
             processor.addListener (&host);
             processor.drainRequests();
             processor.removeListener (&host);
-            const auto index = juce::String (parameter->getParameterIndex());
-            const juce::StringArray expected { "begin " + index, "value " + index + " " + juce::String (value),
-                                               "end " + index };
-            EXPECT_EQ (host.calls, expected);
+            EXPECT_EQ (host.calls, juce::StringArray ({ "read values" }));
             EXPECT_FALSE (hostParameter->hasKeptValue());
             EXPECT_EQ (parameter->getValue(), value);
             unchanged();
@@ -134,5 +137,32 @@ TEST_F (HostParameterValues, TheStandaloneEditionKeepsItsPatternEvenWhenTheParam
                        EXPECT_EQ (p.getPatternParameter ("pattern"), 1);
                        EXPECT_EQ (p.getCurrentPattern(), 2);
                    });
+}
+
+TEST_F (HostParameterValues, ADrainAsksTheHostOnceForAllKeptValuesAndNotAgainWithoutANewOne)
+{
+    VarnixAudioProcessor p (VarnixAudioProcessor::Edition::standalone);
+
+    // A lane that sends NaN every block, to every parameter, between two drains.
+    std::thread audio (
+        [&p]
+        {
+            for (int block = 0; block < 3; ++block)
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        });
+    audio.join();
+
+    // What the message thread tells the host (the wrapper keeps the audio thread's own
+    // notices of the values it hands over from the host).
+    HostSide host;
+    p.addListener (&host);
+    p.drainRequests();
+    EXPECT_EQ (host.calls, juce::StringArray ({ "read values" }));
+
+    host.calls.clear();
+    p.drainRequests();
+    EXPECT_EQ (host.calls, juce::StringArray()) << "asked again without a new value";
+    p.removeListener (&host);
 }
 } // namespace varnix::test
