@@ -1,9 +1,12 @@
-# JUCE is compiled exactly once per build tree, into two static libraries:
+# JUCE is compiled once per build tree, into two static libraries:
 #
 #   varnix_juce_core  juce_core + juce_audio_basics: all the engine and the
 #                     storage code need, so their tests build in seconds.
 #   varnix_juce       every other module the plug-ins, the installer and the
 #                     tools use; links varnix_juce_core.
+#
+# and the headless host's plug-in hosting, varnix_juce_hosting: two files of
+# juce_audio_processors again, with the hosting formats (below).
 #
 # JUCE's CMake module targets carry their .cpp files as INTERFACE_SOURCES, so
 # each target linking them would compile the modules again. We take the source
@@ -31,7 +34,7 @@ if(NOT VARNIX_BUILD_USER_INTERFACE)
 endif()
 if(NOT VARNIX_BUILD_USER_INTERFACE)
     # juce_audio_processors includes juce_gui_extra's header, but only its plug-in hosting
-    # (off without the user interface: JUCE_PLUGINHOST_VST3=0 below) and juce_gui_basics'
+    # (varnix_juce_hosting below, made only with the user interface) and juce_gui_basics'
     # X11 embedding use anything of it. Without the module's macro juce_gui_basics leaves the
     # embedding out, and the module is neither compiled nor linked.
     list(REMOVE_ITEM VARNIX_JUCE_APP_MODULES juce_gui_extra)
@@ -132,34 +135,8 @@ add_library(varnix_juce STATIC ${varnix_app_sources})
 target_link_libraries(varnix_juce
     PUBLIC
         varnix_juce_core)
-# The headless host loads the bundles through JUCE's VST3 hosting, which makes
-# juce_audio_processors compile the VST3 SDK's implementation files. JUCE's
-# VST3 plug-in wrapper sees the same flag and then includes the SDK headers
-# only, so plug-ins and host share one library without duplicate SDK symbols.
-# The flag is PUBLIC because every translation unit that compiles JUCE code
-# (the wrappers included) has to agree on it. Only the tree with the user interface
-# builds the host and the bundles: the sanitizer trees host nothing.
-if(VARNIX_BUILD_USER_INTERFACE)
-    target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
-else()
-    target_compile_definitions(varnix_juce PUBLIC JUCE_PLUGINHOST_VST3=0)
-endif()
-# The headless host also loads VarnixVST.lv2, through JUCE's LV2 hosting. Only the module's
-# own two files see the flag: they compile the format and the LV2 libraries it brings
-# (lilv and its kin), and the host reaches the format through the format manager's default
-# formats, which they compile too. The module's header would only declare the format's
-# class, which nothing of ours names, so every other file compiles as before, with the
-# shared precompiled headers and its cached objects. The LV2 plug-in client needs none of it.
-if(VARNIX_BUILD_USER_INTERFACE)
-    set(varnix_lv2_hosting_sources ${varnix_app_sources})
-    list(FILTER varnix_lv2_hosting_sources INCLUDE REGEX "/juce_audio_processors/juce_audio_processors(_lv2_libs)?\\.cpp$")
-    list(LENGTH varnix_lv2_hosting_sources varnix_lv2_hosting_count)
-    if(NOT varnix_lv2_hosting_count EQUAL 2)
-        message(FATAL_ERROR "juce_audio_processors no longer has the two files that compile its LV2 hosting: "
-                            "${varnix_lv2_hosting_sources}")
-    endif()
-    set_source_files_properties(${varnix_lv2_hosting_sources} PROPERTIES COMPILE_DEFINITIONS JUCE_PLUGINHOST_LV2=1)
-endif()
+# varnix_juce is JUCE's plug-in side, which every bundle links: the plug-in hosting formats
+# are the headless host's alone (varnix_juce_hosting below).
 # Debian's JUCE links the system libpng and libjpeg; JUCE attaches them only to
 # targets made by juce_add_*, ahead of our libraries on the link line, so
 # varnix_juce names them itself.
@@ -170,6 +147,35 @@ foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})
 endforeach()
 _varnix_juce_library(varnix_juce)
+
+# JUCE's plug-in hosting: the headless host's own JUCE library.
+#
+# The host loads the bundles through JUCE's VST3 and LV2 hosting. Compiled into varnix_juce,
+# the hosting (and the LV2 host libraries lilv, serd, sord, sratom and zix that JUCE brings
+# with it) would end up in every bundle, exported to the host process that loads it. Only two
+# of JUCE's files differ with the hosting flags: juce_audio_processors.cpp (the formats, the
+# format manager's default formats, and with VST3 hosting the VST3 SDK's implementation) and
+# juce_audio_processors_lv2_libs.cpp (the LV2 libraries; empty without LV2 hosting). This
+# library compiles those two again with the flags; every other module stays in varnix_juce.
+# Its juce_audio_processors object defines everything varnix_juce's does and more: a program
+# that links this library ahead of varnix_juce takes it, and varnix_juce's copy is never
+# pulled from the archive (a program that took both would fail to link, never run the wrong
+# one). The flags stay PRIVATE: the formats' classes are reached through the format manager,
+# so the host's own files compile like everyone else's, with the shared precompiled headers.
+# Only the tree with the user interface hosts anything.
+if(VARNIX_BUILD_USER_INTERFACE)
+    set(varnix_hosting_sources ${varnix_app_sources})
+    list(FILTER varnix_hosting_sources INCLUDE REGEX "/juce_audio_processors/juce_audio_processors(_lv2_libs)?\\.cpp$")
+    list(LENGTH varnix_hosting_sources varnix_hosting_count)
+    if(NOT varnix_hosting_count EQUAL 2)
+        message(FATAL_ERROR "juce_audio_processors no longer has the two files that compile its plug-in hosting: "
+                            "${varnix_hosting_sources}")
+    endif()
+    add_library(varnix_juce_hosting STATIC ${varnix_hosting_sources})
+    target_link_libraries(varnix_juce_hosting PUBLIC varnix_juce)
+    target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    _varnix_juce_library(varnix_juce_hosting)
+endif()
 
 # JUCE headers are included as system headers so that -Wall -Wextra reports
 # warnings in our code only.
