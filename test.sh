@@ -6,11 +6,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
 varnix_install_packages "${VARNIX_PACKAGES[@]}" "${VARNIX_SANITIZER_PACKAGES[@]}"
 varnix_report_cpu "the package check"
-varnix_configure "$VARNIX_BUILD_DIR"
+# With the Windows tree, the main tree also builds the programs that run its host, bundles
+# and installer under Wine (tests/windows, label "wine"); they run once that tree is built.
+varnix_main_options=()
+if varnix_wants_platform windows; then
+    varnix_main_options+=(-DVARNIX_WINDOWS_TREE="$VARNIX_WINDOWS_BUILD_DIR")
+fi
+varnix_configure "$VARNIX_BUILD_DIR" "${varnix_main_options[@]}"
 varnix_build "$VARNIX_BUILD_DIR"
 varnix_report_cpu "the main tree's build"
 
-(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600)
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600 -LE wine)
 varnix_report_cpu "the main tree's tests"
 
 # The sanitizer trees only run tests: -O1 keeps their cold build (JUCE included) short
@@ -76,3 +82,10 @@ for program in "${varnix_asan_tests[@]}"; do
         "$VARNIX_ASAN_DIR/tests/$program"
 done
 varnix_report_cpu "the AddressSanitizer tree's tests"
+
+# The Windows tree's host on both Windows bundles and its installer, under Wine, beside the
+# Linux bundles in the Linux host (tests/windows).
+if varnix_wants_platform windows && varnix_wants_platform linux; then
+    (cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error -L wine --timeout 900)
+    varnix_report_cpu "the Wine tests of the Windows host, bundles and installer"
+fi

@@ -23,7 +23,7 @@ struct Edition
     /** The options of a run that plays: the Max device edition follows the transport signal
         on its input, the stand-alone edition the host's play head. */
     juce::StringArray playOptions;
-    /** A change a user makes, so that the state is not the fresh one. */
+    /** A change a user makes after the stop, so that the state is not the fresh one. */
     juce::StringArray editOptions;
 };
 
@@ -36,9 +36,9 @@ std::vector<Edition> editions()
 {
     return {
         { "Varnix", VARNIX_BUNDLE_VARNIX, VARNIX_WINDOWS_BUNDLE_VARNIX,
-          { "--transport-stop-at", "100000" }, { "--param", "Swing=25@0" } },
+          { "--transport-stop-at", "100000" }, { "--param", "Pattern=3@105000" } },
         { "VarnixVST", VARNIX_BUNDLE_VARNIXVST, VARNIX_WINDOWS_BUNDLE_VARNIXVST, {},
-          { "--param", "Pattern=3@0" } },
+          { "--param", "Pattern=3@105000" } },
     };
 }
 
@@ -171,7 +171,7 @@ TEST_P (WindowsBundle, PlaysTheSameMidiAndSavesTheSameStateAsOnLinux)
 TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
 {
     const auto& edition = GetParam();
-    juce::StringArray saveOptions { "--samples", "512" };
+    juce::StringArray saveOptions { "--samples", "110000" };
     saveOptions.addArray (edition.editOptions);
     saveOptions.addArray ({ "--state-out", file ("saved.state").getFullPathName() });
     const auto saved = runLinux (saveOptions);
