@@ -79,6 +79,13 @@ if [ ! -f "$prefix/.libjpeg-done" ]; then
     cp "$folder/jpeglib.h" "$folder/jmorecfg.h" "$folder/jerror.h" "$folder/jpegint.h" \
        "$deps/build/libjpeg/jconfig.h" "$prefix/include/"
     cp "$deps/build/libjpeg/libjpeg.a" "$prefix/lib/libjpeg.a"
+    # JUCE includes jpeglib.h inside a namespace of its own, after windows.h, and then names
+    # that namespace's boolean. jconfig.h leaves boolean out when rpcndr.h (windows.h) has
+    # declared it globally; the installed copy declares it in the including scope always, as
+    # the same unsigned char the library was built with.
+    sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1 /* boolean in the including scope, also after rpcndr.h */|' \
+        "$prefix/include/jconfig.h"
+    grep -q "^#if 1 /\* boolean" "$prefix/include/jconfig.h"
     touch "$prefix/.libjpeg-done"
 fi
 
