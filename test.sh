@@ -5,6 +5,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
 varnix_install_packages "${VARNIX_PACKAGES[@]}" "${VARNIX_SANITIZER_PACKAGES[@]}"
+if varnix_wants_platform windows; then
+    varnix_install_packages "${VARNIX_WINDOWS_PACKAGES[@]}"
+    varnix_enable_source_packages
+fi
 varnix_report_cpu "the package check"
 varnix_configure "$VARNIX_BUILD_DIR"
 varnix_build "$VARNIX_BUILD_DIR"
@@ -76,3 +80,16 @@ for program in "${varnix_asan_tests[@]}"; do
         "$VARNIX_ASAN_DIR/tests/$program"
 done
 varnix_report_cpu "the AddressSanitizer tree's tests"
+
+# The Windows tree (VARNIX_PLATFORMS without "windows" leaves it out): the libraries from
+# Debian's source packages, the bundles, the installer and the Windows test programs,
+# cross-built with MinGW-w64, then its tests run under Wine in the tree's own prefix
+# (build-windows/wine-prefix, made on first use). Each test program is one ctest test,
+# since every Wine process start costs seconds.
+if varnix_wants_platform windows; then
+    varnix_configure_windows "$VARNIX_WINDOWS_BUILD_DIR"
+    varnix_build "$VARNIX_WINDOWS_BUILD_DIR"
+    varnix_report_cpu "the Windows tree's build"
+    (cd "$VARNIX_WINDOWS_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 900)
+    varnix_report_cpu "the Windows tree's tests"
+fi

@@ -83,7 +83,8 @@ target_compile_definitions(varnix_juce_config INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
+    # Downloads go through libcurl on Linux, through WinINet on Windows.
+    $<IF:$<PLATFORM_ID:Windows>,JUCE_USE_CURL=0,JUCE_USE_CURL=1>
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
@@ -121,8 +122,12 @@ target_link_libraries(varnix_juce_core
         varnix_juce_config
         juce::juce_core
         juce::juce_audio_basics
-        juce::juce_recommended_config_flags
-        CURL::libcurl)
+        juce::juce_recommended_config_flags)
+if(WIN32)
+    target_link_libraries(varnix_juce_core PUBLIC varnix_windows_zlib)
+else()
+    target_link_libraries(varnix_juce_core PUBLIC CURL::libcurl)
+endif()
 _varnix_juce_library(varnix_juce_core)
 
 add_library(varnix_juce STATIC ${varnix_app_sources})
@@ -147,7 +152,7 @@ endif()
 # formats, which they compile too. The module's header would only declare the format's
 # class, which nothing of ours names, so every other file compiles as before, with the
 # shared precompiled headers and its cached objects. The LV2 plug-in client needs none of it.
-if(VARNIX_BUILD_USER_INTERFACE)
+if(VARNIX_BUILD_USER_INTERFACE AND VARNIX_WITH_LV2)
     set(varnix_lv2_hosting_sources ${varnix_app_sources})
     list(FILTER varnix_lv2_hosting_sources INCLUDE REGEX "/juce_audio_processors/juce_audio_processors(_lv2_libs)?\\.cpp$")
     list(LENGTH varnix_lv2_hosting_sources varnix_lv2_hosting_count)
@@ -162,6 +167,9 @@ endif()
 # varnix_juce names them itself.
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(varnix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+if(WIN32)
+    target_link_libraries(varnix_juce PUBLIC varnix_windows_image_libraries)
 endif()
 foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})
