@@ -261,7 +261,13 @@ TEST (PathRename, TheInterceptorSeesEveryMoveAndCanRefuseIt)
     EXPECT_EQ (seen[2].second, "a c");
 
     // Cleared: nothing is seen or refused any more.
+#if JUCE_WINDOWS
+    EXPECT_FALSE (platform::exchangePaths (b, scratch.folder.getChildFile ("c"))); // the system has none
+    EXPECT_EQ (errno, ENOSYS);
+    EXPECT_TRUE (platform::renamePath (scratch.folder.getChildFile ("c"), b));
+#else
     EXPECT_TRUE (platform::exchangePaths (b, scratch.folder.getChildFile ("c")));
+#endif
     EXPECT_EQ (b.loadFileAsString(), "first");
     EXPECT_EQ (seen.size(), 3u);
 }
