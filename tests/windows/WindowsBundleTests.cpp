@@ -167,7 +167,7 @@ TEST_P (WindowsBundle, PlaysTheSameMidiAndSavesTheSameStateAsOnLinux)
 
 // A project saved on Linux opens on Windows: the Windows bundle restores the Linux
 // bundle's state, shows the same values, saves the same bytes again; meanwhile its editor
-// opens on the display, paints at the design size and closes.
+// opens on the display, paints at the design size as the Linux editor does, and closes.
 TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
 {
     const auto& edition = GetParam();
@@ -177,18 +177,23 @@ TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
     const auto saved = runLinux (saveOptions);
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
 
-    const auto onLinux = runLinux ({ "--state-in", file ("saved.state").getFullPathName(), "--values",
-                                     "--state-out", file ("linux.state").getFullPathName() });
-    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.output;
-
+    // Both editors shown at the design size, with time to paint on a loaded machine.
     const auto pictures = juce::File (VARNIX_WINDOWS_PICTURES);
     (void)pictures.createDirectory();
     const auto picture = pictures.getChildFile (juce::String (edition.name) + "-windows-1.0.png");
+    const auto linuxPicture = pictures.getChildFile (juce::String (edition.name) + "-linux-1.0.png");
     (void)picture.deleteFile();
+    (void)linuxPicture.deleteFile();
+
+    const auto onLinux = runLinux ({ "--state-in", file ("saved.state").getFullPathName(), "--values",
+                                     "--editor-scale", "1.0", "--editor-wait", "3000", "--editor-png",
+                                     linuxPicture.getFullPathName(), "--state-out",
+                                     file ("linux.state").getFullPathName() });
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.output;
 
     const auto onWindows = runWindows ({ "--state-in", windowsPath (file ("saved.state")), "--values",
-                                         "--editor-scale", "1.0", "--editor-png", windowsPath (picture),
-                                         "--state-out", windowsPath (file ("windows.state")) });
+                                         "--editor-scale", "1.0", "--editor-wait", "3000", "--editor-png",
+                                         windowsPath (picture), "--state-out", windowsPath (file ("windows.state")) });
     ASSERT_EQ (onWindows.exitCode, 0) << onWindows.output;
 
     EXPECT_FALSE (onWindows.all ("VALUE").empty()) << onWindows.output;
@@ -217,6 +222,20 @@ TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
         for (int x = 0; x < image.getWidth(); x += 4)
             colours.insert (image.getPixelAt (x, y).getARGB());
     EXPECT_GT (colours.size(), 20u);
+
+    // The Linux editor's picture, pixel for pixel but for the edges of the glyphs: the same
+    // layout, fonts and sizes (JUCE draws the text without DirectWrite there).
+    const auto linuxImage = juce::ImageFileFormat::loadFrom (linuxPicture);
+    ASSERT_TRUE (linuxImage.isValid()) << linuxPicture.getFullPathName();
+    ASSERT_EQ (linuxImage.getBounds(), image.getBounds());
+    int differing = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != linuxImage.getPixelAt (x, y))
+                ++differing;
+    EXPECT_LT (differing, image.getWidth() * image.getHeight() / 20)
+        << differing << " pixels differ: compare " << picture.getFullPathName() << " with "
+        << linuxPicture.getFullPathName();
 }
 
 INSTANTIATE_TEST_SUITE_P (BothEditions, WindowsBundle, ::testing::ValuesIn (editions()), editionName);
