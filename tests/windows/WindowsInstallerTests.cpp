@@ -196,10 +196,28 @@ protected:
         int screenX = 0, screenY = 0;
         Window child = 0;
         XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY, &child);
+        // As a hand does it: the pointer arrives, then the button goes down and up.
         XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (150);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (80);
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
+        XSync (display, False);
+    }
+
+    /** Clicks until the page area shows something else than before: Wine may take the first
+        click on a window that is not yet active to activate it, as a user then clicks again. */
+    bool clickForNextPage (int x, int y, const juce::Image& before, juce::Image& after)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (x, y);
+            if (waitFor ([&] { after = grab(); return !sameArea (before, after, { 0, 84, 600, 360 }); }, 10000))
+                return true;
+        }
+        return false;
     }
 
     /** Starts the program and goes through its pages: agreement, options, install, finish. */
@@ -230,9 +248,8 @@ protected:
             << "the agreement page was not painted";
         save (agreement, "1-agreement");
 
-        click (448, 462); // Next
         juce::Image options;
-        ASSERT_TRUE (waitFor ([&] { options = grab(); return !sameArea (agreement, options, { 0, 84, 600, 360 }); }));
+        ASSERT_TRUE (clickForNextPage (448, 462, agreement, options)); // Next
         save (options, "2-options");
 
         click (448, 462); // Install
