@@ -5,12 +5,22 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
 varnix_install_packages "${VARNIX_PACKAGES[@]}" "${VARNIX_SANITIZER_PACKAGES[@]}"
+if varnix_wants_platform windows; then
+    varnix_install_packages "${VARNIX_WINDOWS_PACKAGES[@]}"
+    varnix_enable_source_packages
+fi
 varnix_report_cpu "the package check"
-varnix_configure "$VARNIX_BUILD_DIR"
+# With the Windows tree, the main tree also builds the program that runs its host and
+# bundles under Wine (tests/windows, label "wine"); they run once that tree is built.
+varnix_main_options=()
+if varnix_wants_platform windows; then
+    varnix_main_options+=(-DVARNIX_WINDOWS_TREE="$VARNIX_WINDOWS_BUILD_DIR")
+fi
+varnix_configure "$VARNIX_BUILD_DIR" "${varnix_main_options[@]}"
 varnix_build "$VARNIX_BUILD_DIR"
 varnix_report_cpu "the main tree's build"
 
-(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600)
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600 -LE wine)
 varnix_report_cpu "the main tree's tests"
 
 # The sanitizer trees only run tests: -O1 keeps their cold build (JUCE included) short
@@ -76,3 +86,23 @@ for program in "${varnix_asan_tests[@]}"; do
         "$VARNIX_ASAN_DIR/tests/$program"
 done
 varnix_report_cpu "the AddressSanitizer tree's tests"
+
+# The Windows tree (VARNIX_PLATFORMS without "windows" leaves it out): the libraries from
+# Debian's source packages, the bundles, the installer and the Windows test programs,
+# cross-built with MinGW-w64, then its tests run under Wine in the tree's own prefix
+# (build-windows/wine-prefix, made on first use). Each test program is one ctest test,
+# since every Wine process start costs seconds.
+if varnix_wants_platform windows; then
+    varnix_configure_windows "$VARNIX_WINDOWS_BUILD_DIR"
+    varnix_build "$VARNIX_WINDOWS_BUILD_DIR"
+    varnix_report_cpu "the Windows tree's build"
+    (cd "$VARNIX_WINDOWS_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 900)
+    varnix_report_cpu "the Windows tree's tests"
+fi
+
+# The Windows tree's host on both Windows bundles under Wine, beside the Linux bundles in
+# the Linux host (tests/windows).
+if varnix_wants_platform windows && varnix_wants_platform linux; then
+    (cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error -L wine --timeout 900)
+    varnix_report_cpu "the Wine tests of the Windows host and bundles"
+fi

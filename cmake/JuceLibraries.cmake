@@ -89,7 +89,8 @@ target_compile_definitions(varnix_juce_config INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
+    # Downloads go through libcurl on Linux, through WinINet on Windows.
+    $<IF:$<PLATFORM_ID:Windows>,JUCE_USE_CURL=0,JUCE_USE_CURL=1>
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
@@ -127,8 +128,12 @@ target_link_libraries(varnix_juce_core
         varnix_juce_config
         juce::juce_core
         juce::juce_audio_basics
-        juce::juce_recommended_config_flags
-        CURL::libcurl)
+        juce::juce_recommended_config_flags)
+if(WIN32)
+    target_link_libraries(varnix_juce_core PUBLIC varnix_windows_zlib)
+else()
+    target_link_libraries(varnix_juce_core PUBLIC CURL::libcurl)
+endif()
 _varnix_juce_library(varnix_juce_core)
 
 add_library(varnix_juce STATIC ${varnix_app_sources})
@@ -142,6 +147,9 @@ target_link_libraries(varnix_juce
 # varnix_juce names them itself.
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(varnix_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+if(WIN32)
+    target_link_libraries(varnix_juce PUBLIC varnix_windows_image_libraries)
 endif()
 foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})
@@ -173,7 +181,10 @@ if(VARNIX_BUILD_USER_INTERFACE)
     endif()
     add_library(varnix_juce_hosting STATIC ${varnix_hosting_sources})
     target_link_libraries(varnix_juce_hosting PUBLIC varnix_juce)
-    target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_PLUGINHOST_VST3=1)
+    if(VARNIX_WITH_LV2)
+        target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_PLUGINHOST_LV2=1)
+    endif()
     _varnix_juce_library(varnix_juce_hosting)
 endif()
 

@@ -1,14 +1,11 @@
 #include "platform/DurableFile.h"
 
 #include "platform/PathRename.h"
+#include "platform/SystemCalls.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform
 {
@@ -17,16 +14,16 @@ namespace
     // Bytes still allowed before writes fail; negative: no failure set.
     std::atomic<std::int64_t> writeBudget { -1 };
 
-    /** ::write, or the full disk the tests ask for. Takes from the budget with
-        one exchange loop, so threads writing at once share it exactly. */
-    ssize_t writeSome (int descriptor, const void* data, std::size_t numBytes)
+    /** The system's write, or the full disk the tests ask for. Takes from the budget
+        with one exchange loop, so threads writing at once share it exactly. */
+    std::int64_t writeSome (int descriptor, const void* data, std::size_t numBytes)
     {
         auto budget = writeBudget.load();
 
         for (;;)
         {
             if (budget < 0)
-                return ::write (descriptor, data, numBytes);
+                return system::writeFile (descriptor, data, numBytes);
 
             if (budget == 0)
             {
@@ -37,20 +34,14 @@ namespace
             const auto allowed =
                 static_cast<std::int64_t> (juce::jmin<std::uint64_t> (numBytes, (std::uint64_t)budget));
             if (writeBudget.compare_exchange_weak (budget, budget - allowed))
-                return ::write (descriptor, data, static_cast<std::size_t> (allowed));
+                return system::writeFile (descriptor, data, static_cast<std::size_t> (allowed));
         }
     }
 } // namespace
 
-/** fsync of the folder, so that a rename in it survives a power cut. */
 void syncFolder (const juce::File& folder)
 {
-    const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-
-    ::fsync (descriptor);
-    ::close (descriptor);
+    system::syncFolder (folder);
 }
 
 juce::Result createFolders (const juce::File& folder, int permissions)
@@ -65,7 +56,7 @@ juce::Result createFolders (const juce::File& folder, int permissions)
     if (const auto made = createFolders (parent, permissions); made.failed())
         return made;
 
-    if (::mkdir (folder.getFullPathName().toRawUTF8(), static_cast<mode_t> (permissions)) != 0 && errno != EEXIST)
+    if (!system::makeFolder (folder, permissions) && errno != EEXIST)
         return juce::Result::fail (juce::String (std::strerror (errno)));
 
     return folder.isDirectory() ? juce::Result::ok()
@@ -94,8 +85,7 @@ StagedFile::StagedFile (const juce::File& targetFile, int permissions) : target 
         staged =
             folder.getChildFile ("." + target.getFileName() + ".staged-" +
                                  juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        descriptor = ::open (staged.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                             static_cast<mode_t> (permissions));
+        descriptor = system::createNewFile (staged, permissions);
 
         if (descriptor < 0 && errno != EEXIST)
             break;
@@ -124,9 +114,9 @@ void StagedFile::discard()
 {
     if (descriptor >= 0)
     {
-        ::close (descriptor);
+        system::closeFile (descriptor);
         descriptor = -1;
-        ::unlink (staged.getFullPathName().toRawUTF8());
+        system::removeFile (staged);
     }
 
     failed = true;
@@ -215,14 +205,14 @@ bool StagedFile::commit()
 
     // Data first on the disk, then the name: after a crash the target holds
     // either its old content or the complete new one.
-    const bool synced = ::fsync (descriptor) == 0;
-    const bool closed = ::close (descriptor) == 0;
+    const bool synced = system::syncFile (descriptor);
+    const bool closed = system::closeFile (descriptor);
 
     if (!synced || !closed)
     {
         noteFailure (errno);
         descriptor = -1;
-        ::unlink (staged.getFullPathName().toRawUTF8());
+        system::removeFile (staged);
         failed = true;
         return false;
     }
@@ -232,7 +222,7 @@ bool StagedFile::commit()
     if (!renamePath (staged, target))
     {
         noteFailure (errno);
-        ::unlink (staged.getFullPathName().toRawUTF8());
+        system::removeFile (staged);
         failed = true;
         return false;
     }

@@ -25,7 +25,10 @@ bool flushToDisk (juce::FileOutputStream& stream);
     The staged file is a hidden file in the target's folder (a rename only
     replaces atomically within one file system); it is removed again unless
     commit() succeeded. The new file is created with the given permission bits
-    (less the umask) and dated at its writing. One thread at a time. */
+    (less the umask; on Windows, which has none, a file without any write bit is
+    marked read-only) and dated at its writing. The data goes to the disk with fsync
+    on Linux and FlushFileBuffers on Windows, the name with renamePath. One thread at
+    a time. */
 class StagedFile
 {
 public:
@@ -71,12 +74,13 @@ private:
 };
 
 /** Creates the folder and any missing parents with the permission bits given
-    (less the umask), unlike juce::File::createDirectory, which grants all it can.
-    An existing folder is left as it is. */
+    (less the umask; Windows has none), unlike juce::File::createDirectory, which
+    grants all it can. An existing folder is left as it is. */
 juce::Result createFolders (const juce::File& folder, int permissions = 0755);
 
 /** Asks the system to put the folder's entries (names made, renamed or removed
-    in it) on the disk; reports nothing. */
+    in it) on the disk (fsync of the folder on Linux; nothing on Windows, whose
+    renames here are written through); reports nothing. */
 void syncFolder (const juce::File& folder);
 
 /** Replaces the target's content durably (see StagedFile); false, with the

@@ -1,5 +1,7 @@
 #include "platform/FolderChooser.h"
 
+#include "platform/WindowSystemCalls.h"
+
 namespace platform
 {
 namespace
@@ -39,6 +41,7 @@ std::unique_ptr<FolderChooserSession> chooseFolder (const juce::String& title, c
     if (auto& fake = chooserOverride())
         return fake (title, startFolder, std::move (onChosen));
 
+    system::prepareFolderChooser (startFolder);
     return std::make_unique<NativeFolderChooser> (title, startFolder, std::move (onChosen));
 }
 

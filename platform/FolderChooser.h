@@ -20,8 +20,9 @@ public:
 using FolderChosen = std::function<void (const juce::File& chosen)>;
 
 /** Opens a folder chooser with this title, starting in the folder, asynchronously
-    (the operating system's own dialog where there is one, JUCE's own otherwise).
-    Message thread. */
+    (the operating system's own dialog where there is one, JUCE's own otherwise). On
+    Windows the process's current directory is set to the start folder first
+    (SetCurrentDirectoryW), where the system's dialog also looks. Message thread. */
 std::unique_ptr<FolderChooserSession> chooseFolder (const juce::String& title, const juce::File& startFolder,
                                                     FolderChosen onChosen);
 

@@ -16,11 +16,12 @@ enum class ForegroundOwner
 
 /** Asks the window system which window has the user's attention and who owns it.
 
-    On Windows this is the foreground window's process against ours. On X11 it is the root
+    On Windows this is the process of the foreground window (GetForegroundWindow,
+    GetWindowThreadProcessId) against ours (GetCurrentProcessId). On X11 it is the root
     window's _NET_ACTIVE_WINDOW (set by every current window manager) and that window's
     _NET_WM_PID. A host that runs its plug-ins in a process of its own embeds our windows in
     its own top-level window, so the active window also counts as ours when it is, or holds,
-    one of the native windows given (X11 window ids of our peers).
+    one of the native windows given (X11 window ids or HWNDs of our peers).
 
     Without a window manager, a display or libxcb the answer is none. The X connection is
     opened on first use and kept; safe to call from any thread. A test override set with

@@ -1,6 +1,8 @@
 #include "platform/HostExecutable.h"
 
-#include <cstdlib>
+#include "platform/EnvironmentVariables.h"
+#include "platform/SystemCalls.h"
+
 #include <mutex>
 #include <optional>
 
@@ -20,10 +22,10 @@ juce::String getHostExecutablePath()
             return *executableOverride;
     }
 
-    if (const char* path = std::getenv (hostExecutableVariable); path != nullptr && *path != 0)
-        return juce::String::fromUTF8 (path);
+    if (const auto path = platform::getEnvironmentVariable (hostExecutableVariable); path.isNotEmpty())
+        return path;
 
-    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName();
+    return system::hostExecutablePath();
 }
 
 void setHostExecutableOverride (const juce::String& path)

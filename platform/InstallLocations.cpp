@@ -1,10 +1,10 @@
 #include "platform/InstallLocations.h"
 
-#include <cstdlib>
+#include "platform/EnvironmentVariables.h"
+#include "platform/SystemCalls.h"
+
 #include <mutex>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace platform
 {
@@ -33,10 +33,10 @@ juce::String getCommonApplicationDataFolder()
     if (auto path = readOverride (commonDataOverride))
         return *path;
 
-    if (const char* root = std::getenv (commonDataRootVariable); root != nullptr && *root != 0)
-        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (root)).getFullPathName();
+    if (const auto root = platform::getEnvironmentVariable (commonDataRootVariable); root.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile (root).getFullPathName();
 
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory).getFullPathName();
+    return system::commonApplicationDataFolder();
 }
 
 void setCommonApplicationDataOverride (const juce::String& path)
@@ -54,7 +54,7 @@ juce::String getDocumentsFolder()
     if (auto path = readOverride (documentsOverride))
         return *path;
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    return system::documentsFolder();
 }
 
 void setDocumentsFolderOverride (const juce::String& path)
@@ -72,11 +72,7 @@ juce::String getVst3InstallFolder()
     if (auto path = readOverride (vst3Override))
         return *path;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (home.getFullPathName().isEmpty())
-        return {};
-
-    return home.getChildFile (".vst3").getFullPathName();
+    return system::vst3InstallFolder();
 }
 
 void setVst3InstallFolderOverride (const juce::String& path)
@@ -87,14 +83,5 @@ void setVst3InstallFolderOverride (const juce::String& path)
 void clearVst3InstallFolderOverride()
 {
     writeOverride (vst3Override, std::nullopt);
-}
-
-bool isMarkedReadOnly (const juce::File& file)
-{
-    struct stat info {};
-    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 } // namespace platform

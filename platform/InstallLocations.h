@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileAttributes.h" // isMarkedReadOnly, for the installer
+
 #include <juce_core/juce_core.h>
 
 namespace platform
@@ -17,25 +19,19 @@ juce::String getCommonApplicationDataFolder();
 void setCommonApplicationDataOverride (const juce::String& path);
 void clearCommonApplicationDataOverride();
 
-/** The user's documents folder (My Documents). */
+/** The user's documents folder (My Documents, CSIDL_PERSONAL, on Windows; JUCE's
+    userDocumentsDirectory elsewhere). */
 juce::String getDocumentsFolder();
 void setDocumentsFolderOverride (const juce::String& path);
 void clearDocumentsFolderOverride();
 
 /** The folder a VST3 plug-in is installed into for the hosts to find it: Common
-    Files / VST3 under Program Files on Windows; on Linux the per-user ~/.vst3,
-    which every host searches and which needs no administrator rights. */
+    Files / VST3 under Program Files (CSIDL_PROGRAM_FILES) on Windows; on Linux the
+    per-user ~/.vst3, which every host searches and which needs no administrator rights. */
 juce::String getVst3InstallFolder();
 void setVst3InstallFolderOverride (const juce::String& path);
 void clearVst3InstallFolderOverride();
 
 /** The environment variable that redirects the all-users application-data folder. */
 inline constexpr const char* commonDataRootVariable = "VARNIX_COMMON_DATA_ROOT";
-
-/** Whether the file or folder is marked read-only, as the Windows attribute of that
-    name does: on Linux, when none of its permission bits allows writing. Decided by
-    the marks, not by the access the process has, so a process running as root
-    treats a read-only file as read-only all the same. False for a path that does
-    not exist. */
-bool isMarkedReadOnly (const juce::File& file);
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/KeyState.h"
 
+#include "platform/WindowSystemCalls.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -21,14 +23,7 @@ bool isKeyPhysicallyDown (int keyCode)
     if (const auto& keys = heldKeysOverride())
         return std::find (keys->begin(), keys->end(), keyCode) != keys->end();
 
-    // Without an X display (a host or tool running headless) the framework's query would
-    // hand a null display to Xlib; no display also means no keyboard to ask.
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return false;
-
-    // The window system's key state as the framework keeps it from the key events of its
-    // windows (the asynchronous key-state query on Windows).
-    return juce::KeyPress::isKeyCurrentlyDown (keyCode);
+    return system::isKeyDown (keyCode);
 }
 
 void setHeldKeysOverride (std::initializer_list<int> keyCodes)

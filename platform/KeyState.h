@@ -9,8 +9,9 @@ namespace platform
 /** Whether the key with this key code (juce::KeyPress codes, e.g. KeyPress::F2Key or
     KeyPress::spaceKey) is held down at this moment, asked of the window system rather
     than taken from the key event at hand: a held key keeps sending repeats, and what
-    matters is whether it is still down once the repeats stop. False where no display
-    is open. Message thread. */
+    matters is whether it is still down once the repeats stop (GetAsyncKeyState on
+    Windows; the framework's key state of its X11 windows elsewhere, false where no
+    display is open). Message thread. */
 bool isKeyPhysicallyDown (int keyCode);
 
 /** Makes isKeyPhysicallyDown() report exactly these keys as held, every other key as

@@ -1,17 +1,10 @@
 #include "platform/PathRename.h"
 
+#include "platform/SystemCalls.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#ifndef RENAME_EXCHANGE
- #define RENAME_EXCHANGE (1 << 1)
-#endif
 
 namespace platform
 {
@@ -31,21 +24,6 @@ namespace
 
         return interceptor != nullptr && *interceptor ? (*interceptor) (move, from, to) : 0;
     }
-
-    int renameAt2 (const char* from, const char* to, unsigned int flags)
-    {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-        return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, flags);
-#elif defined(SYS_renameat2)
-        return static_cast<int> (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags));
-#else
-        (void)from;
-        (void)to;
-        (void)flags;
-        errno = ENOSYS;
-        return -1;
-#endif
-    }
 } // namespace
 
 bool renamePath (const juce::File& from, const juce::File& to)
@@ -56,7 +34,7 @@ bool renamePath (const juce::File& from, const juce::File& to)
         return false;
     }
 
-    return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    return system::renamePath (from, to);
 }
 
 bool exchangePaths (const juce::File& first, const juce::File& second)
@@ -67,7 +45,12 @@ bool exchangePaths (const juce::File& first, const juce::File& second)
         return false;
     }
 
-    return renameAt2 (first.getFullPathName().toRawUTF8(), second.getFullPathName().toRawUTF8(), RENAME_EXCHANGE) == 0;
+    return system::exchangePaths (first, second);
+}
+
+bool linkPath (const juce::File& existing, const juce::File& newName)
+{
+    return system::linkPath (existing, newName);
 }
 
 void setPathMoveInterceptor (PathMoveInterceptor interceptor)

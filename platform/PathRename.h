@@ -7,17 +7,26 @@
 namespace platform
 {
 /** The system's rename: gives `from`'s entry the name `to`, replacing an existing
-    file there in one step. It moves the entry itself, a symbolic link as a link,
-    never what it points to, and unlike juce::File::moveFileTo never deletes the
-    destination first nor falls back to copying. False on failure, with errno set. */
+    file there in one step (rename on Linux; MoveFileExW with MOVEFILE_REPLACE_EXISTING
+    and MOVEFILE_WRITE_THROUGH on Windows, which returns once the move is on the disk).
+    It moves the entry itself, a symbolic link as a link, never what it points to, and
+    unlike juce::File::moveFileTo never deletes the destination first nor falls back to
+    copying. False on failure, with errno set (on Windows the errno that stands for the
+    system's error: EACCES for a file in use, ENOENT, EEXIST, ENOSPC, ...). */
 bool renamePath (const juce::File& from, const juce::File& to);
 
 /** Swaps the two entries in one step (renameat2 with RENAME_EXCHANGE): each name
     then stands for what the other did, and no moment passes in which either is
     missing. Both must exist, in one file system. False on failure, with errno set;
     EINVAL (or ENOSYS, EOPNOTSUPP) where the file system or the kernel does not
-    offer the exchange. */
+    offer the exchange. Windows has no such call: there the result is always false
+    with ENOSYS, and callers take the way they take where a file system refuses. */
 bool exchangePaths (const juce::File& first, const juce::File& second);
+
+/** A second name for an existing file (a hard link: link on Linux, CreateHardLinkW on
+    Windows); both names then stand for the same file. False on failure, with errno
+    set, among others where the file system has no hard links. Not intercepted. */
+bool linkPath (const juce::File& existing, const juce::File& newName);
 
 /** Which of the two calls above the interceptor sees. */
 enum class PathMove

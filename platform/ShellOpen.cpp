@@ -1,5 +1,7 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/SystemCalls.h"
+
 #include <mutex>
 #include <optional>
 
@@ -35,7 +37,7 @@ bool openDocument (const juce::File& document)
     if (handled)
         return result;
 
-    return document.existsAsFile() && document.startAsProcess();
+    return document.existsAsFile() && system::openDocument (document);
 }
 
 bool openWebAddress (const juce::String& address)
@@ -50,7 +52,7 @@ bool openWebAddress (const juce::String& address)
     if (handled)
         return result;
 
-    return juce::URL (address).launchInDefaultBrowser();
+    return system::openWebAddress (address);
 }
 
 void setShellOpenOverride (ShellOpenOverride handler)
@@ -72,8 +74,8 @@ juce::String getDesktopFolder()
         if (desktopOverride.has_value())
             return *desktopOverride;
     }
-    const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    return folder.isDirectory() ? folder.getFullPathName() : juce::String();
+    const auto folder = system::desktopFolder();
+    return juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory() ? folder : juce::String();
 }
 
 void setDesktopFolderOverride (const juce::String& path)

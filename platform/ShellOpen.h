@@ -11,8 +11,9 @@ namespace platform
     system could not start anything. Message thread. */
 bool openDocument (const juce::File& document);
 
-/** Opens a web address in the default browser. Only http and https addresses are
-    opened; anything else gives false. Message thread. */
+/** Opens a web address in the default browser (ShellExecuteW on Windows, JUCE's
+    browser launch elsewhere). Only http and https addresses are opened; anything else
+    gives false. Message thread. */
 bool openWebAddress (const juce::String& address);
 
 /** What tests put in place of the system: called with the full path of a document, or

@@ -1,6 +1,8 @@
 #include "platform/SpecialFolders.h"
 
-#include <cstdlib>
+#include "platform/EnvironmentVariables.h"
+#include "platform/SystemCalls.h"
+
 #include <mutex>
 
 namespace platform
@@ -20,10 +22,10 @@ juce::String getUserApplicationDataFolder()
             return *dataFolderOverride;
     }
 
-    if (const char* root = std::getenv (dataRootVariable); root != nullptr && *root != 0)
-        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (root)).getFullPathName();
+    if (const auto root = platform::getEnvironmentVariable (dataRootVariable); root.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile (root).getFullPathName();
 
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
+    return system::userApplicationDataFolder();
 }
 
 void setUserApplicationDataOverride (const juce::String& path)
@@ -46,7 +48,7 @@ juce::String getTemporaryFolder()
             return *tempFolderOverride;
     }
 
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+    return system::temporaryFolder();
 }
 
 void setTemporaryFolderOverride (const juce::String& path)

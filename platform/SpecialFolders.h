@@ -7,12 +7,14 @@
 namespace platform
 {
 /** The per-user application-data folder, the root of the product's data
-    folder tree (CSIDL_APPDATA on Windows, JUCE's userApplicationDataDirectory
+    folder tree (SHGetSpecialFolderPathW with CSIDL_APPDATA, without asking the shell
+    to create it, on Windows: %APPDATA%; JUCE's userApplicationDataDirectory, ~/.config,
     elsewhere).
 
     A test override set with setUserApplicationDataOverride() wins; otherwise
     a non-empty environment variable VARNIX_DATA_ROOT names the folder, so
-    that tests and test hosts never touch the real user folders.
+    that tests and test hosts never touch the real user folders (a relative one counts
+    from the working folder at each call).
 
     Returns the full path, or the empty text when the folder cannot be named.
     Safe to call from any thread. */

@@ -23,6 +23,18 @@ VARNIX_PACKAGES=(
     lilv-utils lv2-dev
 )
 
+# The Windows tree (build-windows/): Debian's MinGW-w64 cross compiler with POSIX threads,
+# MinGW's zlib, Wine to run the tests, and what fetches and builds libpng, libjpeg-turbo and
+# SQLite from Debian's source packages (apt-get source, dpkg-source; tclsh makes SQLite's
+# amalgamation).
+VARNIX_WINDOWS_PACKAGES=(
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev wine wine64 dpkg-dev tcl xz-utils
+)
+# Which systems build.sh and test.sh build for: "linux", "windows" or both (the default).
+VARNIX_PLATFORMS="${VARNIX_PLATFORMS:-linux windows}"
+VARNIX_WINDOWS_BUILD_DIR="${VARNIX_WINDOWS_BUILD_DIR:-$VARNIX_ROOT/build-windows}"
+
 # Only test.sh's sanitizer trees build with clang; build.sh never needs it.
 VARNIX_SANITIZER_PACKAGES=(
     clang-22 libclang-rt-22-dev
@@ -51,6 +63,49 @@ varnix_install_packages()
     fi
     varnix_apt_get "${sudo[@]}" -- update -qq || return 1
     varnix_apt_get "${sudo[@]}" -- install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+# True when VARNIX_PLATFORMS names the given system (linux, windows).
+varnix_wants_platform()
+{
+    case " ${VARNIX_PLATFORMS//,/ } " in
+        *" $1 "*) return 0 ;;
+    esac
+    return 1
+}
+
+# apt-get source needs the archive's source packages: a deb-src entry for the archive
+# the machine already uses (the same URIs, suites and components). Added once, in a file of
+# its own; nothing is done when the archive lists the source packages already.
+varnix_enable_source_packages()
+{
+    if [ -n "$(apt-cache showsrc sqlite3 2>/dev/null | head -n 1)" ]; then
+        return 0
+    fi
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "error: the source packages' list is missing and not running as root" >&2
+            return 1
+        fi
+    fi
+    local list
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        list=/etc/apt/sources.list.d/varnix-deb-src.sources
+        sed -e 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            "${sudo[@]}" tee "$list" >/dev/null || return 1
+    elif [ -f /etc/apt/sources.list ]; then
+        list=/etc/apt/sources.list.d/varnix-deb-src.list
+        sed -n -e 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
+            "${sudo[@]}" tee "$list" >/dev/null || return 1
+    else
+        echo "error: no Debian archive in /etc/apt to take the source packages from" >&2
+        return 1
+    fi
+    echo "Added the archive's source packages to apt ($list)"
+    varnix_apt_get "${sudo[@]}" -- update -qq
 }
 
 # apt-get through the given prefix (sudo or nothing, before the "--"), waiting for the
@@ -114,4 +169,17 @@ varnix_report_cpu()
     awk -v label="$label" -v now="$total" -v before="$VARNIX_CPU_SECONDS_SEEN" \
         'BEGIN { printf "CPU time of %s: %.1f s (%.2f min)\n", label, now - before, (now - before) / 60 }'
     VARNIX_CPU_SECONDS_SEEN="$total"
+}
+
+# The Windows tree: the libraries built from Debian's source packages (once; a second run
+# reuses them), then the project cross-configured with Debian's JUCE package.
+varnix_configure_windows()
+{
+    local dir="$1"; shift
+    "$VARNIX_ROOT/scripts/windows-deps.sh" "$dir/deps" "$VARNIX_JOBS" || return 1
+    local juce_dir
+    juce_dir="$(dirname "$(ls /usr/lib/*/cmake/JUCE-7.0.5/JUCEConfig.cmake | head -n 1)")"
+    cmake -S "$VARNIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_TOOLCHAIN_FILE="$VARNIX_ROOT/cmake/WindowsToolchain.cmake" \
+          -DJUCE_DIR="$juce_dir" -DVARNIX_WINDOWS_DEPS="$dir/deps/prefix" "$@"
 }

@@ -1,5 +1,6 @@
 #include "storage/Database.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/Utf8Text.h"
 #include "storage/Log.h"
 #include "storage/TextNumbers.h"
@@ -8,8 +9,6 @@
 
 #include <cstring>
 #include <exception>
-
-#include <unistd.h>
 
 namespace
 {
@@ -146,7 +145,7 @@ Database::Database (const juce::String& databasePath) : Database (databasePath, 
 Database::Database (const juce::String& databasePath, OpenOnly)
     : path (databasePath), healthTable (healthTableName), healthCode (getHealthCode())
 {
-    fileExistedBeforeOpen = path.isNotEmpty() && ::access (path.toRawUTF8(), F_OK) == 0;
+    fileExistedBeforeOpen = platform::pathExists (path);
     openConnection();
 }
 

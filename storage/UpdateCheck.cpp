@@ -1,12 +1,12 @@
 #include "storage/UpdateCheck.h"
 
 #include "platform/Clock.h"
+#include "platform/EnvironmentVariables.h"
 #include "platform/Utf8Text.h"
 #include "storage/AppIdentity.h"
 #include "storage/Environment.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 
@@ -147,8 +147,8 @@ juce::String getUpdateAddress()
             return updateAddressOverride;
     }
 
-    if (const char* address = std::getenv (updateAddressVariable); address != nullptr && *address != 0)
-        return platform::textFromOutsideUtf8 (address);
+    if (const auto address = platform::getEnvironmentVariable (updateAddressVariable); address.isNotEmpty())
+        return address;
 
     return getApplicationIdentity().updateAddress;
 }

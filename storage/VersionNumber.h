@@ -48,7 +48,7 @@ struct VersionNumber
 class SharedVersionNumber
 {
 public:
-    constexpr SharedVersionNumber() noexcept = default;
+    SharedVersionNumber() noexcept = default;
 
     VersionNumber get() const;
     void set (const VersionNumber& newValue);

@@ -6,14 +6,25 @@
 
 #include "installer/app/EmbeddedPayload.h"
 
+// The object formats name the read-only section differently; PE has no hidden symbols
+// (nothing is exported from a program that does not say so) and no ".previous".
+#if defined(_WIN32)
+ #define VARNIX_EMBED_SECTION ".section .rdata,\"dr\"\n"
+ #define VARNIX_EMBED_HIDDEN(symbol) ""
+ #define VARNIX_EMBED_BACK ".text\n"
+#else
+ #define VARNIX_EMBED_SECTION ".section .rodata\n"
+ #define VARNIX_EMBED_HIDDEN(symbol) ".hidden " #symbol "_start\n.hidden " #symbol "_end\n"
+ #define VARNIX_EMBED_BACK ".previous\n"
+#endif
+
 #define VARNIX_EMBED(symbol, path)                                                                                     \
-    __asm__ (".section .rodata\n"                                                                                      \
+    __asm__ (VARNIX_EMBED_SECTION                                                                                      \
              ".balign 16\n"                                                                                            \
-             ".hidden " #symbol "_start\n"                                                                             \
-             ".hidden " #symbol "_end\n" #symbol "_start:\n"                                                          \
+             VARNIX_EMBED_HIDDEN (symbol) #symbol "_start:\n"                                                          \
              ".incbin \"" path "\"\n" #symbol "_end:\n"                                                               \
              ".byte 0\n"                                                                                               \
-             ".previous\n");                                                                                           \
+             VARNIX_EMBED_BACK);                                                                                       \
     extern "C" const unsigned char symbol##_start[];                                                                   \
     extern "C" const unsigned char symbol##_end[];
 

@@ -1,6 +1,7 @@
 #include "installer/engine/InstallEngine.h"
 
 #include "platform/DurableFile.h"
+#include "platform/FileAttributes.h"
 #include "platform/InstallLocations.h"
 #include "platform/PathRename.h"
 #include "platform/SpecialFolders.h"
@@ -20,9 +21,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnix::installer
 {
@@ -94,9 +92,16 @@ namespace
         return leadingNumber (token);
     }
 
+    /** The system's separator: "\\" on Windows, "/" elsewhere. */
+    const juce::String& separator()
+    {
+        static const juce::String text = juce::File::getSeparatorString();
+        return text;
+    }
+
     juce::String lastPathComponent (const juce::String& path)
     {
-        return path.fromLastOccurrenceOf ("/", false, false);
+        return path.fromLastOccurrenceOf (separator(), false, false);
     }
 
     /** The framework's rule of writability (an existing path must grant write access,
@@ -133,21 +138,11 @@ namespace
     }
 
     /** What a path names, looked at without following a symbolic link. */
-    enum class EntryKind
-    {
-        missing,
-        folder,
-        file,
-        other // a symbolic link (to anything, or to nothing), a device, a pipe, ...
-    };
+    using EntryKind = platform::PathKind;
 
     EntryKind entryKind (const juce::File& path)
     {
-        struct stat info {};
-        if (path.getFullPathName().isEmpty() || ::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
-            return EntryKind::missing;
-
-        return S_ISDIR (info.st_mode) ? EntryKind::folder : S_ISREG (info.st_mode) ? EntryKind::file : EntryKind::other;
+        return platform::getPathKind (path);
     }
 
     std::filesystem::path nativePath (const juce::File& file)
@@ -164,7 +159,8 @@ namespace
     }
 
     /** The exchange of two names is not offered there: the file system (EINVAL)
-        or the kernel (ENOSYS) has no renameat2 with RENAME_EXCHANGE. */
+        or the kernel (ENOSYS) has no renameat2 with RENAME_EXCHANGE, or the system
+        has no such call at all (Windows, ENOSYS). */
     bool exchangeRefused (int error)
     {
         return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
@@ -625,7 +621,7 @@ namespace
         if (installed == EntryKind::file || installed == EntryKind::other)
         {
             removeEntry (setAside);
-            if (::link (target.getFullPathName().toRawUTF8(), setAside.getFullPathName().toRawUTF8()) != 0)
+            if (!platform::linkPath (target, setAside))
             {
                 const auto linkError = errno;
                 if (installed != EntryKind::file || !platform::replaceFileWithCopyDurably (setAside, target))
@@ -909,11 +905,11 @@ juce::String findUserLibraryRoot (const juce::String& path)
         if (lastPathComponent (current).equalsIgnoreCase ("User Library"))
             return current;
 
-        const auto cut = current.lastIndexOfChar ('/');
+        const auto cut = current.lastIndexOf (separator());
         if (cut < 0)
             return path;
 
-        const auto shorter = cut == 0 ? juce::String ("/") : current.substring (0, cut);
+        const auto shorter = cut == 0 ? separator() : current.substring (0, cut);
         if (shorter == current)
             return path; // the root cannot be cut further
 
@@ -1012,7 +1008,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     // 3. The plug-in.
     const auto pluginFolder = folderFromPath (info.vst3Path);
     if (pluginFolder == juce::File()) // not a full path: nowhere to write to
-        throw string_exception ("Couldn't copy new file:\n" + info.vst3Path + "/" + pluginFileName +
+        throw string_exception ("Couldn't copy new file:\n" + info.vst3Path + separator() + pluginFileName +
                                 "\n\nReason:\nAccess denied.");
     const auto plugin = pluginFolder.getChildFile (pluginFileName);
     checkReplaceable (plugin);

@@ -172,7 +172,10 @@ void removeMaxPluginCache (const juce::String& fileName, const juce::String& old
     folder), every write checked and every entry checked against the archive's
     length and CRC-32, and put on the disk; only then does it take the old one's
     place: a file in one rename, a bundle by swapping the two folders in one step
-    (where the file system cannot, the old one is first moved aside). So a failed
+    (where the file system cannot, and always on Windows, which has no such call, the
+    old one is first moved aside and the new one renamed into its place, both renames
+    on the disk before the next step; an interrupted job's next run puts the old one
+    back). So a failed
     extraction, a full disk or a damaged archive leaves an installed target as it
     was, and a host never finds the plug-in missing. The files are dated at the install; a bundle's
     shared library under Contents/<architecture>-linux is rwxr-xr-x, other files

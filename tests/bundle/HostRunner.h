@@ -237,14 +237,13 @@ inline FinishedProcess runProcess (const juce::StringArray& command)
     return finished;
 }
 
-/** Runs the headless host on a bundle with the given options, started through the
-    launcher when one is given (a virtual display for the editor); the child inherits
-    VARNIX_DATA_ROOT from this process. */
-inline HostResult runHostThrough (const juce::StringArray& launcher, const juce::String& bundle,
+/** Runs a command that starts a host program, given the bundle and the options after it,
+    and reads the host's records. */
+inline HostResult runHostCommand (const juce::StringArray& hostCommand, const juce::String& bundle,
                                   const juce::StringArray& options)
 {
-    juce::StringArray command (launcher);
-    command.addArray (juce::StringArray { VARNIX_HOST_PATH, bundle });
+    juce::StringArray command (hostCommand);
+    command.add (bundle);
     command.addArray (options);
 
     HostResult result;
@@ -267,6 +266,17 @@ inline HostResult runHostThrough (const juce::StringArray& launcher, const juce:
             result.records.push_back (parseRecord (line.toStdString()));
 
     return result;
+}
+
+/** Runs the headless host on a bundle with the given options, started through the
+    launcher when one is given (a virtual display for the editor); the child inherits
+    VARNIX_DATA_ROOT from this process. */
+inline HostResult runHostThrough (const juce::StringArray& launcher, const juce::String& bundle,
+                                  const juce::StringArray& options)
+{
+    juce::StringArray command (launcher);
+    command.add (VARNIX_HOST_PATH);
+    return runHostCommand (command, bundle, options);
 }
 
 inline HostResult runHost (const juce::String& bundle, const juce::StringArray& options)

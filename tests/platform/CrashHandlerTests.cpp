@@ -1,6 +1,32 @@
 #include "platform/CrashHandler.h"
 
+#include "platform/EnvironmentVariables.h"
+
 #include <gtest/gtest.h>
+
+namespace
+{
+void unusedCallback (void*) {}
+} // namespace
+
+TEST (PlatformCrashHandler, NothingIsInstalledWhileDisabled)
+{
+    platform::setCrashHandlerDisabled (true);
+    EXPECT_FALSE (platform::installCrashHandler (&unusedCallback));
+    EXPECT_FALSE (platform::isCrashHandlerInstalled());
+    platform::setCrashHandlerDisabled (false);
+}
+
+TEST (PlatformCrashHandler, TheEnvironmentVariableKeepsItOut)
+{
+    const platform::ScopedEnvironmentVariable noHandler (platform::noCrashHandlerVariable, "1");
+    EXPECT_FALSE (platform::installCrashHandler (&unusedCallback));
+    EXPECT_FALSE (platform::isCrashHandlerInstalled());
+}
+
+// The Linux form: signal handlers, which the tests below play through. Windows has
+// the framework's unhandled-exception filter instead.
+#if !JUCE_WINDOWS
 
 #include <csignal>
 #include <cstdlib>
@@ -81,22 +107,6 @@ void installHostHandler (int signalNumber, bool withSigInfo)
 }
 } // namespace
 
-TEST (PlatformCrashHandler, NothingIsInstalledWhileDisabled)
-{
-    platform::setCrashHandlerDisabled (true);
-    EXPECT_FALSE (platform::installCrashHandler (&firstCallback));
-    EXPECT_FALSE (platform::isCrashHandlerInstalled());
-    platform::setCrashHandlerDisabled (false);
-}
-
-TEST (PlatformCrashHandler, TheEnvironmentVariableKeepsItOut)
-{
-    ::setenv (platform::noCrashHandlerVariable, "1", 1);
-    EXPECT_FALSE (platform::installCrashHandler (&firstCallback));
-    EXPECT_FALSE (platform::isCrashHandlerInstalled());
-    ::unsetenv (platform::noCrashHandlerVariable);
-}
-
 TEST (PlatformCrashHandler, TheFirstCallbackStaysForTheWholeProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -105,7 +115,7 @@ TEST (PlatformCrashHandler, TheFirstCallbackStaysForTheWholeProcess)
     // action), not by one of our choosing.
     EXPECT_EXIT (
         {
-            ::unsetenv (platform::noCrashHandlerVariable);
+            platform::removeEnvironmentVariable (platform::noCrashHandlerVariable);
             if (!platform::installCrashHandler (&firstCallback) ||
                 !platform::installCrashHandler (&secondCallback) || !platform::isCrashHandlerInstalled())
                 std::_Exit (3);
@@ -138,7 +148,7 @@ TEST_P (CrashHandlerHandsOn, AHandlerInstalledBeforeOursRunsAfterOurLog)
 
     EXPECT_EXIT (
         {
-            ::unsetenv (platform::noCrashHandlerVariable);
+            platform::removeEnvironmentVariable (platform::noCrashHandlerVariable);
             installHostHandler (c.signalNumber, c.hostUsesSigInfo);
             if (!platform::installCrashHandler (&recordingCallback))
                 std::_Exit (3);
@@ -154,7 +164,7 @@ TEST_P (CrashHandlerHandsOn, WithoutAHandlerBeforeOursTheDefaultActionEndsThePro
 
     EXPECT_EXIT (
         {
-            ::unsetenv (platform::noCrashHandlerVariable);
+            platform::removeEnvironmentVariable (platform::noCrashHandlerVariable);
             // A signal ignored before ours does not let the crash run on.
             if (c.signalNumber == SIGBUS)
                 std::signal (SIGBUS, SIG_IGN);
@@ -173,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P (
                        HandOnCase { "a bus error", SIGBUS, false, true },
                        HandOnCase { "a floating-point exception", SIGFPE, false, false }),
     [] (const auto& info) { return std::to_string (info.index); });
+
+#endif

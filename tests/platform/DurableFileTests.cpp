@@ -7,13 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if !JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 TEST (DurableFile, FlushWritesTheBufferedBytes)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("varnix-durable-" + juce::String (::getpid()), ".txt", false);
+                          .getNonexistentChildFile ("varnix-durable-" + juce::Uuid().toString(), ".txt", false);
     {
         juce::FileOutputStream stream (file, 256);
         ASSERT_TRUE (stream.openedOk());
@@ -25,7 +27,7 @@ TEST (DurableFile, FlushWritesTheBufferedBytes)
     }
     file.deleteFile();
 
-    juce::FileOutputStream unopened (juce::File ("/nonexistent-folder/varnix/x.txt"));
+    juce::FileOutputStream unopened (file.getSiblingFile ("nonexistent-folder").getChildFile ("varnix").getChildFile ("x.txt"));
     EXPECT_FALSE (platform::flushToDisk (unopened));
 }
 
@@ -36,7 +38,7 @@ struct ScratchFolder
 {
     ScratchFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("varnix-staged-" + juce::String (::getpid()), "", false))
+                      .getNonexistentChildFile ("varnix-staged-" + juce::Uuid().toString(), "", false))
     {
         folder.createDirectory();
     }
@@ -126,14 +128,18 @@ TEST (DurableFile, AStagedFileThatCannotTakeItsPlaceLeavesNothingBehind)
 TEST (DurableFile, AStagedFileTakesItsPermissionsAndNamesWhyItFailed)
 {
     ScratchFolder scratch;
+#if !JUCE_WINDOWS
     const auto previous = ::umask (027);
+#endif
 
     platform::StagedFile program (scratch.folder.getChildFile ("program"), 0755);
     EXPECT_TRUE (program.writeText ("#!/bin/sh\n") && program.commit());
     EXPECT_EQ (program.getFailureReason(), "");
 
-    const auto folder = scratch.folder.getChildFile ("a/b");
+    const auto folder = scratch.folder.getChildFile ("a").getChildFile ("b");
     EXPECT_TRUE (platform::createFolders (folder).wasOk());
+    EXPECT_TRUE (folder.isDirectory());
+#if !JUCE_WINDOWS
     ::umask (previous);
 
     const auto modeOf = [] (const juce::File& file)
@@ -144,6 +150,16 @@ TEST (DurableFile, AStagedFileTakesItsPermissionsAndNamesWhyItFailed)
     EXPECT_EQ (modeOf (scratch.folder.getChildFile ("program")), 0750u);
     EXPECT_EQ (modeOf (scratch.folder.getChildFile ("a")), 0750u);
     EXPECT_EQ (modeOf (folder), 0750u);
+#else
+    // No permission bits: a file made without any write bit is marked read-only.
+    {
+        platform::StagedFile readOnly (scratch.folder.getChildFile ("read-only"), 0444);
+        EXPECT_TRUE (readOnly.writeText ("x") && readOnly.commit());
+    }
+    EXPECT_TRUE (scratch.folder.getChildFile ("program").hasWriteAccess());
+    EXPECT_FALSE (scratch.folder.getChildFile ("read-only").hasWriteAccess());
+    (void)scratch.folder.getChildFile ("read-only").setReadOnly (false);
+#endif
     EXPECT_TRUE (platform::createFolders (folder).wasOk()); // there already
 
     // A full disk, a missing folder: the system's own words.
@@ -154,10 +170,10 @@ TEST (DurableFile, AStagedFileTakesItsPermissionsAndNamesWhyItFailed)
         EXPECT_FALSE (full.failedToOpen());
         EXPECT_EQ (full.getFailureReason(), "No space left on device");
     }
-    platform::StagedFile nowhere (scratch.folder.getChildFile ("no/such/folder"));
+    platform::StagedFile nowhere (scratch.folder.getChildFile ("no").getChildFile ("such").getChildFile ("folder"));
     EXPECT_TRUE (nowhere.failedToOpen());
     EXPECT_EQ (nowhere.getFailureReason(), "No such file or directory");
-    EXPECT_TRUE (platform::createFolders (scratch.folder.getChildFile ("program/inside")).failed());
+    EXPECT_TRUE (platform::createFolders (scratch.folder.getChildFile ("program").getChildFile ("inside")).failed());
 }
 
 TEST (PathRename, AnExchangeSwapsTwoEntriesAndARenameMovesALinkAsALink)
@@ -168,6 +184,14 @@ TEST (PathRename, AnExchangeSwapsTwoEntriesAndARenameMovesALinkAsALink)
     ASSERT_TRUE (a.getChildFile ("x").create().wasOk() && a.getChildFile ("x").replaceWithText ("first"));
     ASSERT_TRUE (b.getChildFile ("x").create().wasOk() && b.getChildFile ("x").replaceWithText ("second"));
 
+#if JUCE_WINDOWS
+    // Windows has no exchange: the call says so and changes nothing.
+    errno = 0;
+    EXPECT_FALSE (platform::exchangePaths (a, b));
+    EXPECT_EQ (errno, ENOSYS);
+    EXPECT_EQ (a.getChildFile ("x").loadFileAsString(), "first");
+    EXPECT_EQ (b.getChildFile ("x").loadFileAsString(), "second");
+#else
     // Two folders swap their names in one call.
     ASSERT_TRUE (platform::exchangePaths (a, b)) << std::strerror (errno);
     EXPECT_EQ (a.getChildFile ("x").loadFileAsString(), "second");
@@ -188,6 +212,7 @@ TEST (PathRename, AnExchangeSwapsTwoEntriesAndARenameMovesALinkAsALink)
     EXPECT_EQ (moved.getLinkedTarget(), a);
     EXPECT_TRUE (a.getChildFile ("x").existsAsFile());
     EXPECT_FALSE (link.isSymbolicLink());
+#endif
 }
 
 TEST (PathRename, TheInterceptorSeesEveryMoveAndCanRefuseIt)
@@ -236,7 +261,13 @@ TEST (PathRename, TheInterceptorSeesEveryMoveAndCanRefuseIt)
     EXPECT_EQ (seen[2].second, "a c");
 
     // Cleared: nothing is seen or refused any more.
+#if JUCE_WINDOWS
+    EXPECT_FALSE (platform::exchangePaths (b, scratch.folder.getChildFile ("c"))); // the system has none
+    EXPECT_EQ (errno, ENOSYS);
+    EXPECT_TRUE (platform::renamePath (scratch.folder.getChildFile ("c"), b));
+#else
     EXPECT_TRUE (platform::exchangePaths (b, scratch.folder.getChildFile ("c")));
+#endif
     EXPECT_EQ (b.loadFileAsString(), "first");
     EXPECT_EQ (seen.size(), 3u);
 }

@@ -1,6 +1,8 @@
 #include "StorageTestSupport.h"
 
-#include <unistd.h>
+#if !JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 #include <functional>
 #include <vector>
@@ -36,12 +38,14 @@ int countEntries (const juce::File& folder)
     return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
 }
 
+#if !JUCE_WINDOWS
 // A symbolic link to nothing: it neither exists nor lets a folder be created
 // at its place, whoever runs the test (root ignores permissions).
 void makeDanglingLink (const juce::File& at)
 {
     ASSERT_EQ (::symlink ("/nonexistent/varnix-test-target", at.getFullPathName().toRawUTF8()), 0);
 }
+#endif
 } // namespace
 
 TEST_F (StorageTest, StartUpCreatesTheFolderTreeBelowTheDataRoot)
@@ -84,6 +88,7 @@ TEST_F (StorageTest, StandaloneEditionKeepsItsOwnTree)
     EXPECT_FALSE (baseFolder().exists());
 }
 
+#if !JUCE_WINDOWS // a dangling symbolic link stands for the folder that cannot be made
 TEST_F (StorageTest, CheckStopsAtTheFirstFolderThatCannotBeCreated)
 {
     const auto& rows = folderRows();
@@ -121,6 +126,7 @@ TEST_F (StorageTest, CheckStopsAtTheFirstFolderThatCannotBeCreated)
         }
     }
 }
+#endif
 
 TEST_F (StorageTest, AFileInPlaceOfAFolderCountsAsPresent)
 {

@@ -14,7 +14,11 @@ juce::String localTimeText (std::int64_t millis)
 {
     const std::time_t seconds = static_cast<std::time_t> (millis / 1000);
     std::tm local{};
+#if JUCE_WINDOWS
+    localtime_s (&local, &seconds);
+#else
     localtime_r (&seconds, &local);
+#endif
     char text[32]{};
     std::strftime (text, sizeof (text), "%Y-%m-%d %H:%M:%S", &local);
     return text;

@@ -2,7 +2,10 @@
 
 #include "storage/MidiTargets.h"
 
-#include <fcntl.h>
+#if !JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 using storagetest::ProductDatabaseTest;
 using storagetest::run;
@@ -60,6 +63,7 @@ protected:
     }
 };
 
+#if !JUCE_WINDOWS
 /** The database file refuses writes for the scope: mode r-x, and the right to override
     file permissions dropped, as for the read-only folders of the start-up tests. */
 class ReadOnlyFile
@@ -79,6 +83,7 @@ private:
     storagetest::ScopedWriteProtection protection;
     juce::String path;
 };
+#endif
 } // namespace
 
 TEST_F (MidiTargetsTest, IdsStartAtOneAndFollowTheHighest)
@@ -175,6 +180,7 @@ TEST_F (MidiTargetsTest, AFailedSecondDeletionBringsTheDeviceBack)
     EXPECT_EQ (parameterRows(), juce::StringArray ({ "1/5=p" }));
 }
 
+#if !JUCE_WINDOWS // write protection by permission bits
 TEST_F (MidiTargetsTest, AReadOnlyFileRefusesEveryWriteAndKeepsItsRows)
 {
     ASSERT_EQ (midiTargets::addDevice ("a"), 1);
@@ -199,6 +205,7 @@ TEST_F (MidiTargetsTest, AReadOnlyFileRefusesEveryWriteAndKeepsItsRows)
     EXPECT_EQ (deviceRows(), juce::StringArray ({ "1:a:00" }));
     EXPECT_EQ (parameterRows(), juce::StringArray ({ "1/5=p" }));
 }
+#endif
 
 TEST_F (MidiTargetsTest, AnUnreadableHighestIdGivesOneAndAnExistingOneRefusesTheAdd)
 {

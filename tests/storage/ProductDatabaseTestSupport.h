@@ -6,10 +6,12 @@
 #include "storage/DatabaseVarnix.h"
 #include "storage/SettingsKeys.h"
 
-#include <linux/capability.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#if !JUCE_WINDOWS
+ #include <linux/capability.h>
+ #include <sys/stat.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
 
 #include <map>
 #include <utility>
@@ -51,6 +53,7 @@ inline juce::String tableSql (Database& db, const juce::String& table)
     return db.selectValue ("sql", "sqlite_master", "type = 'table' AND name = ?", "", { table });
 }
 
+#if !JUCE_WINDOWS // Linux permission bits and capabilities
 /** Makes folders read-only for the scope. A process with the right to
     override file permissions (root in a container) would write anyway, so
     that right is dropped from this thread's effective set for the scope and
@@ -118,6 +121,7 @@ private:
     __user_cap_data_struct saved[2] {};
     bool capabilitiesSaved = false;
 };
+#endif
 
 /** A data tree after the folder part of start-up, with the process identity
     of one edition. */

@@ -1,10 +1,14 @@
 #include "ProductDatabaseTestSupport.h"
 
-#include "support/ProcessesTogether.h"
+#if !JUCE_WINDOWS
+ #include "support/ProcessesTogether.h"
+#endif
 
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if !JUCE_WINDOWS
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 #include <functional>
 #include <vector>
@@ -153,6 +157,7 @@ TEST_F (ProductDatabaseTest, TheStandaloneEditionReadsItsOwnKeysInItsOwnTree)
     EXPECT_EQ (settings->at ("sample_rate"), "1");
 }
 
+#if !JUCE_WINDOWS // write protection by permission bits
 TEST_F (ProductDatabaseTest, ADatabaseThatCannotBeUsedIsLeftAsItIs)
 {
     struct Row
@@ -242,7 +247,10 @@ TEST_F (ProductDatabaseTest, ADatabaseThatCannotBeUsedIsLeftAsItIs)
             << entries.joinIntoString ("\n");
     }
 }
+#endif
 
+// Processes started with fork().
+#if !JUCE_WINDOWS
 namespace
 {
 /** SQLite's default file layer, except that its first sleep (the busy timeout waiting
@@ -537,3 +545,4 @@ TEST_F (ProductDatabaseTest, SeveralFirstStartsAtOnceLeaveOneWholeDatabaseAndOnl
         EXPECT_EQ (failedRounds, 0) << "of " << rounds << " rounds with " << processes << " processes";
     }
 }
+#endif

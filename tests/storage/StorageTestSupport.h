@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/EnvironmentVariables.h"
 #include "platform/HostExecutable.h"
 #include "platform/SpecialFolders.h"
 #include "storage/AppIdentity.h"
@@ -10,52 +11,26 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include <cstddef>
 
 namespace storagetest
 {
 /** Sets an environment variable for the lifetime of the object and puts the
-    old value back afterwards. */
-class ScopedEnvironmentVariable
+    old value back afterwards (the system's own environment: wide characters on
+    Windows). */
+class ScopedEnvironmentVariable : public platform::ScopedEnvironmentVariable
 {
 public:
-    ScopedEnvironmentVariable (const char* nameToUse, const juce::String& value) : name (nameToUse)
+    ScopedEnvironmentVariable (const char* nameToUse, const juce::String& value)
+        : platform::ScopedEnvironmentVariable (nameToUse, value)
     {
-        remember();
-        ::setenv (name, value.toRawUTF8(), 1);
     }
 
     /** Removes the variable for the lifetime of the object. */
-    ScopedEnvironmentVariable (const char* nameToUse, std::nullptr_t) : name (nameToUse)
+    ScopedEnvironmentVariable (const char* nameToUse, std::nullptr_t)
+        : platform::ScopedEnvironmentVariable (nameToUse)
     {
-        remember();
-        ::unsetenv (name);
     }
-
-    ~ScopedEnvironmentVariable()
-    {
-        if (previous.has_value())
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ScopedEnvironmentVariable (const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator= (const ScopedEnvironmentVariable&) = delete;
-
-private:
-    void remember()
-    {
-        if (const char* old = std::getenv (name))
-            previous = std::string (old);
-    }
-
-    const char* name;
-    std::optional<std::string> previous;
 };
 
 /** Writes the text's UTF-8 bytes exactly, line ends included (JUCE's
@@ -72,7 +47,7 @@ class TempFolder
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("varnix-storage-test-" + juce::String (::getpid()) + "-" +
+                      .getNonexistentChildFile ("varnix-storage-test-" + juce::String (juce::Time::getHighResolutionTicks()) + "-" +
                                                     juce::String::toHexString (juce::Random().nextInt64()),
                                                 "", false))
     {

@@ -1,5 +1,9 @@
-#include "LocalHttpServer.h"
 #include "StorageTestSupport.h"
+
+// The local server is one of POSIX sockets.
+#if !JUCE_WINDOWS
+
+#include "LocalHttpServer.h"
 
 #include "platform/Clock.h"
 
@@ -390,3 +394,5 @@ TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
     EXPECT_EQ (check.error, "untouched");
     EXPECT_FALSE (versionFile().exists());
 }
+
+#endif

@@ -1,4 +1,5 @@
 #include "tools/host/BundleLoading.h"
+#include "tools/host/HostSystem.h"
 
 namespace host
 {
@@ -100,7 +101,7 @@ bool loadBundle (const juce::File& bundle, double sampleRate, int blockSize, Loa
     }
     else
     {
-        format->findAllTypesForFile (descriptions, bundle.getFullPathName());
+        format->findAllTypesForFile (descriptions, vst3HostingPathOf (bundle));
     }
 
     if (descriptions.isEmpty())

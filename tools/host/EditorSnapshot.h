@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/host/HostOptions.h"
+#include "tools/host/Screen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,16 +27,4 @@ bool closeEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const Host
 /** Runs the messages already waiting on the host's message thread (timers due,
     asynchronous updates), without waiting for more. */
 void dispatchPendingMessages();
-
-/** A left click at a screen pixel through the X server's test extension, as a user's
-    mouse makes it: the pointer moves there, the button goes down and up. The events
-    have reached the server when this returns; the windows that receive them handle
-    them in the next messages. False (and the reason) without a display or XTEST. */
-bool clickOnScreen (int x, int y, juce::String& error);
-
-/** A bare X server without a window manager (Xvfb) lacks the window-manager atoms, and
-    JUCE (the host's and the plug-in's copy alike) only looks them up if they exist: its
-    windows then fail with BadAtom. Interns them when a display is set; call it before
-    JUCE opens its connection. The atoms stay while the server runs without -reset. */
-void prepareDisplayForWindows();
 } // namespace host

@@ -1,8 +1,8 @@
 #include "tools/host/FactoryDump.h"
+#include "tools/host/HostSystem.h"
 #include "tools/host/Output.h"
 
 #include <chrono>
-#include <dlfcn.h>
 #include <future>
 #include <optional>
 #include <memory>
@@ -23,18 +23,6 @@ namespace host
 namespace
 {
     using namespace Steinberg;
-
-    juce::File findSharedObject (const juce::File& bundle)
-    {
-        auto candidates =
-            bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
-
-        for (auto& candidate : candidates)
-            if (candidate.getParentDirectory().getFileName().endsWith ("-linux"))
-                return candidate;
-
-        return {};
-    }
 
     juce::String cidText (const TUID cid)
     {
@@ -93,7 +81,7 @@ namespace
 
 bool printFactory (const juce::File& bundle, juce::String& error)
 {
-    auto sharedObject = findSharedObject (bundle);
+    const auto sharedObject = vst3ModuleOf (bundle);
 
     if (!sharedObject.existsAsFile())
     {
@@ -101,31 +89,22 @@ bool printFactory (const juce::File& bundle, juce::String& error)
         return false;
     }
 
-    auto* handle = dlopen (sharedObject.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    SharedModule module;
 
-    if (handle == nullptr)
-    {
-        error = "cannot load " + sharedObject.getFullPathName() + ": " + juce::String (dlerror());
+    if (!module.open (sharedObject, false, error))
         return false;
-    }
 
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
     using FactoryFunction = IPluginFactory* (*)();
+    auto getFactory = reinterpret_cast<FactoryFunction> (module.find ("GetPluginFactory"));
 
-    auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-    auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+    printLine ("EXPORTS GetPluginFactory=" + juce::String (getFactory != nullptr ? 1 : 0) + " " +
+               SharedModule::entryName() + "=" + juce::String (module.hasEntry() ? 1 : 0) + " " +
+               SharedModule::exitName() + "=" + juce::String (module.hasExit() ? 1 : 0));
 
-    printLine ("EXPORTS GetPluginFactory=" + juce::String (getFactory != nullptr ? 1 : 0) +
-               " ModuleEntry=" + juce::String (entry != nullptr ? 1 : 0) +
-               " ModuleExit=" + juce::String (exit != nullptr ? 1 : 0));
-
-    // The Linux module contract: ModuleEntry before the factory, ModuleExit after.
-    if (getFactory == nullptr || (entry != nullptr && !entry (handle)))
+    // The module contract: the entry function before the factory, the exit function after.
+    if (getFactory == nullptr || !module.enter())
     {
         error = "the bundle has no usable GetPluginFactory";
-        dlclose (handle);
         return false;
     }
 
@@ -180,30 +159,22 @@ bool printFactory (const juce::File& bundle, juce::String& error)
         factory->release();
     }
 
-    if (exit != nullptr)
-        exit();
-
-    dlclose (handle);
+    module.leave();
     return true;
 }
 
 ThreadBuildResult buildInstanceOnThread (const juce::File& bundle, int limitMs, juce::String& error)
 {
     ThreadBuildResult result;
-    const auto sharedObject = findSharedObject (bundle);
-
     // The module JUCE's hosting loaded for the host's instance (and entered): the same
     // factory, the same plug-in globals, the same message thread.
-    auto* handle = dlopen (sharedObject.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    SharedModule module;
 
-    if (handle == nullptr)
-    {
-        error = "the bundle's shared object is not loaded: " + sharedObject.getFullPathName();
+    if (!module.open (vst3ModuleOf (bundle), true, error))
         return result;
-    }
 
     using FactoryFunction = IPluginFactory* (*)();
-    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+    auto getFactory = reinterpret_cast<FactoryFunction> (module.find ("GetPluginFactory"));
     auto* factory = getFactory != nullptr ? getFactory() : nullptr;
     std::optional<PClassInfo> audioModule;
 
@@ -222,7 +193,6 @@ ThreadBuildResult buildInstanceOnThread (const juce::File& bundle, int limitMs, 
         if (factory != nullptr)
             factory->release();
 
-        dlclose (handle);
         return result;
     }
 
@@ -274,7 +244,6 @@ ThreadBuildResult buildInstanceOnThread (const juce::File& bundle, int limitMs, 
     }
 
     factory->release();
-    dlclose (handle);
     return result;
 }
 } // namespace host

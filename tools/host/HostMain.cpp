@@ -7,6 +7,7 @@
 #include "tools/host/EditorSnapshot.h"
 #include "tools/host/FactoryDump.h"
 #include "tools/host/HostOptions.h"
+#include "tools/host/HostSystem.h"
 #include "tools/host/Output.h"
 #include "tools/host/ParallelInstances.h"
 
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <malloc.h>
 #include <optional>
 
 namespace host
@@ -222,21 +222,13 @@ namespace
         return nullptr;
     }
 
-    /** The host's resident memory (VmRSS) and the heap in use (malloc's own count), for
-        --editor-cycles: what an editor leaves behind each time it closes shows as growth. */
+    /** The host's resident memory and the heap in use, for --editor-cycles: what an editor
+        leaves behind each time it closes shows as growth. */
     void printMemoryInUse (int cycle)
     {
-        juce::int64 rssKiB = -1;
-        juce::StringArray status;
-        status.addLines (juce::File ("/proc/self/status").loadFileAsString());
-
-        for (const auto& line : status)
-            if (line.startsWith ("VmRSS:"))
-                rssKiB = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-
-        const auto heap = mallinfo2();
-        printLine ("MEMORY cycle=" + juce::String (cycle) + " rss_kib=" + juce::String (rssKiB) +
-                   " heap_bytes=" + juce::String ((juce::int64)heap.uordblks));
+        const auto use = memoryInUse();
+        printLine ("MEMORY cycle=" + juce::String (cycle) + " rss_kib=" + juce::String (use.residentKiB) +
+                   " heap_bytes=" + juce::String (use.heapBytes));
     }
 
     juce::String bytesText (const juce::uint8* data, int size)
@@ -750,10 +742,7 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = host::commandLineArguments (argc, argv);
 
     // The times printed count from here.
     host::millisecondsSinceStart();

@@ -1,5 +1,6 @@
 #include "tools/host/ParallelInstances.h"
 #include "tools/host/EditorSnapshot.h"
+#include "tools/host/HostSystem.h"
 #include "tools/host/Output.h"
 
 #include <juce_events/juce_events.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,56 +33,42 @@ namespace
     using namespace Steinberg;
     using Clock = std::chrono::steady_clock;
 
-    /** A bundle's shared object, loaded and entered for the whole run. */
+    /** A bundle's module, loaded and entered for the whole run. */
     struct Module
     {
-        void* handle = nullptr;
+        SharedModule shared;
         IPluginFactory* factory = nullptr;
         TUID componentClass {};
-        bool (*exit)() = nullptr;
+        bool entered = false;
 
         ~Module()
         {
             if (factory != nullptr)
                 factory->release();
 
-            if (exit != nullptr)
-                exit();
-
-            if (handle != nullptr)
-                dlclose (handle);
+            if (entered)
+                shared.leave();
         }
     };
 
     bool openModule (const juce::File& bundle, Module& module, juce::String& error)
     {
-        juce::File sharedObject;
-
-        for (auto& candidate : bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so"))
-            if (candidate.getParentDirectory().getFileName().endsWith ("-linux"))
-                sharedObject = candidate;
-
-        module.handle = dlopen (sharedObject.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-
-        if (module.handle == nullptr)
+        if (! module.shared.open (vst3ModuleOf (bundle), false, error))
         {
-            error = "cannot load the shared object of " + bundle.getFullPathName() + ": " + juce::String (dlerror());
+            error = "cannot load the module of " + bundle.getFullPathName() + ": " + error;
             return false;
         }
 
-        using EntryFunction = bool (*) (void*);
         using FactoryFunction = IPluginFactory* (*)();
-        auto entry = reinterpret_cast<EntryFunction> (dlsym (module.handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module.handle, "GetPluginFactory"));
+        auto getFactory = reinterpret_cast<FactoryFunction> (module.shared.find ("GetPluginFactory"));
 
-        // The Linux module contract: ModuleEntry before the factory, ModuleExit after.
-        if (getFactory == nullptr || (entry != nullptr && !entry (module.handle)))
+        // The system's module contract: its entry function before the factory, its exit after.
+        if (getFactory == nullptr || ! (module.entered = module.shared.enter()))
         {
             error = bundle.getFullPathName() + " has no usable GetPluginFactory";
             return false;
         }
 
-        module.exit = reinterpret_cast<bool (*)()> (dlsym (module.handle, "ModuleExit"));
         module.factory = getFactory();
 
         for (int32 i = 0; module.factory != nullptr && i < module.factory->countClasses(); ++i)

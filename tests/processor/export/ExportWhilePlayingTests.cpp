@@ -302,3 +302,36 @@ TEST_F (ExportWhilePlaying, AfterEveryBlockTheKeyboardCopyEqualsTheKeyboardTheBl
     EXPECT_GE (blocksThatChangedTheCopy, 20);
     EXPECT_GE (arpNotesSeen.size(), 3u);
 }
+
+// A user whose temporary folder has a name outside ASCII (C:\Users\Zoë\AppData\Local\Temp):
+// the export file is written there under its own name and reads back as the MIDI it holds.
+TEST_F (ExportWhilePlaying, TheExportIsWrittenIntoATemporaryFolderOfAnyName)
+{
+    auto& p = makeProcessor (Edition::standalone);
+    p.prepareToPlay (48000.0, blockSize);
+
+    for (const char* name : { "Zo\xc3\xab", "\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e",
+                              "Zo\xc3\xab \xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88" })
+    {
+        const auto userTemp = tempFolder.getChildFile (juce::String (juce::CharPointer_UTF8 (name))).getChildFile ("Temp");
+        ASSERT_TRUE (userTemp.createDirectory().wasOk());
+        platform::setTemporaryFolderOverride (userTemp.getFullPathName());
+
+        auto snapshot = p.copyCurrentPattern();
+        auto keyboard = p.copyKeyboardState();
+        const juce::File written (writeMidiExportFile (snapshot, keyboard, 1, true, {}, "Pattern 1", false));
+
+        EXPECT_EQ (written.getParentDirectory(), userTemp) << written.getFullPathName();
+        ASSERT_TRUE (written.existsAsFile()) << written.getFullPathName();
+        EXPECT_EQ (userTemp.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+        juce::FileInputStream in (written);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in));
+        ASSERT_EQ (midi.getNumTracks(), 1);
+        int notes = 0;
+        for (const auto* event : *midi.getTrack (0))
+            notes += event->message.isNoteOn() ? 1 : 0;
+        EXPECT_GT (notes, 0) << "the default pattern plays notes";
+    }
+}

@@ -1,0 +1,39 @@
+#include "platform/FileAttributes.h"
+
+#include "platform/WindowsCalls.h"
+
+namespace platform
+{
+PathKind getPathKind (const juce::File& path)
+{
+    if (path.getFullPathName().isEmpty())
+        return PathKind::missing;
+
+    const auto attributes = GetFileAttributesW (windows::widePath (path));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathKind::missing;
+
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return PathKind::other;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return PathKind::folder;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return PathKind::other;
+    return PathKind::file;
+}
+
+bool pathExists (const juce::String& path)
+{
+    return path.isNotEmpty() && GetFileAttributesW (path.toWideCharPointer()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isMarkedReadOnly (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    const auto attributes = GetFileAttributesW (windows::widePath (file));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+} // namespace platform

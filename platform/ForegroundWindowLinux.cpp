@@ -1,0 +1,185 @@
+#include "platform/WindowSystemCalls.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace platform::system
+{
+namespace
+{
+    /** libxcb, loaded when first needed: the plug-ins and tools link no X library (JUCE
+        loads its own at run time too), and a machine without one answers none. xcb rather
+        than Xlib because xcb hands an X error back with the reply, where Xlib would call the
+        process-wide error handler, which belongs to the host. */
+    struct Xcb
+    {
+#define VARNIX_XCB_FUNCTIONS(X)                                                                                        \
+    X (xcb_connect)                                                                                                    \
+    X (xcb_connection_has_error)                                                                                       \
+    X (xcb_disconnect)                                                                                                 \
+    X (xcb_get_setup)                                                                                                  \
+    X (xcb_setup_roots_iterator)                                                                                       \
+    X (xcb_intern_atom)                                                                                                \
+    X (xcb_intern_atom_reply)                                                                                          \
+    X (xcb_get_property)                                                                                               \
+    X (xcb_get_property_reply)                                                                                         \
+    X (xcb_get_property_value)                                                                                         \
+    X (xcb_get_property_value_length)                                                                                  \
+    X (xcb_query_tree)                                                                                                 \
+    X (xcb_query_tree_reply)
+
+#define VARNIX_XCB_MEMBER(name) decltype (&::name) name = nullptr;
+        VARNIX_XCB_FUNCTIONS (VARNIX_XCB_MEMBER)
+#undef VARNIX_XCB_MEMBER
+
+        bool load()
+        {
+            library = dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+            if (library == nullptr)
+                return false;
+#define VARNIX_XCB_LOAD(name)                                                                                          \
+    name = reinterpret_cast<decltype (name)> (dlsym (library, #name));                                                 \
+    if (name == nullptr)                                                                                               \
+        return false;
+            VARNIX_XCB_FUNCTIONS (VARNIX_XCB_LOAD)
+#undef VARNIX_XCB_LOAD
+            return true;
+        }
+
+        void* library = nullptr;
+    };
+
+    class ActiveWindowQuery
+    {
+    public:
+        ~ActiveWindowQuery()
+        {
+            if (connection != nullptr)
+                xcb.xcb_disconnect (connection);
+        }
+
+        ForegroundOwner query (const std::vector<std::uintptr_t>& ourWindows)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (! connect())
+                return ForegroundOwner::none;
+
+            const auto active = readWindowProperty (root, activeWindowAtom);
+            if (active == XCB_WINDOW_NONE)
+                return ForegroundOwner::none;
+
+            for (const auto ours : ourWindows)
+                if (isOrHolds (active, (xcb_window_t) ours))
+                    return ForegroundOwner::thisProcess;
+
+            std::uint32_t pid = 0;
+            if (! readCardinalProperty (active, pidAtom, pid))
+                return ForegroundOwner::none; // a window that does not say whose it is
+            return pid == (std::uint32_t) getpid() ? ForegroundOwner::thisProcess : ForegroundOwner::otherProcess;
+        }
+
+    private:
+        bool connect()
+        {
+            if (connection != nullptr && xcb.xcb_connection_has_error (connection) != 0)
+            {
+                // The server went away (or never answered): try again from scratch.
+                xcb.xcb_disconnect (connection);
+                connection = nullptr;
+            }
+            if (connection != nullptr)
+                return activeWindowAtom != XCB_ATOM_NONE;
+
+            if (! loaded)
+            {
+                loaded = true;
+                available = xcb.load();
+            }
+            const char* display = std::getenv ("DISPLAY");
+            if (! available || display == nullptr || *display == 0)
+                return false;
+
+            connection = xcb.xcb_connect (nullptr, nullptr);
+            if (xcb.xcb_connection_has_error (connection) != 0)
+                return false;
+
+            root = xcb.xcb_setup_roots_iterator (xcb.xcb_get_setup (connection)).data->root;
+            // Only if they exist: without a window manager there is no active window.
+            activeWindowAtom = internAtom ("_NET_ACTIVE_WINDOW");
+            pidAtom = internAtom ("_NET_WM_PID");
+            return activeWindowAtom != XCB_ATOM_NONE;
+        }
+
+        xcb_atom_t internAtom (const char* name)
+        {
+            auto cookie = xcb.xcb_intern_atom (connection, 1, (std::uint16_t) std::strlen (name), name);
+            auto* reply = xcb.xcb_intern_atom_reply (connection, cookie, nullptr);
+            const auto atom = reply != nullptr ? reply->atom : (xcb_atom_t) XCB_ATOM_NONE;
+            std::free (reply);
+            return atom;
+        }
+
+        bool readProperty (xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t& value)
+        {
+            if (property == XCB_ATOM_NONE)
+                return false;
+            auto cookie = xcb.xcb_get_property (connection, 0, window, property, type, 0, 1);
+            auto* reply = xcb.xcb_get_property_reply (connection, cookie, nullptr); // null for a gone window
+            bool found = false;
+            if (reply != nullptr && reply->format == 32 && xcb.xcb_get_property_value_length (reply) >= 4)
+            {
+                std::memcpy (&value, xcb.xcb_get_property_value (reply), sizeof (value));
+                found = true;
+            }
+            std::free (reply);
+            return found;
+        }
+
+        xcb_window_t readWindowProperty (xcb_window_t window, xcb_atom_t property)
+        {
+            std::uint32_t value = XCB_WINDOW_NONE;
+            return readProperty (window, property, XCB_ATOM_WINDOW, value) ? value : (std::uint32_t)XCB_WINDOW_NONE;
+        }
+
+        bool readCardinalProperty (xcb_window_t window, xcb_atom_t property, std::uint32_t& value)
+        {
+            return readProperty (window, property, XCB_ATOM_CARDINAL, value);
+        }
+
+        /** Whether the window is the candidate or one of its ancestors. */
+        bool isOrHolds (xcb_window_t active, xcb_window_t candidate)
+        {
+            for (int depth = 0; depth < 64 && candidate != XCB_WINDOW_NONE && candidate != root; ++depth)
+            {
+                if (candidate == active)
+                    return true;
+                auto* reply = xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, candidate), nullptr);
+                if (reply == nullptr)
+                    return false;
+                candidate = reply->parent;
+                std::free (reply);
+            }
+            return false;
+        }
+
+        std::mutex lock;
+        Xcb xcb;
+        bool loaded = false, available = false;
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t root = XCB_WINDOW_NONE;
+        xcb_atom_t activeWindowAtom = XCB_ATOM_NONE, pidAtom = XCB_ATOM_NONE;
+    };
+} // namespace
+
+ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows)
+{
+    static ActiveWindowQuery query;
+    return query.query (ourWindows);
+}
+} // namespace platform::system

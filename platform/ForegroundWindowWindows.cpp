@@ -1,0 +1,28 @@
+#include "platform/WindowSystemCalls.h"
+#include "platform/WindowsCalls.h"
+
+namespace platform::system
+{
+ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows)
+{
+    const auto active = GetForegroundWindow();
+    if (active == nullptr)
+        return ForegroundOwner::none;
+
+    // A host that runs its plug-ins in a process of its own embeds our windows in its
+    // own top-level window: that window counts as ours too.
+    for (const auto ours : ourWindows)
+    {
+        const auto window = reinterpret_cast<HWND> (ours);
+        if (window != nullptr && (window == active || GetAncestor (window, GA_ROOT) == active))
+            return ForegroundOwner::thisProcess;
+    }
+
+    DWORD processId = 0;
+    GetWindowThreadProcessId (active, &processId);
+    if (processId == 0)
+        return ForegroundOwner::none; // gone since it was asked for
+
+    return processId == GetCurrentProcessId() ? ForegroundOwner::thisProcess : ForegroundOwner::otherProcess;
+}
+} // namespace platform::system

@@ -1,0 +1,50 @@
+#pragma once
+
+// What each system's file of a service (FooLinux.cpp, FooWindows.cpp) gives the
+// service's shared file (Foo.cpp): the system's own call, without the test overrides,
+// which the shared file applies first. Only platform/ includes this header.
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/CrashHandler.h"
+
+namespace platform::system
+{
+// SpecialFolders
+juce::String userApplicationDataFolder(); // empty when the system cannot name it
+juce::String temporaryFolder();
+
+// InstallLocations
+juce::String commonApplicationDataFolder();
+juce::String documentsFolder();
+juce::String vst3InstallFolder();
+
+// HostExecutable
+juce::String hostExecutablePath();
+
+// ShellOpen: the target has passed the shared checks.
+bool openDocument (const juce::File& document);
+bool openWebAddress (const juce::String& address);
+juce::String desktopFolder();
+
+// CrashHandler: installs the process-wide hook, once.
+void installCrashHook (CrashCallback callback);
+
+// DurableFile: descriptors of the C library; failures set errno.
+int createNewFile (const juce::File& file, int permissions); // -1 when it exists or cannot be made
+std::int64_t writeFile (int descriptor, const void* data, std::size_t numBytes);
+bool syncFile (int descriptor);
+bool closeFile (int descriptor);
+void removeFile (const juce::File& file);
+bool makeFolder (const juce::File& folder, int permissions); // an existing one is EEXIST
+void syncFolder (const juce::File& folder);
+
+// PathRename: failures set errno.
+bool renamePath (const juce::File& from, const juce::File& to);
+bool exchangePaths (const juce::File& first, const juce::File& second);
+bool linkPath (const juce::File& existing, const juce::File& newName);
+} // namespace platform::system

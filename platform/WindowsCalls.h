@@ -1,0 +1,79 @@
+#pragma once
+
+// The Windows headers and the small helpers the Windows forms share. Only the
+// platform's *Windows.cpp files include this header.
+
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+ #define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+
+namespace platform::windows
+{
+/** A shell special folder by its CSIDL number (SHGetSpecialFolderPathW, without asking
+    the shell to create it); the empty text when the shell cannot name it. */
+inline juce::String shellFolder (int csidl)
+{
+    WCHAR path[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathW (nullptr, path, csidl, FALSE) || path[0] == 0)
+        return {};
+
+    return juce::File (juce::String (path)).getFullPathName();
+}
+
+/** The wide-character form of a path for the system's calls. */
+inline const wchar_t* widePath (const juce::File& file)
+{
+    return file.getFullPathName().toWideCharPointer();
+}
+
+/** The errno value that stands for a Windows error code, so that the callers of the
+    platform layer read one kind of failure on every system. */
+inline int errnoFromError (DWORD error)
+{
+    switch (error)
+    {
+        case ERROR_SUCCESS: return 0;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_CURRENT_DIRECTORY: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+        case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY:
+        case ERROR_INVALID_PARAMETER: return EINVAL;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION: return ENOSYS;
+        default: return EIO;
+    }
+}
+
+/** Sets errno from GetLastError() and returns false, for the failure path of a call. */
+inline bool failWithLastError()
+{
+    errno = errnoFromError (GetLastError());
+    return false;
+}
+} // namespace platform::windows

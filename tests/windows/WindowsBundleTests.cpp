@@ -1,0 +1,241 @@
+// The Windows bundles in the Windows build of the headless host, run under Wine, side by
+// side with the Linux bundles in the Linux host: the same input gives the same MIDI, the
+// same state bytes and the same parameters; the Windows editor opens, paints and closes.
+// The whole program runs on a virtual display of its own (Wine's windows need one).
+#include "bundle/HostRunner.h"
+#include "windows/WineSupport.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <set>
+
+using namespace bundletest;
+using winetest::windowsPath;
+
+namespace
+{
+/** One bundle as built for each system, and what makes its default pattern play. */
+struct Edition
+{
+    const char* name;
+    const char* linuxBundle;
+    const char* windowsBundle;
+    /** The options of a run that plays: the Max device edition follows the transport signal
+        on its input, the stand-alone edition the host's play head. */
+    juce::StringArray playOptions;
+    /** A change a user makes after the stop, so that the state is not the fresh one. */
+    juce::StringArray editOptions;
+};
+
+// 120 bpm at 48 kHz, 512-sample blocks: a sixteenth is 6000 samples. The host stops at
+// sample 100000 (the Max device's signal too), so the run ends with the notes' end.
+const juce::StringArray commonPlayOptions { "--sample-rate", "48000", "--tempo", "120", "--block-size", "512",
+                                            "--samples", "110000", "--stop-at", "100000" };
+
+std::vector<Edition> editions()
+{
+    return {
+        { "Varnix", VARNIX_BUNDLE_VARNIX, VARNIX_WINDOWS_BUNDLE_VARNIX,
+          { "--transport-stop-at", "100000" }, { "--param", "Pattern=3@105000" } },
+        { "VarnixVST", VARNIX_BUNDLE_VARNIXVST, VARNIX_WINDOWS_BUNDLE_VARNIXVST, {},
+          { "--param", "Pattern=3@105000" } },
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> outEvents (const HostResult& result)
+{
+    std::vector<std::pair<std::string, std::string>> events;
+
+    for (auto& record : result.all ("MIDI_OUT"))
+        events.push_back ({ record["sample"], record["bytes"] });
+
+    return events;
+}
+
+/** The records of a kind with the fields that are the plug-in's own (not where a file lies
+    or how long something took). */
+std::vector<std::map<std::string, std::string>> fieldsOf (const HostResult& result, const std::string& kind)
+{
+    std::vector<std::map<std::string, std::string>> all;
+
+    for (auto& record : result.all (kind))
+    {
+        auto fields = record.fields;
+        fields.erase ("file");
+        all.push_back (fields);
+    }
+
+    return all;
+}
+
+class WindowsBundle : public ::testing::TestWithParam<Edition>
+{
+protected:
+    WindowsBundle()
+    {
+        for (const auto* name : { "linux", "windows" })
+            (void)folder.getChildFile (name).createDirectory();
+    }
+
+    ~WindowsBundle() override { (void)folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    /** The Linux host on the Linux bundle, with a data root of its own. */
+    HostResult runLinux (const juce::StringArray& options) const
+    {
+        return runHostCommand ({ "env", "VARNIX_DATA_ROOT=" + file ("linux").getFullPathName(), VARNIX_HOST_PATH },
+                               GetParam().linuxBundle, options);
+    }
+
+    /** The Windows host on the Windows bundle under Wine, with a data root of its own. */
+    HostResult runWindows (const juce::StringArray& options) const
+    {
+        return runHostCommand (winetest::wineCommand (VARNIX_WINDOWS_HOST,
+                                                      { "VARNIX_DATA_ROOT=" + windowsPath (file ("windows")) }),
+                               windowsPath (juce::File (GetParam().windowsBundle)), options);
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("varnix-windows-bundle-" + juce::Uuid().toString());
+};
+
+std::string editionName (const ::testing::TestParamInfo<Edition>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+//==============================================================================
+// One run of each host: what a host sees, the default pattern played from the host's
+// transport, a user's change, the state saved at the end.
+TEST_P (WindowsBundle, PlaysTheSameMidiAndSavesTheSameStateAsOnLinux)
+{
+    const auto& edition = GetParam();
+    juce::StringArray options { "--info", "--factory" };
+    options.addArray (commonPlayOptions);
+    options.addArray (edition.playOptions);
+    options.addArray (edition.editOptions);
+
+    auto linuxOptions = options, windowsOptions = options;
+    linuxOptions.addArray ({ "--state-out", file ("linux.state").getFullPathName() });
+    windowsOptions.addArray ({ "--state-out", windowsPath (file ("windows.state")) });
+
+    const auto onLinux = runLinux (linuxOptions);
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.output;
+    const auto onWindows = runWindows (windowsOptions);
+    ASSERT_EQ (onWindows.exitCode, 0) << onWindows.output;
+
+    // The Windows module contract, and the same factory, plug-in, buses and parameters.
+    const auto exports = onWindows.one ("EXPORTS");
+    EXPECT_EQ (exports["GetPluginFactory"], "1");
+    EXPECT_EQ (exports["InitDll"], "1");
+    EXPECT_EQ (exports["ExitDll"], "1");
+    EXPECT_EQ (onWindows.one ("PLUGIN")["file"].rfind (".vst3"), onWindows.one ("PLUGIN")["file"].size() - 5);
+    for (const auto* kind : { "FACTORY", "CLASS", "EVENTBUS", "PLUGIN", "BUS", "MIDI", "PROGRAMS", "PARAM" })
+    {
+        SCOPED_TRACE (kind);
+        EXPECT_FALSE (onWindows.all (kind).empty()) << onWindows.output;
+        EXPECT_EQ (fieldsOf (onWindows, kind), fieldsOf (onLinux, kind));
+    }
+
+    // Note 60 on every sixteenth from sample 0, each ended by the next; at the stop the
+    // sounding note ends and all notes go off. The Windows bundle plays exactly that too.
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int k = 0; k * 6000 < 100000; ++k)
+    {
+        if (k > 0)
+            expected.push_back ({ std::to_string (k * 6000), "80 3C 00" });
+        expected.push_back ({ std::to_string (k * 6000), "90 3C 64" });
+    }
+    expected.push_back ({ "100000", "80 3C 00" });
+    expected.push_back ({ "100000", "B0 7B 00" });
+
+    EXPECT_EQ (outEvents (onLinux), expected) << onLinux.output;
+    EXPECT_EQ (outEvents (onWindows), outEvents (onLinux)) << onWindows.output;
+    EXPECT_EQ (onWindows.one ("RUN").fields, onLinux.one ("RUN").fields);
+
+    // The state a host keeps in its project: byte for byte the Linux bundle's.
+    juce::MemoryBlock linuxState, windowsState;
+    ASSERT_TRUE (file ("linux.state").loadFileAsData (linuxState));
+    ASSERT_TRUE (file ("windows.state").loadFileAsData (windowsState));
+    EXPECT_GT (linuxState.getSize(), 0u);
+    EXPECT_TRUE (windowsState == linuxState)
+        << "Linux " << linuxState.getSize() << " bytes, Windows " << windowsState.getSize() << " bytes";
+    EXPECT_EQ (onWindows.one ("STATE")["bytes"], onLinux.one ("STATE")["bytes"]);
+}
+
+// A project saved on Linux opens on Windows: the Windows bundle restores the Linux
+// bundle's state, shows the same values, saves the same bytes again; meanwhile its editor
+// opens on the display, paints at the design size as the Linux editor does, and closes.
+TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
+{
+    const auto& edition = GetParam();
+    juce::StringArray saveOptions { "--samples", "110000" };
+    saveOptions.addArray (edition.editOptions);
+    saveOptions.addArray ({ "--state-out", file ("saved.state").getFullPathName() });
+    const auto saved = runLinux (saveOptions);
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    // Both editors shown at the design size, with time to paint on a loaded machine.
+    const auto pictures = juce::File (VARNIX_WINDOWS_PICTURES);
+    (void)pictures.createDirectory();
+    const auto picture = pictures.getChildFile (juce::String (edition.name) + "-windows-1.0.png");
+    const auto linuxPicture = pictures.getChildFile (juce::String (edition.name) + "-linux-1.0.png");
+    (void)picture.deleteFile();
+    (void)linuxPicture.deleteFile();
+
+    const auto onLinux = runLinux ({ "--state-in", file ("saved.state").getFullPathName(), "--values",
+                                     "--editor-scale", "1.0", "--editor-wait", "3000", "--editor-png",
+                                     linuxPicture.getFullPathName(), "--state-out",
+                                     file ("linux.state").getFullPathName() });
+    ASSERT_EQ (onLinux.exitCode, 0) << onLinux.output;
+
+    const auto onWindows = runWindows ({ "--state-in", windowsPath (file ("saved.state")), "--values",
+                                         "--editor-scale", "1.0", "--editor-wait", "3000", "--editor-png",
+                                         windowsPath (picture), "--state-out", windowsPath (file ("windows.state")) });
+    ASSERT_EQ (onWindows.exitCode, 0) << onWindows.output;
+
+    EXPECT_FALSE (onWindows.all ("VALUE").empty()) << onWindows.output;
+    EXPECT_EQ (fieldsOf (onWindows, "VALUE"), fieldsOf (onLinux, "VALUE"));
+
+    juce::MemoryBlock linuxState, windowsState;
+    ASSERT_TRUE (file ("linux.state").loadFileAsData (linuxState));
+    ASSERT_TRUE (file ("windows.state").loadFileAsData (windowsState));
+    EXPECT_TRUE (windowsState == linuxState)
+        << "Linux " << linuxState.getSize() << " bytes, Windows " << windowsState.getSize() << " bytes";
+
+    // Shown at the design size, painted, closed.
+    const auto editor = onWindows.one ("EDITOR");
+    EXPECT_EQ (editor["width"], "1092");
+    EXPECT_EQ (editor["height"], "800");
+    EXPECT_EQ (onWindows.all ("EDITOR_CLOSED").size(), 1u) << onWindows.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid()) << picture.getFullPathName();
+    EXPECT_EQ (image.getWidth(), 1092);
+    EXPECT_EQ (image.getHeight(), 800);
+
+    // Painted: many colours, not a blank window.
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 20u);
+
+    // The Linux editor's picture, pixel for pixel but for the edges of the glyphs: the same
+    // layout, fonts and sizes (JUCE draws the text without DirectWrite there).
+    const auto linuxImage = juce::ImageFileFormat::loadFrom (linuxPicture);
+    ASSERT_TRUE (linuxImage.isValid()) << linuxPicture.getFullPathName();
+    ASSERT_EQ (linuxImage.getBounds(), image.getBounds());
+    int differing = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != linuxImage.getPixelAt (x, y))
+                ++differing;
+    EXPECT_LT (differing, image.getWidth() * image.getHeight() / 20)
+        << differing << " pixels differ: compare " << picture.getFullPathName() << " with "
+        << linuxPicture.getFullPathName();
+}
+
+INSTANTIATE_TEST_SUITE_P (BothEditions, WindowsBundle, ::testing::ValuesIn (editions()), editionName);
