@@ -99,6 +99,15 @@ std::optional<juce::Point<int>> findInstallerContent (const juce::Image& desktop
     return std::nullopt;
 }
 
+bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 class WindowsInstaller : public ::testing::Test
 {
 protected:
@@ -205,16 +214,6 @@ protected:
         XSync (display, False);
     }
 
-    void savePicture (const juce::String& name)
-    {
-        const auto pictures = juce::File (VARNIX_WINDOWS_PICTURES);
-        (void)pictures.createDirectory();
-        const auto file = pictures.getChildFile ("installer-" + name + ".png");
-        (void)file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (grabScreen (display, desktopArea), stream);
-    }
-
     bool installedSince (juce::Time since) const
     {
         for (const auto& file : { library(), device(), guide() })
@@ -224,12 +223,40 @@ protected:
                setting ("install_path_plugin") != "<no database>";
     }
 
+    juce::Image grabContent() { return grabScreen (display, { content.x, content.y, 600, 480 }); }
+
+    void savePicture (const juce::Image& image, const juce::String& name)
+    {
+        const auto pictures = juce::File (VARNIX_WINDOWS_PICTURES);
+        (void)pictures.createDirectory();
+        const auto file = pictures.getChildFile ("installer-" + name + ".png");
+        (void)file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    /** Clicks until the page area shows something else than before: Wine may take the first
+        click on a window that is not yet active to activate it, as a user then clicks again. */
+    bool clickForNextPage (juce::Point<int> at, const juce::Image& before, juce::Image& after)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (at);
+            if (waitFor (
+                    [&]
+                    {
+                        after = grabContent();
+                        return !sameArea (before, after, pageArea);
+                    },
+                    10000))
+                return true;
+        }
+        return false;
+    }
+
     /** Starts the program on a Wine desktop of its own (Wine then handles its windows' pointer
         and focus itself: there is no window manager on the virtual display) and goes through
-        its pages: agreement, options, install, finish. The window keeps the agreement page's
-        picture, since JUCE repaints a Windows window only on the display's vertical blank,
-        which Wine does not report: the clicks go to the places the pages put their buttons,
-        and the files on drive C: tell that the install ran. */
+        its pages: agreement, options, install, finish. */
     void installThroughThePages (const juce::String& round, juce::Time since)
     {
         auto command = winetest::wineCommand ("explorer");
@@ -243,28 +270,36 @@ protected:
             [&] { return (found = findInstallerContent (grabScreen (display, desktopArea))).has_value(); }))
             << "the installer's agreement page did not appear on Wine's desktop";
         content = *found;
-        savePicture (round + "-1-agreement");
+        const auto agreement = grabContent();
+        savePicture (agreement, round + "-1-agreement");
 
-        click ({ 448, 462 }); // Next
-        juce::Thread::sleep (1500);
-        click ({ 448, 462 }); // Install: the recorded User Library and Common Files\VST3 are valid at once
-        // Wine may take a first click on a window not yet active to activate it: a user who
-        // then sees nothing happen clicks Install again (a click on it while it installs does
-        // nothing, the button is off then).
-        auto installed = waitFor ([&] { return installedSince (since); }, 30000);
-        if (!installed)
-        {
-            click ({ 448, 462 });
-            installed = waitFor ([&] { return installedSince (since); }, 90000);
-        }
-        if (!installed)
-            savePicture (round + "-2-nothing-installed");
-        ASSERT_TRUE (installed) << "nothing installed after the clicks on Next and Install";
+        juce::Image options;
+        ASSERT_TRUE (clickForNextPage ({ 448, 462 }, agreement, options))
+            << "Next did not lead to the options";
+        savePicture (options, round + "-2-options");
 
-        juce::Thread::sleep (1500);
+        // Install: the recorded User Library and Common Files\VST3 are valid at once.
+        juce::Image finished;
+        ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, finished)) << "Install did not start";
+        // The success line is green.
+        const auto succeeded = waitFor (
+            [&]
+            {
+                finished = grabContent();
+                for (int y = 84 + 70; y < 84 + 92; ++y)
+                    for (int x = 100; x < 500; ++x)
+                        if (finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u)
+                            return true;
+                return false;
+            },
+            120000);
+        savePicture (finished, round + "-3-finished");
+        ASSERT_TRUE (succeeded) << "no success line";
+        EXPECT_TRUE (installedSince (since)) << "the files on drive C: are not the install's";
+
         click ({ 552, 462 }); // Finish
-        ASSERT_TRUE (waitFor (
-            [&] { return findInstallerContent (grabScreen (display, desktopArea)) == std::nullopt; }, 30000))
+        ASSERT_TRUE (
+            waitFor ([&] { return grabContent().getPixelAt (300, 2).getARGB() != 0xFF262626u; }, 30000))
             << "the installer's window stayed after Finish";
         winetest::waitForWine();
     }
@@ -292,6 +327,7 @@ protected:
     }
 
     const juce::Rectangle<int> desktopArea { 0, 0, 1280, 1024 };
+    const juce::Rectangle<int> pageArea { 0, 84, 600, 360 };
     juce::File user;
     juce::ChildProcess process;
     Display* display = nullptr;
