@@ -10,8 +10,8 @@ if varnix_wants_platform windows; then
     varnix_enable_source_packages
 fi
 varnix_report_cpu "the package check"
-# With the Windows tree, the main tree also builds the program that runs its host and
-# bundles under Wine (tests/windows, label "wine"); they run once that tree is built.
+# With the Windows tree, the main tree also builds the programs that run its host, bundles
+# and installer under Wine (tests/windows, label "wine"); they run once that tree is built.
 varnix_main_options=()
 if varnix_wants_platform windows; then
     varnix_main_options+=(-DVARNIX_WINDOWS_TREE="$VARNIX_WINDOWS_BUILD_DIR")
@@ -100,9 +100,9 @@ if varnix_wants_platform windows; then
     varnix_report_cpu "the Windows tree's tests"
 fi
 
-# The Windows tree's host on both Windows bundles under Wine, beside the Linux bundles in
-# the Linux host (tests/windows).
+# The Windows tree's host on both Windows bundles and its installer, under Wine, beside the
+# Linux bundles in the Linux host (tests/windows).
 if varnix_wants_platform windows && varnix_wants_platform linux; then
     (cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error -L wine --timeout 900)
-    varnix_report_cpu "the Wine tests of the Windows host and bundles"
+    varnix_report_cpu "the Wine tests of the Windows host, bundles and installer"
 fi

@@ -62,6 +62,10 @@ _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 # JUCE's message manager with the changes of cmake/PatchedJuceEvents.cmake.
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceEvents.cmake)
 varnix_use_patched_juce_events(varnix_app_sources)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    # Windows windows that repaint where the display reports no vertical blank (Wine).
+    include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceWindowing.cmake")
+endif()
 
 # The address sanitizer tree runs the Max device's link, which needs juce_osc. The
 # modules that read outside input there (text, XML, value trees, OSC, MIDI, files) are

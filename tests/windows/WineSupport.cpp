@@ -17,6 +17,11 @@ juce::StringArray wineCommand (const juce::String& program, const juce::StringAr
     return command;
 }
 
+juce::File wineDriveC()
+{
+    return juce::File (VARNIX_WINE_PREFIX).getChildFile ("drive_c");
+}
+
 void waitForWine()
 {
     (void)bundletest::runProcess ({ "env", "WINEPREFIX=" VARNIX_WINE_PREFIX, "wineserver", "-w" });

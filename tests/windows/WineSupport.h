@@ -12,6 +12,9 @@ juce::String windowsPath (const juce::File& file);
     ("NAME=value") set for it. */
 juce::StringArray wineCommand (const juce::String& program, const juce::StringArray& environment = {});
 
+/** The Wine prefix's drive C: on this machine. */
+juce::File wineDriveC();
+
 /** Waits until every Wine process of the prefix has ended (wineserver -w), so that none
     outlives the virtual display it was started on. Done once after all tests too. */
 void waitForWine();

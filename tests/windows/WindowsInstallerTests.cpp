@@ -1,0 +1,368 @@
+// VarnixInstaller.exe under Wine, driven through its pages on the virtual display as a
+// user does (the pointer through the X server's test extension, on a Wine desktop): a real
+// install into the Wine prefix's own folders, then an upgrade over an older install, checked
+// on drive C: afterwards.
+#include "bundle/HostRunner.h"
+#include "windows/WineSupport.h"
+
+#include "installer/engine/InstallEngine.h"
+#include "platform/InstallLocations.h"
+#include "platform/SpecialFolders.h"
+#include "storage/DatabaseVarnix.h"
+#include "storage/Environment.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using namespace varnix::installer;
+
+namespace
+{
+bool waitFor (const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+
+/** The Windows user Wine made the prefix for: the one folder below C:\users besides Public. */
+juce::File wineUserFolder()
+{
+    for (const auto& folder :
+         winetest::wineDriveC().getChildFile ("users").findChildFiles (juce::File::findDirectories, false))
+        if (folder.getFileName() != "Public")
+            return folder;
+    return {};
+}
+
+/** Wine links the user's Documents, Desktop, Music ... to this machine's home: the test makes
+    them folders of the prefix, so that nothing an install writes lands outside it. */
+void keepUserFoldersInsideThePrefix (const juce::File& user)
+{
+    for (const auto* name :
+         { "Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos", "Templates" })
+    {
+        const auto folder = user.getChildFile (name);
+        if (folder.isSymbolicLink())
+        {
+            (void)folder.deleteFile();
+            (void)folder.createDirectory();
+        }
+    }
+}
+
+/** The screen's picture in the given area, through the X server. */
+juce::Image grabScreen (Display* display, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                              (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return image;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (shot, x, y);
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
+                                            (juce::uint8) ((pixel & shot->green_mask) >> 8),
+                                            (juce::uint8) (pixel & shot->blue_mask)));
+        }
+    XDestroyImage (shot);
+    return image;
+}
+
+/** Where the installer's 600 x 480 window content starts in the picture of Wine's desktop:
+    the first pixel of its header's colour, the agreement page's colour below it. */
+std::optional<juce::Point<int>> findInstallerContent (const juce::Image& desktop)
+{
+    for (int y = 0; y + 480 <= desktop.getHeight(); ++y)
+        for (int x = 0; x + 600 <= desktop.getWidth(); ++x)
+            if (desktop.getPixelAt (x, y).getARGB() == 0xFF262626u)
+            {
+                if (desktop.getPixelAt (x + 300, y + 2).getARGB() == 0xFF262626u &&
+                    desktop.getPixelAt (x + 5, y + 200).getARGB() == 0xFF303030u)
+                    return juce::Point<int> (x, y);
+                return std::nullopt;
+            }
+    return std::nullopt;
+}
+
+bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+class WindowsInstaller : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        user = wineUserFolder();
+        // The prefix is made by the first program Wine runs in it.
+        if (user == juce::File())
+        {
+            auto command = winetest::wineCommand ("cmd");
+            command.addArray ({ "/c", "exit" });
+            (void)bundletest::runProcess (command);
+            user = wineUserFolder();
+        }
+        ASSERT_NE (user, juce::File()) << "no Wine user in " << VARNIX_WINE_PREFIX;
+        keepUserFoldersInsideThePrefix (user);
+
+        // What an earlier run installed goes: this run installs as on a fresh machine.
+        for (const auto& earlier :
+             { vst3Folder().getChildFile ("Varnix.vst3"), appData().getChildFile ("Morvelquintas"),
+               user.getChildFile ("Documents/Ableton") })
+            (void)earlier.deleteRecursively();
+
+        display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr) << "no X display";
+    }
+
+    void TearDown() override
+    {
+        if (process.isRunning())
+            process.kill();
+        if (display != nullptr)
+            XCloseDisplay (display);
+        winetest::waitForWine();
+    }
+
+    juce::File vst3Folder() const
+    {
+        return winetest::wineDriveC().getChildFile ("Program Files/Common Files/VST3");
+    }
+    juce::File appData() const { return user.getChildFile ("AppData/Roaming"); }
+    juce::File userLibrary() const { return user.getChildFile ("Documents/Ableton/User Library"); }
+    juce::String userLibraryOnWindows() const
+    {
+        return "C:\\users\\" + user.getFileName() + "\\Documents\\Ableton\\User Library";
+    }
+    juce::File library() const
+    {
+        return vst3Folder().getChildFile ("Varnix.vst3/Contents/x86_64-win/Varnix.vst3");
+    }
+    juce::File device() const
+    {
+        return userLibrary().getChildFile ("Presets/MIDI Effects/Max MIDI Effect/=(Varnix)=.amxd");
+    }
+    juce::File guide() const
+    {
+        return appData().getChildFile ("Morvelquintas/Varnix/help/Varnix4Live_Quickstart_Guide_en.pdf");
+    }
+
+    /** Live's User Library, and the installer's earlier record of it (the installer asks for
+        it through the system's folder dialog when it has none). */
+    void prepareUserLibrary()
+    {
+        ASSERT_TRUE (userLibrary().createDirectory().wasOk());
+        const auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("varnix-windows-installer-" + juce::Uuid().toString());
+        platform::setUserApplicationDataOverride (appData().getFullPathName());
+        platform::setCommonApplicationDataOverride (elsewhere.getFullPathName());
+        platform::setVst3InstallFolderOverride (elsewhere.getChildFile ("VST3").getFullPathName());
+        InstallInfo info;
+        initInstallDefaults (info);
+        info.location = userLocation;
+        info.dataPath = appData().getChildFile ("Morvelquintas/Varnix").getFullPathName();
+        // No VST3 folder on record: the one in the database afterwards is the install's.
+        info.vst3Path = {};
+        info.userLibraryPath = userLibraryOnWindows();
+        storeInstallPaths (info);
+        platform::clearUserApplicationDataOverride();
+        platform::clearCommonApplicationDataOverride();
+        platform::clearVst3InstallFolderOverride();
+        Environment::resetForTesting();
+        (void)elsewhere.deleteRecursively();
+    }
+
+    juce::String setting (const char* name) const
+    {
+        const juce::ScopedLock lock (databaseLock);
+        DatabaseVarnix database (
+            appData().getChildFile ("Morvelquintas/Varnix/data/varnix.db").getFullPathName());
+        return database.isOpen() ? database.selectValue ("Value", "Settings", "Name = ?", {}, { name })
+                                 : "<no database>";
+    }
+
+    void click (juce::Point<int> at)
+    {
+        // As a hand does it: the pointer arrives, then the button goes down and up.
+        XTestFakeMotionEvent (display, -1, content.x + at.x, content.y + at.y, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (200);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (100);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    bool installedSince (juce::Time since) const
+    {
+        for (const auto& file : { library(), device(), guide() })
+            if (!file.existsAsFile() || file.getLastModificationTime() < since)
+                return false;
+        return setting ("install_path_plugin").isNotEmpty() &&
+               setting ("install_path_plugin") != "<no database>";
+    }
+
+    juce::Image grabContent() { return grabScreen (display, { content.x, content.y, 600, 480 }); }
+
+    void savePicture (const juce::Image& image, const juce::String& name)
+    {
+        const auto pictures = juce::File (VARNIX_WINDOWS_PICTURES);
+        (void)pictures.createDirectory();
+        const auto file = pictures.getChildFile ("installer-" + name + ".png");
+        (void)file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    /** Clicks until the page area shows something else than before: Wine may take the first
+        click on a window that is not yet active to activate it, as a user then clicks again. */
+    bool clickForNextPage (juce::Point<int> at, const juce::Image& before, juce::Image& after)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (at);
+            if (waitFor (
+                    [&]
+                    {
+                        after = grabContent();
+                        return !sameArea (before, after, pageArea);
+                    },
+                    10000))
+                return true;
+        }
+        return false;
+    }
+
+    /** Starts the program on a Wine desktop of its own (Wine then handles its windows' pointer
+        and focus itself: there is no window manager on the virtual display) and goes through
+        its pages: agreement, options, install, finish. */
+    void installThroughThePages (const juce::String& round, juce::Time since)
+    {
+        auto command = winetest::wineCommand ("explorer");
+        command.addArray ({ "/desktop=varnix," + juce::String (desktopArea.getWidth()) + "x" +
+                                juce::String (desktopArea.getHeight()),
+                            VARNIX_WINDOWS_INSTALLER });
+        ASSERT_TRUE (process.start (command, 0));
+
+        std::optional<juce::Point<int>> found;
+        ASSERT_TRUE (waitFor (
+            [&] { return (found = findInstallerContent (grabScreen (display, desktopArea))).has_value(); }))
+            << "the installer's agreement page did not appear on Wine's desktop";
+        content = *found;
+        const auto agreement = grabContent();
+        savePicture (agreement, round + "-1-agreement");
+
+        juce::Image options;
+        ASSERT_TRUE (clickForNextPage ({ 448, 462 }, agreement, options))
+            << "Next did not lead to the options";
+        savePicture (options, round + "-2-options");
+
+        // Install: the recorded User Library and Common Files\VST3 are valid at once.
+        juce::Image finished;
+        ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, finished)) << "Install did not start";
+        // The success line is green.
+        const auto succeeded = waitFor (
+            [&]
+            {
+                finished = grabContent();
+                for (int y = 84 + 70; y < 84 + 92; ++y)
+                    for (int x = 100; x < 500; ++x)
+                        if (finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u)
+                            return true;
+                return false;
+            },
+            120000);
+        savePicture (finished, round + "-3-finished");
+        ASSERT_TRUE (succeeded) << "no success line";
+        EXPECT_TRUE (installedSince (since)) << "the files on drive C: are not the install's";
+
+        click ({ 552, 462 }); // Finish
+        ASSERT_TRUE (
+            waitFor ([&] { return grabContent().getPixelAt (300, 2).getARGB() != 0xFF262626u; }, 30000))
+            << "the installer's window stayed after Finish";
+        winetest::waitForWine();
+    }
+
+    /** Everything at its place in the prefix. */
+    void checkInstalled()
+    {
+        EXPECT_TRUE (library().loadFileAsString().startsWith ("MZ")) << library().getFullPathName();
+        EXPECT_TRUE (device().loadFileAsString().contains ("placeholder")) << device().getFullPathName();
+        EXPECT_TRUE (guide().loadFileAsString().startsWith ("%PDF-")) << guide().getFullPathName();
+
+        EXPECT_EQ (setting ("install_path_plugin"), "C:\\Program Files\\Common Files\\VST3");
+        EXPECT_EQ (setting ("install_path_max"), userLibraryOnWindows());
+
+        // The bundle alone in the VST3 folder, the device alone in its folder: nothing staged
+        // or set aside is left.
+        juce::StringArray names;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (vst3Folder(), false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        EXPECT_EQ (names, juce::StringArray ({ "Varnix.vst3" }));
+        EXPECT_EQ (
+            device().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"),
+            1);
+    }
+
+    const juce::Rectangle<int> desktopArea { 0, 0, 1280, 1024 };
+    const juce::Rectangle<int> pageArea { 0, 84, 600, 360 };
+    juce::File user;
+    juce::ChildProcess process;
+    Display* display = nullptr;
+    juce::Point<int> content;
+};
+} // namespace
+
+TEST_F (WindowsInstaller, InstallsThroughItsPagesIntoThePrefixThenUpgradesOverIt)
+{
+    prepareUserLibrary();
+
+    // File times on drive C: are this machine's, to the second.
+    installThroughThePages ("install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
+    checkInstalled();
+
+    // The upgrade over an older install: the bundle's library and the guide differ from the
+    // payload's, a file of the older bundle is gone from the new one.
+    juce::MemoryBlock payloadLibrary;
+    ASSERT_TRUE (library().loadFileAsData (payloadLibrary));
+    ASSERT_TRUE (library().replaceWithText ("an older build"));
+    ASSERT_TRUE (guide().replaceWithText ("an older guide"));
+    const auto leftover = vst3Folder().getChildFile ("Varnix.vst3/Contents/Resources/older.txt");
+    ASSERT_TRUE (leftover.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (leftover.replaceWithText ("older"));
+    juce::Thread::sleep (2000);
+
+    installThroughThePages ("upgrade", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+    if (HasFatalFailure())
+        return;
+    checkInstalled();
+    juce::MemoryBlock upgradedLibrary;
+    ASSERT_TRUE (library().loadFileAsData (upgradedLibrary));
+    EXPECT_TRUE (upgradedLibrary == payloadLibrary)
+        << "the upgrade did not put the payload's bundle in place";
+    EXPECT_FALSE (leftover.exists()) << "the older bundle's file stayed";
+}
