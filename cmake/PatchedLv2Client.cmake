@@ -86,7 +86,9 @@ set(_varnix_lv2_before_block "        jassert (countNaNs (audio) == 0);\n")
 set(_varnix_lv2_room_before_block
 "${_varnix_lv2_before_block}
         // Varnix: the bytes the host's output holds for this block's MIDI.
-        varnix::setHostMidiOutputBytes (*processor, ports.getOutputCapacity() - varnix::getLv2OutputBytesBesideMidi (*processor));\n")
+        // A host buffer too small for the parameter messages, or none, leaves no room (never a
+        // negative count, which would read as a host that counts events).
+        varnix::setHostMidiOutputBytes (*processor, jmax (0, (int) ports.getOutputCapacity() - varnix::getLv2OutputBytesBesideMidi (*processor)));\n")
 varnix_change_client(_varnix_lv2_text "${_varnix_lv2_client}" "runs a block"
                      "${_varnix_lv2_before_block}" "${_varnix_lv2_room_before_block}")
 set(_varnix_lv2_prepare_to_write "    void prepareToWrite()\n")

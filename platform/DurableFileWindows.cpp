@@ -56,8 +56,8 @@ bool makeFolder (const juce::File& folder, int)
 
 void syncFolder (const juce::File&)
 {
-    // Nothing to do: a folder's entries cannot be flushed on their own under Windows,
-    // and the renames that need to be on the disk are made with MOVEFILE_WRITE_THROUGH,
-    // which returns only once they are.
+    // Nothing is done: Windows has no flush of a folder's entries of its own. NTFS journals
+    // its metadata, so a rename that returned survives a crash or is undone whole; the
+    // file's own bytes were flushed (FlushFileBuffers) before it was moved into place.
 }
 } // namespace platform::system

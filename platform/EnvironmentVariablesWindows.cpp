@@ -2,27 +2,12 @@
 
 #include "platform/WindowsCalls.h"
 
-#include <vector>
-
 namespace platform
 {
 juce::String getEnvironmentVariable (const char* name)
 {
-    const auto wideName = juce::String (name);
-    std::vector<WCHAR> value (256, 0);
-
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        const auto length = GetEnvironmentVariableW (wideName.toWideCharPointer(), value.data(), (DWORD) value.size());
-        if (length == 0)
-            return {}; // not set, or empty
-        if (length < value.size())
-            return juce::String (value.data());
-
-        value.assign (length + 1, 0); // the length it needs, terminator included
-    }
-
-    return {};
+    // GetEnvironmentVariableW: the value as Unicode text, empty when not set.
+    return juce::SystemStats::getEnvironmentVariable (juce::String (name), {});
 }
 
 bool setEnvironmentVariable (const char* name, const juce::String& value)

@@ -8,7 +8,7 @@ namespace platform
 {
 /** The system's rename: gives `from`'s entry the name `to`, replacing an existing
     file there in one step (rename on Linux; MoveFileExW with MOVEFILE_REPLACE_EXISTING
-    and MOVEFILE_WRITE_THROUGH on Windows, which returns once the move is on the disk).
+    and MOVEFILE_WRITE_THROUGH on Windows).
     It moves the entry itself, a symbolic link as a link, never what it points to, and
     unlike juce::File::moveFileTo never deletes the destination first nor falls back to
     copying. False on failure, with errno set (on Windows the errno that stands for the

@@ -5,7 +5,8 @@ namespace platform::system
 {
 bool renamePath (const juce::File& from, const juce::File& to)
 {
-    // One step, replacing an existing file, and back only once the move is on the disk.
+    // One step, replacing an existing file (MOVEFILE_WRITE_THROUGH waits for the disk where
+    // the move has to copy, across volumes).
     // A reader that has just opened the target (a virus scanner, the search indexer)
     // refuses the replacement for a moment: a few short tries more.
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;

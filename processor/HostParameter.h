@@ -48,7 +48,7 @@ public:
         the last call. The caller tells the host to read the parameters' values again. */
     bool takeKeptValue() noexcept { return valueKept.exchange (false); }
 
-    /** True when a value sent since the last reportKeptValue was not finite. */
+    /** True when a value sent since the last takeKeptValue was not finite. */
     bool hasKeptValue() const noexcept { return valueKept.load(); }
 
     // juce::RangedAudioParameter

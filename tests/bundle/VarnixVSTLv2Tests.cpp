@@ -482,20 +482,7 @@ juce::MemoryBlock notesThruProject()
 /** Runs the lilv host (tools/lv2host) on the LV2 bundle. */
 HostResult runLilvHost (const juce::StringArray& options)
 {
-    juce::StringArray command { VARNIX_LV2_HOST_PATH, VARNIX_BUNDLE_VARNIXVST_LV2 };
-    command.addArray (options);
-    const auto finished = runProcess (command);
-
-    HostResult result;
-    EXPECT_TRUE (finished.started) << "cannot start " << command.joinIntoString (" ");
-    result.output = finished.output;
-    result.exitCode = finished.exitCode;
-    juce::StringArray lines;
-    lines.addLines (juce::String (result.output));
-    for (auto& line : lines)
-        if (line.isNotEmpty())
-            result.records.push_back (parseRecord (line.toStdString()));
-    return result;
+    return runHostCommand ({ VARNIX_LV2_HOST_PATH }, VARNIX_BUNDLE_VARNIXVST_LV2, options);
 }
 
 /** The samples of the note-ons and note-offs of one channel's note, from MIDI_OUT records. */
