@@ -59,12 +59,14 @@ endfunction()
 
 _varnix_take_module_sources(varnix_core_sources ${VARNIX_JUCE_CORE_MODULES})
 _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
-# JUCE's message manager with the changes of cmake/PatchedJuceEvents.cmake.
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceEvents.cmake)
-varnix_use_patched_juce_events(varnix_app_sources)
+# JUCE's message manager with the changes of patches/juce-7.0.5/juce_MessageManager.cpp.patch.
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
+varnix_use_patched_juce_module(varnix_app_sources juce_events messages/juce_MessageManager.cpp
+    "// JUCE's juce_events module with the changes of cmake/PatchedJuceEvents.cmake.")
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-    # Windows windows that repaint where the display reports no vertical blank (Wine).
-    include("${CMAKE_CURRENT_LIST_DIR}/PatchedJuceWindowing.cmake")
+    # Windows windows that repaint where the display reports no vertical blank (Wine):
+    # patches/juce-7.0.5/juce_win32_Windowing.cpp.patch.
+    varnix_use_patched_juce_module(varnix_app_sources juce_gui_basics native/juce_win32_Windowing.cpp "")
 endif()
 
 # The address sanitizer tree runs the Max device's link, which needs juce_osc. The

@@ -14,7 +14,8 @@ class RequestFlags;
 
     JUCE's VST3 wrapper hands the host's normalised value to setValue as it comes from the
     audio thread's parameter changes (its controller, in the copy the bundles compile, drops
-    such values: cmake/PatchedVst3Wrapper.cmake); JUCE's own parameter classes would turn a
+    such values: patches/juce-7.0.5/juce_VST3_Wrapper.cpp.patch); JUCE's own parameter
+    classes would turn a
     NaN into a value that is no value (and stop an assertion build inside the range's
     conversion). This one holds a JUCE integer or boolean parameter that does the storing and
     the texts, and lets only finite values through. Values outside 0..1 are the host's and

@@ -12,7 +12,7 @@ namespace varnix
 {
 /** Whether the calling thread is JUCE's message thread. Any thread, the audio thread
     included: one atomic read, no lock. Defined with JUCE's message manager
-    (cmake/PatchedJuceEvents.cmake), which keeps the id as it moves. */
+    (patches/juce-7.0.5/juce_MessageManager.cpp.patch), which keeps the id as it moves. */
 bool isJuceMessageThread() noexcept;
 
 /** What other threads ask the message thread to do. Raised without a lock or an

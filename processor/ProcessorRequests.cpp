@@ -84,7 +84,8 @@ void VarnixAudioProcessor::handleRequest (Request request)
         // No gesture and no edit: a host recording automation would take either for the
         // user's. The host reads every value back instead (the VST3 wrapper of the bundles
         // answers a change of parameter information with restartComponent
-        // (kParamValuesChanged): cmake/PatchedVst3Wrapper.cmake), once for all of them.
+        // (kParamValuesChanged): patches/juce-7.0.5/juce_VST3_Wrapper.cpp.patch), once for
+        // all of them.
         bool anyKept = false;
 
         for (auto* parameter : getParameters())

@@ -7,6 +7,8 @@ VARNIX_JOBS="${VARNIX_JOBS:-$(nproc)}"
 
 VARNIX_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
+    # The changes to JUCE are patch files (patches/juce-7.0.5), applied with GNU patch.
+    patch
     juce-modules-source libcurl4-openssl-dev zlib1g-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev

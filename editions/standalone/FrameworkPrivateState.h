@@ -4,8 +4,9 @@
 // host: [int64 0][private data][int64 size]["JUCEPrivateData"]. The private data is a value
 // tree in the framework's binary form holding the wrapper's bypass flag, and the framework
 // reads it back with its general, recursive reader, which trusts every count and nesting
-// depth it finds. A project state from outside is read here instead (the patched wrapper of
-// cmake/PatchedVst3Wrapper.cmake calls this through readWrapperPrivateState): only the shape
+// depth it finds. A project state from outside is read here instead (the wrapper patched by
+// patches/juce-7.0.5/juce_VST3_Wrapper.cpp.patch calls this through
+// readWrapperPrivateState): only the shape
 // the wrapper writes is taken, with every count checked against the bytes, and anything else
 // is ignored as a whole.
 

@@ -1,4 +1,5 @@
-// The entry point the patched VST3 wrapper (cmake/PatchedVst3Wrapper.cmake) calls in place of
+// The entry point the patched VST3 wrapper (patches/juce-7.0.5/juce_VST3_Wrapper.cpp.patch)
+// calls in place of
 // the framework's own reader when a host hands back the wrapper's private state.
 
 #include "editions/standalone/FrameworkPrivateState.h"

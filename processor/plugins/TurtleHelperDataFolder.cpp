@@ -1,5 +1,5 @@
 // Part of the program that writes VarnixVST.lv2's TTL files after the link (JUCE's
-// juce_lv2_helper, see cmake/PatchedLv2Client.cmake). The program loads the library and
+// juce_lv2_helper, see cmake/Lv2TurtleHelper.cmake). The program loads the library and
 // constructs the plug-in once, and a constructed plug-in opens its data folder and
 // database: before the program's main runs, every folder the plug-in would write in
 // points at a folder of the build tree, so that a build creates or touches nothing of the

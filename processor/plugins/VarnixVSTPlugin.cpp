@@ -15,7 +15,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 // The room of the LV2 edition's MIDI output, which the LV2 client asks the host for and
-// reports before each block (cmake/PatchedLv2Client.cmake).
+// reports before each block (patches/juce-7.0.5/juce_LV2_Client.cpp.patch).
 namespace varnix
 {
 int getLargestMidiOutputBytes() noexcept

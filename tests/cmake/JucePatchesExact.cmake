@@ -1,0 +1,141 @@
+# The changes to JUCE (patches/juce-7.0.5, cmake/JucePatches.cmake) apply only to the file
+# they were made for, exactly: a JUCE file with a hunk's lines changed, moved by a line or
+# missing stops configuring with the patch's name, and nothing is compiled from it. Run by
+# ctest as
+#   cmake -DVARNIX_SOURCE_DIR=<repository> -DJUCE_MODULES_DIR=<JUCE's modules> -DVARNIX_WORK_DIR=<folder>
+#         -P JucePatchesExact.cmake
+# Each case runs in a cmake of its own (the same script with VARNIX_CASE set), since the
+# refusal ends the run that makes it.
+
+if(DEFINED VARNIX_CASE)
+    include("${VARNIX_SOURCE_DIR}/cmake/JucePatches.cmake")
+    varnix_apply_juce_patch("${VARNIX_JUCE_FILE}" "${VARNIX_PATCH}" "${VARNIX_CASE_DIR}/work" text)
+    file(WRITE "${VARNIX_CASE_DIR}/result" "${text}")
+    message(STATUS "APPLIED")
+    return()
+endif()
+
+set(failures "")
+file(REMOVE_RECURSE "${VARNIX_WORK_DIR}")
+file(MAKE_DIRECTORY "${VARNIX_WORK_DIR}")
+set(case_number 0)
+
+# expect_case(<name> <JUCE file text> <patch file> <APPLIED <text after> | REFUSED>)
+function(expect_case name juce_text patch_file outcome)
+    math(EXPR case_number "${case_number} + 1")
+    set(case_number ${case_number} PARENT_SCOPE)
+    set(case_dir "${VARNIX_WORK_DIR}/case${case_number}")
+    file(MAKE_DIRECTORY "${case_dir}")
+    file(WRITE "${case_dir}/juce_Example.cpp" "${juce_text}")
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" -DVARNIX_CASE=1 "-DVARNIX_SOURCE_DIR=${VARNIX_SOURCE_DIR}"
+                "-DVARNIX_JUCE_FILE=${case_dir}/juce_Example.cpp" "-DVARNIX_PATCH=${patch_file}"
+                "-DVARNIX_CASE_DIR=${case_dir}" -P "${CMAKE_CURRENT_LIST_FILE}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE errors)
+
+    if(outcome STREQUAL "APPLIED")
+        set(expected "${ARGV4}")
+        set(got "")
+        if(EXISTS "${case_dir}/result")
+            file(READ "${case_dir}/result" got)
+        endif()
+        if(NOT result EQUAL 0 OR NOT output MATCHES "APPLIED" OR NOT got STREQUAL expected)
+            string(APPEND failures "\n${name}: expected the patch to apply; status ${result}, "
+                                   "text:\n${got}\noutput: ${output}${errors}")
+        endif()
+    else()
+        # CMake wraps the message's lines; a path is never broken.
+        string(REGEX REPLACE "[ \n]+" " " said "${errors}")
+        string(FIND "${said}" " ${patch_file} " named)
+        if(result EQUAL 0 OR named EQUAL -1 OR output MATCHES "APPLIED" OR EXISTS "${case_dir}/result")
+            string(APPEND failures "\n${name}: expected configuring to stop naming ${patch_file}; "
+                                   "status ${result}, output: ${output}${errors}")
+        endif()
+    endif()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# A made-up JUCE file and its patch.
+set(lines "")
+foreach(i RANGE 1 12)
+    string(APPEND lines "    line (${i});\n")
+endforeach()
+set(patched "${lines}")
+string(REPLACE "    line (6);\n" "    line (6);\n    // Varnix: checked first.\n    check (6);\n" patched "${patched}")
+set(example_patch "${VARNIX_WORK_DIR}/juce_Example.cpp.patch")
+file(WRITE "${example_patch}"
+"What the patch changes, and why: a description patch skips.
+
+--- juce_module/juce_Example.cpp
++++ juce_module/juce_Example.cpp
+@@ -4,6 +4,8 @@
+     line (4);
+     line (5);
+     line (6);
++    // Varnix: checked first.
++    check (6);
+     line (7);
+     line (8);
+     line (9);
+")
+
+expect_case("the file it was made for" "${lines}" "${example_patch}" APPLIED "${patched}")
+string(REPLACE "    line (1);\n" "    line (1);\n    line (1.5);\n" moved "${lines}")
+expect_case("a line more above the change (an offset)" "${moved}" "${example_patch}" REFUSED)
+string(REPLACE "    line (3);\n" "" moved_up "${lines}")
+expect_case("a line less above the change (an offset)" "${moved_up}" "${example_patch}" REFUSED)
+string(REPLACE "    line (4);\n" "    line (4); // changed\n" outer "${lines}")
+expect_case("the first line of context changed (fuzz)" "${outer}" "${example_patch}" REFUSED)
+string(REPLACE "    line (9);\n" "    line (9) ;\n" last "${lines}")
+expect_case("the last line of context changed (fuzz)" "${last}" "${example_patch}" REFUSED)
+string(REPLACE "    line (6);\n" "" missing "${lines}")
+expect_case("the changed place missing" "${missing}" "${example_patch}" REFUSED)
+expect_case("a file patched already" "${patched}" "${example_patch}" REFUSED)
+expect_case("an empty file" "" "${example_patch}" REFUSED)
+expect_case("no patch" "${lines}" "${VARNIX_WORK_DIR}/juce_Missing.cpp.patch" REFUSED)
+
+# Every patch of the repository: it applies to Debian's JUCE file as it is, and configuring
+# stops with its name once the file has a line more at its start or one of its lines changed.
+file(GLOB patches "${VARNIX_SOURCE_DIR}/patches/juce-7.0.5/*.patch")
+list(LENGTH patches patch_count)
+if(patch_count LESS 4)
+    string(APPEND failures "\nexpected the four patches of patches/juce-7.0.5, found ${patch_count}")
+endif()
+foreach(patch_file IN LISTS patches)
+    file(STRINGS "${patch_file}" target REGEX "^\\+\\+\\+ " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^\\+\\+\\+ ([^\t]*).*" "\\1" target "${target}")
+    set(juce_file "${JUCE_MODULES_DIR}/${target}")
+    if(NOT target OR NOT EXISTS "${juce_file}")
+        string(APPEND failures "\n${patch_file}: names no JUCE file (${target})")
+        continue()
+    endif()
+    file(READ "${juce_file}" juce_text)
+    # A line the first hunk reads (context or removed), indented as code.
+    file(READ "${patch_file}" patch_text)
+    string(FIND "${patch_text}" "\n@@ " first_hunk)
+    string(SUBSTRING "${patch_text}" ${first_hunk} -1 patch_text)
+    string(REGEX MATCH "\n[- ]    [^\n]*" removed "${patch_text}")
+    string(SUBSTRING "${removed}" 2 -1 removed)
+    string(REPLACE "${removed}\n" "${removed} // changed\n" changed_text "${juce_text}")
+
+    # The whole text after applying: what the build compiles.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -DVARNIX_CASE=1 "-DVARNIX_SOURCE_DIR=${VARNIX_SOURCE_DIR}"
+                            "-DVARNIX_JUCE_FILE=${juce_file}" "-DVARNIX_PATCH=${patch_file}"
+                            "-DVARNIX_CASE_DIR=${VARNIX_WORK_DIR}/applied" -P "${CMAKE_CURRENT_LIST_FILE}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        string(APPEND failures "\n${patch_file} does not apply to ${juce_file}: ${output}${errors}")
+    else()
+        file(READ "${VARNIX_WORK_DIR}/applied/result" applied)
+        expect_case("${target} as it is" "${juce_text}" "${patch_file}" APPLIED "${applied}")
+    endif()
+    expect_case("${target} with a line more at its start" "// a newer JUCE\n${juce_text}" "${patch_file}" REFUSED)
+    expect_case("${target} with a line the patch reads changed" "${changed_text}" "${patch_file}" REFUSED)
+endforeach()
+
+if(failures)
+    message(FATAL_ERROR "JUCE patches:${failures}")
+endif()
+message(STATUS "The JUCE patches apply exactly to the files they were made for, and only to those")
