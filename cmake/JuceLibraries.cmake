@@ -61,12 +61,11 @@ _varnix_take_module_sources(varnix_core_sources ${VARNIX_JUCE_CORE_MODULES})
 _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 # JUCE's message manager with the changes of patches/juce-7.0.5/juce_MessageManager.cpp.patch.
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
-varnix_use_patched_juce_module(varnix_app_sources juce_events messages/juce_MessageManager.cpp
-    "// JUCE's juce_events module with the changes of cmake/PatchedJuceEvents.cmake.")
+varnix_use_patched_juce_module(varnix_app_sources juce_events messages/juce_MessageManager.cpp)
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     # Windows windows that repaint where the display reports no vertical blank (Wine):
     # patches/juce-7.0.5/juce_win32_Windowing.cpp.patch.
-    varnix_use_patched_juce_module(varnix_app_sources juce_gui_basics native/juce_win32_Windowing.cpp "")
+    varnix_use_patched_juce_module(varnix_app_sources juce_gui_basics native/juce_win32_Windowing.cpp)
 endif()
 
 # The address sanitizer tree runs the Max device's link, which needs juce_osc. The

@@ -129,22 +129,22 @@ function(varnix_use_patched_vst3_wrapper)
     varnix_patched_juce_text(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp text)
     string(REPLACE "#include \"../" "#include \"${client_dir}/" text "${text}")
     varnix_use_patched_client(VST3 juce_VST3_Wrapper.cpp "${text}"
-        "// JUCE's VST3 wrapper with the changes of cmake/PatchedVst3Wrapper.cmake.")
+        "// JUCE's VST3 wrapper with the changes of patches/juce-7.0.5/juce_VST3_Wrapper.cpp.patch.")
 endfunction()
 
 # JUCE's LV2 client, compiled into VarnixVST.lv2 (patches/juce-7.0.5/juce_LV2_Client.cpp.patch).
 function(varnix_use_patched_lv2_client)
     varnix_patched_juce_text(juce_audio_plugin_client/LV2/juce_LV2_Client.cpp text)
     varnix_use_patched_client(LV2 juce_LV2_Client.cpp "${text}"
-        "// JUCE's LV2 client with the changes of cmake/PatchedLv2Client.cmake.")
+        "// JUCE's LV2 client with the changes of patches/juce-7.0.5/juce_LV2_Client.cpp.patch.")
 endfunction()
 
-# varnix_use_patched_juce_module(<sources variable> <module> <file of the module> <first line>)
+# varnix_use_patched_juce_module(<sources variable> <module> <file of the module>)
 #
 # Puts a copy of the module's .cpp file that includes the patched copy of the given file of
 # the module (patches/juce-7.0.5/<its name>.patch) in the list of JUCE sources in place of
 # the module's own.
-function(varnix_use_patched_juce_module sources_variable module module_relative_file first_line)
+function(varnix_use_patched_juce_module sources_variable module module_relative_file)
     set(dir "${CMAKE_BINARY_DIR}/juce_patched")
     get_filename_component(name "${module_relative_file}" NAME)
     varnix_patched_juce_text("${module}/${module_relative_file}" text)
@@ -152,7 +152,8 @@ function(varnix_use_patched_juce_module sources_variable module module_relative_
 
     set(module_file "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
     varnix_copy_juce_module_file("${module_file}" "${module_relative_file}" "${dir}/${name}"
-                                 "${first_line}" "${dir}/${module}.cpp")
+        "// JUCE's ${module} module with the changes of patches/juce-7.0.5/${name}.patch."
+        "${dir}/${module}.cpp")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module_file}")
 
     set(sources ${${sources_variable}})
