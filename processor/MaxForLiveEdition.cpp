@@ -29,6 +29,11 @@ void MaxForLiveEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
     processor.processBlockMaxForLive (audio, midi);
 }
 
+void MaxForLiveEdition::stopForBypass (juce::MidiBuffer& output) noexcept
+{
+    processor.stopMaxForLiveForBypass (output);
+}
+
 void MaxForLiveEdition::addLearnPing (juce::MidiBuffer& midi, int track, int controller, int value) const noexcept
 {
     // A note-off status whose channel carries the track: the Max device decodes it.

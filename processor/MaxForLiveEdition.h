@@ -24,6 +24,7 @@ public:
     void initialise() override {}
     void prepareToPlay (double, int) override {}
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
+    void stopForBypass (juce::MidiBuffer& output) noexcept override;
     /** The Max device keeps all state of this edition: the host gets nothing. */
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}

@@ -65,6 +65,47 @@ void MidiThruOutput::put (KeySet& set, int key, bool on) noexcept
     word = on ? (word | bit) : (word & ~bit);
 }
 
+void MidiThruOutput::endSoundingNotes (juce::MidiBuffer& output) noexcept
+{
+    for (int channelIndex = 0; channelIndex < 16 && owedStopCount > 0; ++channelIndex)
+    {
+        for (int bit = 0; bit < 2; ++bit)
+        {
+            if ((owedStops[(size_t)channelIndex] & (1 << bit)) == 0)
+                continue;
+
+            const std::uint8_t copy[3] = { (std::uint8_t)(0xb0 | channelIndex), (std::uint8_t)(bit == 0 ? 123 : 120), 0 };
+            output.addEvent (copy, 3, 0);
+        }
+    }
+
+    for (int key = 0; key < 16 * 128 && soundingCount + owedCount > 0; ++key)
+    {
+        if (!test (sounding, key) && !test (owed, key))
+            continue;
+
+        const std::uint8_t off[3] = { (std::uint8_t)(0x80 | (key >> 7)), (std::uint8_t)(key & 0x7f), 0 };
+        output.addEvent (off, 3, 0);
+
+        if (test (sounding, key))
+            --soundingCount;
+        if (test (owed, key))
+            --owedCount;
+        put (sounding, key, false);
+        put (owed, key, false);
+    }
+
+    sounding = {};
+    lost = {};
+    owed = {};
+    owedStops = {};
+    soundingCount = 0;
+    owedCount = 0;
+    owedStopCount = 0;
+    markedCount = 0;
+    stopCopies = 0;
+}
+
 //==============================================================================
 void MidiThruOutput::writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {

@@ -84,6 +84,11 @@ public:
         input must be the buffer the routing marked. */
     void writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept;
 
+    /** The plug-in is bypassed: a note-off for every thru note sounding (owed ones
+        included) and the controller copies still owed go into output at sample 0, and the
+        record starts empty. output must have room for them (the block's reserve for thru). */
+    void endSoundingNotes (juce::MidiBuffer& output) noexcept;
+
     /** Thru notes whose note-on went out and whose note-off has not (owed ones included). */
     int getSoundingCount() const noexcept { return soundingCount + owedCount; }
     /** Copies of an incoming controller 123 or 120 that found no room yet. */

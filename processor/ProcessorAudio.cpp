@@ -83,9 +83,92 @@ void VarnixAudioProcessor::prepareMidiOutput() noexcept
 
 void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
+    // A bypass left the clock stopped, with the transport forgotten: this block starts it
+    // as a transport start does.
+    bypassed = false;
+
     edition->processBlock (audio, midi);
     // The export's copy of the keyboard comes from here, never from the tables themselves.
     publishKeyboardSnapshot();
+}
+
+void VarnixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    // The audio as the framework's own bypass leaves it; the host's MIDI passes as it came.
+    juce::AudioProcessor::processBlockBypassed (audio, midi);
+
+    const bool onMessageThread = isOnMessageManagerThread();
+
+    if (onMessageThread)
+        events.blockRunsOnMessageThread = true;
+
+    // The message thread's keyboard settings keep being taken: their queue is bounded.
+    keyboard.applyPendingChanges();
+    applyKeyboardFromEngineIfAsked();
+
+    if (!bypassed)
+    {
+        bypassed = true;
+        endPlaybackForBypass (midi);
+    }
+
+    publishKeyboardSnapshot();
+
+    if (onMessageThread)
+        events.blockRunsOnMessageThread = false;
+}
+
+void VarnixAudioProcessor::endPlaybackForBypass (juce::MidiBuffer& midi) noexcept
+{
+    prepareMidiOutput();
+
+    // Nothing the plug-in started may sound on through the bypass: an audition, the
+    // sequencer's notes, the thru notes. A standing audition request starts again once
+    // the plug-in plays.
+    player.stopPreview (midiOutput);
+    edition->stopForBypass (midiOutput);
+
+    // Read by the user interface and by the rest-value check of the state handler.
+    transportPlaying = 0;
+    player.running = 0;
+
+    const int ownBytes = midiOutput.data.size();
+
+    if (ownBytes == 0)
+        return;
+
+    // The host's events follow the note-offs, all of which are at sample 0, as they came
+    // (any before sample 0 ahead of them): the buffer stays in time order. Within the
+    // storage reserved for a block, which holds the most a host takes from one; what
+    // would not fit is dropped from the end, as the VST3 wrapper drops it.
+    const int room = holdsReservedStorage (midiOutput) ? reservedMidiBytes - ownBytes : 0;
+    const auto* hostData = midi.data.getRawDataPointer();
+    int beforeStart = 0, fitting = 0;
+
+    for (const auto event : midi)
+    {
+        const int bytes = (int)(sizeof (std::int32_t) + sizeof (std::uint16_t)) + event.numBytes;
+
+        if (fitting + bytes > room)
+            break;
+
+        fitting += bytes;
+
+        if (event.samplePosition < 0)
+            beforeStart = fitting;
+    }
+
+    if (fitting > 0)
+    {
+        midiOutput.data.addArray (hostData + beforeStart, fitting - beforeStart);
+
+        if (beforeStart > 0)
+        {
+            midiOutput.data.insertArray (0, hostData, beforeStart);
+        }
+    }
+
+    midi.swapWith (midiOutput);
 }
 
 void VarnixAudioProcessor::processBlockMaxForLive (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
@@ -251,6 +334,30 @@ void VarnixAudioProcessor::advanceClock (juce::AudioBuffer<float>& audio, juce::
         previousFreePhase = freePhase;
         freePhase = std::fmod (freePhase + ticks * beatsPerSample, 1.0);
     }
+}
+
+void VarnixAudioProcessor::stopMaxForLiveForBypass (juce::MidiBuffer& output) noexcept
+{
+    if (clockWasRunning != 0)
+    {
+        player.tick (-1.0f, output, 0);
+        output.addEvent (allNotesOff, 3, 0);
+    }
+
+    // The held notes' note-offs pass the plug-in by.
+    keyboard.releaseHeldNotes();
+    keyboard.setTransportActive (false);
+
+    // The play flag rises again only at the start of a beat, as at a transport start.
+    playFlag = 0;
+    phaseTracking = 0;
+    phaseSample = 0.0f;
+    previousPhaseSample = 0.0f;
+    clockRunning = 0;
+    clockWasRunning = 0;
+    waitForWrap = 0;
+    freePhase = 0.0;
+    previousFreePhase = 0.0;
 }
 
 //==============================================================================

@@ -58,6 +58,9 @@ public:
     virtual void prepareToPlay (double sampleRate, int maximumBlockSize) = 0;
     /** Audio thread: the whole block. Never allocates, locks or calls listeners. */
     virtual void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept = 0;
+    /** Audio thread, the first block the host bypasses: the clock stops (its note-offs into
+        output at sample 0) so that the next played block starts as at a transport start. */
+    virtual void stopForBypass (juce::MidiBuffer& output) noexcept = 0;
     virtual void getStateInformation (juce::MemoryBlock& destination) = 0;
     virtual void setStateInformation (const void* data, int sizeInBytes) = 0;
 

@@ -153,6 +153,12 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
         events.blockRunsOnMessageThread = false;
 }
 
+void VarnixAudioProcessor::stopStandaloneForBypass (juce::MidiBuffer& output) noexcept
+{
+    hostClock.bypass (output);
+    thru.endSoundingNotes (output);
+}
+
 void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept
 {
     firstNoteOnSample = 0;

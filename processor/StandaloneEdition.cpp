@@ -33,6 +33,11 @@ void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
     processor.processBlockStandalone (audio, midi);
 }
 
+void StandaloneEdition::stopForBypass (juce::MidiBuffer& output) noexcept
+{
+    processor.stopStandaloneForBypass (output);
+}
+
 void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)
 {
     processor.standaloneHost.writeChunk (destination);

@@ -23,6 +23,7 @@ public:
     void initialise() override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
+    void stopForBypass (juce::MidiBuffer& output) noexcept override;
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 

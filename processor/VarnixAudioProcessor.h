@@ -67,6 +67,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass (VST3 "Bypass", LV2 enabled off). Its first block ends every note
+        the plug-in left sounding; after that the host's MIDI passes untouched, and the
+        first block played again starts as at a transport start. Audio thread. */
+    void processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -492,6 +497,15 @@ private:
     void prepareMidiOutput() noexcept;
     static bool isOnMessageManagerThread() noexcept { return varnix::ProcessorEvents::isOnMessageManagerThread(); }
 
+    /** Set by the first bypassed block, cleared by the next played one. Audio thread only. */
+    bool bypassed = false;
+    /** Audio thread, the first bypassed block: the note-offs of everything sounding into
+        midiOutput, then the host's events after them, handed to the host in midi. */
+    void endPlaybackForBypass (juce::MidiBuffer& midi) noexcept;
+    /** The Max for Live edition's part of it: the clock stops as at a transport stop and
+        starts again only at a beat's start. */
+    void stopMaxForLiveForBypass (juce::MidiBuffer& output) noexcept;
+
     /** Reserved like midiOutput; takes midiOutput's place when the storage the host
         handed back is not one of the reserved ones. Audio thread only. */
     juce::MidiBuffer spareMidiOutput;
@@ -569,6 +583,9 @@ private:
     void initialiseStandalone();
     /** Audio thread: the whole block of the stand-alone edition. */
     void processBlockStandalone (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
+    /** Audio thread, the first bypassed block: the clock stops and forgets the transport,
+        the thru notes sounding end. */
+    void stopStandaloneForBypass (juce::MidiBuffer& output) noexcept;
     /** From prepareToPlay: room for MIDI thru, and the clock takes the sample rate. */
     void prepareStandalone (double newSampleRate, int maximumBlockSize);
 

@@ -116,6 +116,27 @@ void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff
     }
 }
 
+void HostPlayHeadClock::bypass (juce::MidiBuffer& output) noexcept
+{
+    if (wasSequencerRunning)
+        stopPlayback (output, true, 0);
+
+    keyboard.releaseHeldNotes();
+    keyboard.setTransportActive (false);
+
+    sequencerRunning = false;
+    wasSequencerRunning = false;
+    hostPlaying = false;
+    wasHostPlaying = false;
+    hostPpq = noPosition;
+    previousPpq = noPosition;
+    nextBeat = noPosition;
+    loopRestartBeat = noPosition;
+    expectedPpq = noPosition;
+    waitForBeat = false;
+    restartOnBeat = false;
+}
+
 void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept
 {
     player.tick ((float)phase, output, sampleOffset);

@@ -64,6 +64,12 @@ public:
         allNotesOff also controller 123 on channel 1 there. */
     void stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept;
 
+    /** The plug-in is bypassed: a running sequencer stops as at a transport stop (its
+        note-offs and controller 123 at sample 0), and the transport is forgotten, so that
+        the first block after the bypass starts as at a transport start, on the host's beat
+        grid. The held notes are released: their note-offs pass the plug-in by. */
+    void bypass (juce::MidiBuffer& output) noexcept;
+
     Mode getMode() const noexcept { return clockMode; }
     bool isHostPlaying() const noexcept { return hostPlaying; }
     bool isSequencerRunning() const noexcept { return sequencerRunning; }

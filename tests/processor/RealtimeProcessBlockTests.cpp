@@ -11,6 +11,7 @@
 
 #include "engine/MidiMapping.h"
 
+#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -25,6 +26,12 @@ void processBlockOnAudioThread (VarnixAudioProcessor& processor, juce::AudioBuff
                                 juce::MidiBuffer& midi) VARNIX_NONBLOCKING
 {
     processor.processBlock (audio, midi);
+}
+
+void bypassedBlockOnAudioThread (VarnixAudioProcessor& processor, juce::AudioBuffer<float>& audio,
+                                 juce::MidiBuffer& midi) VARNIX_NONBLOCKING
+{
+    processor.processBlockBypassed (audio, midi);
 }
 
 /** The parameter's ID comes from the parameter, as in the host's callback: building
@@ -61,8 +68,16 @@ class RealtimeRig : public AudioRig
 public:
     using AudioRig::AudioRig;
 
+    long long bypassFrom = -1, bypassUntil = -1; // the host bypasses the plug-in there
+
 protected:
-    void processBlock() override { processBlockOnAudioThread (processor, audio, hostMidi); }
+    void processBlock() override
+    {
+        if (position >= bypassFrom && position < bypassUntil)
+            bypassedBlockOnAudioThread (processor, audio, hostMidi);
+        else
+            processBlockOnAudioThread (processor, audio, hostMidi);
+    }
 };
 
 class RealtimeProcessBlock : public AudioProcessorTest
@@ -172,6 +187,44 @@ TEST_F (RealtimeProcessBlock, AWholeSessionOnTheAudioThread)
     p.drainRequests();
     EXPECT_EQ (pings.tracks, std::vector<int> { 6 });
     p.removeMidiPingListener (&pings);
+}
+
+TEST_F (RealtimeProcessBlock, ABypassEndsTheNotesThenPassesTheHostsMidiAndStartsOnTheBeatAgain)
+{
+    // The device's transport plays throughout; a held key and the sixteenth's note of 48,000
+    // sound when the host bypasses the plug-in with the block at 48,128. It plays again from
+    // the block at 61,440, in the middle of a beat.
+    constexpr long long bypassAt = 94 * 512, playsAgainAt = 120 * 512;
+    auto& p = makeProcessor();
+    RealtimeRig rig (p, 512);
+    rig.transport.flagAt = [] (long long) { return true; };
+    rig.bypassFrom = bypassAt;
+    rig.bypassUntil = playsAgainAt;
+    rig.addInput (30000, 0x90, 62, 90);
+    rig.addInput (50000, 0x80, 62, 0); // while bypassed: passes as it came
+    rig.addInput (52000, 0xb0, 7, 33);
+
+    std::thread audioThread ([&] { rig.run (100000); });
+    audioThread.join();
+
+    const auto atBypass = rig.eventsFrom (bypassAt, bypassAt + 1);
+    EXPECT_NE (std::find (atBypass.begin(), atBypass.end(), OutEvent { bypassAt, "80 3C 00" }), atBypass.end())
+        << describe (rig.output);
+    EXPECT_NE (std::find (atBypass.begin(), atBypass.end(), OutEvent { bypassAt, "B0 7B 00" }), atBypass.end())
+        << describe (rig.output);
+    EXPECT_EQ (p.getKeyboardState().getHeldCount(), 0);
+
+    const std::vector<OutEvent> whileBypassed { { 50000, "80 3E 00" }, { 52000, "B0 07 21" } };
+    EXPECT_EQ (rig.eventsFrom (bypassAt + 1, playsAgainAt), whileBypassed) << describe (rig.output);
+
+    // Played again from the start of the next beat (72,000), as after a transport start.
+    std::vector<long long> expected, after;
+    for (long long s = 72000; s < 100000; s += 6000)
+        expected.push_back (s);
+    for (auto s : rig.noteOnSamples (60))
+        if (s >= bypassAt)
+            after.push_back (s);
+    EXPECT_EQ (after, expected) << describe (rig.output);
 }
 
 TEST_F (RealtimeProcessBlock, AHostValueThatIsNoNumberIsKeptWithoutAllocatingOrLocking)

@@ -11,6 +11,7 @@
 
 #include "support/Nonblocking.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <thread>
@@ -26,6 +27,12 @@ void runStandaloneBlock (VarnixAudioProcessor& processor, juce::AudioBuffer<floa
     processor.processBlock (audio, midi);
 }
 
+void runBypassedBlock (VarnixAudioProcessor& processor, juce::AudioBuffer<float>& audio,
+                       juce::MidiBuffer& midi) VARNIX_NONBLOCKING
+{
+    processor.processBlockBypassed (audio, midi);
+}
+
 class RealtimeStandaloneRig : public AudioRig
 {
 public:
@@ -37,13 +44,18 @@ public:
 
     TransportPlayHead playHead; // stopped in the samples [stopFrom, stopUntil)
     long long stopFrom = -1, stopUntil = -1;
+    long long bypassFrom = -1, bypassUntil = -1; // the host bypasses the plug-in there
 
 protected:
     void processBlock() override
     {
         playHead.sample = position;
         playHead.playing = !(position >= stopFrom && position < stopUntil);
-        runStandaloneBlock (processor, audio, hostMidi);
+
+        if (position >= bypassFrom && position < bypassUntil)
+            runBypassedBlock (processor, audio, hostMidi);
+        else
+            runStandaloneBlock (processor, audio, hostMidi);
     }
 };
 
@@ -98,6 +110,65 @@ TEST_F (StandaloneRealtime, ASessionOnTheHostsPlayHeadNeitherAllocatesNorLocks)
     for (auto& event : rig.output)
         allNotesOff += event.bytes == "B0 7B 00" ? 1 : 0;
     EXPECT_GE (allNotesOff, 2) << describe (rig.output);
+}
+
+TEST_F (StandaloneRealtime, ABypassEndsEveryNoteThenPassesTheHostsMidiAndPlaysOnTheGridAgain)
+{
+    // Thru of notes on; a note played thru on channel 2 is held when the host bypasses the
+    // plug-in with the block at 48,128 (the sixteenth's note of 48,000 sounds then), and the
+    // transport plays on. The plug-in plays again from the block at 61,440, off the
+    // sixteenths' grid. A second bypass, with nothing sounding, comes while the transport
+    // is stopped.
+    constexpr long long bypassAt = 94 * 512, playsAgainAt = 120 * 512;
+    auto& p = makeProcessor (VarnixAudioProcessor::Edition::standalone);
+    p.getStateTree().setProperty ("midi-thru-notes", 1, nullptr);
+
+    RealtimeStandaloneRig rig (p);
+    rig.bypassFrom = bypassAt;
+    rig.bypassUntil = playsAgainAt;
+    rig.addInput (40000, 0x91, 64, 90);
+    // While bypassed: the held note's note-off, a controller that thru would not pass, a
+    // note on channel 3; they pass as they came.
+    rig.addInput (50000, 0x81, 64, 0);
+    rig.addInput (52000, 0xb0, 7, 33);
+    rig.addInput (54000, 0x92, 70, 80);
+    rig.addInput (55000, 0x82, 70, 0);
+    rig.run (100000);
+
+    const auto& out = rig.output;
+    const auto atBypass = rig.eventsFrom (bypassAt, bypassAt + 1);
+    auto has = [&atBypass] (const std::string& bytes)
+    {
+        return std::find_if (atBypass.begin(), atBypass.end(), [&] (const OutEvent& e) { return e.bytes == bytes; })
+               != atBypass.end();
+    };
+    EXPECT_TRUE (has ("80 3C 00")) << describe (out);
+    EXPECT_TRUE (has ("81 40 00")) << describe (out);
+    EXPECT_TRUE (has ("B0 7B 00")) << describe (out);
+    EXPECT_EQ (p.getThruSoundingCountForTesting(), 0);
+
+    const std::vector<OutEvent> whileBypassed { { 50000, "81 40 00" }, { 52000, "B0 07 21" },
+                                                { 54000, "92 46 50" }, { 55000, "82 46 00" } };
+    EXPECT_EQ (rig.eventsFrom (bypassAt + 1, playsAgainAt), whileBypassed) << describe (out);
+
+    // Played again: the first note on the next beat (72,000), then every sixteenth.
+    std::vector<long long> expected;
+    for (long long s = 72000; s < 100000; s += 6000)
+        expected.push_back (s);
+    std::vector<long long> after;
+    for (auto s : rig.noteOnSamples (60))
+        if (s >= bypassAt)
+            after.push_back (s);
+    EXPECT_EQ (after, expected) << describe (out);
+
+    // The transport stops with the block at 100,352 (its note-off and controller 123 there);
+    // a bypass from 110,080 with nothing sounding puts out nothing of the plug-in's.
+    rig.stopFrom = 100000;
+    rig.stopUntil = 200000;
+    rig.bypassFrom = 110000;
+    rig.bypassUntil = 130000;
+    rig.run (40000);
+    EXPECT_TRUE (rig.eventsFrom (100352 + 1).empty()) << describe (rig.eventsFrom (100000));
 }
 
 //==============================================================================
