@@ -119,3 +119,34 @@ TEST_F (VarnixTransport, NothingPlaysWithoutTheTransportSignal)
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.all ("MIDI_OUT").empty()) << result.output;
 }
+
+TEST_F (VarnixTransport, ABypassEndsTheNoteAndThePluginStartsOnTheBeatAgain)
+{
+    // The host bypasses the plug-in at 2 s (96,000, where the sixteenth's note of 90,000
+    // sounds); then the device's transport stops at 3 s (144,000) and nothing sounds. In a
+    // second run it is enabled again at 122,400 while the transport plays: the play flag rises
+    // at the next beat (144,000), as at a transport start, and the notes come on the beat grid.
+    const auto stopped = runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "192000", "--sample-rate", "48000",
+                                                          "--transport-stop-at", "144000", "--param-norm",
+                                                          "Bypass=1@96000", "--midi-in", "100000:90 30 40",
+                                                          "--midi-in", "110000:80 30 00" });
+    ASSERT_EQ (stopped.exitCode, 0) << stopped.output;
+    auto expected = sixteenths (0, 16);
+    expected.push_back ({ 96000, "80 3C 00" });
+    expected.push_back ({ 96000, "B0 7B 00" });
+    // Bypassed, the host's notes pass as they came.
+    expected.push_back ({ 100000, "90 30 40" });
+    expected.push_back ({ 110000, "80 30 00" });
+    EXPECT_EQ (outEvents (stopped), expected) << stopped.output;
+
+    const auto enabledAgain = runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "192000", "--sample-rate", "48000",
+                                                               "--transport", "--param-norm", "Bypass=1@96000",
+                                                               "--param-norm", "Bypass=0@122400" });
+    ASSERT_EQ (enabledAgain.exitCode, 0) << enabledAgain.output;
+    expected = sixteenths (0, 16);
+    expected.push_back ({ 96000, "80 3C 00" });
+    expected.push_back ({ 96000, "B0 7B 00" });
+    for (const auto& event : sixteenths (144000, 8))
+        expected.push_back (event);
+    EXPECT_EQ (outEvents (enabledAgain), expected) << enabledAgain.output;
+}

@@ -671,3 +671,136 @@ TEST_F (VarnixLv2, AThruFloodInTheMinimumOutputTheBundleDeclaresOrLessLeavesNoNo
         EXPECT_GT (thruOns, room / 3);
     }
 }
+
+//==============================================================================
+// The host's bypass: VST3's "Bypass", LV2's enabled port (JUCE's LV2 hosting shows it as a
+// "Bypass" parameter; the lilv host sets the port itself).
+
+namespace
+{
+/** How a host bypasses the plug-in at a sample and enables it again. */
+struct BypassingHost
+{
+    const char* name;
+    bool lilv; // else varnix_host
+    Format format;
+    juce::StringArray (*bypassAt) (long long sample);
+    juce::StringArray (*enableAt) (long long sample);
+};
+
+juce::StringArray bypassParameterAt (long long sample)
+{
+    return { "--param-norm", "Bypass=1@" + juce::String (sample) };
+}
+
+juce::StringArray bypassParameterOffAt (long long sample)
+{
+    return { "--param-norm", "Bypass=0@" + juce::String (sample) };
+}
+
+juce::StringArray enabledPortOffAt (long long sample)
+{
+    return { "--control", "enabled=0@" + juce::String (sample) };
+}
+
+// LV2 takes any value above 0 for enabled, the smallest float too.
+juce::StringArray enabledPortOnAt (long long sample)
+{
+    return { "--control", "enabled=1e-45@" + juce::String (sample) };
+}
+
+const BypassingHost bypassingHosts[] = {
+    { "VST3, Bypass", false, Format::vst3, bypassParameterAt, bypassParameterOffAt },
+    { "LV2 in JUCE's hosting, Bypass", false, Format::lv2, bypassParameterAt, bypassParameterOffAt },
+    { "LV2 in the lilv host, the enabled port", true, Format::lv2, enabledPortOffAt, enabledPortOnAt },
+};
+} // namespace
+
+TEST_F (VarnixLv2, ABypassAtTwoSecondsAndAStopAtThreeLeaveNoNoteSounding)
+{
+    // 48 kHz, 120 bpm: the default pattern's note on every sixteenth (6,000 samples), a note
+    // on channel 2 played thru and held from 60,000 to 120,000. The host bypasses the
+    // plug-in at 96,000, where both sound, and stops at 144,000; meanwhile its notes on
+    // channel 3 pass as they came.
+    for (const auto format : { Format::vst3, Format::lv2 })
+        writeState (format, file (juce::String ("thru-") + nameOf (format)), notesThruProject());
+
+    for (const auto& host : bypassingHosts)
+    {
+        SCOPED_TRACE (host.name);
+        juce::StringArray options { "--state-in", file (juce::String ("thru-") + nameOf (host.format)).getFullPathName(),
+                                    "--sample-rate", "48000", "--tempo", "120", "--samples", "192000",
+                                    "--stop-at", "144000", "--midi-in", "60000:91 28 50", "--midi-in", "120000:81 28 00",
+                                    "--midi-in", "100000:92 30 40", "--midi-in", "101000:A2 30 10",
+                                    "--midi-in", "110000:82 30 00" };
+        options.addArray (host.bypassAt (96000));
+        const auto result = host.lilv ? runLilvHost (options) : runHost (bundleOf (host.format), options);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        ASSERT_EQ (result.all ("RUN").size(), 1u) << result.output;
+
+        const auto played = midiOut (result);
+        EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
+
+        // The pattern's note and the thru note end at the bypass, in its first block.
+        const auto [patternOns, patternOffs] = notesOf (played, 1, 60);
+        ASSERT_FALSE (patternOns.empty());
+        EXPECT_EQ (patternOns.back(), 90000);
+        EXPECT_EQ (patternOffs.back(), 96000);
+        EXPECT_EQ (notesOf (played, 2, 40).second.front(), 96000);
+
+        // Bypassed, the plug-in passes what the host sends as it came, and adds nothing.
+        MidiOut fromBypass;
+        for (const auto& event : played)
+            if (std::stoll (event.first) > 96000)
+                fromBypass.push_back (event);
+        const MidiOut hostsOwn { { "100000", "92 30 40" }, { "101000", "A2 30 10" }, { "110000", "82 30 00" },
+                                 { "120000", "81 28 00" } };
+        EXPECT_EQ (fromBypass, hostsOwn) << result.output;
+    }
+}
+
+TEST_F (VarnixLv2, AfterABypassTheNotesComeOnTheHostsGridAgain)
+{
+    // Bypassed at 96,000 and enabled again at 122,400, a fifth of a beat past a sixteenth,
+    // while the transport plays on: the pattern starts again as at a transport start, on the
+    // next beat (144,000), and its notes come on the sixteenths of the host's position.
+    for (const auto& host : bypassingHosts)
+    {
+        SCOPED_TRACE (host.name);
+        juce::StringArray options { "--sample-rate", "48000", "--tempo", "120", "--samples", "240000" };
+        options.addArray (host.bypassAt (96000));
+        options.addArray (host.enableAt (122400));
+        const auto result = host.lilv ? runLilvHost (options) : runHost (bundleOf (host.format), options);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        std::vector<long long> expected;
+        for (long long s = 0; s < 96000; s += 6000)
+            expected.push_back (s);
+        for (long long s = 144000; s < 240000; s += 6000)
+            expected.push_back (s);
+        EXPECT_EQ (notesOf (midiOut (result), 1, 60).first, expected) << result.output;
+    }
+}
+
+TEST_F (VarnixLv2, AnEnabledPortAboveZeroPlaysHoweverSmall)
+{
+    // LV2 defines the enabled port as enabled above 0: the smallest float plays as 1 does,
+    // and 0 and below bypass the plug-in.
+    const auto reference = runLilvHost ({ "--samples", "48000" });
+    ASSERT_EQ (reference.exitCode, 0) << reference.output;
+    ASSERT_EQ (notesOf (midiOut (reference), 1, 60).first.size(), 8u) << reference.output;
+
+    for (const char* value : { "1e-45", "1.17549435e-38", "0.5", "1" })
+    {
+        const auto result = runLilvHost ({ "--samples", "48000", "--control", juce::String ("enabled=") + value + "@0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (midiOut (result), midiOut (reference)) << value;
+    }
+
+    for (const char* value : { "0", "-0", "-1" })
+    {
+        const auto result = runLilvHost ({ "--samples", "48000", "--control", juce::String ("enabled=") + value + "@0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (midiOut (result).empty()) << value << "\n" << result.output;
+    }
+}

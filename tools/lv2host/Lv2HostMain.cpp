@@ -58,6 +58,14 @@ struct MidiIn
     std::vector<std::uint8_t> bytes;
 };
 
+/** An input control port set to a value from a sample on (a block starts there). */
+struct ControlChange
+{
+    std::string symbol;
+    float value = 0.0f;
+    long long sample = 0;
+};
+
 struct Options
 {
     std::string bundle;
@@ -70,6 +78,7 @@ struct Options
     std::string stateIn;
     std::vector<MidiIn> midiIn;
     std::vector<std::string> unconnected; // symbols of further ports left unconnected
+    std::vector<ControlChange> controls;   // in the order of their samples
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -85,6 +94,8 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --state-in FILE      restore the state an LV2 host saved (Turtle, as lilv writes it)
   --midi-in S:HEX      a MIDI event at sample S, e.g. 1000:90 3C 64 (repeatable)
   --unconnect SYMBOL   leave this port unconnected too, e.g. out (repeatable)
+  --control SYM=V@S    set the input control port SYM to V from sample S on, e.g.
+                       enabled=0@96000; connected even where it is optional (repeatable)
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -115,6 +126,26 @@ bool parseMidi (const std::string& text, MidiIn& event)
     return !event.bytes.empty() && event.bytes.size() <= 3;
 }
 
+bool parseControl (const std::string& text, ControlChange& change)
+{
+    const auto equals = text.find ('=');
+    const auto at = text.rfind ('@');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+
+    change.symbol = text.substr (0, equals);
+    const auto valueText = text.substr (equals + 1, at == std::string::npos || at < equals ? std::string::npos
+                                                                                           : at - equals - 1);
+    char* end = nullptr;
+    // strtof reads "nan", "inf" and values below the smallest normal float as they are.
+    change.value = std::strtof (valueText.c_str(), &end);
+    if (valueText.empty() || end == valueText.c_str() || *end != '\0')
+        return false;
+
+    change.sample = 0;
+    return at == std::string::npos || at < equals || (parseNumber (text.substr (at + 1).c_str(), change.sample) && change.sample >= 0);
+}
+
 bool parseOptions (int argc, char** argv, Options& options)
 {
     if (argc < 2 || argv[1][0] == '-')
@@ -136,6 +167,13 @@ bool parseOptions (int argc, char** argv, Options& options)
             if (!parseMidi (value, event))
                 return false;
             options.midiIn.push_back (event);
+        }
+        else if (name == "--control")
+        {
+            ControlChange change;
+            if (!parseControl (value, change))
+                return false;
+            options.controls.push_back (change);
         }
         else if (name == "--unconnect")
         {
@@ -171,6 +209,8 @@ bool parseOptions (int argc, char** argv, Options& options)
 
     std::stable_sort (options.midiIn.begin(), options.midiIn.end(),
                       [] (const MidiIn& a, const MidiIn& b) { return a.sample < b.sample; });
+    std::stable_sort (options.controls.begin(), options.controls.end(),
+                      [] (const ControlChange& a, const ControlChange& b) { return a.sample < b.sample; });
     return true;
 }
 
@@ -340,6 +380,7 @@ int run (const Options& options)
     AtomBuffer input (1024 + 32 * options.midiIn.size());
     std::unique_ptr<AtomBuffer> output;
     long long declaredOutput = 0;
+    std::map<std::string, uint32_t> controlIndices; // of the ports --control sets
 
     for (uint32_t index = 0; index < numPorts; ++index)
     {
@@ -349,6 +390,9 @@ int run (const Options& options)
         void* data = nullptr;
         const bool leftOut = std::find (options.unconnected.begin(), options.unconnected.end(), symbol) !=
                              options.unconnected.end();
+        const bool setByOption = std::find_if (options.controls.begin(), options.controls.end(),
+                                               [symbol] (const ControlChange& c) { return c.symbol == symbol; })
+                                 != options.controls.end();
 
         if (leftOut)
         {
@@ -371,6 +415,12 @@ int run (const Options& options)
                 output = std::make_unique<AtomBuffer> ((size_t)bytes);
                 data = output->data();
             }
+        }
+        else if (setByOption && isInput && lilv_port_is_a (plugin, port, controlPort.node))
+        {
+            controls[index] = std::isnan (defaults[index]) ? 0.0f : defaults[index];
+            data = &controls[index];
+            controlIndices[symbol] = index;
         }
         else if (lilv_port_has_property (plugin, port, optional.node))
         {
@@ -404,14 +454,33 @@ int run (const Options& options)
 
     const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
     long long position = 0, blocks = 0, midiIn = 0, midiOut = 0;
-    size_t nextMidi = 0;
+    size_t nextMidi = 0, nextControl = 0;
     int status = exitOk;
+
+    for (const auto& change : options.controls)
+    {
+        if (controlIndices.count (change.symbol) == 0)
+        {
+            std::cerr << "varnix_lv2_host: no input control port " << change.symbol << "\n";
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+            return exitUsage;
+        }
+    }
 
     while (position < options.numSamples && status == exitOk)
     {
+        while (nextControl < options.controls.size() && options.controls[nextControl].sample <= position)
+        {
+            const auto& change = options.controls[nextControl++];
+            controls[controlIndices[change.symbol]] = change.value;
+        }
+
         auto end = std::min (position + options.blockSize, options.numSamples);
         if (options.stopAt > position)
             end = std::min (end, options.stopAt);
+        if (nextControl < options.controls.size())
+            end = std::min (end, options.controls[nextControl].sample);
         const auto numSamples = (uint32_t)(end - position);
         const bool playing = options.stopAt < 0 || position < options.stopAt;
 
