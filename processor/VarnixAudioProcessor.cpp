@@ -138,6 +138,13 @@ void VarnixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VarnixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // A host reads every parameter back after a restore (a VST3 host through the
+    // controller's setComponentState, on its own thread): values kept before it need no
+    // report of their own.
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<varnix::HostParameter*> (parameter))
+            hostParameter->takeKeptValue();
+
     edition->setStateInformation (data, sizeInBytes);
 }
 

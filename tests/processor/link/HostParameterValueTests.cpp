@@ -165,4 +165,35 @@ TEST_F (HostParameterValues, ADrainAsksTheHostOnceForAllKeptValuesAndNotAgainWit
     EXPECT_EQ (host.calls, juce::StringArray()) << "asked again without a new value";
     p.removeListener (&host);
 }
+
+/** What the message thread's next drain tells the host. */
+juce::StringArray drainedCalls (VarnixAudioProcessor& p)
+{
+    HostSide host;
+    p.addListener (&host);
+    p.drainRequests();
+    p.removeListener (&host);
+    return host.calls;
+}
+
+TEST_F (HostParameterValues, ARestoreAfterABadValueIsTheOnlyReport)
+{
+    // The host reads every value back after a restore (a VST3 host through the controller,
+    // on its own thread, right after the state): a value kept before it adds no report.
+    VarnixAudioProcessor p (VarnixAudioProcessor::Edition::standalone);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    auto* pattern = p.getParameterState().getParameter ("pattern");
+
+    std::thread audio ([pattern] { pattern->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); });
+    audio.join();
+
+    p.setStateInformation (chunk.getData(), (int)chunk.getSize());
+    EXPECT_FALSE (drainedCalls (p).contains ("read values"));
+
+    // After it, a bad value is a cause of its own again.
+    std::thread again ([pattern] { pattern->setValueNotifyingHost (std::numeric_limits<float>::infinity()); });
+    again.join();
+    EXPECT_EQ (drainedCalls (p), juce::StringArray ({ "read values" }));
+}
 } // namespace varnix::test
