@@ -374,3 +374,57 @@ TEST_F (VarnixBundle, AHostValueThatIsNoNumberLeavesTheWrappersBypassAndMidiCont
         }
     }
 }
+
+TEST_F (VarnixBundle, RestoresAndValuesThatAreNoNumberReachTheHostOnItsThreadOncePerCause)
+{
+    // The host asserts (its JUCE hosting is built with its assertions) that a plug-in calls
+    // restartComponent on the host's message thread; one made elsewhere stops it. No editor
+    // is open: on Linux JUCE's messages then run on a thread of the plug-in's own, which is
+    // not the host's. The run is in real time, so that whatever the plug-in posts runs while
+    // the host plays. Causes: the load (JUCE's hosting hands the controller its state), each
+    // restore, and each value the plug-in refuses.
+    const auto state = dataRoot.getFolder().getChildFile ("project.vst3state");
+    const auto saved = runHost (VARNIX_BUNDLE_VARNIXVST, { "--param", "pattern=3@0", "--samples", "512",
+                                                           "--state-out", state.getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    struct Row
+    {
+        const char* name;
+        const char* bundle;
+        juce::StringArray options;
+        size_t causes;
+    };
+    juce::StringArray sweep;
+    for (const char* parameter : { "pattern", "internal", "Bypass", "MIDI CC 0|1", "MIDI CC 15|7" })
+        for (const char* bad : { "nan", "inf", "-inf" })
+            for (const char* sample : { "0", "11025" })
+                sweep.addArray ({ "--param-norm", juce::String (parameter) + "=" + bad + "@" + sample });
+    juce::StringArray maxSweep;
+    for (const char* parameter : { "deviceid", "pattern", "Bypass" })
+        for (const char* bad : { "nan", "inf", "-inf" })
+            maxSweep.addArray ({ "--param-norm", juce::String (parameter) + "=" + bad + "@11025" });
+
+    const Row rows[] = {
+        { "VarnixVST, a restore before the run and one while it plays", VARNIX_BUNDLE_VARNIXVST,
+          { "--state-in", state.getFullPathName(), "--restore", state.getFullPathName() + "@11025" }, 3 },
+        { "VarnixVST, every value that is no number, before the run and while it plays", VARNIX_BUNDLE_VARNIXVST,
+          sweep, 1 + 30 },
+        { "Varnix, every value that is no number while it plays", VARNIX_BUNDLE_VARNIX,
+          maxSweep, 1 + 9 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto options = row.options;
+        options.addArray ({ "--realtime", "--samples", "33075" });
+        const auto result = runHost (row.bundle, options);
+        ASSERT_EQ (result.exitCode, 0) << "the host stopped (an assertion on the error output?)\n" << result.output;
+        ASSERT_EQ (result.all ("RUN").size(), 1u) << result.output;
+
+        const auto restarts = result.all ("PLUGIN_RESTART").size();
+        EXPECT_GE (restarts, 1u) << result.output;
+        EXPECT_LE (restarts, row.causes) << result.output;
+    }
+}

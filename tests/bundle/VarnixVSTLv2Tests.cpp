@@ -785,12 +785,12 @@ TEST_F (VarnixLv2, AfterABypassTheNotesComeOnTheHostsGridAgain)
 TEST_F (VarnixLv2, AnEnabledPortAboveZeroPlaysHoweverSmall)
 {
     // LV2 defines the enabled port as enabled above 0: the smallest float plays as 1 does,
-    // and 0 and below bypass the plug-in.
+    // and 0 and below bypass the plug-in. A NaN is no value: the port's default, enabled.
     const auto reference = runLilvHost ({ "--samples", "48000" });
     ASSERT_EQ (reference.exitCode, 0) << reference.output;
     ASSERT_EQ (notesOf (midiOut (reference), 1, 60).first.size(), 8u) << reference.output;
 
-    for (const char* value : { "1e-45", "1.17549435e-38", "0.5", "1" })
+    for (const char* value : { "1e-45", "1.17549435e-38", "0.5", "1", "nan" })
     {
         const auto result = runLilvHost ({ "--samples", "48000", "--control", juce::String ("enabled=") + value + "@0" });
         ASSERT_EQ (result.exitCode, 0) << result.output;

@@ -137,6 +137,12 @@ namespace
         {
             if (details.nonParameterStateChanged)
                 printLine ("PLUGIN_DIRTY sample=" + juce::String (position) + times());
+
+            // JUCE's VST3 hosting reports each restartComponent of the plug-in so, on its
+            // message thread (at once when the plug-in called it there, else when the loop
+            // runs), whatever the host was doing: restarts after a restore count too.
+            if (details.programChanged && details.parameterInfoChanged)
+                printLine ("PLUGIN_RESTART sample=" + juce::String (position) + times());
         }
 
     private:
