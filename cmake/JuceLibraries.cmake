@@ -189,15 +189,16 @@ if(VARNIX_BUILD_USER_INTERFACE)
     target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_PLUGINHOST_VST3=1)
     # The hosting's own checks: JUCE's VST3 and LV2 hosting asserts on what a host must not be
     # given (a call into it from a thread other than its message thread, a parameter that does
-    # not exist, ...). In the Linux host a failed one names its place on the error output and
-    # aborts the host, so that a bundle test fails on it. Only the hosting's own file is
-    # compiled so (JUCE_LOG_ASSERTIONS adds code, no member: classes keep their layout); the
-    # plug-ins and the rest of the host stay as the tree has them. A tree with JUCE's
-    # assertions everywhere has them already. (A statement that needs no semicolon: CMake takes
-    # one for a list's separator.)
+    # not exist, ...). The Linux host logs a failed one as a record of its output,
+    # `JUCE_ASSERTION file="<file>" line=<line>`, which the bundle tests read like any other,
+    # and goes on (some fire on the host's own input: a NaN a test sends on purpose into
+    # JUCE's LV2 hosting). Only the hosting's own file is compiled so (JUCE_LOG_ASSERTIONS adds
+    # code, no member: classes keep their layout); the plug-ins and the rest of the host stay
+    # as the tree has them. A tree with JUCE's assertions everywhere has them already. (A
+    # statement that needs no semicolon: CMake takes one for a list's separator.)
     if(NOT WIN32 AND NOT VARNIX_WITH_JUCE_ASSERTIONS)
         target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_LOG_ASSERTIONS=1
-            "JUCE_LOG_CURRENT_ASSERTION=if ((std::fprintf (stderr, \"JUCE Assertion failure in %s:%d\\n\", __FILE__, __LINE__), std::abort(), false)) {}")
+            "JUCE_LOG_CURRENT_ASSERTION=if ((std::printf (\"JUCE_ASSERTION file=\\\"%s\\\" line=%d\\n\", __FILE__, __LINE__), std::fflush (stdout), false)) {}")
     endif()
     if(VARNIX_WITH_LV2)
         target_compile_definitions(varnix_juce_hosting PRIVATE JUCE_PLUGINHOST_LV2=1)

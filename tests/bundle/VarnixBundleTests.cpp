@@ -377,8 +377,9 @@ TEST_F (VarnixBundle, AHostValueThatIsNoNumberLeavesTheWrappersBypassAndMidiCont
 
 TEST_F (VarnixBundle, RestoresAndValuesThatAreNoNumberReachTheHostOnItsThreadOncePerCause)
 {
-    // The host asserts (its JUCE hosting is built with its assertions) that a plug-in calls
-    // restartComponent on the host's message thread; one made elsewhere stops it. No editor
+    // The host checks (its JUCE hosting is built with its assertions) that a plug-in calls
+    // restartComponent on the host's message thread; it logs one made elsewhere as a
+    // JUCE_ASSERTION record (juce_VST3PluginFormat.cpp, restartComponent). No editor
     // is open: on Linux JUCE's messages then run on a thread of the plug-in's own, which is
     // not the host's. The run is in real time, so that whatever the plug-in posts runs while
     // the host plays. Causes: the load (JUCE's hosting hands the controller its state), each
@@ -387,6 +388,7 @@ TEST_F (VarnixBundle, RestoresAndValuesThatAreNoNumberReachTheHostOnItsThreadOnc
     const auto saved = runHost (VARNIX_BUNDLE_VARNIXVST, { "--param", "pattern=3@0", "--samples", "512",
                                                            "--state-out", state.getFullPathName() });
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    EXPECT_TRUE (saved.all ("JUCE_ASSERTION").empty()) << saved.output;
 
     struct Row
     {
@@ -420,8 +422,9 @@ TEST_F (VarnixBundle, RestoresAndValuesThatAreNoNumberReachTheHostOnItsThreadOnc
         auto options = row.options;
         options.addArray ({ "--realtime", "--samples", "33075" });
         const auto result = runHost (row.bundle, options);
-        ASSERT_EQ (result.exitCode, 0) << "the host stopped (an assertion on the error output?)\n" << result.output;
+        ASSERT_EQ (result.exitCode, 0) << result.output;
         ASSERT_EQ (result.all ("RUN").size(), 1u) << result.output;
+        EXPECT_TRUE (result.all ("JUCE_ASSERTION").empty()) << result.output;
 
         const auto restarts = result.all ("PLUGIN_RESTART").size();
         EXPECT_GE (restarts, 1u) << result.output;
