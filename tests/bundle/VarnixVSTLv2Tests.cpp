@@ -303,14 +303,14 @@ TEST_F (VarnixLv2, PatternIsDeclaredAnIntegerOneToSixteenAndInternalASwitch)
         EXPECT_EQ (points[k].second, std::to_string (k + 1));
     }
 
-    // "Internal" is a switch: a boolean range, its values written as booleans.
+    // "Internal" is a switch: a boolean range (an atom:Int of 0 or 1), its values 0 and 1.
     const auto internal = subjectText (dsp, "plug:internal");
-    for (const char* statement : { "\trdfs:range atom:Bool ;", "\tlv2:default false ;", "\tlv2:minimum false ;",
-                                   "\tlv2:maximum true\t ;", "\tlv2:portProperty lv2:enumeration , lv2:toggled ;" })
+    for (const char* statement : { "\trdfs:range atom:Bool ;", "\tlv2:default 0 ;", "\tlv2:minimum 0 ;",
+                                   "\tlv2:maximum 1\t ;", "\tlv2:portProperty lv2:enumeration , lv2:toggled ;" })
         EXPECT_NE (internal.find (statement), std::string::npos) << statement << " in\n" << internal;
     EXPECT_EQ (internal.find ("lv2:integer"), std::string::npos) << internal;
     EXPECT_EQ (scalePoints (internal),
-               (std::vector<std::pair<std::string, std::string>> { { "Off", "false" }, { "On", "true" } }))
+               (std::vector<std::pair<std::string, std::string>> { { "Off", "0" }, { "On", "1" } }))
         << internal;
 
     // The plug-in's own statements: a MIDI plug-in, its maker reachable by mail.
@@ -745,13 +745,13 @@ constexpr ScreenPoint lv2PatternSlot7 { 953, 32 }; // "uiPattern_7"
 TEST_F (VarnixLv2, EveryParameterWritesItsValuesAsLiteralsOfItsRangesType)
 {
     // What a host (and a checker of bundles) reads: the range's type and the type of each
-    // literal, as lilv parses the TTL.
+    // literal, as lilv parses the TTL. An atom:Bool is an atom:Int that is 0 or 1.
     const auto result = runLilvHost ({ "--parameters", "--samples", "0" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     const auto parameters = result.all ("PARAMETER");
     ASSERT_EQ (parameters.size(), 2u) << result.output;
 
-    const std::map<std::string, std::string> literalOfRange { { "Int", "int" }, { "Bool", "bool" }, { "Float", "float" } };
+    const std::map<std::string, std::string> literalOfRange { { "Int", "int" }, { "Bool", "int" }, { "Float", "float" } };
     for (auto parameter : parameters)
     {
         SCOPED_TRACE (parameter["property"]);
@@ -773,7 +773,7 @@ TEST_F (VarnixLv2, EveryParameterWritesItsValuesAsLiteralsOfItsRangesType)
         const char* properties;
     };
     const Row rows[] = { { "pattern", "Pattern", "Int", "1", "16", "1", "16", "enumeration,integer" },
-                         { "internal", "Internal", "Bool", "false", "true", "false", "2", "enumeration,toggled" } };
+                         { "internal", "Internal", "Bool", "0", "1", "0", "2", "enumeration,toggled" } };
     for (const auto& row : rows)
     {
         Record parameter;
