@@ -55,6 +55,10 @@ enum class Request : std::uint32_t
         number (or infinite) and kept its own. Taken by the drain loop, which tells the
         host the value the parameter holds. */
     reportHostParameters,
+    /** Audio thread, a host's thread or the message thread: a load moved the engine to
+        another pattern. Taken by the drain loop: under an LV2 host the host parameter
+        "pattern" follows (StandaloneHost::showPlayingPatternInHostParameter). */
+    followPatternInHost,
 
     count
 };

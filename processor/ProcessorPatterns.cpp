@@ -153,6 +153,7 @@ bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, in
     {
         events.stamps.patternEditTime = 0;
         config.patternNumber.set (target);
+        events.requests.raise (Request::followPatternInHost);
     }
 
     const bool previous = events.requests.raise (Request::stateRefresh);
@@ -216,6 +217,7 @@ void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keybo
     {
         events.stamps.patternEditTime = 0;
         config.patternNumber.set (pattern);
+        events.requests.raise (Request::followPatternInHost);
     }
 
     events.requests.raise (Request::stateRefresh);

@@ -97,6 +97,10 @@ void VarnixAudioProcessor::handleRequest (Request request)
         return;
     }
 
+    case Request::followPatternInHost:
+        standaloneHost.showPlayingPatternInHostParameter();
+        return;
+
     case Request::stateRefreshFromLoad:
     case Request::startThreads:
     case Request::count:

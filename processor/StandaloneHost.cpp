@@ -300,6 +300,24 @@ void StandaloneHost::showRestoredStateInHostParameters()
     parametersFollowingRestore = false;
 }
 
+void StandaloneHost::showPlayingPatternInHostParameter()
+{
+    auto* pattern = parts.parameters.getParameter ("pattern");
+    const int playing = parts.config.patternNumber.get();
+
+    if (pattern == nullptr || parts.parameters.processor.wrapperType != juce::AudioProcessor::wrapperType_LV2 ||
+        !PatternStore::isUserPattern (playing))
+        return;
+
+    const auto normalised = pattern->convertTo0to1 ((float)playing);
+    if (pattern->getValue() == normalised)
+        return;
+
+    parametersFollowingRestore = true;
+    pattern->setValueNotifyingHost (normalised);
+    parametersFollowingRestore = false;
+}
+
 void StandaloneHost::applyPendingChunk()
 {
     juce::MemoryBlock chunk;

@@ -63,9 +63,16 @@ public:
     /** Message thread: touches "internal" so that the host marks its project as changed. */
     void notifyHostOfStateChange();
     /** True while notifyHostOfStateChange touches "internal", or while a restore moves
-        the host parameters: their echo into parameterChanged then asks for nothing. */
+        the host parameters (or a load moves "pattern" under an LV2 host): their echo into
+        parameterChanged then asks for nothing. */
     bool isHostNoticeBusy() const noexcept { return hostNoticeBusy.load(); }
     bool areParametersFollowingRestore() const noexcept { return parametersFollowingRestore.load(); }
+    /** Message thread, after a load moved the engine to another pattern: under an LV2 host
+        the host parameter "pattern" names the pattern that plays, as after a restore. The
+        LV2 client tells the host the new value (patch:Set); the processor's own echo loads
+        nothing. Under a VST3 host nothing happens: the host would take the change for an
+        edit of its project. */
+    void showPlayingPatternInHostParameter();
     /** Wall-clock ms of the last change of what the chunk carries: a store into any block
         but the snapshot, an edit of a setting of the instance, a changed mapping, a stored
         cell written or a stored pattern cleared; 0 = nothing to announce. The editor's timer clears it with an exchange and calls

@@ -6,6 +6,8 @@
 #include "HostState.h"
 #include "MusicianProject.h"
 
+#include <sqlite3.h>
+
 #include <regex>
 #include <sstream>
 
@@ -288,7 +290,7 @@ TEST_F (VarnixLv2, PatternIsDeclaredAnIntegerOneToSixteenAndInternalASwitch)
     // Hosts send and show plain values: the scale points are the patterns 1..16 themselves.
     const auto pattern = subjectText (dsp, "plug:pattern");
     ASSERT_FALSE (pattern.empty()) << dsp;
-    for (const char* statement : { "\ta lv2:Parameter ;", "\trdfs:label \"Pattern\" ;", "\trdfs:range atom:Float ;",
+    for (const char* statement : { "\ta lv2:Parameter ;", "\trdfs:label \"Pattern\" ;", "\trdfs:range atom:Int ;",
                                    "\tlv2:default 1 ;", "\tlv2:minimum 1 ;", "\tlv2:maximum 16\t ;",
                                    "\tlv2:portProperty lv2:enumeration , lv2:integer ;" })
         EXPECT_NE (pattern.find (statement), std::string::npos) << statement << " in\n" << pattern;
@@ -301,10 +303,14 @@ TEST_F (VarnixLv2, PatternIsDeclaredAnIntegerOneToSixteenAndInternalASwitch)
         EXPECT_EQ (points[k].second, std::to_string (k + 1));
     }
 
+    // "Internal" is a switch: a boolean range (an atom:Int of 0 or 1), its values 0 and 1.
     const auto internal = subjectText (dsp, "plug:internal");
-    EXPECT_NE (internal.find ("\tlv2:portProperty lv2:enumeration , lv2:toggled ;"), std::string::npos) << internal;
+    for (const char* statement : { "\trdfs:range atom:Bool ;", "\tlv2:default 0 ;", "\tlv2:minimum 0 ;",
+                                   "\tlv2:maximum 1\t ;", "\tlv2:portProperty lv2:enumeration , lv2:toggled ;" })
+        EXPECT_NE (internal.find (statement), std::string::npos) << statement << " in\n" << internal;
     EXPECT_EQ (internal.find ("lv2:integer"), std::string::npos) << internal;
-    EXPECT_EQ (scalePoints (internal), (std::vector<std::pair<std::string, std::string>> { { "Off", "0" }, { "On", "1" } }))
+    EXPECT_EQ (scalePoints (internal),
+               (std::vector<std::pair<std::string, std::string>> { { "Off", "0" }, { "On", "1" } }))
         << internal;
 
     // The plug-in's own statements: a MIDI plug-in, its maker reachable by mail.
@@ -803,4 +809,244 @@ TEST_F (VarnixLv2, AnEnabledPortAboveZeroPlaysHoweverSmall)
         ASSERT_EQ (result.exitCode, 0) << result.output;
         EXPECT_TRUE (midiOut (result).empty()) << value << "\n" << result.output;
     }
+
+// The plug-in's parameters as LV2 hosts read and set them (patch:Set, patch:Get), and what
+// the plug-in tells the host of them, through the lilv host.
+
+namespace
+{
+/** The value of each VALUE record (the last value the plug-in sent a host) by property. */
+std::map<std::string, std::string> lastValues (const HostResult& result)
+{
+    std::map<std::string, std::string> values;
+    for (auto& record : result.all ("VALUE"))
+        values[record["property"]] = record["type"] + " " + record["value"];
+    return values;
+}
+
+/** The PATCH_SET records of one property as "sample type value". */
+std::vector<std::string> patchSetsOf (const HostResult& result, const std::string& property)
+{
+    std::vector<std::string> sets;
+    for (auto& record : result.all ("PATCH_SET"))
+        if (record["property"] == property)
+            sets.push_back (record["sample"] + " " + record["type"] + " " + record["value"]);
+    return sets;
+}
+
+/** The records of a kind at or after a sample. */
+std::vector<std::string> recordsFrom (const HostResult& result, const std::string& kind, long long sample)
+{
+    std::vector<std::string> found;
+    for (auto& record : result.all (kind))
+        if (std::stoll (record["sample"]) >= sample)
+            found.push_back (kind + " sample=" + record["sample"]);
+    return found;
+}
+
+/** Runs the lilv host on the LV2 bundle under a virtual display, in real time. */
+HostResult runLilvHostWithUi (const juce::StringArray& options)
+{
+    auto withUi = options;
+    withUi.add ("--realtime");
+    return runHostCommand ({ VARNIX_XVFB_RUNNER, VARNIX_LV2_HOST_PATH }, VARNIX_BUNDLE_VARNIXVST_LV2, withUi);
+}
+
+/** Answers the first start's update question in the data folder's database (a host has run
+    the plug-in there once), so that the editor opens without it. */
+void answerUpdateQuestion (const juce::File& dataRoot)
+{
+    const auto database = dataRoot.getChildFile ("Morvelquintas/VarnixVST/data/varnix.db");
+    ASSERT_TRUE (database.existsAsFile());
+    sqlite3* db = nullptr;
+    ASSERT_EQ (sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto done = sqlite3_exec (db, "INSERT OR REPLACE INTO Settings (Name, Value) "
+                                        "VALUES ('asked_for_check_for_update', '0');",
+                                    nullptr, nullptr, nullptr);
+    sqlite3_close (db);
+    ASSERT_EQ (done, SQLITE_OK);
+}
+
+// Points of the editor at its design size 1092 x 800, which the UI opens at in the lilv host's
+// window at the screen's top left corner.
+constexpr ScreenPoint lv2HoldButton { 232, 49 };   // "uiHold": an instance setting the host keeps
+constexpr ScreenPoint lv2PatternSlot7 { 953, 32 }; // "uiPattern_7"
+} // namespace
+
+TEST_F (VarnixLv2, EveryParameterWritesItsValuesAsLiteralsOfItsRangesType)
+{
+    // What a host (and a checker of bundles) reads: the range's type and the type of each
+    // literal, as lilv parses the TTL. An atom:Bool is an atom:Int that is 0 or 1.
+    const auto result = runLilvHost ({ "--parameters", "--samples", "0" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto parameters = result.all ("PARAMETER");
+    ASSERT_EQ (parameters.size(), 2u) << result.output;
+
+    const std::map<std::string, std::string> literalOfRange { { "Int", "int" }, { "Bool", "int" }, { "Float", "float" } };
+    for (auto parameter : parameters)
+    {
+        SCOPED_TRACE (parameter["property"]);
+        const auto expected = literalOfRange.find (parameter["range"]);
+        ASSERT_NE (expected, literalOfRange.end()) << parameter["range"];
+        for (const char* field : { "minimum_type", "maximum_type", "default_type" })
+            EXPECT_EQ (parameter[field], expected->second) << field;
+    }
+
+    struct Row
+    {
+        const char* property;
+        const char* label;
+        const char* range;
+        const char* minimum;
+        const char* maximum;
+        const char* fallback;
+        const char* points;
+        const char* properties;
+    };
+    const Row rows[] = { { "pattern", "Pattern", "Int", "1", "16", "1", "16", "enumeration,integer" },
+                         { "internal", "Internal", "Bool", "0", "1", "0", "2", "enumeration,toggled" } };
+    for (const auto& row : rows)
+    {
+        Record parameter;
+        for (auto& candidate : parameters)
+            if (candidate["property"] == row.property)
+                parameter = candidate;
+        EXPECT_EQ (parameter["label"], row.label);
+        EXPECT_EQ (parameter["range"], row.range) << row.property;
+        EXPECT_EQ (parameter["minimum"], row.minimum) << row.property;
+        EXPECT_EQ (parameter["maximum"], row.maximum) << row.property;
+        EXPECT_EQ (parameter["default"], row.fallback) << row.property;
+        EXPECT_EQ (parameter["points"], row.points) << row.property;
+        EXPECT_EQ (parameter["properties"], row.properties) << row.property;
+    }
+
+    // The plug-in states its licence and keeps its real-time claim; its UI names no
+    // deprecated feature or interface.
+    const juce::File bundle (VARNIX_BUNDLE_VARNIXVST_LV2);
+    const auto plugin = subjectText (bundle.getChildFile ("dsp.ttl").loadFileAsString(),
+                                     "<https://www.morvelquintas.example/plugins/VarnixVST>");
+    EXPECT_NE (plugin.find ("\tdoap:license <http://opensource.org/licenses/GPL-3.0> ;"), std::string::npos) << plugin;
+    EXPECT_NE (plugin.find ("lv2:hardRTCapable"), std::string::npos) << plugin;
+    const auto ui = bundle.getChildFile ("ui.ttl").loadFileAsString();
+    EXPECT_FALSE (ui.contains ("ui:resize")) << ui;
+    EXPECT_FALSE (ui.contains ("makeSONameResident")) << ui;
+    EXPECT_TRUE (ui.contains ("ui:parent")) << ui;
+}
+
+TEST_F (VarnixLv2, AHostReadsThePatternThatPlaysAfterARestoreAndWhenItAsks)
+{
+    // A project whose pattern 5 plays, the transport stopped (no chaining moves it on).
+    writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
+    const auto result = runLilvHost ({ "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0",
+                                       "--samples", "24000", "--patch-get", "12000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // The restore moved "pattern" (and nothing else: "internal" stays as it was); the question
+    // is answered with every parameter, each as the atom its range declares.
+    EXPECT_EQ (patchSetsOf (result, "pattern"), (std::vector<std::string> { "0 Int 5", "12000 Int 5" })) << result.output;
+    EXPECT_EQ (patchSetsOf (result, "internal"), (std::vector<std::string> { "12000 Bool 0" })) << result.output;
+    EXPECT_EQ (lastValues (result),
+               (std::map<std::string, std::string> { { "internal", "Bool 0" }, { "pattern", "Int 5" } }));
+    EXPECT_TRUE (result.all ("STATE_NOTICE").empty()) << result.output;
+}
+
+TEST_F (VarnixLv2, AHostSetsParametersWithTheNumbersItDeclaresAndTheRestIsIgnored)
+{
+    // One host message at sample 1000, then the host asks for the values at 3000; the state
+    // saved at the end names the pattern that plays. What the host set is never sent back.
+    struct Row
+    {
+        const char* message;
+        const char* pattern;
+        const char* internal;
+    };
+    const Row rows[] = {
+        { "pattern=7:int", "7", "0" },
+        { "pattern=9:float", "9", "0" }, // a host that read the bundle's older TTL
+        { "pattern=3:double", "3", "0" },
+        { "pattern=4:long", "4", "0" },
+        { "internal=1:bool", "1", "1" },
+        { "pattern=6:string", "1", "0" },
+        { "pattern=http://example.org/six:urid", "1", "0" },
+        { "pattern=6:tuple", "1", "0" },
+        { "pattern=6:none", "1", "0" },
+        { "nothing=6:int", "1", "0" },
+        { "https://example.org/plugins/Other:pattern=6:int", "1", "0" },
+        { "pattern=nan:float", "1", "0" },
+        { "pattern=40:int", "1", "0" }, // outside the range the bundle declares
+        { "pattern=0:int", "1", "0" },
+        { "pattern=16:int", "16", "0" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.message);
+        const auto saved = file ("set.lv2state");
+        const auto result = runLilvHost ({ "--stop-at", "0", "--samples", "4096", "--block-size", "256", "--patch-set",
+                                           juce::String (row.message) + "@1000", "--patch-get", "3000",
+                                           "--state-out", saved.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (patchSetsOf (result, "pattern"), (std::vector<std::string> { std::string ("3000 Int ") + row.pattern }))
+            << result.output;
+        EXPECT_EQ (patchSetsOf (result, "internal"),
+                   (std::vector<std::string> { std::string ("3000 Bool ") + row.internal }))
+            << result.output;
+
+        const auto values = unwrapXml (readLv2Chunk (saved));
+        ASSERT_NE (values, nullptr);
+        EXPECT_EQ (values->getStringAttribute ("patternno"), row.pattern);
+    }
+}
+
+TEST_F (VarnixLv2, TheEditorSwitchingThePatternTellsTheHost)
+{
+    writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
+    answerUpdateQuestion (dataRoot.getFolder());
+    const auto result = runLilvHostWithUi ({ "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at",
+                                             "0", "--samples", "52800", "--ui", "4800:43200", "--click",
+                                             clickAt (24000, lv2PatternSlot7), "--patch-get", "48000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    ASSERT_EQ (result.all ("CLICK").size(), 1u) << result.output;
+
+    const auto sets = patchSetsOf (result, "pattern");
+    ASSERT_EQ (sets.size(), 3u) << result.output;
+    EXPECT_EQ (sets.front(), "0 Int 5");
+    const auto switched = std::stoll (sets[1].substr (0, sets[1].find (' ')));
+    EXPECT_GE (switched, 24000);
+    EXPECT_LT (switched, 48000);
+    EXPECT_EQ (sets[1].substr (sets[1].find (' ')), " Int 7");
+    EXPECT_EQ (sets.back(), "48000 Int 7");
+    EXPECT_EQ (lastValues (result)["pattern"], "Int 7");
+}
+
+TEST_F (VarnixLv2, OpeningAndClosingTheEditorAfterASaveSendsNoMessageEitherWay)
+{
+    // The musician switches hold on in the editor (the host hears of the change), saves,
+    // closes the editor, then opens and closes it twice more. Nothing goes from the UI to the
+    // plug-in at any time, and after the save the plug-in sends no parameter value and no
+    // notice of a changed state: the host's project stays as it was saved, and so does the
+    // state.
+    writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
+    answerUpdateQuestion (dataRoot.getFolder());
+    const long long saveAt = 86400;
+    const auto result = runLilvHostWithUi (
+        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "264000",
+          "--ui", "4800:96000", "--ui", "120000:168000", "--ui", "192000:240000",
+          "--click", clickAt (24000, lv2HoldButton),
+          "--state-out", file ("saved.lv2state").getFullPathName() + "@" + juce::String (saveAt),
+          "--state-out", file ("end.lv2state").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    ASSERT_EQ (result.all ("UI_OPEN").size(), 3u) << result.output;
+    ASSERT_EQ (result.all ("UI_CLOSED").size(), 3u) << result.output;
+
+    // The switch was heard before the save: the checks below would see a notice.
+    EXPECT_FALSE (result.all ("STATE_NOTICE").empty()) << result.output;
+    EXPECT_TRUE (recordsFrom (result, "STATE_NOTICE", saveAt).empty()) << result.output;
+
+    EXPECT_TRUE (result.all ("UI_WRITE").empty()) << result.output;
+    EXPECT_TRUE (recordsFrom (result, "PATCH_SET", saveAt).empty()) << result.output;
+
+    const auto saved = readLv2Chunk (file ("saved.lv2state"));
+    ASSERT_GT (saved.getSize(), 1000u);
+    EXPECT_TRUE (readLv2Chunk (file ("end.lv2state")) == saved) << "the state changed after the save";
 }

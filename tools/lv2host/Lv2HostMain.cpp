@@ -10,9 +10,20 @@
 //   MIDI_OUT sample=N bytes=90 3C 64   every MIDI event the plug-in wrote, in order
 //   RUN samples=N blocks=B midi_in=I midi_out=O
 //
+// and what an LV2 host sees of the plug-in's parameters and its UI (see README.md):
+//
+//   PARAMETER property=P label=L range=Int minimum=1 minimum_type=int ...   (--parameters)
+//   PATCH_SET sample=N property=P type=Int value=5     a patch:Set on the plug-in's output
+//   STATE_NOTICE sample=N                              a state:StateChanged on its output
+//   VALUE property=P type=Int value=5                  at the end: the last value of each
+//   UI_OPEN sample=N / UI_CLOSED sample=N / UI_WRITE sample=N port=I protocol=P size=B kind=K
+//   STATE_SAVED sample=N file=F
+//
 // Exit status: 0 a finished run, 1 bad usage, 2 the bundle or its plug-in cannot be
 // loaded, 3 a state file that cannot be read or restored, 4 an output the plug-in wrote
-// past its buffer or not as an atom sequence.
+// past its buffer or not as an atom sequence, 5 the UI cannot be shown.
+
+#include "Lv2HostUi.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -22,12 +33,15 @@
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/resize-port/resize-port.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +53,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,7 +64,8 @@ enum Exit
     exitUsage = 1,
     exitLoad = 2,
     exitState = 3,
-    exitOutput = 4
+    exitOutput = 4,
+    exitUi = 5
 };
 
 struct MidiIn
@@ -66,6 +82,22 @@ struct ControlChange
     long long sample = 0;
 };
 
+/** A patch:Set the host sends at a sample: the property (a parameter's name in the plug-in's
+    namespace, "pattern", or a whole URI) and the value as an atom of the type named. */
+struct PatchSetIn
+{
+    long long sample = 0;
+    std::string property;
+    std::string type; // float, double, int, long, bool, string, urid, tuple, none
+    std::string value;
+};
+
+struct Click
+{
+    long long sample = 0;
+    int x = 0, y = 0;
+};
+
 struct Options
 {
     std::string bundle;
@@ -79,6 +111,13 @@ struct Options
     std::vector<MidiIn> midiIn;
     std::vector<std::string> unconnected; // symbols of further ports left unconnected
     std::vector<ControlChange> controls;   // in the order of their samples
+    std::vector<PatchSetIn> patchSets;
+    std::vector<long long> patchGets;
+    bool listParameters = false;
+    std::vector<std::pair<std::string, long long>> statesOut; // file, sample (-1: at the end)
+    std::vector<std::pair<long long, long long>> uiSpans;    // shown from, closed at
+    std::vector<Click> clicks;
+    bool realtime = false;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -96,6 +135,17 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --unconnect SYMBOL   leave this port unconnected too, e.g. out (repeatable)
   --control SYM=V@S    set the input control port SYM to V from sample S on, e.g.
                        enabled=0@96000; connected even where it is optional (repeatable)
+  --parameters         list the parameters the bundle declares (PARAMETER records)
+  --patch-set P=V[:T]@S  send patch:Set of property P (e.g. pattern) with value V as an atom
+                       of type T (float, double, int, long, bool, string, urid, tuple, none:
+                       no value) at sample S (repeatable)
+  --patch-get S        send patch:Get (every property) at sample S (repeatable)
+  --state-out F[@S]    save the state (Turtle, as lilv writes it) at sample S, else at the end
+                       (repeatable)
+  --ui A:B             show the plug-in's UI (needs a display) from sample A, delete it at
+                       sample B (repeatable: the UI is made anew each time)
+  --click S:X,Y        a left click at screen pixel X,Y at sample S (the UI sits at 0,0)
+  --realtime           no block starts before its time (the UI's timers run on wall time)
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -156,6 +206,11 @@ bool parseOptions (int argc, char** argv, Options& options)
     for (int i = 2; i < argc; ++i)
     {
         const std::string name = argv[i];
+        if (name == "--parameters" || name == "--realtime")
+        {
+            (name == "--parameters" ? options.listParameters : options.realtime) = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const char* value = argv[++i];
@@ -174,6 +229,59 @@ bool parseOptions (int argc, char** argv, Options& options)
             if (!parseControl (value, change))
                 return false;
             options.controls.push_back (change);
+        }
+        else if (name == "--patch-set")
+        {
+            // P=V[:T]@S
+            const std::string text = value;
+            const auto equals = text.find ('=');
+            const auto at = text.rfind ('@');
+            if (equals == std::string::npos || at == std::string::npos || at < equals ||
+                !parseNumber (text.substr (at + 1).c_str(), number) || number < 0)
+                return false;
+            PatchSetIn set;
+            set.sample = number;
+            set.property = text.substr (0, equals);
+            set.value = text.substr (equals + 1, at - equals - 1);
+            set.type = "float";
+            const auto colon = set.value.rfind (':');
+            if (colon != std::string::npos)
+            {
+                set.type = set.value.substr (colon + 1);
+                set.value = set.value.substr (0, colon);
+            }
+            options.patchSets.push_back (set);
+        }
+        else if (name == "--state-out")
+        {
+            const std::string text = value;
+            const auto at = text.rfind ('@');
+            if (at != std::string::npos && (!parseNumber (text.substr (at + 1).c_str(), number) || number < 0))
+                return false;
+            options.statesOut.push_back ({ text.substr (0, at), at != std::string::npos ? number : -1 });
+        }
+        else if (name == "--ui" || name == "--click")
+        {
+            const std::string text = value;
+            const auto colon = text.find (':');
+            long long first = 0;
+            if (colon == std::string::npos || !parseNumber (text.substr (0, colon).c_str(), first) || first < 0)
+                return false;
+            if (name == "--ui")
+            {
+                if (!parseNumber (text.substr (colon + 1).c_str(), number) || number <= first ||
+                    (!options.uiSpans.empty() && first < options.uiSpans.back().second))
+                    return false;
+                options.uiSpans.push_back ({ first, number });
+            }
+            else
+            {
+                Click click;
+                click.sample = first;
+                if (std::sscanf (text.c_str() + colon + 1, "%d,%d", &click.x, &click.y) != 2)
+                    return false;
+                options.clicks.push_back (click);
+            }
         }
         else if (name == "--unconnect")
         {
@@ -201,6 +309,8 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.blockSize = (int)number;
         else if (name == "--stop-at")
             options.stopAt = number;
+        else if (name == "--patch-get" && number >= 0)
+            options.patchGets.push_back (number);
         else if (name == "--output-bytes" && number >= (long long)sizeof (LV2_Atom_Sequence) && number <= 1 << 26)
             options.outputBytes = number;
         else
@@ -292,8 +402,124 @@ struct Node
     Node& operator= (const Node&) = delete;
 };
 
+/** The samples at which a block must start: every message, save, click and UI change. */
+std::vector<long long> blockStarts (const Options& options)
+{
+    std::vector<long long> starts;
+    for (const auto& set : options.patchSets)
+        starts.push_back (set.sample);
+    starts.insert (starts.end(), options.patchGets.begin(), options.patchGets.end());
+    for (const auto& click : options.clicks)
+        starts.push_back (click.sample);
+    for (const auto& state : options.statesOut)
+        if (state.second >= 0)
+            starts.push_back (state.second);
+    for (const auto& span : options.uiSpans)
+    {
+        starts.push_back (span.first);
+        starts.push_back (span.second);
+    }
+    std::sort (starts.begin(), starts.end());
+    return starts;
+}
+
+/** The part of a URI after the plug-in's own URI and its separator ("pattern"), else the URI. */
+std::string propertyName (const std::string& uri, const std::string& pluginUri)
+{
+    return uri.rfind (pluginUri + ":", 0) == 0 ? uri.substr (pluginUri.size() + 1) : uri;
+}
+
+/** A literal's kind as Turtle wrote it: int, float, bool, string or uri. */
+const char* literalKind (const LilvNode* node)
+{
+    if (node == nullptr)
+        return "none";
+    if (lilv_node_is_int (node))
+        return "int";
+    if (lilv_node_is_float (node))
+        return "float";
+    if (lilv_node_is_bool (node))
+        return "bool";
+    if (lilv_node_is_uri (node))
+        return "uri";
+    return "string";
+}
+
+/** A value atom as text: its type's name (after the '#') and the value. */
+std::pair<std::string, std::string> atomText (const LV2_Atom* atom, UridMap& urids)
+{
+    if (atom == nullptr)
+        return { "none", "" };
+    const char* typeUri = urids.uriOf (atom->type);
+    std::string type = typeUri != nullptr ? typeUri : "?";
+    if (const auto hash = type.rfind ('#'); hash != std::string::npos)
+        type = type.substr (hash + 1);
+    const void* body = LV2_ATOM_BODY_CONST (atom);
+    char text[64] = "";
+    if (atom->type == urids.idOf (LV2_ATOM__Int) && atom->size == 4)
+        std::snprintf (text, sizeof (text), "%d", *static_cast<const std::int32_t*> (body));
+    else if (atom->type == urids.idOf (LV2_ATOM__Bool) && atom->size == 4)
+        std::snprintf (text, sizeof (text), "%d", *static_cast<const std::int32_t*> (body) != 0 ? 1 : 0);
+    else if (atom->type == urids.idOf (LV2_ATOM__Float) && atom->size == 4)
+        std::snprintf (text, sizeof (text), "%g", (double)*static_cast<const float*> (body));
+    else if (atom->type == urids.idOf (LV2_ATOM__Double) && atom->size == 8)
+        std::snprintf (text, sizeof (text), "%g", *static_cast<const double*> (body));
+    else if (atom->type == urids.idOf (LV2_ATOM__Long) && atom->size == 8)
+        std::snprintf (text, sizeof (text), "%lld", (long long)*static_cast<const std::int64_t*> (body));
+    return { type, text };
+}
+
+/** Writes a patch:Set the options ask for into the forge's sequence, at frame 0. */
+bool forgePatchSet (LV2_Atom_Forge& forge, UridMap& urids, const PatchSetIn& set, const std::string& pluginUri)
+{
+    const auto uri = set.property.find ("://") != std::string::npos ? set.property : pluginUri + ":" + set.property;
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time (&forge, 0);
+    lv2_atom_forge_object (&forge, &frame, 0, urids.idOf (LV2_PATCH__Set));
+    lv2_atom_forge_key (&forge, urids.idOf (LV2_PATCH__property));
+    lv2_atom_forge_urid (&forge, urids.idOf (uri.c_str()));
+
+    const auto number = std::atof (set.value.c_str());
+    if (set.type != "none")
+        lv2_atom_forge_key (&forge, urids.idOf (LV2_PATCH__value));
+    if (set.type == "float")
+        lv2_atom_forge_float (&forge, (float)number);
+    else if (set.type == "double")
+        lv2_atom_forge_double (&forge, number);
+    else if (set.type == "int")
+        lv2_atom_forge_int (&forge, (std::int32_t)number);
+    else if (set.type == "long")
+        lv2_atom_forge_long (&forge, (std::int64_t)number);
+    else if (set.type == "bool")
+        lv2_atom_forge_bool (&forge, number != 0.0);
+    else if (set.type == "string")
+        lv2_atom_forge_string (&forge, set.value.c_str(), (uint32_t)set.value.size());
+    else if (set.type == "urid")
+        lv2_atom_forge_urid (&forge, urids.idOf (set.value.c_str()));
+    else if (set.type == "tuple")
+    {
+        LV2_Atom_Forge_Frame tuple;
+        lv2_atom_forge_tuple (&forge, &tuple);
+        lv2_atom_forge_float (&forge, (float)number);
+        lv2_atom_forge_pop (&forge, &tuple);
+    }
+    else if (set.type != "none")
+        return false;
+    lv2_atom_forge_pop (&forge, &frame);
+    return true;
+}
+
 int run (const Options& options)
 {
+    // The window-manager atoms JUCE looks for exist before the plug-in opens its own
+    // connection to the display.
+    std::string uiReason;
+    if (!options.uiSpans.empty() && !lv2host::PluginUi::prepareDisplay (uiReason))
+    {
+        std::cerr << "varnix_lv2_host: " << uiReason << "\n";
+        return exitUi;
+    }
+
     Lilv lilv;
     UridMap urids;
 
@@ -319,6 +545,57 @@ int run (const Options& options)
     {
         std::cerr << "varnix_lv2_host: no LV2 plug-in in " << options.bundle << "\n";
         return exitLoad;
+    }
+
+    const std::string pluginUri = lilv_node_as_uri (lilv_plugin_get_uri (plugin));
+
+    if (options.listParameters)
+    {
+        // Every parameter the plug-in declares writable, as a host reads it from the bundle
+        // (lilv reads the plug-in's own file once something of it is asked for).
+        lilv_plugin_get_num_ports (plugin);
+        const Node writable (lilv.uri (LV2_PATCH__writable));
+        const Node range (lilv.uri ("http://www.w3.org/2000/01/rdf-schema#range"));
+        const Node label (lilv.uri ("http://www.w3.org/2000/01/rdf-schema#label"));
+        const Node minimum (lilv.uri (LV2_CORE__minimum));
+        const Node maximum (lilv.uri (LV2_CORE__maximum));
+        const Node fallback (lilv.uri (LV2_CORE__default));
+        const Node scalePoint (lilv.uri (LV2_CORE__scalePoint));
+        const Node portProperty (lilv.uri (LV2_CORE__portProperty));
+        LilvNodes* parameters = lilv_world_find_nodes (lilv.world, lilv_plugin_get_uri (plugin), writable.node, nullptr);
+        LILV_FOREACH (nodes, it, parameters)
+        {
+            const LilvNode* parameter = lilv_nodes_get (parameters, it);
+            auto get = [&] (const Node& property) { return lilv_world_get (lilv.world, parameter, property.node, nullptr); };
+            LilvNode* rangeNode = get (range);
+            LilvNode* labelNode = get (label);
+            LilvNode* minimumNode = get (minimum);
+            LilvNode* maximumNode = get (maximum);
+            LilvNode* defaultNode = get (fallback);
+            LilvNodes* points = lilv_world_find_nodes (lilv.world, parameter, scalePoint.node, nullptr);
+            LilvNodes* properties = lilv_world_find_nodes (lilv.world, parameter, portProperty.node, nullptr);
+            std::string rangeName = rangeNode != nullptr ? lilv_node_as_uri (rangeNode) : "";
+            if (const auto hash = rangeName.rfind ('#'); hash != std::string::npos)
+                rangeName = rangeName.substr (hash + 1);
+            std::string propertyNames;
+            LILV_FOREACH (nodes, p, properties)
+            {
+                std::string name = lilv_node_as_uri (lilv_nodes_get (properties, p));
+                propertyNames += (propertyNames.empty() ? "" : ",") + name.substr (name.rfind ('#') + 1);
+            }
+            auto asText = [] (const LilvNode* node) { return node != nullptr ? std::string (lilv_node_as_string (node)) : std::string(); };
+            std::cout << "PARAMETER property=" << propertyName (lilv_node_as_uri (parameter), pluginUri) << " label=\""
+                      << asText (labelNode) << "\" range=" << rangeName << " minimum=" << asText (minimumNode)
+                      << " minimum_type=" << literalKind (minimumNode) << " maximum=" << asText (maximumNode)
+                      << " maximum_type=" << literalKind (maximumNode) << " default=" << asText (defaultNode)
+                      << " default_type=" << literalKind (defaultNode) << " points=" << lilv_nodes_size (points)
+                      << " properties=" << (propertyNames.empty() ? "-" : propertyNames) << "\n";
+            for (LilvNode* node : { rangeNode, labelNode, minimumNode, maximumNode, defaultNode })
+                lilv_node_free (node);
+            lilv_nodes_free (points);
+            lilv_nodes_free (properties);
+        }
+        lilv_nodes_free (parameters);
     }
 
     const Node audioPort (lilv.uri (LV2_CORE__AudioPort));
@@ -377,7 +654,7 @@ int run (const Options& options)
     std::vector<std::vector<float>> audio;
 
     // Room for the transport and every event of the run in one block.
-    AtomBuffer input (1024 + 32 * options.midiIn.size());
+    AtomBuffer input (4096 + 32 * options.midiIn.size() + 128 * (options.patchSets.size() + options.patchGets.size()));
     std::unique_ptr<AtomBuffer> output;
     long long declaredOutput = 0;
     std::map<std::string, uint32_t> controlIndices; // of the ports --control sets
@@ -450,6 +727,42 @@ int run (const Options& options)
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &urids.map);
 
+    lv2host::PluginUi ui (plugin, instance, &urids.map, &urids.unmap);
+    const auto starts = blockStarts (options);
+    std::vector<std::vector<std::uint8_t>> fromUi; // atoms the UI wrote, for the next block
+    std::map<std::string, std::pair<std::string, std::string>> values; // property: type, value
+    const LV2_URID patchSet = urids.idOf (LV2_PATCH__Set);
+    const LV2_URID stateChanged = urids.idOf (LV2_STATE__StateChanged);
+    const LV2_URID eventTransfer = urids.idOf (LV2_ATOM__eventTransfer);
+    const LV2_URID objectType = urids.idOf (LV2_ATOM__Object);
+    uint32_t inputIndex = ~0u;
+    for (uint32_t index = 0; index < numPorts; ++index)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+        if (lilv_port_is_a (plugin, port, atomPort.node) && lilv_port_is_a (plugin, port, inputPort.node))
+            inputIndex = index;
+    }
+
+    const auto saveState = [&] (const std::string& path, long long sample)
+    {
+        LilvState* state = lilv_state_new_from_instance (
+            plugin, instance, &urids.map, nullptr, nullptr, nullptr, nullptr,
+            [] (const char*, void*, uint32_t*, uint32_t*) -> const void* { return nullptr; }, nullptr,
+            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+        char* text = state != nullptr ? lilv_state_to_string (lilv.world, &urids.map, &urids.unmap, state,
+                                                              "urn:varnix:lv2host:state", nullptr)
+                                      : nullptr;
+        std::ofstream file (path);
+        const bool written = text != nullptr && (file << text) && file.flush();
+        lilv_free (text);
+        lilv_state_free (state);
+        if (written)
+            std::cout << "STATE_SAVED sample=" << sample << " file=\"" << path << "\"\n";
+        return written;
+    };
+
+    const auto wallStart = std::chrono::steady_clock::now();
+
     lilv_instance_activate (instance);
 
     const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
@@ -481,6 +794,66 @@ int run (const Options& options)
             end = std::min (end, options.stopAt);
         if (nextControl < options.controls.size())
             end = std::min (end, options.controls[nextControl].sample);
+        if (const auto next = std::upper_bound (starts.begin(), starts.end(), position); next != starts.end())
+            end = std::min (end, *next);
+
+        // What the host does before this block: wait for its time, save, show or close the
+        // UI, click; the UI idles meanwhile.
+        if (options.realtime)
+        {
+            const auto due = wallStart + std::chrono::microseconds ((long long)((double)position * 1.0e6 / options.sampleRate));
+            while (std::chrono::steady_clock::now() < due)
+            {
+                ui.idle();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+        for (const auto& state : options.statesOut)
+            if (state.second == position && !saveState (state.first, position))
+                status = exitState;
+        for (const auto& span : options.uiSpans)
+        {
+            if (position == span.second && ui.isOpen())
+            {
+                ui.close();
+                std::cout << "UI_CLOSED sample=" << position << "\n";
+            }
+            if (position == span.first && status == exitOk)
+            {
+                if (!ui.open (uiReason))
+                {
+                    std::cerr << "varnix_lv2_host: " << uiReason << "\n";
+                    status = exitUi;
+                    break;
+                }
+                ui.idle();
+                std::cout << "UI_OPEN sample=" << position << " width=" << ui.width() << " height=" << ui.height() << "\n";
+            }
+        }
+        if (status != exitOk)
+            break;
+        for (const auto& click : options.clicks)
+            if (click.sample == position)
+                std::cout << "CLICK sample=" << position << " x=" << click.x << " y=" << click.y
+                          << " done=" << (ui.click (click.x, click.y) ? 1 : 0) << "\n";
+        ui.idle();
+        for (auto& message : ui.takeMessages())
+        {
+            std::string kind = message.protocol == 0 ? "float" : message.protocol == ~0u ? "touch" : "?";
+            if (message.protocol == eventTransfer && message.bytes.size() >= sizeof (LV2_Atom))
+            {
+                const auto* atom = reinterpret_cast<const LV2_Atom*> (message.bytes.data());
+                const char* uri = urids.uriOf (atom->type);
+                kind = uri != nullptr ? uri : "?";
+                if (atom->type == objectType && message.bytes.size() >= sizeof (LV2_Atom_Object))
+                    if (const char* otype = urids.uriOf (reinterpret_cast<const LV2_Atom_Object*> (atom)->body.otype))
+                        kind = otype;
+                if (message.port == inputIndex)
+                    fromUi.push_back (message.bytes);
+            }
+            std::cout << "UI_WRITE sample=" << position << " port=" << message.port << " protocol=" << message.protocol
+                      << " size=" << message.bytes.size() << " kind=" << kind << "\n";
+        }
         const auto numSamples = (uint32_t)(end - position);
         const bool playing = options.stopAt < 0 || position < options.stopAt;
 
@@ -508,6 +881,29 @@ int run (const Options& options)
         lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
         lv2_atom_forge_float (&forge, (float)options.tempo);
         lv2_atom_forge_pop (&forge, &objectFrame);
+
+        // What the UI wrote to the plug-in, then the host's own messages, at the block's start.
+        for (const auto& atom : fromUi)
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_write (&forge, atom.data(), (uint32_t)atom.size());
+        }
+        fromUi.clear();
+        for (const auto get : options.patchGets)
+            if (get == position)
+            {
+                LV2_Atom_Forge_Frame getFrame;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &getFrame, 0, urids.idOf (LV2_PATCH__Get));
+                lv2_atom_forge_pop (&forge, &getFrame);
+            }
+        for (const auto& set : options.patchSets)
+            if (set.sample == position && !forgePatchSet (forge, urids, set, pluginUri))
+            {
+                std::cerr << "varnix_lv2_host: no atom type " << set.type << "\n";
+                lilv_instance_free (instance);
+                return exitUsage;
+            }
 
         while (nextMidi < options.midiIn.size() && options.midiIn[nextMidi].sample < end)
         {
@@ -546,6 +942,27 @@ int run (const Options& options)
         const auto blockStart = end - numSamples;
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
         {
+            if (event->body.type == objectType)
+            {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype == stateChanged)
+                    std::cout << "STATE_NOTICE sample=" << blockStart + event->time.frames << "\n";
+                if (object->body.otype != patchSet)
+                    continue;
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, urids.idOf (LV2_PATCH__property), &property, urids.idOf (LV2_PATCH__value),
+                                     &value, 0);
+                const char* uri = property != nullptr && property->type == urids.idOf (LV2_ATOM__URID)
+                                      ? urids.uriOf (reinterpret_cast<const LV2_Atom_URID*> (property)->body)
+                                      : nullptr;
+                const auto name = propertyName (uri != nullptr ? uri : "?", pluginUri);
+                const auto [type, text] = atomText (value, urids);
+                values[name] = { type, text };
+                std::cout << "PATCH_SET sample=" << blockStart + event->time.frames << " property=" << name
+                          << " type=" << type << " value=" << text << "\n";
+                continue;
+            }
             if (event->body.type != midiEvent)
                 continue;
             const auto* bytes = static_cast<const std::uint8_t*> (LV2_ATOM_BODY_CONST (&event->body));
@@ -554,6 +971,19 @@ int run (const Options& options)
             ++midiOut;
         }
     }
+
+    for (const auto& state : options.statesOut)
+        if (status == exitOk && state.second < 0 && !saveState (state.first, position))
+            status = exitState;
+
+    if (ui.isOpen())
+    {
+        ui.close();
+        std::cout << "UI_CLOSED sample=" << position << "\n";
+    }
+
+    for (const auto& [name, value] : values)
+        std::cout << "VALUE property=" << name << " type=" << value.first << " value=" << value.second << "\n";
 
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
