@@ -21,6 +21,9 @@ VARNIX_PACKAGES=(
     libgl1-mesa-dev libgl1-mesa-dri
     # The theme's "Arial" is drawn with this metric-compatible face on Linux.
     fonts-liberation
+    # A Japanese face: the tests draw a Japanese user's folder name, which the theme's face
+    # lacks, on Linux and under Wine (scripts/wine-run.sh puts it into the prefix).
+    fonts-ipafont-gothic
     # The LV2 bundle's tests read it with lilv's lv2info, which needs LV2's definition bundles.
     lilv-utils lv2-dev
 )

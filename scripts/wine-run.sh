@@ -22,4 +22,11 @@ if [ ! -f "$prefix/.varnix-ready" ]; then
     flock -u 9
     exec 9>&-
 fi
+# A Japanese face from Debian (fonts-ipafont-gothic) in the prefix's font folder, as a
+# Japanese Windows has one: the tests draw a Japanese user's folder name.
+japanese_face=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+if [ -f "$japanese_face" ] && [ -d "$prefix/drive_c/windows/Fonts" ] && \
+   [ ! -f "$prefix/drive_c/windows/Fonts/ipag.ttf" ]; then
+    cp "$japanese_face" "$prefix/drive_c/windows/Fonts/ipag.ttf"
+fi
 exec wine "$@"

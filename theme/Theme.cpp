@@ -1,5 +1,6 @@
 #include "theme/Theme.h"
 
+#include "theme/TextFallback.h"
 #include "theme/TypefaceNames.h"
 
 #include <cmath>
@@ -100,7 +101,8 @@ juce::Font Theme::makeFont (float height, bool bold)
     juce::Font font (resolveTypefaceName (getValue (fontKeys.name)), height,
                      bold ? juce::Font::bold : juce::Font::plain);
     font.setHorizontalScale (fontWidthFactor);
-    return font;
+    // Paths, file names and what users type may hold characters of any script.
+    return withTextFallback (font);
 }
 
 juce::Font Theme::getMainFont()

@@ -11,6 +11,8 @@
 #include "platform/FolderChooser.h"
 #include "platform/QuestionBox.h"
 
+#include <cmath>
+
 using namespace varnix::installer;
 using namespace varnix::installer::test;
 
@@ -412,4 +414,37 @@ TEST_F (InstallerPageTest, FinishPageShowsTheOutcome)
     EXPECT_EQ (page->message.findColour (juce::Label::textColourId).getARGB(), 0xFF52FF67u);
     EXPECT_FALSE (page->installMessage.isVisible());
     EXPECT_EQ (page->installMessage.getText(), "");
+}
+
+TEST_F (InstallerPageTest, AJapaneseUserFolderNameShowsOnTheOptionsPageAtEachScale)
+{
+    // What the page shows for a Windows user named in Japanese: the name in the User Library
+    // path. The theme's face has no kanji; the name is drawn with a system face that has them.
+    const juce::String name (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"));
+    auto info = readyToInstall();
+    info.userLibraryPath = "C:\\users\\" + name + "\\Documents\\Ableton\\User Library";
+    auto page = makePage<UITabOptions> (info);
+    ASSERT_EQ (page->maxPath.getText(), info.userLibraryPath);
+
+    const int start = page->maxPath.getText().indexOf (name);
+    const auto nameArea = page->maxPath.getTextBounds ({ start, start + name.length() }).getBounds()
+                          + page->maxPath.getPosition();
+    // Three kanji, each about as wide as the face is high.
+    const auto height = page->maxPath.getFont().getHeight();
+    EXPECT_GT ((float) nameArea.getWidth(), 3.0f * height * 0.8f) << nameArea.toString();
+
+    const auto background = theme.getColour ("THEME_CONTROL_BACKGROUND_ENABLED");
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        const auto image = varnix::test::renderAndSave (
+            *page, scale, "installer_options_japanese_user_" + juce::String (juce::roundToInt (scale * 10)));
+        const auto area = nameArea.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+        int ink = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (std::abs (image.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.3f)
+                    ++ink;
+        // Strokes cover a good part of every kanji's square; a blank name has none.
+        EXPECT_GT (ink, area.getWidth() * area.getHeight() / 12) << "scale " << scale << " area " << area.toString();
+    }
 }
