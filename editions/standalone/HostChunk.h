@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -63,6 +64,9 @@ namespace HostChunk
 {
     /** The type of the chunk's tree. */
     extern const juce::Identifier treeType; // "plugin-values"
+
+    /** The framework's mark of a wrapped XML text, the chunk's first four bytes. */
+    constexpr std::uint32_t magicNumber = 0x21324356; // "VC2!"
 
     constexpr int cellCount = 1059; // cells of a pattern block
     constexpr int firstPattern = 1;
