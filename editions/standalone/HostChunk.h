@@ -79,6 +79,11 @@ namespace HostChunk
         cannot keep the message thread busy. */
     constexpr size_t maxTextBytes = 8 * 1024 * 1024;
 
+    /** The longest chunk of ours: the magic number and length, the longest text the reader
+        accepts, its zero byte. What carries a chunk (a host format's state text) can be
+        refused past it before anything is allocated. */
+    constexpr size_t maxChunkBytes = 8 + maxTextBytes + 1;
+
     /** The 41 per-instance settings copied from the state tree, in writing order. */
     const std::array<juce::Identifier, 41>& namedPropertiesInWritingOrder();
 
