@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ std::string encoded (const juce::MemoryBlock& block)
     return block.toBase64Encoding().toStdString();
 }
 
+/** The same bytes (the framework's own comparison hands memcmp no pointer for empty blocks). */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 /** The text of a block with its size field replaced. */
 std::string withSizeField (const juce::MemoryBlock& block, const std::string& size)
 {
@@ -56,11 +63,11 @@ TEST (Lv2StateText, WhatTheFrameworkWritesIsReadByteForByte)
 
         const auto state = read (text);
         ASSERT_TRUE (state.readable) << size << ": " << state.problem;
-        EXPECT_TRUE (state.chunk == block) << size;
+        EXPECT_TRUE (sameBytes (state.chunk, block)) << size;
 
         // Hosts may count the closing zero byte, and a text ends at the first one.
         const auto withZero = readLv2StateText (text.c_str(), text.size() + 1);
-        EXPECT_TRUE (withZero.readable && withZero.chunk == block) << size;
+        EXPECT_TRUE (withZero.readable && sameBytes (withZero.chunk, block)) << size;
     }
 
     // A chunk of ours as the plug-in writes it.
@@ -74,7 +81,7 @@ TEST (Lv2StateText, WhatTheFrameworkWritesIsReadByteForByte)
     }
     const auto state = read (encoded (chunk));
     ASSERT_TRUE (state.readable) << state.problem;
-    EXPECT_TRUE (state.chunk == chunk);
+    EXPECT_TRUE (sameBytes (state.chunk, chunk));
 }
 
 TEST (Lv2StateText, ASizeFieldThatLiesIsRefusedBeforeAnythingIsAllocated)
