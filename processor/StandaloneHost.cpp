@@ -204,6 +204,10 @@ void StandaloneHost::readChunk (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    // The reader takes no byte past the largest chunk of ours (a text that would run on past
+    // it is refused all the same), so a damaged state of gigabytes is not copied for it.
+    sizeInBytes = (int) std::min ((size_t) sizeInBytes, HostChunk::maxChunkBytes);
+
     if (isOnStateThread())
     {
         // A restore handed over earlier is older than this one.

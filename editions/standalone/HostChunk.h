@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,9 @@ namespace HostChunk
     /** The type of the chunk's tree. */
     extern const juce::Identifier treeType; // "plugin-values"
 
+    /** The framework's mark of a wrapped XML text, the chunk's first four bytes. */
+    constexpr std::uint32_t magicNumber = 0x21324356; // "VC2!"
+
     constexpr int cellCount = 1059; // cells of a pattern block
     constexpr int firstPattern = 1;
     constexpr int lastPattern = 16;
@@ -74,6 +78,11 @@ namespace HostChunk
         is no chunk of ours and is read as an empty one, so that a damaged or hostile chunk
         cannot keep the message thread busy. */
     constexpr size_t maxTextBytes = 8 * 1024 * 1024;
+
+    /** The longest chunk of ours: the magic number and length, the longest text the reader
+        accepts, its zero byte. What carries a chunk (a host format's state text) can be
+        refused past it before anything is allocated. */
+    constexpr size_t maxChunkBytes = 8 + maxTextBytes + 1;
 
     /** The 41 per-instance settings copied from the state tree, in writing order. */
     const std::array<juce::Identifier, 41>& namedPropertiesInWritingOrder();

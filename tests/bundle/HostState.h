@@ -120,13 +120,20 @@ inline juce::MemoryBlock readLv2Chunk (const juce::File& source)
     return chunk;
 }
 
-/** Writes an LV2 host's state that carries the given chunk: the state file `model`, which
-    an LV2 host wrote for the same plug-in, with its chunk replaced. */
-inline bool writeLv2State (const juce::File& target, const juce::File& model, const juce::MemoryBlock& chunk)
+/** Writes an LV2 host's state whose chunk text ("SIZE.DATA", the framework's base64) is the
+    given one: the state file `model`, which an LV2 host wrote for the same plug-in, with its
+    chunk text replaced. */
+inline bool writeLv2StateText (const juce::File& target, const juce::File& model, const juce::String& chunkText)
 {
     const auto text = model.loadFileAsString();
     const auto [begin, end] = lv2ChunkRange (text);
-    return begin >= 0 && target.replaceWithText (text.substring (0, begin) + chunk.toBase64Encoding() + text.substring (end));
+    return begin >= 0 && target.replaceWithText (text.substring (0, begin) + chunkText + text.substring (end));
+}
+
+/** Writes an LV2 host's state that carries the given chunk. */
+inline bool writeLv2State (const juce::File& target, const juce::File& model, const juce::MemoryBlock& chunk)
+{
+    return writeLv2StateText (target, model, chunk.toBase64Encoding());
 }
 
 /** The "plugin-values" of the project a session in the editor saved (--state-out): the

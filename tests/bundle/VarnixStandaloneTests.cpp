@@ -225,7 +225,10 @@ TEST_F (VarnixStandalone, StateWhoseTrailerSizeLiesIsReadWithoutTheTrailer)
         { "one byte more than the block holds", 12, blockSize (12) - trailerBytes + 1 },
         { "the whole block", 12, blockSize (12) },
         { "private data far before the block", 0, ((juce::uint64)1 << 40) + ((juce::uint64)1 << 30) },
-        { "the largest size", 12, ~(juce::uint64)0 },
+        { "the largest size (-1)", 12, ~(juce::uint64)0 },
+        { "size -100", 12, (juce::uint64) (juce::int64) -100 },
+        { "size 2000000000", 12, 2000000000 },
+        { "size 10^19", 12, 10000000000000000000ull },
         // The wrapper would hand the plug-in a size 2 GB past the block's end.
         { "a size that wraps past the block's end", 0, blockSize (0) - trailerBytes - 0x7ffffff0u },
     };

@@ -6,6 +6,8 @@
 #include "HostState.h"
 #include "MusicianProject.h"
 
+#include "editions/standalone/HostChunk.h"
+
 #include <sqlite3.h>
 
 #include <regex>
@@ -601,6 +603,116 @@ TEST_F (VarnixLv2, AHostThatLeavesTheOptionalPortsUnconnectedPlaysTenSecondsAsUs
     ASSERT_EQ (noMidiPorts.exitCode, 0) << noMidiPorts.output;
     EXPECT_EQ (noMidiPorts.one ("RUN")["samples"], "48000");
     EXPECT_TRUE (noMidiPorts.all ("MIDI_OUT").empty());
+}
+
+TEST_F (VarnixLv2, AMidiOutputTooSmallForASequenceHeaderIsLeftAsTheHostGaveIt)
+{
+    // Notes pass thru and the default pattern plays, so blocks have events and parameter
+    // messages to write. The host gives the room of its buffer less the 8-byte chunk header
+    // it writes there; the client counts a sequence's 16-byte header within that room. Where
+    // it does not fit, the buffer stays as given; from 24 bytes on every block is a
+    // sequence, at 24 an empty one, and an event that does not fit whole is left out (the
+    // lilv host checks that no event is cut short and nothing written past the buffer).
+    writeState (Format::lv2, file ("thru.lv2state"), notesThruProject());
+
+    for (const int bytes : { 8, 12, 15, 16, 20, 23, 24, 28, 32, 40, 56, 64 })
+    {
+        SCOPED_TRACE (std::to_string (bytes) + " bytes");
+        const auto result =
+            runLilvHost ({ "--state-in", file ("thru.lv2state").getFullPathName(), "--samples", "24000",
+                           "--block-size", "512", "--output-bytes", juce::String (bytes), "--midi-in",
+                           "1000:91 40 50", "--midi-in", "7000:81 40 00" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto run = result.one ("RUN");
+        EXPECT_EQ (run["blocks"], "47");
+        EXPECT_EQ (run["untouched"], bytes < 24 ? "47" : "0");
+        if (bytes <= 24)
+        {
+            EXPECT_EQ (run["midi_out"], "0");
+        }
+    }
+
+    // The same run in the room the bundle declares plays its notes: the blocks had events.
+    const auto declared = runLilvHost ({ "--state-in", file ("thru.lv2state").getFullPathName(), "--samples",
+                                         "24000", "--block-size", "512", "--midi-in", "1000:91 40 50",
+                                         "--midi-in", "7000:81 40 00" });
+    ASSERT_EQ (declared.exitCode, 0) << declared.output;
+    EXPECT_EQ (declared.one ("RUN")["untouched"], "0");
+    EXPECT_EQ (notesOf (midiOut (declared), 2, 0x40), (std::pair<std::vector<long long>, std::vector<long long>> {
+                                                           { 1000 }, { 7000 } }));
+    EXPECT_EQ (notesOf (midiOut (declared), 1, 60).first, (std::vector<long long> { 0, 6000, 12000, 18000 }));
+}
+
+TEST_F (VarnixLv2, AStateWhoseSizeFieldLiesIsRefusedAndTheInstancePlaysOnAsItWas)
+{
+    // The musician's project is restored, then a state whose text ("SIZE.DATA") lies about
+    // its size: the host lives on, the instance plays the project as before, and the log
+    // says why the state was refused.
+    const auto project = musiciansProject (5);
+    writeState (Format::lv2, file ("project.lv2state"), project);
+    const auto data = project.toBase64Encoding().fromFirstOccurrenceOf (".", false, false);
+    const auto size = (juce::int64) project.getSize();
+    const auto tooLarge = (juce::int64) varnix::HostChunk::maxChunkBytes + 1;
+
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+    };
+    const Row rows[] = {
+        { "size -1", "-1." + data },
+        { "size -100", "-100." + data },
+        { "a 21-digit size", "123456789012345678901." + data },
+        { "size 10^20", "100000000000000000000." + data },
+        { "size 2000000000", "2000000000." + data },
+        { "one byte more than the text holds", juce::String (size + 1) + "." + data },
+        { "a size that is no number", "many." + data },
+        { "no size field", data },
+        { "a size past the largest chunk, with the text to match it",
+          juce::String (tooLarge) + "." + juce::String::repeatedString ("A", (int) ((tooLarge * 8 + 5) / 6)) },
+    };
+
+    const auto play = [this] (const juce::StringArray& states)
+    {
+        juce::StringArray options { "--sample-rate", "48000", "--samples", "192000" };
+        for (const auto& state : states)
+            options.addArray ({ "--state-in", file (state).getFullPathName() });
+        return runLilvHost (options);
+    };
+
+    const auto asRestored = play ({ "project.lv2state" });
+    ASSERT_EQ (asRestored.exitCode, 0) << asRestored.output;
+    const auto reference = midiOut (asRestored);
+    ASSERT_GT (reference.size(), 20u);
+    // Not what a new instance plays: a state read as an empty chunk would show.
+    const auto fresh = play ({});
+    ASSERT_EQ (fresh.exitCode, 0) << fresh.output;
+    ASSERT_NE (midiOut (fresh), reference);
+
+    const auto log = dataRoot.getFolder().getChildFile ("Morvelquintas/VarnixVST/log/varnix.log");
+    int refused = 0;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (writeLv2StateText (file ("lying.lv2state"), file ("lv2-model.ttl"), row.text));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = play ({ "project.lv2state", "lying.lv2state" });
+        std::cout << row.name << ": the host ran " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)
+                  << " ms\n";
+
+        // A host that died printed no RUN record.
+        ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 2000);
+        ASSERT_EQ (result.all ("RUN").size(), 1u);
+        EXPECT_TRUE (midiOut (result) == reference) << firstDifference (midiOut (result), reference);
+
+        const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+        int count = 0;
+        for (const auto& line : lines)
+            count += line.contains ("state in the host's project") && line.contains ("was refused") ? 1 : 0;
+        EXPECT_EQ (count, ++refused) << log.loadFileAsString();
+    }
 }
 
 TEST_F (VarnixLv2, AThruFloodInTheMinimumOutputTheBundleDeclaresOrLessLeavesNoNoteHanging)

@@ -1,22 +1,13 @@
 #include "tools/host/FactoryDump.h"
 #include "tools/host/HostSystem.h"
 #include "tools/host/Output.h"
+#include "tools/host/Vst3Interfaces.h"
 
 #include <chrono>
 #include <future>
 #include <optional>
 #include <memory>
 #include <thread>
-
-// The SDK headers come from JUCE's copy and are not warning-clean.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#pragma GCC diagnostic pop
 
 namespace host
 {

@@ -5,7 +5,8 @@
 namespace host
 {
 /** What the host needs of the system it runs on, one form per system (HostSystemLinux.cpp,
-    HostSystemWindows.cpp; CMake picks the file). */
+    HostSystemWindows.cpp; CMake picks the file); what SharedModule does alike on both is in
+    SharedModule.cpp. */
 
 /** The command line's arguments after the program's name, as Unicode text: on Windows
     read from the wide command line, since argv holds the ANSI code page's version of

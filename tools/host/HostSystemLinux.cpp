@@ -29,11 +29,6 @@ juce::String vst3HostingPathOf (const juce::File& bundle)
     return bundle.getFullPathName();
 }
 
-SharedModule::~SharedModule()
-{
-    close();
-}
-
 bool SharedModule::open (const juce::File& module, bool onlyIfLoaded, juce::String& error)
 {
     close();
@@ -78,13 +73,6 @@ bool SharedModule::enter()
     using EntryFunction = bool (*) (void*);
     auto entry = reinterpret_cast<EntryFunction> (find (entryName()));
     return entry == nullptr || entry (handle);
-}
-
-void SharedModule::leave()
-{
-    using ExitFunction = bool (*)();
-    if (auto exit = reinterpret_cast<ExitFunction> (find (exitName())))
-        exit();
 }
 
 MemoryInUse memoryInUse()

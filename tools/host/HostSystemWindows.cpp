@@ -33,11 +33,6 @@ juce::String vst3HostingPathOf (const juce::File& bundle)
     return vst3ModuleOf (bundle).getFullPathName();
 }
 
-SharedModule::~SharedModule()
-{
-    close();
-}
-
 bool SharedModule::open (const juce::File& module, bool onlyIfLoaded, juce::String& error)
 {
     close();
@@ -93,13 +88,6 @@ bool SharedModule::enter()
     using EntryFunction = bool (*)();
     auto entry = reinterpret_cast<EntryFunction> (find (entryName()));
     return entry == nullptr || entry();
-}
-
-void SharedModule::leave()
-{
-    using ExitFunction = bool (*)();
-    if (auto exit = reinterpret_cast<ExitFunction> (find (exitName())))
-        exit();
 }
 
 MemoryInUse memoryInUse()

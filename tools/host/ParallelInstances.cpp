@@ -2,6 +2,7 @@
 #include "tools/host/EditorSnapshot.h"
 #include "tools/host/HostSystem.h"
 #include "tools/host/Output.h"
+#include "tools/host/Vst3Interfaces.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,18 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The SDK headers come from JUCE's copy and are not warning-clean.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
-#pragma GCC diagnostic pop
 
 namespace host
 {

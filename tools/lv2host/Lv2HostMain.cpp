@@ -8,7 +8,10 @@
 //   PORT symbol=S connected=0|1        every port, once
 //   OUTPUT size=N minimum=M            the MIDI output's buffer and the declared minimum
 //   MIDI_OUT sample=N bytes=90 3C 64   every MIDI event the plug-in wrote, in order
-//   RUN samples=N blocks=B midi_in=I midi_out=O
+//   RUN samples=N blocks=B midi_in=I midi_out=O untouched=U
+//
+// U counts the blocks whose MIDI output the plug-in left as the host gave it, which it may
+// only where the room the host gave (the chunk's size) holds no sequence header.
 //
 // and what an LV2 host sees of the plug-in's parameters and its UI (see README.md):
 //
@@ -21,7 +24,7 @@
 //
 // Exit status: 0 a finished run, 1 bad usage, 2 the bundle or its plug-in cannot be
 // loaded, 3 a state file that cannot be read or restored, 4 an output the plug-in wrote
-// past its buffer or not as an atom sequence, 5 the UI cannot be shown.
+// past its buffer or not as an atom sequence of whole events, 5 the UI cannot be shown.
 
 #include "Lv2HostUi.h"
 
@@ -107,7 +110,7 @@ struct Options
     double tempo = 120.0;
     long long stopAt = -1;
     long long outputBytes = -1; // the declared minimum
-    std::string stateIn;
+    std::vector<std::string> statesIn; // restored in this order
     std::vector<MidiIn> midiIn;
     std::vector<std::string> unconnected; // symbols of further ports left unconnected
     std::vector<ControlChange> controls;   // in the order of their samples
@@ -129,8 +132,10 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --block-size N       default 512
   --tempo BPM          the transport's tempo, 4/4, playing from sample 0 (default 120)
   --stop-at N          the transport stops at sample N
-  --output-bytes N     the MIDI output's buffer (default: the rsz:minimumSize declared)
-  --state-in FILE      restore the state an LV2 host saved (Turtle, as lilv writes it)
+  --output-bytes N     the MIDI output's buffer, 8 bytes or more (default: the
+                       rsz:minimumSize declared)
+  --state-in FILE      restore the state an LV2 host saved (Turtle, as lilv writes it);
+                       repeatable: the states are restored in the order given
   --midi-in S:HEX      a MIDI event at sample S, e.g. 1000:90 3C 64 (repeatable)
   --unconnect SYMBOL   leave this port unconnected too, e.g. out (repeatable)
   --control SYM=V@S    set the input control port SYM to V from sample S on, e.g.
@@ -289,7 +294,7 @@ bool parseOptions (int argc, char** argv, Options& options)
         }
         else if (name == "--state-in")
         {
-            options.stateIn = value;
+            options.statesIn.push_back (value);
         }
         else if (name == "--tempo")
         {
@@ -311,7 +316,7 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.stopAt = number;
         else if (name == "--patch-get" && number >= 0)
             options.patchGets.push_back (number);
-        else if (name == "--output-bytes" && number >= (long long)sizeof (LV2_Atom_Sequence) && number <= 1 << 26)
+        else if (name == "--output-bytes" && number >= (long long)sizeof (LV2_Atom) && number <= 1 << 26)
             options.outputBytes = number;
         else
             return false;
@@ -360,17 +365,27 @@ private:
     std::vector<std::unique_ptr<std::string>> uris;
 };
 
-/** A buffer of 8-byte words, as atoms need them aligned. */
+/** A buffer of 8-byte words, as atoms need them aligned, and a word past its end. */
 struct AtomBuffer
 {
     explicit AtomBuffer (size_t bytes) : words ((bytes + 7) / 8 + 1, 0), size (bytes) {}
 
     void* data() { return words.data(); }
+    std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*> (words.data()); }
+    size_t bytesWithGuard() const { return words.size() * sizeof (std::uint64_t); }
     LV2_Atom_Sequence* sequence() { return static_cast<LV2_Atom_Sequence*> (data()); }
 
     std::vector<std::uint64_t> words;
     size_t size;
 };
+
+/** What fills an output buffer and the bytes past it before each block. */
+constexpr std::uint8_t unwritten = 0xa5;
+
+bool allUnwritten (const std::uint8_t* bytes, size_t count)
+{
+    return std::all_of (bytes, bytes + count, [] (std::uint8_t b) { return b == unwritten; });
+}
 
 std::string hexOf (const std::uint8_t* bytes, uint32_t size)
 {
@@ -630,15 +645,15 @@ int run (const Options& options)
         return exitLoad;
     }
 
-    if (!options.stateIn.empty())
+    for (const auto& stateIn : options.statesIn)
     {
-        std::ifstream file (options.stateIn);
+        std::ifstream file (stateIn);
         std::stringstream text;
         text << file.rdbuf();
         LilvState* state = file ? lilv_state_new_from_string (lilv.world, &urids.map, text.str().c_str()) : nullptr;
         if (state == nullptr)
         {
-            std::cerr << "varnix_lv2_host: cannot read the state " << options.stateIn << "\n";
+            std::cerr << "varnix_lv2_host: cannot read the state " << stateIn << "\n";
             lilv_instance_free (instance);
             return exitState;
         }
@@ -766,7 +781,7 @@ int run (const Options& options)
     lilv_instance_activate (instance);
 
     const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
-    long long position = 0, blocks = 0, midiIn = 0, midiOut = 0;
+    long long position = 0, blocks = 0, midiIn = 0, midiOut = 0, untouched = 0;
     size_t nextMidi = 0, nextControl = 0;
     int status = exitOk;
 
@@ -915,12 +930,15 @@ int run (const Options& options)
         }
         lv2_atom_forge_pop (&forge, &sequenceFrame);
 
-        // The output: a chunk of the buffer's room, as the LV2 standard has a host give it.
+        // The output: a chunk of the buffer's room, as the LV2 standard has a host give it,
+        // its body and the bytes past the buffer marked unwritten.
         auto* out = output != nullptr ? output->sequence() : nullptr;
+        const auto room = output != nullptr ? (uint32_t)(output->size - sizeof (LV2_Atom)) : 0u;
         if (out != nullptr)
         {
+            std::fill (output->bytes(), output->bytes() + output->bytesWithGuard(), unwritten);
             out->atom.type = chunk;
-            out->atom.size = (uint32_t)(output->size - sizeof (LV2_Atom));
+            out->atom.size = room;
         }
 
         lilv_instance_run (instance, numSamples);
@@ -929,6 +947,22 @@ int run (const Options& options)
 
         if (out == nullptr)
             continue;
+
+        if (!allUnwritten (output->bytes() + output->size, output->bytesWithGuard() - output->size))
+        {
+            std::cerr << "varnix_lv2_host: the plug-in wrote past the output's buffer of " << output->size << " bytes\n";
+            status = exitOutput;
+            break;
+        }
+
+        // Where the room holds no sequence header, the plug-in can write no sequence: the
+        // buffer may stay as the host gave it, and then holds no event.
+        if (room < sizeof (LV2_Atom_Sequence) && out->atom.type == chunk && out->atom.size == room &&
+            allUnwritten (output->bytes() + sizeof (LV2_Atom), output->size - sizeof (LV2_Atom)))
+        {
+            ++untouched;
+            continue;
+        }
 
         if (out->atom.type != sequenceType || out->atom.size + sizeof (LV2_Atom) > output->size ||
             out->atom.size < sizeof (LV2_Atom_Sequence_Body))
@@ -940,8 +974,20 @@ int run (const Options& options)
         }
 
         const auto blockStart = end - numSamples;
+        const auto* sequenceEnd = reinterpret_cast<const std::uint8_t*> (&out->body) + out->atom.size;
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
         {
+            // Each event whole within the sequence: its time, its atom's header and body.
+            const auto* eventStart = reinterpret_cast<const std::uint8_t*> (event);
+            if ((size_t)(sequenceEnd - eventStart) < sizeof (LV2_Atom_Event) ||
+                (size_t)(sequenceEnd - eventStart) - sizeof (LV2_Atom_Event) < event->body.size)
+            {
+                std::cerr << "varnix_lv2_host: an event runs past the end of the sequence (at byte "
+                          << (eventStart - output->bytes()) << " of " << output->size << ")\n";
+                status = exitOutput;
+                break;
+            }
+
             if (event->body.type == objectType)
             {
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
@@ -990,7 +1036,7 @@ int run (const Options& options)
 
     if (status == exitOk)
         std::cout << "RUN samples=" << position << " blocks=" << blocks << " midi_in=" << midiIn
-                  << " midi_out=" << midiOut << "\n";
+                  << " midi_out=" << midiOut << " untouched=" << untouched << "\n";
     std::cout.flush();
     return status;
 }
