@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "support/TestSockets.h"
 
-#include <sys/socket.h>
+#include <juce_core/juce_core.h>
 
 #include <map>
 #include <mutex>
@@ -163,15 +163,7 @@ private:
         closed connection raises). */
     static bool send (juce::StreamingSocket& client, const std::string& bytes)
     {
-        size_t sent = 0;
-        while (sent < bytes.size())
-        {
-            const auto n = ::send (client.getRawSocketHandle(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += static_cast<size_t> (n);
-        }
-        return true;
+        return testsupport::sendAll (client.getRawSocketHandle(), bytes.data(), bytes.size());
     }
 
     juce::StreamingSocket listener;

@@ -1,8 +1,5 @@
 #include "StorageTestSupport.h"
 
-// The local server is one of POSIX sockets.
-#if !JUCE_WINDOWS
-
 #include "LocalHttpServer.h"
 
 #include "platform/Clock.h"
@@ -394,5 +391,3 @@ TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
     EXPECT_EQ (check.error, "untouched");
     EXPECT_FALSE (versionFile().exists());
 }
-
-#endif

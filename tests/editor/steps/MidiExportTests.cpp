@@ -2,7 +2,9 @@
 
 #include "editor/steps/MidiExportDrag.h"
 
-#include <sys/resource.h>
+#if !JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -312,6 +314,10 @@ TEST_F (MidiExportTest, AFailedWriteReturnsNoPath)
 
 TEST_F (MidiExportTest, AWriteThatRunsOutOfRoomLeavesNoFile)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "plays a full disk with a per-process limit of a file's size (RLIMIT_FSIZE), which Windows "
+                    "does not have";
+#else
     // A full disk, as the process sees it: no file may grow past 64 bytes (writes beyond
     // fail with EFBIG instead of the signal, which is ignored meanwhile).
     makeProcessor();
@@ -333,6 +339,7 @@ TEST_F (MidiExportTest, AWriteThatRunsOutOfRoomLeavesNoFile)
 
     // With room again, the export works.
     EXPECT_TRUE (juce::File (exportFromProcessor (true, {}, "Pattern 1 (Notes)")).getSize() > 64);
+#endif
 }
 
 TEST_F (MidiExportTest, ALinkOfThatNameIsRemovedNotWrittenThrough)
