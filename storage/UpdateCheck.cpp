@@ -101,6 +101,27 @@ private:
         if (!connected || in.isError() || status >= 400)
             return; // an error page is not needed
 
+        // What each system's HTTP stack passes on differs (Windows' WinINet takes bytes
+        // without a status line for an answer of HTTP/0.9, and stops following a redirect
+        // loop at the framework's count with the redirect as the answer): only a success
+        // with its headers carries the file.
+        if (in.getResponseHeaders().size() == 0)
+        {
+            status = 0; // no HTTP/1.x answer: the server was not reached
+            return;
+        }
+        if (status < 200 || status >= 300)
+            return;
+
+        // A length the server declares is checked before and after: Windows' WinINet
+        // reports a connection that ends early as the end of the file.
+        const auto declared = in.getTotalLength();
+        if (declared > largestVersionFile)
+        {
+            tooLarge = true;
+            return;
+        }
+
         char buffer[4096];
         juce::int64 total = 0;
         while (!in.isExhausted() && !threadShouldExit())
@@ -120,7 +141,7 @@ private:
 
         output->flush();
         status = in.getStatusCode();
-        failed = in.isError() || threadShouldExit() || output->getStatus().failed();
+        failed = in.isError() || threadShouldExit() || output->getStatus().failed() || (declared >= 0 && total != declared);
     }
 
     const juce::URL url;

@@ -429,6 +429,9 @@ TEST_F (StartupTest, TheCrashCallbackLogsWithoutAnyInstance)
     // module of the frame; the context follows the text.
     const auto text = logFile().loadFileAsString().trim();
     EXPECT_TRUE (text.endsWith ("(ApplicationCrashHandler)")) << text;
+    if (juce::SystemStats::getStackBacktrace().isEmpty())
+        GTEST_SKIP() << "the framework makes no stack backtrace in this build (not implemented for MinGW): the "
+                        "entry has no frame lines to check";
     EXPECT_GT (juce::StringArray::fromLines (text).size(), 2) << text;
     EXPECT_TRUE (text.contains ("varnix_processor_tests")) << text;
 }

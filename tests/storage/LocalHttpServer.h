@@ -52,6 +52,15 @@ public:
         stopThread (10000);
     }
 
+    /** Under Wine a WinINet request whose server sends no answer is ended neither by its
+        time-out nor by closing its handle from another thread (on Windows the close ends
+        it), so nothing can stop a check that waits on one: tests of a silent server say so
+        and are not run there. */
+    static bool clientCanStopAnUnansweredRequest() { return !testsupport::runsUnderWine(); }
+    static constexpr const char* unansweredRequestUnderWine =
+        "under Wine a WinINet request whose server sends no answer is ended neither by its time-out nor by "
+        "closing its handle (Windows ends it), so a check waiting on one cannot be stopped";
+
     bool isRunning() const { return listener.isConnected(); }
     int getPort() const { return listener.getBoundPort(); }
 

@@ -342,8 +342,14 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
     setUpdateAddress (server.addressOf (versionPath));
 
     constexpr int deadlineMs = 1500;
+    bool leftOut = false;
     for (const auto& row : rows)
     {
+        if (row.reply.silent && !LocalHttpServer::clientCanStopAnUnansweredRequest())
+        {
+            leftOut = true;
+            continue;
+        }
         SCOPED_TRACE (row.name);
         server.setReply (versionPath, row.reply);
         const auto requests = server.requestedPaths().size();
@@ -368,10 +374,14 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
             EXPECT_FALSE (versionFile().exists());
         }
     }
+    if (leftOut)
+        GTEST_SKIP() << "the row \"no answer at all\" was left out: " << LocalHttpServer::unansweredRequestUnderWine;
 }
 
 TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
 {
+    if (!LocalHttpServer::clientCanStopAnUnansweredRequest())
+        GTEST_SKIP() << LocalHttpServer::unansweredRequestUnderWine;
     LocalHttpServer::Reply silent;
     silent.silent = true;
     ASSERT_TRUE (server.isRunning());

@@ -11,6 +11,9 @@ namespace testsupport
     false once the other end has gone. Never raises SIGPIPE. */
 bool sendAll (int socketHandle, const char* data, std::size_t size);
 
+/** True when the program runs under Wine rather than on the system it was built for. */
+bool runsUnderWine();
+
 /** Asks for a receive buffer of the given size (a raw handle of a socket); false when the
     system refuses. */
 bool setReceiveBufferSize (int socketHandle, int bytes);

@@ -22,4 +22,9 @@ bool setReceiveBufferSize (int socketHandle, int bytes)
 {
     return ::setsockopt (socketHandle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof (bytes)) == 0;
 }
+
+bool runsUnderWine()
+{
+    return false;
+}
 } // namespace testsupport

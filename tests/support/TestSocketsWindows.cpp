@@ -34,4 +34,11 @@ bool setReceiveBufferSize (int socketHandle, int bytes)
     return ::setsockopt (static_cast<SOCKET> (socketHandle), SOL_SOCKET, SO_RCVBUF,
                          reinterpret_cast<const char*> (&bytes), sizeof (bytes)) == 0;
 }
+
+// Wine's ntdll has an export of its own that no Windows has.
+bool runsUnderWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "editor/dialogs/UIDialogApplicationInformation.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/Clock.h"
+#include "platform/EnvironmentVariables.h"
 #include "platform/ShellOpen.h"
 #include "storage/LocalHttpServer.h"
 #include "storage/UpdateCheck.h"
@@ -92,7 +93,7 @@ class InformationDialogTest : public GlobalDialogTest
 protected:
     InformationDialogTest()
     {
-        ::setenv ("no_proxy", "127.0.0.1,localhost", 1);
+        platform::setEnvironmentVariable ("no_proxy", "127.0.0.1,localhost");
         platform::setShellOpenOverride ([this] (const juce::String& target)
                                         {
                                             opened.add (target);

@@ -348,7 +348,14 @@ TEST_F (MidiExportTest, ALinkOfThatNameIsRemovedNotWrittenThrough)
     const auto victim = tempFolder.getChildFile ("victim.txt");
     ASSERT_TRUE (victim.replaceWithText ("precious"));
     const auto link = tempFolder.getChildFile ("VarnixVST_" + juce::String (fixedHash) + ".mid");
-    ASSERT_TRUE (victim.createSymbolicLink (link, true));
+    if (!victim.createSymbolicLink (link, true))
+    {
+        // Linux always makes one; Windows needs the right to (or developer mode), and Wine
+        // has no symbolic links at all.
+        ASSERT_TRUE (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows);
+        GTEST_SKIP() << "this system made no symbolic link (Windows without the right to make one, or Wine, "
+                        "which has none)";
+    }
 
     EXPECT_EQ (exportFromProcessor (true, {}, "Pattern 1 (Notes)"), link.getFullPathName());
     EXPECT_FALSE (link.isSymbolicLink());
