@@ -52,13 +52,13 @@ public:
         stopThread (10000);
     }
 
-    /** Under Wine a WinINet request whose server sends no answer is ended neither by its
-        time-out nor by closing its handle from another thread (on Windows the close ends
-        it), so nothing can stop a check that waits on one: tests of a silent server say so
-        and are not run there. */
-    static bool clientCanStopAnUnansweredRequest() { return !testsupport::runsUnderWine(); }
-    static constexpr const char* unansweredRequestUnderWine =
-        "under Wine a WinINet request whose server sends no answer is ended neither by its time-out nor by "
+    /** Under Wine a WinINet request whose server stops sending (no answer, or half of one)
+        is ended neither by its time-out nor by closing its handle from another thread (on
+        Windows the close ends it), so nothing can stop a check that waits on one: tests of
+        such a server say so and are not run there. */
+    static bool clientCanStopAStalledRequest() { return !testsupport::runsUnderWine(); }
+    static constexpr const char* stalledRequestUnderWine =
+        "under Wine a WinINet request whose server stops sending is ended neither by its time-out nor by "
         "closing its handle (Windows ends it), so a check waiting on one cannot be stopped";
 
     bool isRunning() const { return listener.isConnected(); }

@@ -345,7 +345,7 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
     bool leftOut = false;
     for (const auto& row : rows)
     {
-        if (row.reply.silent && !LocalHttpServer::clientCanStopAnUnansweredRequest())
+        if (row.reply.silent && !LocalHttpServer::clientCanStopAStalledRequest())
         {
             leftOut = true;
             continue;
@@ -375,13 +375,13 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
         }
     }
     if (leftOut)
-        GTEST_SKIP() << "the row \"no answer at all\" was left out: " << LocalHttpServer::unansweredRequestUnderWine;
+        GTEST_SKIP() << "the row \"no answer at all\" was left out: " << LocalHttpServer::stalledRequestUnderWine;
 }
 
 TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
 {
-    if (!LocalHttpServer::clientCanStopAnUnansweredRequest())
-        GTEST_SKIP() << LocalHttpServer::unansweredRequestUnderWine;
+    if (!LocalHttpServer::clientCanStopAStalledRequest())
+        GTEST_SKIP() << LocalHttpServer::stalledRequestUnderWine;
     LocalHttpServer::Reply silent;
     silent.silent = true;
     ASSERT_TRUE (server.isRunning());

@@ -294,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (InformationDialogTest, ATimeOutShowsTheErrorAndNeverReadsTheHalfFile)
 {
+    if (!storagetest::LocalHttpServer::clientCanStopAStalledRequest())
+        GTEST_SKIP() << storagetest::LocalHttpServer::stalledRequestUnderWine;
     StallingServer stalling;
     auto& d = openDialog();
     setUpdateAddress (stalling.address());
@@ -315,6 +317,8 @@ TEST_F (InformationDialogTest, ATimeOutShowsTheErrorAndNeverReadsTheHalfFile)
 
 TEST_F (InformationDialogTest, AServerThatNeverAnswersLeavesTheMessageThreadFreeUntilTheDeadline)
 {
+    if (!storagetest::LocalHttpServer::clientCanStopAStalledRequest())
+        GTEST_SKIP() << storagetest::LocalHttpServer::stalledRequestUnderWine;
     storagetest::LocalHttpServer::Reply silent;
     silent.silent = true;
     server.setReply (versionPath, silent);
