@@ -18,6 +18,17 @@ std::mutex addressLock;
 juce::String updateAddressOverride; // guarded by addressLock
 juce::String updateDownloadAddress; // guarded by addressLock
 
+/** The header fields of an answer: WinINet lists the status line among them (as a key
+    without a value), and makes one up for an answer of HTTP/0.9. */
+int countHeaderFields (const juce::StringPairArray& headers)
+{
+    int fields = 0;
+    for (const auto& key : headers.getAllKeys())
+        if (key.isNotEmpty() && !key.startsWithIgnoreCase ("HTTP/"))
+            ++fields;
+    return fields;
+}
+
 /** One download on a thread of its own, connecting included, so that the caller only
     waits, with its own deadline, and can stop it from its thread at any moment. The
     framework's download task connects on the thread that starts it, without a time-out. */
@@ -105,7 +116,7 @@ private:
         // without a status line for an answer of HTTP/0.9, and stops following a redirect
         // loop at the framework's count with the redirect as the answer): only a success
         // with its headers carries the file.
-        if (in.getResponseHeaders().size() == 0)
+        if (countHeaderFields (in.getResponseHeaders()) == 0)
         {
             status = 0; // no HTTP/1.x answer: the server was not reached
             return;

@@ -323,7 +323,9 @@ TEST_F (InstallerPageTest, OptionsPageShowsTheFoldersOfTheUserAtTheDesktop)
     page->maxPathChooser.triggerClick();
     EXPECT_TRUE (varnix::test::pumpMessagesUntil ([&] { return !chooser.requests.empty(); }));
     if (!chooser.requests.empty())
+    {
         EXPECT_EQ (chooser.requests.back().startFolder, desktopUser.getChildFile ("Documents/Ableton"));
+    }
     chooser.answer ({});
 
     platform::setPerUserFoldersOf (platform::FolderUser::thisProcess);
