@@ -91,12 +91,15 @@ varnix_report_cpu "the AddressSanitizer tree's tests"
 # Debian's source packages, the bundles, the installer and the Windows test programs,
 # cross-built with MinGW-w64, then its tests run under Wine in the tree's own prefix
 # (build-windows/wine-prefix, made on first use). Each test program is one ctest test,
-# since every Wine process start costs seconds.
+# since every Wine process start costs seconds. They all run on one virtual display: the
+# user-interface suites need it, and under Wine a message posted from another thread reaches
+# the framework's message thread only when Wine has an X display.
 if varnix_wants_platform windows; then
     varnix_configure_windows "$VARNIX_WINDOWS_BUILD_DIR"
     varnix_build "$VARNIX_WINDOWS_BUILD_DIR"
     varnix_report_cpu "the Windows tree's build"
-    (cd "$VARNIX_WINDOWS_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 900)
+    (cd "$VARNIX_WINDOWS_BUILD_DIR" &&
+     "$VARNIX_ROOT/tests/gui/run-under-xvfb.sh" ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 900)
     varnix_report_cpu "the Windows tree's tests"
 fi
 

@@ -54,7 +54,7 @@ juce::String getDocumentsFolder()
     if (auto path = readOverride (documentsOverride))
         return *path;
 
-    return system::documentsFolder();
+    return system::perUserFolder (&UserFolders::documents);
 }
 
 void setDocumentsFolderOverride (const juce::String& path)

@@ -7,7 +7,7 @@ juce::String commonApplicationDataFolder()
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory).getFullPathName();
 }
 
-juce::String documentsFolder()
+juce::String documentsFolder (FolderUser)
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
 }

@@ -5,21 +5,22 @@ namespace platform::system
 {
 juce::String commonApplicationDataFolder()
 {
-    return windows::shellFolder (CSIDL_COMMON_APPDATA);
+    return windows::knownFolder (FOLDERID_ProgramData);
 }
 
-juce::String documentsFolder()
+juce::String documentsFolder (FolderUser user)
 {
-    return windows::shellFolder (CSIDL_PERSONAL); // My Documents
+    return windows::userKnownFolder (FOLDERID_Documents, user == FolderUser::desktopOwner);
 }
 
 juce::String vst3InstallFolder()
 {
-    // Where every Windows host looks: Program Files \ Common Files \ VST3.
-    const auto programFiles = windows::shellFolder (CSIDL_PROGRAM_FILES);
-    if (programFiles.isEmpty())
+    // Where every Windows host looks: VST3 in the common program files folder, named by
+    // the shell as it is on this machine (another drive, another language's name).
+    const auto commonFiles = windows::knownFolder (FOLDERID_ProgramFilesCommon);
+    if (commonFiles.isEmpty())
         return {};
 
-    return juce::File (programFiles).getChildFile ("Common Files").getChildFile ("VST3").getFullPathName();
+    return juce::File (commonFiles).getChildFile ("VST3").getFullPathName();
 }
 } // namespace platform::system

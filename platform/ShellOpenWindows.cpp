@@ -26,6 +26,6 @@ bool openWebAddress (const juce::String& address)
 
 juce::String desktopFolder()
 {
-    return windows::shellFolder (CSIDL_DESKTOPDIRECTORY);
+    return windows::knownFolder (FOLDERID_Desktop);
 }
 } // namespace platform::system

@@ -3,6 +3,7 @@
 #include "platform/EnvironmentVariables.h"
 #include "platform/SystemCalls.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace platform
@@ -12,7 +13,47 @@ namespace
     std::mutex overrideLock;
     std::optional<juce::String> dataFolderOverride; // guarded by overrideLock
     std::optional<juce::String> tempFolderOverride; // guarded by overrideLock
+    std::optional<UserFolders> desktopOwnerOverride; // guarded by overrideLock
+    std::atomic<FolderUser> perUserFoldersOwner { FolderUser::thisProcess };
 } // namespace
+
+void setPerUserFoldersOf (FolderUser user)
+{
+    perUserFoldersOwner = user;
+}
+
+FolderUser getPerUserFoldersOwner()
+{
+    return perUserFoldersOwner;
+}
+
+void setDesktopOwnerFoldersOverride (const UserFolders& folders)
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    desktopOwnerOverride = folders;
+}
+
+void clearDesktopOwnerFoldersOverride()
+{
+    const std::lock_guard<std::mutex> lock (overrideLock);
+    desktopOwnerOverride.reset();
+}
+
+namespace system
+{
+juce::String perUserFolder (juce::String UserFolders::*which)
+{
+    const auto owner = getPerUserFoldersOwner();
+    if (owner == FolderUser::desktopOwner)
+    {
+        const std::lock_guard<std::mutex> lock (overrideLock);
+        if (desktopOwnerOverride.has_value())
+            return (*desktopOwnerOverride).*which;
+    }
+
+    return which == &UserFolders::documents ? documentsFolder (owner) : userApplicationDataFolder (owner);
+}
+} // namespace system
 
 juce::String getUserApplicationDataFolder()
 {
@@ -25,7 +66,7 @@ juce::String getUserApplicationDataFolder()
     if (const auto root = platform::getEnvironmentVariable (dataRootVariable); root.isNotEmpty())
         return juce::File::getCurrentWorkingDirectory().getChildFile (root).getFullPathName();
 
-    return system::userApplicationDataFolder();
+    return system::perUserFolder (&UserFolders::applicationData);
 }
 
 void setUserApplicationDataOverride (const juce::String& path)

@@ -2,8 +2,9 @@
 
 namespace platform::system
 {
-juce::String userApplicationDataFolder()
+juce::String userApplicationDataFolder (FolderUser)
 {
+    // Linux has no elevation to another account: the desktop owner is this process's user.
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
 }
 

@@ -1,20 +1,29 @@
 #include "platform/SystemCalls.h"
 #include "platform/WindowsCalls.h"
 
+#include <vector>
+
 namespace platform::system
 {
-juce::String userApplicationDataFolder()
+juce::String userApplicationDataFolder (FolderUser user)
 {
-    return windows::shellFolder (CSIDL_APPDATA);
+    return windows::userKnownFolder (FOLDERID_RoamingAppData, user == FolderUser::desktopOwner);
 }
 
 juce::String temporaryFolder()
 {
-    WCHAR path[MAX_PATH + 2] = {};
-    const auto length = GetTempPathW (MAX_PATH + 1, path);
-    if (length == 0 || length > MAX_PATH + 1)
-        return {};
+    // Asked for its length first: a TMP of any length (long paths) comes through whole.
+    for (DWORD size = GetTempPathW (0, nullptr); size > 0;)
+    {
+        std::vector<WCHAR> path (size + 1, 0);
+        const auto length = GetTempPathW (static_cast<DWORD> (path.size()), path.data());
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            return juce::File (juce::String (path.data())).getFullPathName(); // without the trailing separator
+        size = length; // the variable grew meanwhile
+    }
 
-    return juce::File (juce::String (path)).getFullPathName(); // without the trailing separator
+    return {};
 }
 } // namespace platform::system

@@ -11,17 +11,23 @@
 #include <vector>
 
 #include "platform/CrashHandler.h"
+#include "platform/SpecialFolders.h"
 
 namespace platform::system
 {
-// SpecialFolders
-juce::String userApplicationDataFolder(); // empty when the system cannot name it
+// SpecialFolders: each empty when the system cannot name it.
+juce::String userApplicationDataFolder (FolderUser user);
 juce::String temporaryFolder();
 
 // InstallLocations
 juce::String commonApplicationDataFolder();
-juce::String documentsFolder();
+juce::String documentsFolder (FolderUser user);
 juce::String vst3InstallFolder();
+
+// Shared by SpecialFolders.cpp and InstallLocations.cpp: the per-user folder (one member of
+// UserFolders) of the user getPerUserFoldersOwner() names, the desktop owner's test
+// override applied.
+juce::String perUserFolder (juce::String UserFolders::*which);
 
 // HostExecutable
 juce::String hostExecutablePath();

@@ -11,6 +11,7 @@
 #endif
 #include <windows.h>
 #include <shlobj.h>
+#include <knownfolders.h>
 #include <shellapi.h>
 
 #include <juce_core/juce_core.h>
@@ -19,15 +20,62 @@
 
 namespace platform::windows
 {
-/** A shell special folder by its CSIDL number (SHGetSpecialFolderPathW, without asking
-    the shell to create it); the empty text when the shell cannot name it. */
-inline juce::String shellFolder (int csidl)
+/** A known folder of the shell (SHGetKnownFolderPath, of any length: no MAX_PATH bound),
+    without asking the shell to create or check it; of the user whose token is given, else
+    of this process's user. The empty text when the shell cannot name it. */
+inline juce::String knownFolder (REFKNOWNFOLDERID id, HANDLE userToken = nullptr)
 {
-    WCHAR path[MAX_PATH + 1] = {};
-    if (!SHGetSpecialFolderPathW (nullptr, path, csidl, FALSE) || path[0] == 0)
-        return {};
+    PWSTR path = nullptr;
+    const auto result = SHGetKnownFolderPath (id, KF_FLAG_DONT_VERIFY, userToken, &path);
+    juce::String text;
+    if (SUCCEEDED (result) && path != nullptr && path[0] != 0)
+        text = juce::File (juce::String (path)).getFullPathName();
+    CoTaskMemFree (path); // also when the call failed
+    return text;
+}
 
-    return juce::File (juce::String (path)).getFullPathName();
+/** The token of the user who owns the desktop: that of the shell's process (the window
+    GetShellWindow names), opened for the known-folder lookups; null when there is no shell
+    (a service, a session without Explorer) or its process cannot be opened. The caller
+    closes it. */
+inline HANDLE openDesktopOwnerToken()
+{
+    const auto shellWindow = GetShellWindow();
+    if (shellWindow == nullptr)
+        return nullptr;
+
+    DWORD processId = 0;
+    GetWindowThreadProcessId (shellWindow, &processId);
+    if (processId == 0)
+        return nullptr;
+
+    const auto process = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr)
+        return nullptr;
+
+    HANDLE token = nullptr;
+    if (!OpenProcessToken (process, TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &token))
+        token = nullptr;
+    CloseHandle (process);
+    return token;
+}
+
+/** A per-user known folder: of the user who owns the desktop when asked for and the shell
+    tells who that is, else of this process's user. */
+inline juce::String userKnownFolder (REFKNOWNFOLDERID id, bool ofDesktopOwner)
+{
+    if (ofDesktopOwner)
+    {
+        if (const auto token = openDesktopOwnerToken())
+        {
+            auto path = knownFolder (id, token);
+            CloseHandle (token);
+            if (path.isNotEmpty())
+                return path;
+        }
+    }
+
+    return knownFolder (id);
 }
 
 /** The wide-character form of a path for the system's calls. */

@@ -18,6 +18,17 @@ std::mutex addressLock;
 juce::String updateAddressOverride; // guarded by addressLock
 juce::String updateDownloadAddress; // guarded by addressLock
 
+/** The header fields of an answer: WinINet lists the status line among them (as a key
+    without a value), and makes one up for an answer of HTTP/0.9. */
+int countHeaderFields (const juce::StringPairArray& headers)
+{
+    int fields = 0;
+    for (const auto& key : headers.getAllKeys())
+        if (key.isNotEmpty() && !key.startsWithIgnoreCase ("HTTP/"))
+            ++fields;
+    return fields;
+}
+
 /** One download on a thread of its own, connecting included, so that the caller only
     waits, with its own deadline, and can stop it from its thread at any moment. The
     framework's download task connects on the thread that starts it, without a time-out. */
@@ -101,6 +112,27 @@ private:
         if (!connected || in.isError() || status >= 400)
             return; // an error page is not needed
 
+        // What each system's HTTP stack passes on differs (Windows' WinINet takes bytes
+        // without a status line for an answer of HTTP/0.9, and stops following a redirect
+        // loop at the framework's count with the redirect as the answer): only a success
+        // with its headers carries the file.
+        if (countHeaderFields (in.getResponseHeaders()) == 0)
+        {
+            status = 0; // no HTTP/1.x answer: the server was not reached
+            return;
+        }
+        if (status < 200 || status >= 300)
+            return;
+
+        // A length the server declares is checked before and after: Windows' WinINet
+        // reports a connection that ends early as the end of the file.
+        const auto declared = in.getTotalLength();
+        if (declared > largestVersionFile)
+        {
+            tooLarge = true;
+            return;
+        }
+
         char buffer[4096];
         juce::int64 total = 0;
         while (!in.isExhausted() && !threadShouldExit())
@@ -120,7 +152,7 @@ private:
 
         output->flush();
         status = in.getStatusCode();
-        failed = in.isError() || threadShouldExit() || output->getStatus().failed();
+        failed = in.isError() || threadShouldExit() || output->getStatus().failed() || (declared >= 0 && total != declared);
     }
 
     const juce::URL url;

@@ -4,6 +4,7 @@
 #include "installer/engine/InstallEngine.h"
 #include "installer/window/MainWindow.h"
 #include "installer/window/QuitRequest.h"
+#include "platform/SpecialFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +19,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Elevated, perhaps as the administrator whose password a standard user typed: the
+        // device, the data folder and the database go to the user at the desktop.
+        platform::setPerUserFoldersOf (platform::FolderUser::desktopOwner);
         setInstallPayload (embeddedPayload());
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
     }

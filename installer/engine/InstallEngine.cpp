@@ -892,11 +892,14 @@ bool isValidUserLibraryPath (const juce::String& path)
     if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !juce::File (path).exists())
         return false;
 
-    return lastPathComponent (path).equalsIgnoreCase ("User Library");
+    return lastPathComponent (juce::File (path).getFullPathName()).equalsIgnoreCase ("User Library");
 }
 
-juce::String findUserLibraryRoot (const juce::String& path)
+juce::String findUserLibraryRoot (const juce::String& typed)
 {
+    // A full path in the system's own form: on Windows a path typed with '/' has its
+    // separators turned into '\\' (and a trailing one dropped).
+    const auto path = juce::File::isAbsolutePath (typed) ? juce::File (typed).getFullPathName() : typed;
     if (path.isEmpty() || !path.containsIgnoreCase ("User Library"))
         return path;
 

@@ -139,7 +139,8 @@ bool isValidVst3Path (const juce::String& path);
     letter case. */
 bool isValidUserLibraryPath (const juce::String& path);
 /** The "User Library" ancestor of the path (the path itself when its last component
-    is one); the path unchanged when it has no such component. */
+    is one); the path unchanged when it has no such component. A full path is read and
+    returned in the system's own form: on Windows one typed with '/' is recognised. */
 juce::String findUserLibraryRoot (const juce::String& path);
 /** The path is the data folder of that location (2 per-user, else all users). */
 bool isDefaultDataPath (const juce::String& path, int location);

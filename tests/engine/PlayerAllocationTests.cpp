@@ -101,7 +101,7 @@ TEST (PlayerAllocation, TheCountSeesAnAllocation)
 TEST (PlayerAllocation, TheCountSeesAMidiBufferAndAnArrayGrow)
 {
     if (!countsMallocFamily)
-        GTEST_SKIP() << "the sanitizer of this build keeps malloc for itself";
+        GTEST_SKIP() << mallocNotCountedBecause;
 
     // Both grow through JUCE's HeapBlock, with malloc and realloc rather than new.
     juce::MidiBuffer midi;

@@ -1,6 +1,8 @@
 #include "gui/GuiTestSupport.h"
 
 #include "editor/window/EditorResources.h"
+#include "platform/EnvironmentVariables.h"
+#include "platform/SpecialFolders.h"
 #include "platform/HostExecutable.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/SettingsKeys.h"
@@ -78,8 +80,8 @@ juce::Image renderComponent (juce::Component& component, float scale)
 
 juce::File savePngIfRequested (const juce::Image& image, const juce::String& name)
 {
-    const char* folder = std::getenv ("VARNIX_TEST_PNG_DIR");
-    if (folder == nullptr || *folder == 0 || !image.isValid())
+    const auto folder = platform::getEnvironmentVariable ("VARNIX_TEST_PNG_DIR");
+    if (folder.isEmpty() || !image.isValid())
         return {};
 
     const juce::File directory (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
@@ -238,20 +240,20 @@ GuiProcessorTest::GuiProcessorTest()
                     .getChildFile ("varnix-gui-test-" + juce::Uuid().toString()))
 {
     dataRoot.createDirectory();
-    setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
     // An editor with the automatic update check on checks at its first paint: no test
     // reaches the real update server. Nothing listens on this port; tests of the check
     // point it at a server of their own.
-    setenv ("VARNIX_UPDATE_ADDRESS", "http://127.0.0.1:1/version.info", 1);
-    setenv ("no_proxy", "127.0.0.1,localhost", 1);
+    platform::setEnvironmentVariable ("VARNIX_UPDATE_ADDRESS", "http://127.0.0.1:1/version.info");
+    platform::setEnvironmentVariable ("no_proxy", "127.0.0.1,localhost");
 }
 
 GuiProcessorTest::~GuiProcessorTest()
 {
     processor.reset();
     pumpMessages();
-    unsetenv ("VARNIX_UPDATE_ADDRESS");
-    unsetenv ("VARNIX_DATA_ROOT");
+    platform::removeEnvironmentVariable ("VARNIX_UPDATE_ADDRESS");
+    platform::removeEnvironmentVariable (platform::dataRootVariable);
     dataRoot.deleteRecursively();
 }
 

@@ -35,6 +35,21 @@ TEST (InstallPaths, UserLibraryRootOfAChosenPath)
 
     for (const auto& row : rows)
         EXPECT_EQ (findUserLibraryRoot (row.path), juce::String (row.root)) << row.path;
+
+    // A path typed with the other separator: '/' is one on Windows too.
+    const Row typed[] = {
+#if JUCE_WINDOWS
+        { "C:/Users/Zo\xc3\xab/Documents/Ableton/User Library/Presets", "C:\\Users\\Zo\xc3\xab\\Documents\\Ableton\\User Library" },
+        { "C:\\Users\\u/Documents\\Ableton/User Library/", "C:\\Users\\u\\Documents\\Ableton\\User Library" },
+#else
+        // On Linux '\\' is a character of a name, never a separator.
+        { "/home/u/Ableton\\User Library", "/home/u/Ableton\\User Library" },
+        { "/home/u/Ableton/User Library\\Presets", "/home/u/Ableton/User Library\\Presets" },
+#endif
+    };
+    for (const auto& row : typed)
+        EXPECT_EQ (findUserLibraryRoot (juce::CharPointer_UTF8 (row.path)), juce::String (juce::CharPointer_UTF8 (row.root)))
+            << row.path;
 }
 
 class InstallPathFolderTest : public InstallRootTest

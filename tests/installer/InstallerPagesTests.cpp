@@ -8,8 +8,11 @@
 #include "installer/theme/InstallerTheme.h"
 #include "installer/theme/LookAndFeelBase.h"
 #include "installer/window/QuitRequest.h"
+#include "platform/EnvironmentVariables.h"
 #include "platform/FolderChooser.h"
+#include "platform/InstallLocations.h"
 #include "platform/QuestionBox.h"
+#include "platform/SpecialFolders.h"
 
 #include <cmath>
 
@@ -296,6 +299,39 @@ TEST_F (InstallerPageTest, UserLibraryTextGivesRootValidityAndMessage)
     EXPECT_FALSE (info.vst3PathValid);
     EXPECT_TRUE (page->pluginInfo.isVisible());
     EXPECT_EQ (page->pluginInfo.getText(), "No valid VST3 path!");
+}
+
+TEST_F (InstallerPageTest, OptionsPageShowsTheFoldersOfTheUserAtTheDesktop)
+{
+    // The installer runs elevated, perhaps as another account than the user at the desktop:
+    // the per-user folders are that user's (played here, since a test cannot sign another
+    // user in), and the page shows them.
+    const platform::ScopedEnvironmentVariable noRoot (platform::dataRootVariable);
+    platform::clearUserApplicationDataOverride();
+    platform::clearDocumentsFolderOverride();
+    const auto desktopUser = root.getChildFile ("Users").getChildFile (juce::CharPointer_UTF8 ("Zo\xc3\xab"));
+    platform::setDesktopOwnerFoldersOverride ({ desktopUser.getChildFile ("AppData/Roaming").getFullPathName(),
+                                                desktopUser.getChildFile ("Documents").getFullPathName() });
+    platform::setPerUserFoldersOf (platform::FolderUser::desktopOwner);
+
+    FakeChooser chooser;
+    InstallInfo info;
+    initInstallDefaults (info);
+    auto page = makePage<UITabOptions> (info);
+
+    const auto expected = desktopUser.getChildFile ("AppData/Roaming/Morvelquintas/Varnix").getFullPathName();
+    EXPECT_EQ (info.dataPath, expected);
+    EXPECT_EQ (page->dataPath.getText(), expected);
+    page->maxPathChooser.triggerClick();
+    EXPECT_TRUE (varnix::test::pumpMessagesUntil ([&] { return !chooser.requests.empty(); }));
+    if (!chooser.requests.empty())
+    {
+        EXPECT_EQ (chooser.requests.back().startFolder, desktopUser.getChildFile ("Documents/Ableton"));
+    }
+    chooser.answer ({});
+
+    platform::setPerUserFoldersOf (platform::FolderUser::thisProcess);
+    platform::clearDesktopOwnerFoldersOverride();
 }
 
 TEST_F (InstallerPageTest, ChoosingAFolderInsideTheUserLibraryPutsTheLibraryInTheField)

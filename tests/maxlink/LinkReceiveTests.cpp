@@ -6,6 +6,9 @@
 
 #include "maxlink/OscPacketReader.h"
 
+#include <cstring>
+#include <vector>
+
 namespace varnix::test
 {
 namespace
@@ -319,19 +322,41 @@ TEST_F (ReceiveTest, BundlesAreUnpackedInOrderNestedOnesToo)
 
 TEST_F (ReceiveTest, BundlesNestedBeyondTheLimitAreDroppedWhole)
 {
+    // The datagram is written as bytes in one pass: the framework's bundle copies all it
+    // holds at every level of nesting, which for thousands of levels costs seconds here and
+    // minutes under Wine's heap.
     const auto nested = [] (int depth, int pattern)
     {
-        juce::OSCBundle bundle;
-        bundle.addElement (deviceMessage ({ s ("setpattern"), i (pattern) }));
-
-        for (int level = 1; level < depth; ++level)
+        const auto padded = [] (juce::MemoryOutputStream& out, const char* text)
         {
-            juce::OSCBundle outer;
-            outer.addElement (bundle);
-            bundle = outer;
-        }
+            const auto length = std::strlen (text);
+            out.write (text, length);
+            for (auto n = length; n % 4 != 3; ++n)
+                out.writeByte (0);
+            out.writeByte (0); // the terminator, then up to a multiple of four
+        };
 
-        return bundle;
+        juce::MemoryOutputStream message;
+        padded (message, LinkMessage::address);
+        padded (message, ",si");
+        padded (message, "setpattern");
+        message.writeIntBigEndian (pattern);
+
+        // Each bundle: "#bundle", the time tag "immediately", then its one element's size
+        // and the element, the next bundle in or (innermost) the message.
+        std::vector<int> elementSizes { (int)message.getDataSize() };
+        for (int level = 1; level < depth; ++level)
+            elementSizes.push_back (16 + 4 + elementSizes.back());
+
+        juce::MemoryOutputStream datagram;
+        for (auto size = elementSizes.rbegin(); size != elementSizes.rend(); ++size)
+        {
+            datagram.write ("#bundle", 8);
+            datagram.writeInt64BigEndian (1);
+            datagram.writeIntBigEndian (*size);
+        }
+        datagram << message.getMemoryBlock();
+        return datagram.getMemoryBlock();
     };
 
     struct Row
@@ -351,7 +376,8 @@ TEST_F (ReceiveTest, BundlesNestedBeyondTheLimitAreDroppedWhole)
     for (const auto& row : rows)
     {
         handler.calls.clear();
-        ASSERT_TRUE (peer->send (nested (row.depth, 2))) << row.name;
+        const auto bytes = nested (row.depth, 2);
+        ASSERT_TRUE (peer->sendRaw (bytes.getData(), (int)bytes.getSize())) << row.name;
         ASSERT_TRUE (sync()) << row.name;
         EXPECT_EQ (handler.calls, row.expected) << row.name;
     }

@@ -3,10 +3,10 @@
 #include "maxlink/LinkMessageDecoder.h"
 #include "maxlink/OscDeviceLink.h"
 
+#include "support/TestSockets.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-
-#include <sys/socket.h>
 
 #include <functional>
 #include <string>
@@ -100,8 +100,7 @@ public:
 
         // Room for a burst from several threads even when this thread is slow to read.
         const int bufferSize = 1 << 20;
-        ::setsockopt (listenSocket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &bufferSize,
-                      sizeof (bufferSize));
+        testsupport::setReceiveBufferSize (listenSocket.getRawSocketHandle(), bufferSize);
 
         receiver.addListener (this);
 

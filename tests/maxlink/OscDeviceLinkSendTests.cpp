@@ -315,13 +315,16 @@ TEST_F (ConnectionTest, TheReceiverListensOnTheLoopbackAddressOnly)
     OscDeviceLink link;
     ASSERT_TRUE (link.connectToDevice (33.0f));
 
-    // The whole of 127/8 is loopback on Linux. A socket bound to every address
-    // would hold the port on 127.0.0.2 as well; one bound to 127.0.0.1 does not.
-    juce::DatagramSocket neighbour (false);
-    EXPECT_TRUE (neighbour.bindToPort (link.getPorts().receive, "127.0.0.2"));
-
     juce::DatagramSocket sameAddress (false);
     EXPECT_FALSE (sameAddress.bindToPort (link.getPorts().receive, LinkMessage::host));
+
+    // The whole of 127/8 is loopback on Linux and Windows. A socket bound to every address
+    // would hold the port on 127.0.0.2 as well; one bound to 127.0.0.1 does not.
+    if (testsupport::runsUnderWine())
+        GTEST_SKIP() << "Wine binds a socket only to an address one of its network interfaces has, and 127.0.0.2 "
+                        "is none";
+    juce::DatagramSocket neighbour (false);
+    EXPECT_TRUE (neighbour.bindToPort (link.getPorts().receive, "127.0.0.2"));
 }
 
 TEST_F (ConnectionTest, ReconnectingMovesBothPortsAndReleasesTheOldOnes)

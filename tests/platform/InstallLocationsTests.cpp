@@ -10,8 +10,9 @@ namespace
 juce::File systemVst3Folder()
 {
 #if JUCE_WINDOWS
-    // Program Files \ Common Files \ VST3 of a 64-bit program.
-    return juce::File (platform::getEnvironmentVariable ("ProgramFiles")).getChildFile ("Common Files").getChildFile ("VST3");
+    // VST3 in the common program files folder of a 64-bit program, as the system names it
+    // to every program (Program Files \ Common Files).
+    return juce::File (platform::getEnvironmentVariable ("CommonProgramFiles")).getChildFile ("VST3");
 #else
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
 #endif

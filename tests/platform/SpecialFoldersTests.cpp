@@ -1,5 +1,7 @@
 #include "platform/SpecialFolders.h"
 
+#include "platform/InstallLocations.h"
+
 #include "PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +86,64 @@ TEST (TemporaryFolderTest, IsTheSystemTemporaryFolderUnlessOverridden)
 
     platform::clearTemporaryFolderOverride();
     EXPECT_EQ (platform::getTemporaryFolder(), system);
+}
+
+TEST_F (DataRootTest, PerUserFoldersAreTheDesktopOwnersOnlyWhereTheProgramAsksForThem)
+{
+    platform::clearDocumentsFolderOverride();
+    platform::clearDesktopOwnerFoldersOverride();
+    ASSERT_EQ (platform::getPerUserFoldersOwner(), platform::FolderUser::thisProcess); // a plug-in's default
+    const auto ownData = platform::getUserApplicationDataFolder();
+    const auto ownDocuments = platform::getDocumentsFolder();
+    ASSERT_TRUE (juce::File::isAbsolutePath (ownData)) << ownData;
+    ASSERT_TRUE (juce::File::isAbsolutePath (ownDocuments)) << ownDocuments;
+
+    // The process runs as one user and another owns the desktop (an installer elevated
+    // with an administrator's password), which a test can only play.
+    const platform::UserFolders desktop { root.get().getChildFile ("Users/desk/AppData/Roaming").getFullPathName(),
+                                          root.get().getChildFile ("Users/desk/Documents").getFullPathName() };
+    platform::setDesktopOwnerFoldersOverride (desktop);
+
+    struct Row
+    {
+        platform::FolderUser owner;
+        bool dataRootSet, dataOverrideSet, documentsOverrideSet;
+        juce::String data, documents;
+    };
+    const auto rootPath = root.get().getChildFile ("root").getFullPathName();
+    const auto pinnedData = root.get().getChildFile ("pinned-data").getFullPathName();
+    const auto pinnedDocuments = root.get().getChildFile ("pinned-documents").getFullPathName();
+    const Row rows[] = {
+        { platform::FolderUser::thisProcess, false, false, false, ownData, ownDocuments },
+        { platform::FolderUser::desktopOwner, false, false, false, desktop.applicationData, desktop.documents },
+        // The redirections tests and test hosts use still win.
+        { platform::FolderUser::desktopOwner, true, false, false, rootPath, desktop.documents },
+        { platform::FolderUser::desktopOwner, true, true, true, pinnedData, pinnedDocuments },
+        { platform::FolderUser::thisProcess, true, false, false, rootPath, ownDocuments },
+    };
+    for (const auto& row : rows)
+    {
+        platform::setPerUserFoldersOf (row.owner);
+        if (row.dataRootSet)
+            platform::setEnvironmentVariable (platform::dataRootVariable, rootPath);
+        if (row.dataOverrideSet)
+            platform::setUserApplicationDataOverride (pinnedData);
+        if (row.documentsOverrideSet)
+            platform::setDocumentsFolderOverride (pinnedDocuments);
+
+        EXPECT_EQ (platform::getUserApplicationDataFolder(), row.data) << row.data;
+        EXPECT_EQ (platform::getDocumentsFolder(), row.documents) << row.documents;
+
+        platform::setEnvironmentVariable (platform::dataRootVariable, "");
+        platform::clearUserApplicationDataOverride();
+        platform::clearDocumentsFolderOverride();
+    }
+
+    // Asked for real: the shell's own user is this process's user here (on Windows under
+    // Wine and on Linux alike), so the desktop owner's folders are the process's own.
+    platform::clearDesktopOwnerFoldersOverride();
+    platform::setPerUserFoldersOf (platform::FolderUser::desktopOwner);
+    EXPECT_EQ (platform::getUserApplicationDataFolder(), ownData);
+    EXPECT_EQ (platform::getDocumentsFolder(), ownDocuments);
+    platform::setPerUserFoldersOf (platform::FolderUser::thisProcess);
 }

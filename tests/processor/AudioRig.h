@@ -4,6 +4,8 @@
 // does: blocks of audio carrying the transport signal, MIDI in at sample positions,
 // an optional play head; collects what comes out with absolute sample positions.
 
+#include "platform/EnvironmentVariables.h"
+#include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -217,13 +219,13 @@ protected:
     AudioProcessorTest()
     {
         dataRoot.createDirectory();
-        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+        platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
     }
 
     ~AudioProcessorTest() override
     {
         processor.reset();
-        unsetenv ("VARNIX_DATA_ROOT");
+        platform::removeEnvironmentVariable (platform::dataRootVariable);
         dataRoot.deleteRecursively();
     }
 

@@ -7,6 +7,8 @@
 // In the ThreadSanitizer tree, a race in either is a failure.
 
 #include "processor/ProcessorEvents.h"
+#include "platform/EnvironmentVariables.h"
+#include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +192,7 @@ TEST (JuceStartUp, EightProcessorsBuiltAtOnceOnEightThreadsPlayAndAreDestroyedOn
     const auto dataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("varnix-start-up-test-" + juce::Uuid().toString());
     dataRoot.createDirectory();
-    setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+    platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
 
     struct Built
     {
@@ -256,7 +258,7 @@ TEST (JuceStartUp, EightProcessorsBuiltAtOnceOnEightThreadsPlayAndAreDestroyedOn
             EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating(), nullptr);
         }
 
-    unsetenv ("VARNIX_DATA_ROOT");
+    platform::removeEnvironmentVariable (platform::dataRootVariable);
     dataRoot.deleteRecursively();
 }
 } // namespace varnix::test

@@ -11,6 +11,17 @@
 #include "processor/state/AppSettings.h"
 #include "storage/VersionNumber.h"
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+ #include <tlhelp32.h>
+#endif
+
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -382,7 +393,21 @@ TEST_F (StartupTest, AnInstanceWithoutEditorRunsNoThreadSoItsDestructionWaitsFor
     processor.reset();
 
     auto threadCount = []
-    { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
+    {
+#if JUCE_WINDOWS
+        int count = 0;
+        const auto snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPTHREAD, 0);
+        THREADENTRY32 entry {};
+        entry.dwSize = sizeof (entry);
+        for (auto more = Thread32First (snapshot, &entry); more; more = Thread32Next (snapshot, &entry))
+            if (entry.th32OwnerProcessID == GetCurrentProcessId())
+                ++count;
+        CloseHandle (snapshot);
+        return count;
+#else
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+#endif
+    };
 
     const int before = threadCount();
     makeProcessor();
@@ -404,12 +429,19 @@ TEST_F (StartupTest, TheCrashCallbackLogsWithoutAnyInstance)
     // module of the frame; the context follows the text.
     const auto text = logFile().loadFileAsString().trim();
     EXPECT_TRUE (text.endsWith ("(ApplicationCrashHandler)")) << text;
+    if (juce::SystemStats::getStackBacktrace().isEmpty())
+        GTEST_SKIP() << "the framework makes no stack backtrace in this build (not implemented for MinGW): the "
+                        "entry has no frame lines to check";
     EXPECT_GT (juce::StringArray::fromLines (text).size(), 2) << text;
     EXPECT_TRUE (text.contains ("varnix_processor_tests")) << text;
 }
 
 TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "raises the POSIX signal SIGSEGV in a child process, which on Windows never reaches the "
+                    "unhandled-exception filter the crash hook installs there";
+#else
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     // The child process runs this test again from its start; it finds the data root
@@ -435,6 +467,7 @@ TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
     unsetenv (rootVariable);
     const auto log = crashRoot.getChildFile ("Morvelquintas/Varnix/log/varnix.log");
     EXPECT_TRUE (log.loadFileAsString().contains ("(ApplicationCrashHandler)")) << log.loadFileAsString();
+#endif
 }
 
 TEST_F (StartupTest, AStoredGlobalScaleFactorOutsideTheDialogsChoicesStartsAtTheDefaultWithOneLogLine)

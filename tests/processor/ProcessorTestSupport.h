@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EnvironmentVariables.h"
+#include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "processor/state/EngineValueAccess.h"
 #include "processor/state/StoredValues.h"
@@ -70,13 +72,13 @@ protected:
     ProcessorTest()
     {
         dataRoot.createDirectory();
-        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+        platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
     }
 
     ~ProcessorTest() override
     {
         processor.reset();
-        unsetenv ("VARNIX_DATA_ROOT");
+        platform::removeEnvironmentVariable (platform::dataRootVariable);
         dataRoot.deleteRecursively();
     }
 

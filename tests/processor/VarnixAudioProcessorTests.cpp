@@ -1,3 +1,5 @@
+#include "platform/EnvironmentVariables.h"
+#include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
 
 #include "processor/HostParameter.h"
@@ -18,12 +20,12 @@ protected:
     VarnixAudioProcessorTest()
     {
         dataRoot.createDirectory();
-        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+        platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
     }
 
     ~VarnixAudioProcessorTest() override
     {
-        unsetenv ("VARNIX_DATA_ROOT");
+        platform::removeEnvironmentVariable (platform::dataRootVariable);
         dataRoot.deleteRecursively();
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "support/TestSockets.h"
 
-#include <sys/socket.h>
+#include <juce_core/juce_core.h>
 
 #include <map>
 #include <mutex>
@@ -51,6 +51,15 @@ public:
         listener.close(); // wakes the blocked accept
         stopThread (10000);
     }
+
+    /** Under Wine a WinINet request whose server stops sending (no answer, or half of one)
+        is ended neither by its time-out nor by closing its handle from another thread (on
+        Windows the close ends it), so nothing can stop a check that waits on one: tests of
+        such a server say so and are not run there. */
+    static bool clientCanStopAStalledRequest() { return !testsupport::runsUnderWine(); }
+    static constexpr const char* stalledRequestUnderWine =
+        "under Wine a WinINet request whose server stops sending is ended neither by its time-out nor by "
+        "closing its handle (Windows ends it), so a check waiting on one cannot be stopped";
 
     bool isRunning() const { return listener.isConnected(); }
     int getPort() const { return listener.getBoundPort(); }
@@ -163,15 +172,7 @@ private:
         closed connection raises). */
     static bool send (juce::StreamingSocket& client, const std::string& bytes)
     {
-        size_t sent = 0;
-        while (sent < bytes.size())
-        {
-            const auto n = ::send (client.getRawSocketHandle(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += static_cast<size_t> (n);
-        }
-        return true;
+        return testsupport::sendAll (client.getRawSocketHandle(), bytes.data(), bytes.size());
     }
 
     juce::StreamingSocket listener;

@@ -121,6 +121,47 @@ private:
     __user_cap_data_struct saved[2] {};
     bool capabilitiesSaved = false;
 };
+#else
+/** Marks files and folders read-only for the scope (the read-only attribute). A file so
+    marked refuses writes from every process; a folder so marked still takes new files
+    (Windows leaves the mark on folders to the shell), which isEffective() reports. */
+class ScopedWriteProtection
+{
+public:
+    explicit ScopedWriteProtection (std::vector<juce::File> foldersToProtect)
+        : folders (std::move (foldersToProtect))
+    {
+        for (const auto& folder : folders)
+            folder.setReadOnly (true, false);
+    }
+
+    ~ScopedWriteProtection()
+    {
+        for (const auto& folder : folders)
+            folder.setReadOnly (false, false);
+    }
+
+    ScopedWriteProtection (const ScopedWriteProtection&) = delete;
+    ScopedWriteProtection& operator= (const ScopedWriteProtection&) = delete;
+
+    bool isEffective() const
+    {
+        for (const auto& folder : folders)
+        {
+            const auto probe = folder.getChildFile ("write-probe");
+            if (probe.create().wasOk())
+            {
+                probe.deleteFile();
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+private:
+    std::vector<juce::File> folders;
+};
 #endif
 
 /** A data tree after the folder part of start-up, with the process identity

@@ -1,8 +1,5 @@
 #include "StorageTestSupport.h"
 
-// The local server is one of POSIX sockets.
-#if !JUCE_WINDOWS
-
 #include "LocalHttpServer.h"
 
 #include "platform/Clock.h"
@@ -345,8 +342,14 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
     setUpdateAddress (server.addressOf (versionPath));
 
     constexpr int deadlineMs = 1500;
+    bool leftOut = false;
     for (const auto& row : rows)
     {
+        if (row.reply.silent && !LocalHttpServer::clientCanStopAStalledRequest())
+        {
+            leftOut = true;
+            continue;
+        }
         SCOPED_TRACE (row.name);
         server.setReply (versionPath, row.reply);
         const auto requests = server.requestedPaths().size();
@@ -371,10 +374,14 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
             EXPECT_FALSE (versionFile().exists());
         }
     }
+    if (leftOut)
+        GTEST_SKIP() << "the row \"no answer at all\" was left out: " << LocalHttpServer::stalledRequestUnderWine;
 }
 
 TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
 {
+    if (!LocalHttpServer::clientCanStopAStalledRequest())
+        GTEST_SKIP() << LocalHttpServer::stalledRequestUnderWine;
     LocalHttpServer::Reply silent;
     silent.silent = true;
     ASSERT_TRUE (server.isRunning());
@@ -394,5 +401,3 @@ TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
     EXPECT_EQ (check.error, "untouched");
     EXPECT_FALSE (versionFile().exists());
 }
-
-#endif

@@ -17,16 +17,21 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define VARNIX_TEST_SANITIZER_OWNS_MALLOC 1
+ #define VARNIX_TEST_MALLOC_NOT_COUNTED_BECAUSE "the sanitizer of this build keeps malloc for itself"
 #elif defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) \
      || __has_feature(realtime_sanitizer)
   #define VARNIX_TEST_SANITIZER_OWNS_MALLOC 1
+  #define VARNIX_TEST_MALLOC_NOT_COUNTED_BECAUSE "the sanitizer of this build keeps malloc for itself"
  #endif
 #endif
 
 #if !defined(VARNIX_TEST_SANITIZER_OWNS_MALLOC) && !defined(__GLIBC__)
- // The replacement below forwards to glibc's own entry points.
+ // The replacement below forwards to glibc's own entry points. Elsewhere (MinGW's C
+ // runtime on Windows) malloc cannot be replaced from the program: only new is counted.
  #define VARNIX_TEST_SANITIZER_OWNS_MALLOC 1
+ #define VARNIX_TEST_MALLOC_NOT_COUNTED_BECAUSE \
+     "this C library's malloc cannot be replaced by the program (only glibc's can): only operator new is counted"
 #endif
 
 #ifndef VARNIX_TEST_SANITIZER_OWNS_MALLOC
@@ -48,8 +53,11 @@ inline std::atomic<int> countedAllocations { 0 };
 
 #ifdef VARNIX_TEST_SANITIZER_OWNS_MALLOC
 inline constexpr bool countsMallocFamily = false;
+/** Why the malloc family is not counted, for a test's skip message. */
+inline constexpr const char* mallocNotCountedBecause = VARNIX_TEST_MALLOC_NOT_COUNTED_BECAUSE;
 #else
 inline constexpr bool countsMallocFamily = true;
+inline constexpr const char* mallocNotCountedBecause = "";
 #endif
 
 /** Counts the allocations this thread makes while the object lives. */

@@ -1,18 +1,57 @@
-// "Is another application's window in front of ours?" against a real X server (Xvfb), with a
-// window manager's properties played by the test: the root window's _NET_ACTIVE_WINDOW and
-// the windows' _NET_WM_PID.
+// "Is another application's window in front of ours?" On Linux against a real X server
+// (Xvfb), with a window manager's properties played by the test: the root window's
+// _NET_ACTIVE_WINDOW and the windows' _NET_WM_PID. On Windows against the system's own
+// foreground window, with windows of this process.
 
 #include "gui/GuiTestSupport.h"
 
 #include "platform/ForegroundWindow.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using platform::ForegroundOwner;
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+
+TEST (ForegroundWindow, TheOverrideIsAnsweredUntilCleared)
+{
+    platform::ScopedForegroundOwnerOverride front (ForegroundOwner::otherProcess);
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::otherProcess);
+    platform::setForegroundOwnerOverride (ForegroundOwner::thisProcess);
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::thisProcess);
+}
+
+TEST (ForegroundWindow, OurWindowInFrontAndAWindowEmbeddedInItAreOurs)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    const auto top = CreateWindowExW (0, L"STATIC", L"front", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                                      GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (top, nullptr);
+    const auto embedded = CreateWindowExW (0, L"STATIC", L"editor", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, nullptr,
+                                           GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (embedded, nullptr);
+
+    SetForegroundWindow (top);
+    EXPECT_TRUE (varnix::test::pumpMessagesUntil ([&] { return GetForegroundWindow() == top; }))
+        << "the window did not come to the front";
+    EXPECT_EQ (platform::getForegroundWindowOwner(), ForegroundOwner::thisProcess);
+    EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) embedded }), ForegroundOwner::thisProcess);
+
+    DestroyWindow (embedded);
+    DestroyWindow (top);
+}
+#else
+ #include <X11/Xatom.h>
+ #include <X11/Xlib.h>
+
+ #include <unistd.h>
 
 namespace
 {
@@ -115,3 +154,4 @@ TEST (ForegroundWindow, AHostWindowOfAnotherProcessThatHoldsOurWindowCountsAsOur
     EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) 0x7fffffff }), ForegroundOwner::otherProcess)
         << "a window id that does not exist is no error";
 }
+#endif

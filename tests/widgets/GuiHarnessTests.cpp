@@ -2,6 +2,8 @@
 
 #include "gui/GuiTestSupport.h"
 
+#include "platform/EnvironmentVariables.h"
+
 #include <gtest/gtest.h>
 
 using namespace varnix::test;
@@ -59,23 +61,18 @@ TEST (GuiHarnessTest, WritesAPngOnlyWhenAskedTo)
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("varnix-png-" + juce::Uuid().toString());
-    const char* saved = std::getenv ("VARNIX_TEST_PNG_DIR");
-    const std::string previous = saved != nullptr ? saved : "";
+    {
+        const platform::ScopedEnvironmentVariable unset ("VARNIX_TEST_PNG_DIR");
+        EXPECT_EQ (savePngIfRequested (image, "picture"), juce::File());
+    }
 
-    unsetenv ("VARNIX_TEST_PNG_DIR");
-    EXPECT_EQ (savePngIfRequested (image, "picture"), juce::File());
-
-    setenv ("VARNIX_TEST_PNG_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    const platform::ScopedEnvironmentVariable set ("VARNIX_TEST_PNG_DIR", folder.getFullPathName());
     const auto file = savePngIfRequested (image, "picture");
     EXPECT_EQ (file, folder.getChildFile ("picture.png"));
     const auto readBack = juce::ImageFileFormat::loadFrom (file);
     ASSERT_TRUE (readBack.isValid());
     EXPECT_EQ (readBack.getPixelAt (1, 1), juce::Colours::red);
 
-    if (saved != nullptr)
-        setenv ("VARNIX_TEST_PNG_DIR", previous.c_str(), 1);
-    else
-        unsetenv ("VARNIX_TEST_PNG_DIR");
     folder.deleteRecursively();
 }
 

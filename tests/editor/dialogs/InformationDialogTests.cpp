@@ -4,6 +4,7 @@
 #include "editor/dialogs/UIDialogApplicationInformation.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/Clock.h"
+#include "platform/EnvironmentVariables.h"
 #include "platform/ShellOpen.h"
 #include "storage/LocalHttpServer.h"
 #include "storage/UpdateCheck.h"
@@ -92,7 +93,7 @@ class InformationDialogTest : public GlobalDialogTest
 protected:
     InformationDialogTest()
     {
-        ::setenv ("no_proxy", "127.0.0.1,localhost", 1);
+        platform::setEnvironmentVariable ("no_proxy", "127.0.0.1,localhost");
         platform::setShellOpenOverride ([this] (const juce::String& target)
                                         {
                                             opened.add (target);
@@ -293,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (InformationDialogTest, ATimeOutShowsTheErrorAndNeverReadsTheHalfFile)
 {
+    if (!storagetest::LocalHttpServer::clientCanStopAStalledRequest())
+        GTEST_SKIP() << storagetest::LocalHttpServer::stalledRequestUnderWine;
     StallingServer stalling;
     auto& d = openDialog();
     setUpdateAddress (stalling.address());
@@ -314,6 +317,8 @@ TEST_F (InformationDialogTest, ATimeOutShowsTheErrorAndNeverReadsTheHalfFile)
 
 TEST_F (InformationDialogTest, AServerThatNeverAnswersLeavesTheMessageThreadFreeUntilTheDeadline)
 {
+    if (!storagetest::LocalHttpServer::clientCanStopAStalledRequest())
+        GTEST_SKIP() << storagetest::LocalHttpServer::stalledRequestUnderWine;
     storagetest::LocalHttpServer::Reply silent;
     silent.silent = true;
     server.setReply (versionPath, silent);

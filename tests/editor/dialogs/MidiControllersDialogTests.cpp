@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 using namespace varnix;
 using namespace varnix::test;
 
@@ -347,12 +345,8 @@ TEST_F (MidiControllersDialogTest, AReadOnlyDatabaseFileRefusesAddRenameAndDelet
 
     const juce::File file (Environment::getDatabaseFile());
     storagetest::ScopedWriteProtection protection ({ file });
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
-    if (fd >= 0)
-    {
-        ::close (fd);
+    if (juce::FileOutputStream (file).openedOk())
         GTEST_SKIP() << "this process writes into read-only files";
-    }
 
     EXPECT_EQ (d.storeDevice (0, "new"), -1);
     EXPECT_EQ (d.getSelectedDeviceId(), 1);

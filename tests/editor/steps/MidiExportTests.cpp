@@ -2,7 +2,9 @@
 
 #include "editor/steps/MidiExportDrag.h"
 
-#include <sys/resource.h>
+#if !JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -312,6 +314,10 @@ TEST_F (MidiExportTest, AFailedWriteReturnsNoPath)
 
 TEST_F (MidiExportTest, AWriteThatRunsOutOfRoomLeavesNoFile)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "plays a full disk with a per-process limit of a file's size (RLIMIT_FSIZE), which Windows "
+                    "does not have";
+#else
     // A full disk, as the process sees it: no file may grow past 64 bytes (writes beyond
     // fail with EFBIG instead of the signal, which is ignored meanwhile).
     makeProcessor();
@@ -333,6 +339,7 @@ TEST_F (MidiExportTest, AWriteThatRunsOutOfRoomLeavesNoFile)
 
     // With room again, the export works.
     EXPECT_TRUE (juce::File (exportFromProcessor (true, {}, "Pattern 1 (Notes)")).getSize() > 64);
+#endif
 }
 
 TEST_F (MidiExportTest, ALinkOfThatNameIsRemovedNotWrittenThrough)
@@ -341,7 +348,14 @@ TEST_F (MidiExportTest, ALinkOfThatNameIsRemovedNotWrittenThrough)
     const auto victim = tempFolder.getChildFile ("victim.txt");
     ASSERT_TRUE (victim.replaceWithText ("precious"));
     const auto link = tempFolder.getChildFile ("VarnixVST_" + juce::String (fixedHash) + ".mid");
-    ASSERT_TRUE (victim.createSymbolicLink (link, true));
+    if (!victim.createSymbolicLink (link, true))
+    {
+        // Linux always makes one; Windows needs the right to (or developer mode), and Wine
+        // has no symbolic links at all.
+        ASSERT_TRUE (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows);
+        GTEST_SKIP() << "this system made no symbolic link (Windows without the right to make one, or Wine, "
+                        "which has none)";
+    }
 
     EXPECT_EQ (exportFromProcessor (true, {}, "Pattern 1 (Notes)"), link.getFullPathName());
     EXPECT_FALSE (link.isSymbolicLink());

@@ -36,6 +36,27 @@ bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::
     return false;
 }
 
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+           std::abs (a.getBlue() - b.getBlue());
+}
+
+/** Which of two text colours the area's text is drawn in: the pixel farthest from the
+    ground is the text's most covered one, whatever the face's strokes (a thin face, as Wine
+    draws the theme's text with, may cover no pixel whole). */
+bool textIsNearer (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground, juce::Colour expected,
+                   juce::Colour other)
+{
+    area = area.getIntersection (image.getBounds());
+    auto farthest = ground;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (distance (image.getPixelAt (x, y), ground) > distance (farthest, ground))
+                farthest = image.getPixelAt (x, y);
+    return farthest != ground && distance (farthest, expected) < distance (farthest, other);
+}
+
 class HeaderDisplayTest : public ::testing::Test
 {
 protected:
@@ -217,7 +238,9 @@ TEST_F (TrackInfoTest, BrightTracksGetDarkTextDarkTracksLightText)
 
         const auto image = renderOverGround (widget, "track_info_" + juce::String::toHexString (row.sent));
         EXPECT_EQ (image.getPixelAt (1, 1), widget.getTrackColour());
-        EXPECT_TRUE (containsColour (image, { 3, 0, 54, 18 }, row.darkText ? dark : light)) << row.sent;
+        EXPECT_TRUE (textIsNearer (image, { 3, 0, 54, 18 }, widget.getTrackColour(), row.darkText ? dark : light,
+                                   row.darkText ? light : dark))
+            << row.sent;
     }
 }
 

@@ -6,9 +6,17 @@
 #include "gui/GuiTestSupport.h"
 #include "processor/state/StateIdentifiers.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#if JUCE_WINDOWS
+TEST (ShiftMoveInAWindow, ShiftAloneOrAShiftShortcutChangesNothingAShiftMoveEdits)
+{
+    GTEST_SKIP() << "moves the pointer and presses keys through the X server's XTEST extension, which a Windows "
+                    "program has no access to (the fader's Shift-move is tested with synthetic events in the "
+                    "widget suite)";
+}
+#else
+ #include <X11/Xlib.h>
+ #include <X11/extensions/XTest.h>
+ #include <X11/keysym.h>
 
 using namespace varnix;
 using varnix::test::GuiProcessorTest;
@@ -181,3 +189,4 @@ TEST_F (ShiftMoveInAWindow, ShiftAloneOrAShiftShortcutChangesNothingAShiftMoveEd
     ASSERT_TRUE (pumpMessages());
 }
 } // namespace
+#endif

@@ -3,6 +3,8 @@
 #include "maxlink/LinkTestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/EnvironmentVariables.h"
+#include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StoredValues.h"
@@ -46,7 +48,7 @@ struct ProcessorLinkTest : ::testing::Test
     void SetUp() override
     {
         dataRoot.createDirectory();
-        setenv ("VARNIX_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
+        platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
 
         processor = std::make_unique<VarnixAudioProcessor> (VarnixAudioProcessor::Edition::maxForLive,
                                                             std::make_unique<OscDeviceLink>());
@@ -90,7 +92,7 @@ struct ProcessorLinkTest : ::testing::Test
         processor.reset();
         peer.reset();
         platform::clearTimeOverride();
-        unsetenv ("VARNIX_DATA_ROOT");
+        platform::removeEnvironmentVariable (platform::dataRootVariable);
         dataRoot.deleteRecursively();
     }
 
