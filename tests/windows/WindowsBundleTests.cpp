@@ -307,4 +307,23 @@ TEST_P (WindowsBundle, AHostsOwnCrashFilterRunsAfterTheLogLineAndComesBackWhenTh
     }
 }
 
+// A host that builds 8 instances at once, each on a thread of its own, and destroys them
+// each on its thread, 20 rounds: every round ends, and the framework's hidden message
+// window, made and destroyed as instances come and go on those threads, leaves nothing
+// behind: the process has as many top-level windows after the rounds as before.
+TEST_P (WindowsBundle, InstancesComingAndGoingOnEightThreadsLeaveNoWindowBehind)
+{
+    const auto result = runWindows ({ "--parallel-instances", "20", "--parallel-threads", "8", "--parallel-destroy", "own" });
+    EXPECT_TRUE (result.all ("PARALLEL_HANG").empty()) << result.output;
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto done = result.one ("PARALLEL");
+    EXPECT_EQ (done["rounds"], "20");
+    EXPECT_EQ (done["failed"], "0") << result.output;
+    EXPECT_NE (done["windows_before"], "-1");
+    EXPECT_EQ (done["windows_after"], done["windows_before"]) << result.output;
+    std::cout << "[ figures  ] " << GetParam().name << ": 20 rounds of 8, top-level windows before "
+              << done["windows_before"] << ", after " << done["windows_after"] << ", slowest round "
+              << done["slowest_ms"] << " ms" << std::endl;
+}
+
 INSTANTIATE_TEST_SUITE_P (BothEditions, WindowsBundle, ::testing::ValuesIn (editions()), editionName);
