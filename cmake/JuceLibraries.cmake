@@ -155,6 +155,8 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 if(WIN32)
     target_link_libraries(varnix_juce PUBLIC varnix_windows_image_libraries)
+    # The patched Windows windowing file includes the project's platform/VBlankPacing.h.
+    target_include_directories(varnix_juce PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})
