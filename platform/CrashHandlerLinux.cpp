@@ -1,5 +1,7 @@
 #include "platform/SystemCalls.h"
 
+#include "platform/CrashLogPath.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -84,11 +86,7 @@ namespace
     // The backtrace's text with room for a deep stack; a longer one is cut.
     char crashText[32768];
 
-    // Two buffers for the path, so that naming the file again (every instance does) never
-    // changes the one a crash may be reading: the other is filled, then made current.
-    char crashLogPaths[2][4096];
-    std::atomic<int> currentCrashLogPath { -1 }; // -1: none named
-    std::mutex crashLogPathLock;                  // one writer at a time
+    system::CrashLogPath<char, 4096> crashLogPath;
 } // namespace
 
 const char* describeCrash (void*) noexcept
@@ -108,32 +106,17 @@ const char* describeCrash (void*) noexcept
 
 void setCrashLogFile (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> lock (crashLogPathLock);
-    const auto current = currentCrashLogPath.load();
-    const auto* utf8 = path.toRawUTF8();
-
-    if (current >= 0 && std::strcmp (crashLogPaths[current], utf8) == 0)
-        return;
-
-    if (path.isEmpty() || std::strlen (utf8) >= sizeof (crashLogPaths[0]))
-    {
-        currentCrashLogPath = -1;
-        return;
-    }
-
-    const int next = current == 0 ? 1 : 0;
-    std::strcpy (crashLogPaths[next], utf8);
-    currentCrashLogPath = next;
+    crashLogPath.set (path.toRawUTF8());
 }
 
 bool appendToCrashLogFile (const char* bytes, std::size_t numBytes) noexcept
 {
-    const auto current = currentCrashLogPath.load();
+    const auto* path = crashLogPath.get();
 
-    if (current < 0)
+    if (path == nullptr)
         return false;
 
-    const int descriptor = ::open (crashLogPaths[current], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor = ::open (path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 
     if (descriptor < 0)
         return false;

@@ -1,5 +1,7 @@
 #include "platform/SystemCalls.h"
 
+#include "platform/CrashLogPath.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -93,12 +95,7 @@ namespace
 {
     char crashText[128];
 
-    // Two buffers for the path, so that naming the file again (every instance does) never
-    // changes the one a crash may be reading: the other is filled, then made current.
-    constexpr int maxPathCharacters = 32768;
-    wchar_t crashLogPaths[2][maxPathCharacters];
-    std::atomic<int> currentCrashLogPath { -1 }; // -1: none named
-    std::mutex crashLogPathLock;                  // one writer at a time
+    system::CrashLogPath<wchar_t, 32768> crashLogPath;
 
     char* appendText (char* out, const char* text)
     {
@@ -140,32 +137,17 @@ const char* describeCrash (void* crashInfo) noexcept
 
 void setCrashLogFile (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> lock (crashLogPathLock);
-    const auto current = currentCrashLogPath.load();
-    const auto* wide = path.toWideCharPointer();
-
-    if (current >= 0 && std::wcscmp (crashLogPaths[current], wide) == 0)
-        return;
-
-    if (path.isEmpty() || std::wcslen (wide) >= (size_t)maxPathCharacters)
-    {
-        currentCrashLogPath = -1;
-        return;
-    }
-
-    const int next = current == 0 ? 1 : 0;
-    std::wcscpy (crashLogPaths[next], wide);
-    currentCrashLogPath = next;
+    crashLogPath.set (path.toWideCharPointer());
 }
 
 bool appendToCrashLogFile (const char* bytes, std::size_t numBytes) noexcept
 {
-    const auto current = currentCrashLogPath.load();
+    const auto* path = crashLogPath.get();
 
-    if (current < 0)
+    if (path == nullptr)
         return false;
 
-    const auto file = CreateFileW (crashLogPaths[current], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const auto file = CreateFileW (path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 
     if (file == INVALID_HANDLE_VALUE)

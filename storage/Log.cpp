@@ -113,19 +113,19 @@ void writeCrashLog (const char* text, const char* context) noexcept
     const char* lineEnd = crashLine + sizeof (crashLine);
 
     const auto time = platform::localCrashTime (platform::currentTimeMillis());
+    // "%Y-%m-%d %H:%M:%S|", as writeLog formats it.
+    const struct
+    {
+        int value, digits;
+        const char* after;
+    } stamp[] = { { time.year, 4, "-" },   { time.month, 2, "-" },  { time.day, 2, " " },
+                  { time.hour, 2, ":" },   { time.minute, 2, ":" }, { time.second, 2, "|" } };
+
     char* out = crashLine;
-    out = appendCrashNumber (out, textEnd, time.year, 4);
-    out = appendCrashText (out, textEnd, "-");
-    out = appendCrashNumber (out, textEnd, time.month, 2);
-    out = appendCrashText (out, textEnd, "-");
-    out = appendCrashNumber (out, textEnd, time.day, 2);
-    out = appendCrashText (out, textEnd, " ");
-    out = appendCrashNumber (out, textEnd, time.hour, 2);
-    out = appendCrashText (out, textEnd, ":");
-    out = appendCrashNumber (out, textEnd, time.minute, 2);
-    out = appendCrashText (out, textEnd, ":");
-    out = appendCrashNumber (out, textEnd, time.second, 2);
-    out = appendCrashText (out, textEnd, "|");
+
+    for (const auto& field : stamp)
+        out = appendCrashText (appendCrashNumber (out, textEnd, field.value, field.digits), textEnd, field.after);
+
     out = appendCrashText (out, textEnd, crashVersionTag);
     out = appendCrashText (out, textEnd, "|++|");
     out = appendCrashText (out, textEnd, text);
