@@ -247,7 +247,8 @@ TEST_P (WindowsBundle, AHostsOwnCrashFilterRunsAfterTheLogLineAndComesBackWhenTh
     const juce::File bundle (GetParam().windowsBundle);
     const auto module = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
     ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
-    const auto log = file ("windows").getChildFile ("Morvelquintas/Varnix/log/varnix.log");
+    // Each edition has a data folder of its own name.
+    const auto log = file ("windows").getChildFile ("Morvelquintas").getChildFile (GetParam().name).getChildFile ("log/varnix.log");
 
     auto run = [&] (const char* mode)
     {
