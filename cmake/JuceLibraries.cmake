@@ -155,6 +155,10 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 if(WIN32)
     target_link_libraries(varnix_juce PUBLIC varnix_windows_image_libraries)
+    # The patched Windows windowing file includes the project's platform/VBlankPacing.h: the
+    # module file that includes it, alone, sees the project's folder.
+    set_source_files_properties("${CMAKE_BINARY_DIR}/juce_patched/juce_gui_basics.cpp" PROPERTIES
+                                INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}")
 endif()
 foreach(module IN LISTS VARNIX_JUCE_APP_MODULES)
     target_link_libraries(varnix_juce PUBLIC juce::${module})

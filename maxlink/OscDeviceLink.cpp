@@ -3,6 +3,9 @@
 #include "maxlink/LinkMessageDecoder.h"
 #include "maxlink/OscPacketReader.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace varnix
 {
 namespace
@@ -51,18 +54,43 @@ struct OscDeviceLink::ReceivedPacket : juce::Message
 class OscDeviceLink::ReceiverThread : public juce::Thread
 {
 public:
-    ReceiverThread (OscDeviceLink& linkToPostTo, std::unique_ptr<juce::DatagramSocket> boundSocket)
-        : juce::Thread ("JUCE OSC server"), link (linkToPostTo), socket (std::move (boundSocket))
+    ReceiverThread (OscDeviceLink& linkToPostTo, std::unique_ptr<juce::DatagramSocket> boundSocket, int portBound)
+        : juce::Thread ("JUCE OSC server"), port (portBound), link (linkToPostTo), socket (std::move (boundSocket))
     {
     }
 
     ~ReceiverThread() override
     {
-        signalThreadShouldExit();
-        // Closing the socket wakes the thread at once instead of at its next poll timeout.
-        socket->shutdown();
-        stopThread (4000);
+        leave();
+        stopThread (-1);
     }
+
+    /** Tells the thread to end and wakes it, without waiting for it: it closes its socket
+        itself on its way out. The thread sits in the socket's wait, and JUCE's own close
+        (shutdown) waits for that to return, which on Windows is the poll's time-out, not
+        the close. So the wake is a datagram to its own port, which ends the wait on every
+        system; should it be lost, the poll's time-out ends it a little later. */
+    void leave()
+    {
+        signalThreadShouldExit();
+
+        const std::lock_guard<std::mutex> lock (socketLock);
+
+        if (!socketClosed)
+        {
+            const char wake = 0;
+            socket->write (LinkMessage::host, port, &wake, 1);
+        }
+    }
+
+    /** True once the thread has closed its socket: the port is free again. */
+    bool hasLeft() const
+    {
+        const std::lock_guard<std::mutex> lock (socketLock);
+        return socketClosed;
+    }
+
+    const int port;
 
     void run() override
     {
@@ -75,31 +103,48 @@ public:
             const int ready = socket->waitUntilReady (true, 100);
 
             if (ready < 0 || threadShouldExit())
-                return;
+                break;
 
             if (ready == 0)
                 continue;
 
             const int bytesRead = socket->read (buffer.get(), bufferSize, false);
 
-            if (bytesRead <= 0)
+            if (bytesRead <= 0 || threadShouldExit())
                 continue;
 
             if (auto packet = OscPacketReader::read (buffer.get(), (size_t)bytesRead))
                 link.postMessage (new ReceivedPacket (std::move (packet)));
         }
+
+        // Closed here, on the thread that waits on it: nobody else waits for the wait.
+        const std::lock_guard<std::mutex> lock (socketLock);
+        socket->shutdown();
+        socketClosed = true;
     }
 
 private:
     OscDeviceLink& link;
     const std::unique_ptr<juce::DatagramSocket> socket;
+    // Held for the wake's write and for the close, never for the wait: the wake never
+    // writes to a socket that is closed or closing.
+    mutable std::mutex socketLock;
+    bool socketClosed = false; // guarded by socketLock
 };
 
 OscDeviceLink::OscDeviceLink() = default;
 
 OscDeviceLink::~OscDeviceLink()
 {
-    disconnect();
+    const juce::ScopedLock sl (linkLock);
+    disconnectLocked();
+
+    // Every receiver thread holds this link: they all end before it goes. They have been
+    // woken, so this waits for their ends only, not for their polls.
+    for (auto& leaving : leavingReceivers)
+        leaving->stopThread (-1);
+
+    leavingReceivers.clear();
 }
 
 void OscDeviceLink::setMessageHandler (LinkMessageHandler* handlerToUse) noexcept
@@ -111,21 +156,48 @@ bool OscDeviceLink::connect (int newSendPort, int newReceivePort)
 {
     const juce::ScopedLock sl (linkLock);
 
-    disconnectLocked();
+    // The sender first: a new socket pointed at the new port.
+    connected = false;
+    sender.disconnect();
+    senderSocket.reset();
     sendPort = newSendPort;
     receivePort = newReceivePort;
 
-    auto receiverSocket = std::make_unique<juce::DatagramSocket> (false);
-    // JUCE makes datagram sockets reusable; then a second bind of the port (another
-    // instance with the same device id) would succeed and take over the device's
-    // messages. Without reuse the port is one link's, and a taken port fails here.
-    receiverSocket->setEnablePortReuse (false);
-    const bool receiverBound = receiverSocket->bindToPort (newReceivePort, LinkMessage::host);
+    // A receiver already bound to the port, and still receiving, stays as it is: nothing
+    // the device sends meanwhile is lost, and nothing waits for a thread to end.
+    const bool keepReceiver = receiverThread != nullptr && receiverThread->port == newReceivePort
+                              && receiverThread->isThreadRunning() && !receiverThread->threadShouldExit();
 
-    if (receiverBound)
+    if (!keepReceiver)
+        releaseReceiverLocked();
+
+    forgetLeftReceiversLocked();
+
+    bool receiverBound = keepReceiver;
+
+    if (!keepReceiver)
     {
-        receiverThread = std::make_unique<ReceiverThread> (*this, std::move (receiverSocket));
-        receiverThread->startThread();
+        // A receiver that was told to leave this port may not have closed its socket
+        // yet (a quick change back to an earlier id): it has been woken, so only its last
+        // steps are waited for.
+        for (auto& leaving : leavingReceivers)
+            if (leaving->port == newReceivePort)
+                leaving->stopThread (-1);
+
+        forgetLeftReceiversLocked();
+
+        auto receiverSocket = std::make_unique<juce::DatagramSocket> (false);
+        // JUCE makes datagram sockets reusable; then a second bind of the port (another
+        // instance with the same device id) would succeed and take over the device's
+        // messages. Without reuse the port is one link's, and a taken port fails here.
+        receiverSocket->setEnablePortReuse (false);
+        receiverBound = receiverSocket->bindToPort (newReceivePort, LinkMessage::host);
+
+        if (receiverBound)
+        {
+            receiverThread = std::make_unique<ReceiverThread> (*this, std::move (receiverSocket), newReceivePort);
+            receiverThread->startThread();
+        }
     }
 
     auto newSenderSocket = std::make_unique<juce::DatagramSocket> (false);
@@ -157,9 +229,31 @@ void OscDeviceLink::disconnectLocked()
 {
     connected = false;
 
-    receiverThread.reset();
+    releaseReceiverLocked();
+    forgetLeftReceiversLocked();
     sender.disconnect();
     senderSocket.reset();
+}
+
+void OscDeviceLink::releaseReceiverLocked()
+{
+    // Told to leave and woken, not waited for: the setting thread (a host's parameter
+    // change of the device id, on its UI thread) goes on at once. The thread stays this
+    // link's until it has ended.
+    if (receiverThread == nullptr)
+        return;
+
+    receiverThread->leave();
+    leavingReceivers.push_back (std::move (receiverThread));
+}
+
+void OscDeviceLink::forgetLeftReceiversLocked()
+{
+    // Deleting one that has closed its socket waits at most for its return from run().
+    leavingReceivers.erase (std::remove_if (leavingReceivers.begin(), leavingReceivers.end(),
+                                            [] (const std::unique_ptr<ReceiverThread>& leaving)
+                                            { return leaving->hasLeft() && !leaving->isThreadRunning(); }),
+                            leavingReceivers.end());
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace varnix
 {
@@ -42,15 +43,17 @@ public:
         link is connected. */
     void setMessageHandler (LinkMessageHandler* handlerToUse) noexcept override;
 
-    /** (Re)connects both directions: drops the current connection, binds the
-        receiver to 127.0.0.1:receivePort and starts its thread ("JUCE OSC
-        server"), and points the sender at 127.0.0.1:sendPort. True only when
-        both succeeded; otherwise the link stays disconnected (a bound receiver
-        keeps receiving). */
+    /** (Re)connects both directions: points a new sender at 127.0.0.1:sendPort
+        and, unless a receiver is already bound to receivePort and running (it then
+        stays), binds a receiver to 127.0.0.1:receivePort and starts its thread
+        ("JUCE OSC server"). The earlier receiver is told to leave and woken but not
+        waited for. True only when both succeeded; otherwise the link stays
+        disconnected (a bound receiver keeps receiving). */
     bool connect (int sendPort, int receivePort) override;
     /** connect() on the ports of a device id. */
     bool connectToDevice (float deviceIdValue);
-    /** Stops the receiver thread, closes both sockets. */
+    /** Closes the sender and tells the receiver thread to leave (it closes its socket
+        itself; it is not waited for). */
     void disconnect() override;
 
     bool isConnected() const noexcept { return connected.load(); }
@@ -95,13 +98,15 @@ private:
     void handleMessage (const juce::Message&) override;
 
     void disconnectLocked();
+    void releaseReceiverLocked();
+    void forgetLeftReceiversLocked();
     void sendStoredValue (const juce::String& key, int slot, const juce::OSCMessage& values);
 
     template <typename Content> bool sendContent (const Content&);
 
     // Held for every datagram and for a whole (re)connect: JUCE's sender and its
     // socket are not safe to use from two threads, nor while they are replaced.
-    // The receiver thread never takes it, so a reconnect can wait for that thread.
+    // The receiver threads never take it.
     juce::CriticalSection linkLock;
 
     // The sender's socket is ours, not the sender's, so that it can be bound to the
@@ -110,6 +115,10 @@ private:
     juce::OSCSender sender;                             // guarded by linkLock
     /** Reads the receive port (thread "JUCE OSC server") and posts what it read here. */
     std::unique_ptr<ReceiverThread> receiverThread; // guarded by linkLock
+    /** Receivers of earlier connections, told to leave and woken but not waited for: a
+        change of the device id never waits for a receiver. Each is forgotten once it has
+        ended; the destructor waits for the rest. */
+    std::vector<std::unique_ptr<ReceiverThread>> leavingReceivers; // guarded by linkLock
 
     std::atomic<bool> connected { false };
     std::atomic<int> sendPort { 0 };

@@ -14,6 +14,7 @@ namespace
 {
     std::mutex installLock;
     bool installed = false; // guarded by installLock
+    int uses = 0;           // guarded by installLock: installCrashHandler calls not yet given back
     std::atomic<bool> installedFlag { false };
     std::atomic<bool> disabled { false };
 
@@ -31,16 +32,32 @@ bool installCrashHandler (CrashCallback callback)
 
     const std::lock_guard<std::mutex> lock (installLock);
 
-    if (installed)
-        return true;
+    if (!installed)
+    {
+        if (isDisabled())
+            return false;
 
-    if (isDisabled())
-        return false;
+        system::installCrashHook (callback);
+        installed = true;
+        installedFlag = true;
+    }
 
-    system::installCrashHook (callback);
-    installed = true;
-    installedFlag = true;
+    ++uses;
     return true;
+}
+
+void releaseCrashHandler() noexcept
+{
+    const std::lock_guard<std::mutex> lock (installLock);
+
+    if (uses == 0 || --uses > 0)
+        return;
+
+    if (installed && system::removeCrashHook())
+    {
+        installed = false;
+        installedFlag = false;
+    }
 }
 
 bool isCrashHandlerInstalled() noexcept

@@ -1,23 +1,41 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
 namespace platform
 {
-/** What the process calls when it crashes: JUCE passes the platform's
-    exception information on Windows and the signal number elsewhere. */
+/** What the process calls when it crashes: the hook passes the exception's information
+    (EXCEPTION_POINTERS) on Windows and the signal number elsewhere. */
 using CrashCallback = void (*) (void* crashInfo);
 
 /** Installs the crash callback.
 
-    The hook is process-wide (JUCE's unhandled-exception filter on Windows; handlers of
+    The hook is process-wide (an unhandled-exception filter on Windows; handlers of
     SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT and SIGSYS elsewhere) while plug-in
-    instances come and go, so it is installed once per process: the first call
-    installs it and later calls change nothing. The callback must therefore need no
-    plug-in instance.
+    instances come and go, so it is installed once: the first call installs it and
+    later calls change nothing. The callback must therefore need no plug-in instance,
+    and since it runs in a process that has just crashed (a heap that may be broken,
+    locks that may be held), it allocates nothing and takes no lock where the system's
+    form allows (writeCrashLog, describeCrash).
 
-    The process belongs to the host: after the callback has run, the signal handlers
-    that were there before ours (the host's crash reporting, or the default action)
-    are put back and the signal is raised again, so they run as if ours had never
-    been there.
+    The process belongs to the host: the callback runs once, for the first crash, and
+    then the crash goes on to whatever was there before ours (the host's crash
+    reporting, or the system's default), as if ours had never been there. On Linux the
+    signal handlers that were there are put back and the signal is raised again; on
+    Windows our filter returns what the previous filter returns (or lets the search go
+    on when there was none).
+
+    Each call that returns true takes a use of the hook, which its caller gives back
+    with releaseCrashHandler() when it goes. On Windows, when the last use is given
+    back (and again when the module is unloaded), the filter that was there before
+    ours is put back if ours is still the process's: a host may unload the module
+    afterwards, and a filter left pointing into it would crash the next crash report.
+    If another filter was set over ours meanwhile, ours stays in its chain and the
+    module keeps itself loaded. The Linux form keeps its handlers for the process's
+    lifetime.
 
     Nothing is installed while the hook is disabled: tests and sanitizer runs
     keep their own crash reporting (setCrashHandlerDisabled, or a non-empty
@@ -27,12 +45,44 @@ using CrashCallback = void (*) (void* crashInfo);
     Safe to call from any thread. */
 bool installCrashHandler (CrashCallback callback);
 
+/** Gives back a use that installCrashHandler took (see there). Safe to call from any
+    thread; without a use taken it does nothing. */
+void releaseCrashHandler() noexcept;
+
 /** True once installCrashHandler has installed a callback in this process. */
 bool isCrashHandlerInstalled() noexcept;
 
 /** Keeps installCrashHandler from installing anything while set.
     For tests only. */
 void setCrashHandlerDisabled (bool shouldBeDisabled) noexcept;
+
+/** The crash's own text for the log line, in a buffer of this service (valid until the
+    next call): on Windows the exception's code and address, formatted without
+    allocating (the framework's stack walk allocates and can hang on a broken heap);
+    elsewhere the framework's stack backtrace, as the log has always had it. crashInfo
+    is what the hook hands the callback. */
+const char* describeCrash (void* crashInfo) noexcept;
+
+/** Names the file a crash appends its line to, ahead of any crash: the path is put into
+    the system's form in a buffer of this service, so that appendToCrashLogFile needs
+    nothing at the crash. An empty path names none. Any thread. */
+void setCrashLogFile (const juce::String& path);
+
+/** Appends the bytes to the file setCrashLogFile named and flushes them to disk with the
+    system's plain calls (CreateFileW, WriteFile, FlushFileBuffers; open, write, fsync):
+    nothing allocated, no lock taken. False when no file is named or it cannot be
+    written. For the crash callback. */
+bool appendToCrashLogFile (const char* bytes, std::size_t numBytes) noexcept;
+
+/** A local date and time, as a crash line is stamped. */
+struct CrashTime
+{
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+/** The local date and time of a wall-clock time (milliseconds since 1970, UTC) without
+    allocating. */
+CrashTime localCrashTime (std::int64_t millisSince1970) noexcept;
 
 /** The environment variable that keeps the crash handler out of a process. */
 inline constexpr const char* noCrashHandlerVariable = "VARNIX_NO_CRASH_HANDLER";

@@ -1,8 +1,15 @@
 #include "platform/SystemCalls.h"
 
+#include "platform/CrashLogPath.h"
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace platform::system
 {
@@ -64,4 +71,89 @@ void installCrashHook (CrashCallback callback)
     for (int i = 0; i < crashSignalCount; ++i)
         ::sigaction (crashSignals[i], &action, &previousActions[i]);
 }
+
+bool removeCrashHook() noexcept
+{
+    // The handlers stay for the process's lifetime.
+    return false;
+}
 } // namespace platform::system
+
+namespace platform
+{
+namespace
+{
+    // The backtrace's text with room for a deep stack; a longer one is cut.
+    char crashText[32768];
+
+    system::CrashLogPath<char, 4096> crashLogPath;
+} // namespace
+
+const char* describeCrash (void*) noexcept
+{
+    try
+    {
+        const auto backtrace = juce::SystemStats::getStackBacktrace();
+        juce::String (backtrace).copyToUTF8 (crashText, sizeof (crashText));
+    }
+    catch (...)
+    {
+        crashText[0] = 0;
+    }
+
+    return crashText;
+}
+
+void setCrashLogFile (const juce::String& path)
+{
+    crashLogPath.set (path.toRawUTF8());
+}
+
+bool appendToCrashLogFile (const char* bytes, std::size_t numBytes) noexcept
+{
+    const auto* path = crashLogPath.get();
+
+    if (path == nullptr)
+        return false;
+
+    const int descriptor = ::open (path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+
+    if (descriptor < 0)
+        return false;
+
+    bool written = true;
+
+    while (numBytes > 0)
+    {
+        const auto count = ::write (descriptor, bytes, numBytes);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count <= 0)
+        {
+            written = false;
+            break;
+        }
+
+        bytes += count;
+        numBytes -= (std::size_t)count;
+    }
+
+    ::fsync (descriptor);
+    ::close (descriptor);
+    return written;
+}
+
+CrashTime localCrashTime (std::int64_t millisSince1970) noexcept
+{
+    const auto seconds = (std::time_t)(millisSince1970 / 1000);
+    std::tm fields {};
+    CrashTime time;
+
+    if (::localtime_r (&seconds, &fields) != nullptr)
+        time = { fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec };
+
+    return time;
+}
+} // namespace platform

@@ -37,8 +37,11 @@ bool openDocument (const juce::File& document);
 bool openWebAddress (const juce::String& address);
 juce::String desktopFolder();
 
-// CrashHandler: installs the process-wide hook, once.
+// CrashHandler: installs the process-wide hook, once; removing it puts back what was there
+// before, where the system's form does that and ours is still the process's hook (true:
+// removed, and a later install starts afresh).
 void installCrashHook (CrashCallback callback);
+bool removeCrashHook() noexcept;
 
 // DurableFile: descriptors of the C library; failures set errno.
 int createNewFile (const juce::File& file, int permissions); // -1 when it exists or cannot be made

@@ -1,7 +1,8 @@
 #pragma once
 
-/** The process's crash callback: writes the current stack backtrace to the log
-    with the context "ApplicationCrashHandler". It ignores its argument (the
-    platform's exception information or signal number) and needs no plug-in
-    instance, so the process-wide hook stays valid after every instance is gone. */
+/** The process's crash callback: writes the crash's own text (platform::describeCrash:
+    the framework's stack backtrace on Linux, the exception's code and address on
+    Windows) to the log with the context "ApplicationCrashHandler" (writeCrashLog,
+    without allocating where the system allows). It needs no plug-in instance, so the
+    process-wide hook stays valid after every instance is gone. */
 void logApplicationCrash (void* crashInfo);

@@ -154,9 +154,7 @@ bool DeviceSession::connectOscLink()
     if (!withDevice)
         return false;
 
-    if (oscConnected.load())
-        disconnectOscLink();
-
+    // The link drops its current connection itself; a receiver already on the port stays.
     const bool connected = deviceLink->connect (oscSendPort.load(), oscReceivePort.load());
     oscConnected.exchange (connected);
     return connected;

@@ -37,9 +37,11 @@ void storeAppSettings (const SettingsTexts& texts)
 }
 } // namespace
 
-void logApplicationCrash (void*)
+void logApplicationCrash (void* crashInfo)
 {
-    writeLog (juce::SystemStats::getStackBacktrace(), "ApplicationCrashHandler", {});
+    // Runs in a process that has just crashed: the line is written without allocating
+    // where the system allows it (writeCrashLog, platform::describeCrash).
+    writeCrashLog (platform::describeCrash (crashInfo), "ApplicationCrashHandler");
 }
 
 void VarnixAudioProcessor::initialiseApplication()
@@ -50,11 +52,18 @@ void VarnixAudioProcessor::initialiseApplication()
     // The first call in the process reads the executable's name (once, on any thread).
     session.setHostKind (cachedHostKind());
 
-    platform::installCrashHandler (&logApplicationCrash);
+    // Taken once per instance and given back by the destructor.
+    if (!usesCrashHandler)
+        usesCrashHandler = platform::installCrashHandler (&logApplicationCrash);
 
     // runStartupDatabaseStep holds databaseLock for the whole step and reads nothing
     // when the backup fails: the settings and the mapping table then stay as they are.
-    if (runStartupFolderStep (databaseFileName))
+    const bool foldersReady = runStartupFolderStep (databaseFileName);
+
+    // The crash's log line needs the log folder, known from here on.
+    prepareCrashLog();
+
+    if (foldersReady)
     {
         if (const auto texts = runStartupDatabaseStep (midiMapping))
         {

@@ -1,5 +1,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
+#include "platform/CrashHandler.h"
+
 #include "processor/HostParameter.h"
 
 #include <stdexcept>
@@ -54,6 +56,9 @@ VarnixAudioProcessor::~VarnixAudioProcessor()
     events.stop();
     session.shutdown();
     shutdownEngineState();
+
+    if (std::exchange (usesCrashHandler, false))
+        platform::releaseCrashHandler();
 }
 
 //==============================================================================

@@ -574,6 +574,8 @@ private:
         only "deviceid" still connects on it (see parameterChanged). */
     bool isOnConstructionThread() const noexcept { return juce::Thread::getCurrentThreadId() == constructionThreadId; }
     juce::Thread::ThreadID constructionThreadId = nullptr;
+    // A use of the process's crash hook, taken by start-up and given back by the destructor.
+    bool usesCrashHandler = false;
 
 
     //==============================================================================

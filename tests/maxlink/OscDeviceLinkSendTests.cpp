@@ -348,11 +348,67 @@ TEST_F (ConnectionTest, ReconnectingMovesBothPortsAndReleasesTheOldOnes)
     EXPECT_EQ (first.numElements(), 1u);
     EXPECT_EQ (second.getDescriptions(), juce::StringArray (linkText ("s:values s:two")));
 
+    // The old receiver is not waited for: woken, it closes its socket on its own way out,
+    // and the old port is free from then on.
     juce::DatagramSocket oldPort (false);
-    EXPECT_TRUE (oldPort.bindToPort (first.ports.receive, LinkMessage::host));
+    oldPort.setEnablePortReuse (false);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return oldPort.bindToPort (first.ports.receive, LinkMessage::host); }));
 
     ASSERT_TRUE (second.send (deviceMessage ({ juce::String ("sethold"), 1 })));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return handler.calls.size() == 1; }));
+    EXPECT_EQ (handler.calls, juce::StringArray ({ "setHold 1" }));
+}
+
+// A reconnect to the port the receiver holds keeps that receiver: what the device sends
+// while the link reconnects again and again all arrives, in order.
+TEST_F (ConnectionTest, AReconnectToTheReceivePortInForceLosesNothingTheDeviceSends)
+{
+    RecordingHandler handler;
+    OscDeviceLink link;
+    link.setMessageHandler (&handler);
+    DevicePeer peer (36.0f);
+    ASSERT_TRUE (link.connectToDevice (36.0f));
+
+    constexpr int count = 200;
+    juce::StringArray expected;
+
+    for (int n = 0; n < count; ++n)
+    {
+        ASSERT_TRUE (peer.send (deviceMessage ({ juce::String ("setpattern"), n % 16 + 1 })));
+        ASSERT_TRUE (link.connectToDevice (36.0f));
+        expected.add ("setPattern " + juce::String (n % 16 + 1));
+    }
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return handler.calls.size() >= count; })) << handler.calls.size();
+    EXPECT_EQ (handler.calls, expected);
+}
+
+// Changes back and forth between two ids: each takes its receive port again although the
+// receiver that held it before was left to end by itself, and the link ends on the last.
+TEST_F (ConnectionTest, ChangesBackAndForthBetweenTwoIdsEndConnectedToTheLast)
+{
+    RecordingHandler handler;
+    OscDeviceLink link;
+    link.setMessageHandler (&handler);
+    DevicePeer first (37.0f);
+    DevicePeer second (38.0f);
+
+    for (int round = 0; round < 50; ++round)
+    {
+        ASSERT_TRUE (link.connectToDevice (37.0f)) << round;
+        ASSERT_TRUE (link.connectToDevice (38.0f)) << round;
+    }
+
+    link.disconnect();
+    ASSERT_TRUE (link.connectToDevice (38.0f));
+    link.sendMessage ("values", "last");
+    ASSERT_TRUE (second.waitForElements (1));
+    EXPECT_EQ (second.getDescriptions(), juce::StringArray (linkText ("s:values s:last")));
+
+    // The device on the first id is not heard any more, the one on the last is.
+    ASSERT_TRUE (first.send (deviceMessage ({ juce::String ("sethold"), 0 })));
+    ASSERT_TRUE (second.send (deviceMessage ({ juce::String ("sethold"), 1 })));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return handler.calls.size() >= 1; }));
     EXPECT_EQ (handler.calls, juce::StringArray ({ "setHold 1" }));
 }
 

@@ -49,6 +49,40 @@ TEST_F (StorageTest, LogWritesOneLinePerMessageAndDetailWithOneTimeStamp)
     EXPECT_EQ (bytes.getSize(), expected.getNumBytesAsUTF8()); // UTF-8 on disk, nothing else
 }
 
+// The crash callback's line: the same line writeLog writes, built without allocating into a
+// buffer of its own and appended with the system's plain calls; nothing before the log
+// folder is known; a text longer than the buffer is cut, the line's end is kept.
+TEST_F (StorageTest, ACrashLineIsTheLineWriteLogWritesAndKeepsItsEndWhenCut)
+{
+    platform::ScopedTimeOverride clock (fixedTime);
+
+    prepareCrashLog();
+    writeCrashLog ("too early", "ApplicationCrashHandler");
+    EXPECT_TRUE (root.get().findChildFiles (juce::File::findFiles, true, "*.log").isEmpty());
+
+    ASSERT_TRUE (startUp());
+    prepareCrashLog();
+    writeLog ("unhandled exception 0xC0000005 at 0x0000000000001234", "ApplicationCrashHandler", {});
+    const auto written = logFile().loadFileAsString();
+    ASSERT_TRUE (logFile().deleteFile());
+
+    writeCrashLog ("unhandled exception 0xC0000005 at 0x0000000000001234", "ApplicationCrashHandler");
+    EXPECT_EQ (logFile().loadFileAsString(), written);
+    EXPECT_EQ (written, localTimeText (fixedTime)
+                            + "|1.5.0001|++|unhandled exception 0xC0000005 at 0x0000000000001234 (ApplicationCrashHandler)\r\n");
+
+    // Appended, as every line is; a text of 100 000 bytes is cut to what the buffer holds.
+    const std::string longText (100000, 'x');
+    writeCrashLog (longText.c_str(), "ApplicationCrashHandler");
+    const auto lines = logLines();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines[0] + "\r\n", written);
+    EXPECT_TRUE (lines[1].startsWith (localTimeText (fixedTime) + "|1.5.0001|++|xxx")) << lines[1].substring (0, 80);
+    EXPECT_TRUE (lines[1].endsWith ("xxx (ApplicationCrashHandler)")) << lines[1].getLastCharacters (80);
+    EXPECT_GT (lines[1].length(), 30000);
+    EXPECT_LT (lines[1].length(), 50000);
+}
+
 TEST_F (StorageTest, LogAppendsToAnExistingFile)
 {
     ASSERT_TRUE (startUp());

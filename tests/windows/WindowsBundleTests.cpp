@@ -238,4 +238,93 @@ TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
         << linuxPicture.getFullPathName();
 }
 
+// A host with crash reporting of its own (windows/crashhost) keeps it: the plug-in's filter
+// logs the crash once and hands it on to the host's, and the host's filter is the process's
+// again when the last instance goes and after the module is unloaded. A filter the host sets
+// over the plug-in's keeps working through it: the module then stays loaded.
+TEST_P (WindowsBundle, AHostsOwnCrashFilterRunsAfterTheLogLineAndComesBackWhenTheModuleGoes)
+{
+    const juce::File bundle (GetParam().windowsBundle);
+    const auto module = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+    ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
+    // Each edition has a data folder of its own name.
+    const auto log = file ("windows").getChildFile ("Morvelquintas").getChildFile (GetParam().name).getChildFile ("log/varnix.log");
+
+    auto run = [&] (const char* mode)
+    {
+        (void)log.deleteFile();
+        return runHostCommand (winetest::wineCommand (VARNIX_WINDOWS_CRASH_FILTER_HOST,
+                                                      { "VARNIX_DATA_ROOT=" + windowsPath (file ("windows")) }),
+                               windowsPath (module), { windowsPath (log), mode });
+    };
+
+    auto filterWhen = [] (const HostResult& result, const std::string& when)
+    {
+        for (auto& record : result.all ("FILTER"))
+            if (record["when"] == when)
+                return record["is"];
+
+        return std::string ("(not reported)");
+    };
+
+    {
+        SCOPED_TRACE ("a fault with an instance");
+        const auto result = run ("fault");
+        EXPECT_EQ (filterWhen (result, "instance"), "other") << result.output;
+        ASSERT_EQ (result.exitCode, 42) << result.output;
+        EXPECT_EQ (result.one ("HOST_FILTER")["code"], "0xC0000005");
+        EXPECT_EQ (result.one ("HOST_FILTER")["log_written"], "1");
+
+        // One line, as the log has every line, with the exception's code.
+        juce::StringArray lines;
+        lines.addLines (log.loadFileAsString());
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 1) << log.loadFileAsString();
+        EXPECT_TRUE (lines[0].matchesWildcard ("????-??-?? ??:??:??|*|++|unhandled exception 0xC0000005 at 0x* "
+                                               "(ApplicationCrashHandler)",
+                                               false))
+            << lines[0];
+        EXPECT_TRUE (log.loadFileAsString().endsWith ("\r\n"));
+    }
+    {
+        SCOPED_TRACE ("the instance released, then the module unloaded");
+        const auto result = run ("unload");
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (filterWhen (result, "instance"), "other") << result.output;
+        EXPECT_EQ (filterWhen (result, "released"), "host") << result.output;
+        EXPECT_EQ (filterWhen (result, "unloaded"), "host") << result.output;
+        EXPECT_EQ (result.one ("MODULE")["is"], "gone");
+        EXPECT_FALSE (log.loadFileAsString().contains ("ApplicationCrashHandler"));
+    }
+    {
+        SCOPED_TRACE ("a filter of the host's over the plug-in's");
+        const auto result = run ("over");
+        EXPECT_EQ (filterWhen (result, "released"), "other") << result.output;
+        EXPECT_EQ (filterWhen (result, "unloaded"), "other") << result.output;
+        EXPECT_EQ (result.one ("MODULE")["is"], "loaded");
+        ASSERT_EQ (result.exitCode, 42) << result.output;
+        EXPECT_EQ (result.all ("SECOND_FILTER").size(), 2u) << result.output;
+        EXPECT_EQ (result.one ("HOST_FILTER")["log_written"], "1");
+    }
+}
+
+// A host that builds 8 instances at once, each on a thread of its own, and destroys them
+// each on its thread, 20 rounds: every round ends, and the framework's hidden message
+// window, made and destroyed as instances come and go on those threads, leaves nothing
+// behind: the process has as many top-level windows after the rounds as before.
+TEST_P (WindowsBundle, InstancesComingAndGoingOnEightThreadsLeaveNoWindowBehind)
+{
+    const auto result = runWindows ({ "--parallel-instances", "20", "--parallel-threads", "8", "--parallel-destroy", "own" });
+    EXPECT_TRUE (result.all ("PARALLEL_HANG").empty()) << result.output;
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto done = result.one ("PARALLEL");
+    EXPECT_EQ (done["rounds"], "20");
+    EXPECT_EQ (done["failed"], "0") << result.output;
+    EXPECT_NE (done["windows_before"], "-1");
+    EXPECT_EQ (done["windows_after"], done["windows_before"]) << result.output;
+    std::cout << "[ figures  ] " << GetParam().name << ": 20 rounds of 8, top-level windows before "
+              << done["windows_before"] << ", after " << done["windows_after"] << ", slowest round "
+              << done["slowest_ms"] << " ms" << std::endl;
+}
+
 INSTANTIATE_TEST_SUITE_P (BothEditions, WindowsBundle, ::testing::ValuesIn (editions()), editionName);

@@ -668,7 +668,9 @@ namespace
             printLine ("PARALLEL rounds=" + juce::String (result.roundsDone) + " threads=" +
                        juce::String (options.parallelThreads) + " destroy=" +
                        (options.parallelDestroyOnOwnThreads ? "own" : "message") + " failed=" +
-                       juce::String (result.failedBuilds) + " slowest_ms=" + juce::String (result.slowestRoundMs, 1));
+                       juce::String (result.failedBuilds) + " slowest_ms=" + juce::String (result.slowestRoundMs, 1)
+                       + " windows_before=" + juce::String (result.windowsBefore)
+                       + " windows_after=" + juce::String (result.windowsAfter));
             return exitOk;
         }
 

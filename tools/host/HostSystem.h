@@ -64,4 +64,9 @@ struct MemoryInUse
 };
 
 MemoryInUse memoryInUse();
+
+/** The process's own top-level windows, hidden ones included (the framework's message
+    window among them): -1 where the system has no such count (Linux, where windows are the
+    X server's). */
+int topLevelWindowsOfProcess();
 } // namespace host

@@ -88,4 +88,9 @@ MemoryInUse memoryInUse()
     use.heapBytes = (juce::int64)mallinfo2().uordblks;
     return use;
 }
+
+int topLevelWindowsOfProcess()
+{
+    return -1;
+}
 } // namespace host

@@ -112,4 +112,24 @@ MemoryInUse memoryInUse()
 
     return use;
 }
+
+int topLevelWindowsOfProcess()
+{
+    int count = 0;
+
+    EnumWindows (
+        [] (HWND window, LPARAM counted) -> BOOL
+        {
+            DWORD process = 0;
+            GetWindowThreadProcessId (window, &process);
+
+            if (process == GetCurrentProcessId())
+                ++*reinterpret_cast<int*> (counted);
+
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM> (&count));
+
+    return count;
+}
 } // namespace host

@@ -334,6 +334,7 @@ ParallelResult runParallelInstances (const juce::Array<juce::File>& bundles, int
     }
 
     result.started = true;
+    result.windowsBefore = topLevelWindowsOfProcess();
     std::atomic<int> failedBuilds { 0 };
     Watchdog watchdog (limitMs, hangExitCode);
 
@@ -394,6 +395,10 @@ ParallelResult runParallelInstances (const juce::Array<juce::File>& bundles, int
     }
 
     result.failedBuilds = failedBuilds.load();
+    // What the last instances left to the message thread (a window's own destruction
+    // among it) runs before the count.
+    dispatchPendingMessages();
+    result.windowsAfter = topLevelWindowsOfProcess();
     return result;
 }
 } // namespace host

@@ -18,6 +18,10 @@ struct ParallelResult
     int roundsDone = 0;
     int failedBuilds = 0; // instances the factory did not make or initialise
     double slowestRoundMs = 0.0;
+    // The process's top-level windows once the bundles are loaded, before the first round,
+    // and after the last round's instances are gone (-1: the system has no count).
+    int windowsBefore = -1;
+    int windowsAfter = -1;
 };
 
 /** As a host that builds its plug-ins on worker threads, several at the same moment: each

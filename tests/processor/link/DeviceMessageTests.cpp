@@ -313,6 +313,23 @@ TEST_F (DeviceMessages, DeviceIdFromAnotherThreadConnectsOnTheMessageThread)
     EXPECT_TRUE (processor->getDeviceSession().isLinkConnected());
 }
 
+TEST_F (DeviceMessages, DeviceIdChangesBackAndForthEndOnAWorkingLinkToTheLastDevice)
+{
+    // Each change leaves the earlier receiver to end by itself; a change back to an id
+    // takes its port again once the receiver that held it has let it go.
+    connectAndEnable();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        setDeviceIdParameter (deviceId + 1);
+        setDeviceIdParameter (deviceId);
+    }
+
+    EXPECT_TRUE (processor->getDeviceSession().isLinkConnected());
+    EXPECT_TRUE (deviceMessagesHandled());
+    EXPECT_GE (processorMarkerArrived(), 0);
+}
+
 TEST_F (DeviceMessages, TheBackgroundThreadAnnouncesPatternsTheEngineMovesTo)
 {
     connectAndEnable();
