@@ -921,7 +921,9 @@ TEST_F (VarnixLv2, AnEnabledPortAboveZeroPlaysHoweverSmall)
         ASSERT_EQ (result.exitCode, 0) << result.output;
         EXPECT_TRUE (midiOut (result).empty()) << value << "\n" << result.output;
     }
+}
 
+//==============================================================================
 // The plug-in's parameters as LV2 hosts read and set them (patch:Set, patch:Get), and what
 // the plug-in tells the host of them, through the lilv host.
 
