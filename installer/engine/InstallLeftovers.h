@@ -1,0 +1,26 @@
+#pragma once
+
+// What the install job leaves beside a target while it works, and what an
+// interrupted job (of this version or an earlier one) left there.
+
+#include <juce_core/juce_core.h>
+
+namespace varnix::installer::detail
+{
+/** ".<target>.installing": a bundle's new content before it takes its place. */
+juce::String stagingFolderName (const juce::String& targetName);
+
+/** ".<target>.replaced": the old target moved aside for the new one. */
+juce::String setAsideName (const juce::String& targetName);
+
+/** Removes what interrupted jobs left beside the target (a bundle folder when
+    `targetIsFolder`, else a file). When no target is there but an old one set
+    aside is, that job stopped half-way through an upgrade: the old one goes
+    back to its place first.
+
+    What the job sets aside is a real folder (a bundle) or a real file that it
+    made itself. Anything else under one of its names (a symbolic link above
+    all, whatever it points to) is no old target: it is removed as it is,
+    never followed and never moved into the target's place. */
+void clearLeftovers (const juce::File& target, bool targetIsFolder);
+} // namespace varnix::installer::detail
