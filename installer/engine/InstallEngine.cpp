@@ -5,6 +5,7 @@
 #include "installer/engine/InstallRecord.h"
 #include "installer/engine/StagedTarget.h"
 #include "platform/DurableFile.h"
+#include "platform/FileEntry.h"
 #include "platform/InstallLocations.h"
 #include "platform/SpecialFolders.h"
 #include "storage/AppIdentity.h"
@@ -296,7 +297,7 @@ void removeMaxPluginCache (const juce::String& fileName, const juce::String& old
         {
             const auto cacheFile = cacheFolder.getChildFile (name + "info");
             if (cacheFile.existsAsFile())
-                (void)cacheFile.deleteFile();
+                (void)platform::removeEntry (cacheFile);
         }
     }
 }
@@ -318,6 +319,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
             progress (100 / steps * step);
     };
     const auto& payload = getInstallPayload();
+    info.oldPluginHeld = false;
 
     // 1. The data folder.
     const auto dataFolder = folderFromPath (info.dataPath);
@@ -394,10 +396,10 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
         copyFailed (newGuide.getFailureReason());
     reachStep (InstallStep::newInPlace, guide);
 
-    newDevice->confirm();
-    newPlugin->confirm();
+    (void)newDevice->confirm();
+    info.oldPluginHeld = !newPlugin->confirm();
     if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
-        (void)older.deleteFile();
+        (void)platform::removeEntry (older);
     report (4);
 }
 

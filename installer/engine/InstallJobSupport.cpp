@@ -1,18 +1,11 @@
 #include "installer/engine/InstallJobSupport.h"
 
+#include "platform/FileEntry.h"
+
 #include <cerrno>
-#include <filesystem>
 
 namespace varnix::installer::detail
 {
-namespace
-{
-    std::filesystem::path nativePath (const juce::File& file)
-    {
-        return std::filesystem::u8path (file.getFullPathName().toStdString());
-    }
-} // namespace
-
 juce::File folderFromPath (const juce::String& path)
 {
     // juce::File takes a relative path as relative to the working directory;
@@ -54,10 +47,9 @@ EntryKind entryKind (const juce::File& path)
     return platform::getPathKind (path);
 }
 
-void removeEntry (const juce::File& path)
+bool removeEntry (const juce::File& path)
 {
-    std::error_code error;
-    std::filesystem::remove_all (nativePath (path), error);
+    return platform::removeEntry (path);
 }
 
 bool exchangeRefused (int error)

@@ -29,8 +29,9 @@ using EntryKind = platform::PathKind;
 EntryKind entryKind (const juce::File& path);
 
 /** Removes the entry itself: a folder with everything in it, anything else
-    (a symbolic link above all) as it is, never what a link points to. */
-void removeEntry (const juce::File& path);
+    (a symbolic link or a junction above all) as it is, never what a link points
+    to (platform::removeEntry). True when nothing is left under the name. */
+bool removeEntry (const juce::File& path);
 
 /** The exchange of two names is not offered there: the file system (EINVAL)
     or the kernel (ENOSYS) has no renameat2 with RENAME_EXCHANGE, or the system

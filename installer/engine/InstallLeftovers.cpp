@@ -2,9 +2,8 @@
 
 #include "installer/engine/InstallJobSupport.h"
 #include "platform/DurableFile.h"
-#include "platform/PathRename.h"
-
-#include <filesystem>
+#include "platform/FileEntry.h"
+#include "platform/InstallLocations.h"
 
 namespace varnix::installer::detail
 {
@@ -37,11 +36,6 @@ namespace
             return Leftover::setAside;
         return Leftover::none;
     }
-
-    std::filesystem::path nativeFolderPath (const juce::File& file)
-    {
-        return std::filesystem::u8path (file.getFullPathName().toStdString());
-    }
 } // namespace
 
 juce::String stagingFolderName (const juce::String& targetName)
@@ -54,26 +48,62 @@ juce::String setAsideName (const juce::String& targetName)
     return "." + targetName + ".replaced";
 }
 
+juce::File installWorkFolder()
+{
+    const auto common = folderFromPath (platform::getCommonApplicationDataFolder());
+    if (common == juce::File() || getCompanyName().isEmpty() || getProductName().isEmpty())
+        return {};
+
+    return common.getChildFile (getCompanyName()).getChildFile (getProductName()).getChildFile ("Installing");
+}
+
+juce::File workFolderFor (const juce::File& target)
+{
+    const auto beside = target.getParentDirectory();
+    const auto work = installWorkFolder();
+    if (work == juce::File() || !isWritable (work) || platform::createFolders (work).failed())
+        return beside;
+
+    // A folder of the installer's own, never one a link leads to, and on the target's
+    // volume, where a rename moves a bundle in one step.
+    if (entryKind (work) != EntryKind::folder || !platform::isOnSameVolume (work, beside))
+        return beside;
+    return work;
+}
+
+juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName)
+{
+    const auto name = setAsideName (targetName);
+    for (int number = 1; number < 100; ++number)
+    {
+        const auto place = folder.getChildFile (number == 1 ? name : name + juce::String (number));
+        if (entryKind (place) == EntryKind::missing)
+            return place;
+    }
+    return folder.getChildFile (name);
+}
+
 void clearLeftovers (const juce::File& target, bool targetIsFolder)
 {
     const auto folder = target.getParentDirectory();
     if (!folder.isDirectory()) // the folder itself may well be a link the user made
         return;
 
-    // Every entry, links and dangling links too, as the folder lists it.
-    juce::Array<juce::File> staging, setAside;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry (nativeFolderPath (folder), error), end; !error && entry != end;
-         entry.increment (error))
-    {
-        const auto file = folder.getChildFile (juce::String::fromUTF8 (entry->path().filename().u8string().c_str()));
-        switch (leftoverKind (file.getFileName(), target.getFileName()))
-        {
-            case Leftover::staging: staging.add (file); break;
-            case Leftover::setAside: setAside.add (file); break;
-            case Leftover::none: break;
-        }
-    }
+    // Every entry, links and dangling links too, as the folders list them: beside the
+    // target, and in the installer's work folder (a real folder only).
+    juce::Array<juce::File> folders { folder }, staging, setAside;
+    const auto work = installWorkFolder();
+    if (work != juce::File() && work != folder && entryKind (work) == EntryKind::folder)
+        folders.add (work);
+
+    for (const auto& place : folders)
+        for (const auto& name : platform::listEntryNames (place))
+            switch (leftoverKind (name, target.getFileName()))
+            {
+                case Leftover::staging: staging.add (place.getChildFile (name)); break;
+                case Leftover::setAside: setAside.add (place.getChildFile (name)); break;
+                case Leftover::none: break;
+            }
 
     if (staging.isEmpty() && setAside.isEmpty())
         return;
@@ -98,11 +128,14 @@ void clearLeftovers (const juce::File& target, bool targetIsFolder)
         }
     }
 
+    // What a host still holds (an old plug-in it has loaded) stays until it lets go:
+    // the next install takes it.
     for (const auto& leftover : staging)
         removeEntry (leftover);
     for (const auto& leftover : setAside)
         removeEntry (leftover);
 
-    platform::syncFolder (folder);
+    for (const auto& place : folders)
+        platform::syncFolder (place);
 }
 } // namespace varnix::installer::detail

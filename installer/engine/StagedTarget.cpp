@@ -57,7 +57,8 @@ void StagedTarget::stageFolder (TargetArchive& archive)
     const auto& directory = archive.getDirectory();
     // The bundle's content goes right into the staging folder, whose name is
     // no bundle's: a host that searches the VST3 folder never finds two.
-    stagingFolder = folder.getChildFile (stagingFolderName (target.getFileName()));
+    workFolder = workFolderFor (target);
+    stagingFolder = workFolder.getChildFile (stagingFolderName (target.getFileName()));
     if (stagingFolder.exists() || stagingFolder.isSymbolicLink())
         throw string_exception ("Couldn't remove what an earlier installation left:\n" +
                                 stagingFolder.getFullPathName());
@@ -167,7 +168,7 @@ void StagedTarget::commitFile()
 
 void StagedTarget::commitFolder()
 {
-    const auto setAside = folder.getChildFile (setAsideName (target.getFileName()));
+    const auto setAside = freeSetAsidePlace (workFolder, target.getFileName());
 
     if (entryKind (target) == EntryKind::missing)
     {
@@ -206,20 +207,29 @@ void StagedTarget::commitFolder()
 
     committed = true;
     platform::syncFolder (folder);
+    if (workFolder != folder)
+        platform::syncFolder (workFolder);
     reachStep (InstallStep::newInPlace, target);
 }
 
-void StagedTarget::confirm()
+bool StagedTarget::confirm()
 {
     if (!committed || confirmed)
-        return;
+        return true;
 
     confirmed = true;
-    if (replaced != Replaced::nothing)
-    {
-        removeEntry (replacedCopy);
-        platform::syncFolder (folder);
-    }
+    if (replaced == Replaced::nothing)
+        return true;
+
+    // An old plug-in that a host has loaded cannot go while the host runs (Windows keeps
+    // a loaded library from being removed): it goes when the system next starts, or at
+    // the next install, and the new one is used once the host starts again.
+    const bool removed = removeEntry (replacedCopy);
+    if (!removed)
+        (void)platform::removeEntryAtRestart (replacedCopy);
+
+    platform::syncFolder (replacedCopy.getParentDirectory());
+    return removed;
 }
 
 void StagedTarget::putBackReplaced() noexcept

@@ -1,7 +1,7 @@
 #pragma once
 
 // The install job's transaction for one target: its new content staged and
-// checked beside it, put in its place in one step, and the old one kept until the
+// checked beside it (a bundle in the installer's work folder where it can), put in its place in one step, and the old one kept until the
 // whole job has succeeded.
 
 #include "installer/engine/InstallArchive.h"
@@ -25,8 +25,10 @@ public:
         with the target as it was. */
     void commit();
 
-    /** The new content stays: what it replaced goes. */
-    void confirm();
+    /** The new content stays: what it replaced goes. False when some of that stays
+        because another process holds it (a host that has the old plug-in loaded):
+        it goes when the system next starts or at the next install. */
+    bool confirm();
 
 private:
     void stageFolder (TargetArchive& archive);
@@ -46,6 +48,7 @@ private:
     [[noreturn]] void moveFailed (const juce::String& reason) const;
 
     juce::File target, folder, stagingFolder, replacedCopy;
+    juce::File workFolder; // where a bundle is staged and the old one set aside (InstallLeftovers.h)
     std::unique_ptr<platform::StagedFile> stagedFile; // a single-file target
     Replaced replaced = Replaced::nothing;
     bool committed = false;

@@ -1,0 +1,67 @@
+#include "platform/SystemCalls.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::system
+{
+juce::StringArray listEntryNames (const juce::File& folder)
+{
+    juce::StringArray names;
+    auto* listing = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (listing == nullptr)
+        return names;
+
+    while (const auto* entry = ::readdir (listing))
+        if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+            names.add (juce::String::fromUTF8 (entry->d_name));
+
+    ::closedir (listing);
+    return names;
+}
+
+bool removeEntry (const juce::File& path)
+{
+    const auto name = path.getFullPathName().toStdString();
+    struct stat info {};
+    if (::lstat (name.c_str(), &info) != 0)
+        return errno == ENOENT;
+
+    // lstat: a symbolic link is S_ISLNK, never its target's kind, so it goes by unlink.
+    if (!S_ISDIR (info.st_mode))
+        return ::unlink (name.c_str()) == 0 || errno == ENOENT;
+
+    bool allGone = true;
+    int firstError = 0;
+    for (const auto& child : listEntryNames (path))
+        if (!removeEntry (path.getChildFile (child)) && allGone)
+        {
+            allGone = false;
+            firstError = errno;
+        }
+
+    if (::rmdir (name.c_str()) == 0 || errno == ENOENT)
+        return true;
+
+    if (!allGone)
+        errno = firstError;
+    return false;
+}
+
+bool removeEntryAtRestart (const juce::File&)
+{
+    errno = ENOSYS; // nothing holds a file against its removal here: the next install clears up
+    return false;
+}
+
+bool isOnSameVolume (const juce::File& first, const juce::File& second)
+{
+    struct stat a {}, b {};
+    return ::stat (first.getFullPathName().toRawUTF8(), &a) == 0 &&
+           ::stat (second.getFullPathName().toRawUTF8(), &b) == 0 && a.st_dev == b.st_dev;
+}
+} // namespace platform::system
