@@ -83,6 +83,9 @@ bool isOnSameVolume (const juce::File& first, const juce::File& second)
 {
     const auto volumeOf = [] (const juce::File& path)
     {
+        // GetVolumePathNameW names a volume for any path text, existing or not.
+        if (GetFileAttributesW (windows::widePath (path)) == INVALID_FILE_ATTRIBUTES)
+            return juce::String();
         WCHAR volume[MAX_PATH + 1] = {};
         return GetVolumePathNameW (windows::widePath (path), volume, MAX_PATH) ? juce::String (volume)
                                                                                 : juce::String();

@@ -31,6 +31,18 @@ InstallPayload testPayload();
 
 juce::String readText (const juce::File& file);
 
+/** Runs installFiles for the test root's folders, payload and User Library in a
+    process of its own that ends on the spot at the `stop`-th step of the job
+    (counted from 0), as a crash or a power cut ends it: this program started again
+    with two environment variables naming the root and the step, whose main calls
+    runStoppedJobIfAsked (Windows has no fork). The child's exit code: 0 when it
+    reached the step, 1 when the job ended before; -1 when it could not start. */
+int runInstallJobStoppedAt (const juce::File& root, std::size_t stop);
+
+/** In a program that runInstallJobStoppedAt started: runs that job and ends the
+    process. Anywhere else it returns at once. */
+void runStoppedJobIfAsked();
+
 class InstallRootTest : public ::testing::Test
 {
 protected:
