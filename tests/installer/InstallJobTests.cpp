@@ -61,7 +61,8 @@ protected:
     {
         std::map<juce::String, juce::String> files;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
+            // Relative paths with "/" on every system, as the archive names them.
+            files[entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/')] = entry.getFile().loadFileAsString();
         return files;
     }
 
@@ -72,7 +73,7 @@ protected:
         juce::StringArray found;
         for (const auto& entry : juce::RangedDirectoryIterator (vst3Folder, true, "*", juce::File::findDirectories))
             if (entry.getFile().getFileName().endsWithIgnoreCase (".vst3"))
-                found.add (entry.getFile().getRelativePathFrom (vst3Folder));
+                found.add (entry.getFile().getRelativePathFrom (vst3Folder).replaceCharacter ('\\', '/'));
         return found;
     }
 

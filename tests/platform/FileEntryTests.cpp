@@ -25,13 +25,21 @@ std::map<juce::String, juce::String> contentOf (const juce::File& folder)
     return files;
 }
 
+/** A new file with the text, its folders made first. */
+bool writeNew (const juce::File& file, const juce::String& text)
+{
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (text, false, false, nullptr);
+}
+
 /** A plug-in bundle's shape with a file in each folder. */
 void makeBundle (const juce::File& bundle, const juce::String& text)
 {
     for (const auto* file : { "Contents/x86_64-win/Varnix.vst3", "Contents/Resources/moduleinfo.json", "desktop.ini" })
     {
-        ASSERT_TRUE (bundle.getChildFile (file).create().wasOk());
-        ASSERT_TRUE (bundle.getChildFile (file).replaceWithText (text));
+        ASSERT_TRUE (writeNew (bundle.getChildFile (file), text));
     }
 }
 } // namespace
@@ -84,8 +92,7 @@ TEST (FileEntry, AFileOrEmptyFolderGoesAFilledFolderStays)
     const auto filled = temp.get().getChildFile ("filled.mid");
     ASSERT_TRUE (file.replaceWithText ("x"));
     ASSERT_TRUE (empty.createDirectory().wasOk());
-    ASSERT_TRUE (filled.getChildFile ("keep.txt").create().wasOk());
-    ASSERT_TRUE (filled.getChildFile ("keep.txt").replaceWithText ("keep"));
+    ASSERT_TRUE (writeNew (filled.getChildFile ("keep.txt"), "keep"));
 
     EXPECT_TRUE (platform::removeFileOrEmptyFolder (file));
     EXPECT_TRUE (platform::removeFileOrEmptyFolder (empty));
@@ -138,8 +145,7 @@ TEST (FileEntry, ALinkOrJunctionIsRemovedAsItselfNeverRecursedIntoAndAPlaceholde
             const auto bundle = temp.get().getChildFile ("Varnix.vst3");
             makeBundle (bundle, "someone's");
             const auto linked = temp.get().getChildFile (place);
-            ASSERT_TRUE (linked.getChildFile ("target.txt").create().wasOk());
-            ASSERT_TRUE (linked.getChildFile ("target.txt").replaceWithText ("the link's target"));
+            ASSERT_TRUE (writeNew (linked.getChildFile ("target.txt"), "the link's target"));
             const auto before = contentOf (linked);
 
             const platform::ScopedEntryAttributesOverride entries (

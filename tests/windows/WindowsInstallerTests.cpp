@@ -4,6 +4,7 @@
 // on drive C: afterwards.
 #include "bundle/HostRunner.h"
 #include "windows/WineSupport.h"
+#include "installer/InstallerScreenSupport.h"
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/InstallLocations.h"
@@ -23,16 +24,10 @@ using namespace varnix::installer;
 
 namespace
 {
+/** Waits for what Wine is to show or do: a Wine process takes seconds to start. */
 bool waitFor (const std::function<bool()>& done, int timeoutMs = 60000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
+    return varnix::installer::test::waitFor (done, timeoutMs, 50);
 }
 
 /** The Windows user Wine made the prefix for: the one folder below C:\users besides Public. */
@@ -64,23 +59,7 @@ void keepUserFoldersInsideThePrefix (const juce::File& user)
 /** The screen's picture in the given area, through the X server. */
 juce::Image grabScreen (Display* display, juce::Rectangle<int> area)
 {
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                              (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap);
-    if (shot == nullptr)
-        return image;
-
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel (shot, x, y);
-            image.setPixelAt (x, y,
-                              juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
-                                            (juce::uint8) ((pixel & shot->green_mask) >> 8),
-                                            (juce::uint8) (pixel & shot->blue_mask)));
-        }
-    XDestroyImage (shot);
-    return image;
+    return varnix::installer::test::grabWindow (display, DefaultRootWindow (display), area);
 }
 
 /** Where the installer's 600 x 480 window content starts in the picture of Wine's desktop:
@@ -99,14 +78,7 @@ std::optional<juce::Point<int>> findInstallerContent (const juce::Image& desktop
     return std::nullopt;
 }
 
-bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); y += 2)
-        for (int x = area.getX(); x < area.getRight(); x += 2)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using varnix::installer::test::sameArea;
 
 class WindowsInstaller : public ::testing::Test
 {
@@ -204,14 +176,7 @@ protected:
     void click (juce::Point<int> at)
     {
         // As a hand does it: the pointer arrives, then the button goes down and up.
-        XTestFakeMotionEvent (display, -1, content.x + at.x, content.y + at.y, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (200);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (100);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
+        varnix::installer::test::clickAt (display, content + at, 200, 100);
     }
 
     bool installedSince (juce::Time since) const
