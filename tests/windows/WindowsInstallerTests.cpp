@@ -14,7 +14,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -259,6 +261,7 @@ protected:
             },
             120000);
         savePicture (finished, round + "-3-finished");
+        lastFinished = finished;
         ASSERT_TRUE (succeeded) << "no success line";
         EXPECT_TRUE (installedSince (since)) << "the files on drive C: are not the install's";
 
@@ -291,6 +294,27 @@ protected:
             1);
     }
 
+    /** Every "*.vst3" file below the folder, as a Windows host's scan takes them. */
+    static juce::StringArray vst3FilesBelow (const juce::File& folder)
+    {
+        juce::StringArray found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.vst3", juce::File::findFiles))
+            found.add (entry.getFile().getRelativePathFrom (folder));
+        return found;
+    }
+
+    /** Whether the finish page shows the text box below its line: the restart request after
+        a success, where it is otherwise the page's plain background. */
+    static bool showsTextBelowTheLine (const juce::Image& finished)
+    {
+        for (int y = 84 + 116; y < 84 + 228; y += 2)
+            for (int x = 20; x < 580; x += 2)
+                if (finished.getPixelAt (x, y).getARGB() != 0xFF303030u)
+                    return true;
+        return false;
+    }
+
+    juce::Image lastFinished;
     const juce::Rectangle<int> desktopArea { 0, 0, 1280, 1024 };
     const juce::Rectangle<int> pageArea { 0, 84, 600, 360 };
     juce::File user;
@@ -330,4 +354,102 @@ TEST_F (WindowsInstaller, InstallsThroughItsPagesIntoThePrefixThenUpgradesOverIt
     EXPECT_TRUE (upgradedLibrary == payloadLibrary)
         << "the upgrade did not put the payload's bundle in place";
     EXPECT_FALSE (leftover.exists()) << "the older bundle's file stayed";
+}
+
+namespace
+{
+/** The Windows host with the installed plug-in loaded, playing in real time until it is
+    stopped; what it prints is collected. */
+class RunningHost
+{
+public:
+    explicit RunningHost (const juce::File& library)
+    {
+        auto command = winetest::wineCommand (VARNIX_WINDOWS_HOST);
+        command.addArray ({ winetest::windowsPath (library), "--realtime", "--sample-rate", "48000", "--samples",
+                            juce::String (48000 * 600) });
+        started = process.start (command, juce::ChildProcess::wantStdOut);
+        if (started)
+            reader = std::thread ([this]
+                                  {
+                                      char buffer[512];
+                                      for (;;)
+                                      {
+                                          const auto count = process.readProcessOutput (buffer, sizeof (buffer));
+                                          if (count <= 0)
+                                              break;
+                                          const std::lock_guard<std::mutex> lock (outputLock);
+                                          output += juce::String::fromUTF8 (buffer, count);
+                                      }
+                                  });
+    }
+
+    ~RunningHost() { stop(); }
+
+    bool hasLoadedThePlugIn()
+    {
+        const std::lock_guard<std::mutex> lock (outputLock);
+        return output.contains ("PLUGIN name=");
+    }
+
+    void stop()
+    {
+        if (process.isRunning())
+            process.kill();
+        if (reader.joinable())
+            reader.join();
+    }
+
+    bool started = false;
+
+private:
+    juce::ChildProcess process;
+    std::thread reader;
+    std::mutex outputLock;
+    juce::String output;
+};
+} // namespace
+
+TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksToRestartTheHost)
+{
+    const auto workFolder = winetest::wineDriveC().getChildFile ("ProgramData/Morvelquintas/Varnix/Installing");
+    (void)workFolder.deleteRecursively();
+    prepareUserLibrary();
+    installThroughThePages ("held-1-install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE (showsTextBelowTheLine (lastFinished));
+
+    // A host has the installed plug-in loaded while the user installs again.
+    {
+        RunningHost host (library());
+        ASSERT_TRUE (host.started);
+        ASSERT_TRUE (waitFor ([&] { return host.hasLoadedThePlugIn(); }, 120000)) << "the host did not load the plug-in";
+        juce::Thread::sleep (1000);
+
+        installThroughThePages ("held-2-upgrade", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+        if (HasFatalFailure())
+            return;
+        checkInstalled();
+
+        // Exactly one "*.vst3" file where hosts look: the new library. The old one, which the
+        // host still has, waits outside the VST3 folder, and the finish page asks to restart it.
+        EXPECT_EQ (vst3FilesBelow (vst3Folder()),
+                   juce::StringArray ({ "Varnix.vst3" + juce::String (juce::File::getSeparatorString()) + "Contents" +
+                                        juce::File::getSeparatorString() + "x86_64-win" +
+                                        juce::File::getSeparatorString() + "Varnix.vst3" }));
+        EXPECT_EQ (vst3FilesBelow (workFolder).size(), 1) << "the old library is not set aside";
+        EXPECT_TRUE (showsTextBelowTheLine (lastFinished)) << "the finish page does not ask to restart the host";
+        host.stop();
+    }
+    winetest::waitForWine();
+
+    // With the host closed, the next install clears the old library away.
+    installThroughThePages ("held-3-after", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+    if (HasFatalFailure())
+        return;
+    checkInstalled();
+    EXPECT_FALSE (showsTextBelowTheLine (lastFinished));
+    EXPECT_EQ (vst3FilesBelow (vst3Folder()).size(), 1);
+    EXPECT_TRUE (vst3FilesBelow (workFolder).isEmpty());
 }
