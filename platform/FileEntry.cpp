@@ -21,7 +21,31 @@ juce::StringArray listEntryNames (const juce::File& folder)
 
 bool removeEntry (const juce::File& path)
 {
-    return path.getFullPathName().isEmpty() || system::removeEntry (path);
+    if (path.getFullPathName().isEmpty())
+        return true;
+
+    const auto form = system::removalForm (path);
+    if (form == system::RemovalForm::missing)
+        return true;
+    if (form != system::RemovalForm::folder)
+        return system::removeItself (path, form);
+
+    // A folder: what is in it first, each entry the same way (a link inside as itself).
+    bool allGone = true;
+    int firstError = 0;
+    for (const auto& child : listEntryNames (path))
+        if (!removeEntry (path.getChildFile (child)) && allGone)
+        {
+            allGone = false;
+            firstError = errno;
+        }
+
+    if (system::removeItself (path, form))
+        return true;
+
+    if (!allGone)
+        errno = firstError;
+    return false;
 }
 
 bool removeFileOrEmptyFolder (const juce::File& path)

@@ -24,32 +24,20 @@ juce::StringArray listEntryNames (const juce::File& folder)
     return names;
 }
 
-bool removeEntry (const juce::File& path)
+RemovalForm removalForm (const juce::File& path)
+{
+    // lstat: a symbolic link is S_ISLNK, never its target's kind, so it goes by unlink.
+    struct stat info {};
+    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return RemovalForm::missing;
+    return S_ISDIR (info.st_mode) ? RemovalForm::folder : S_ISLNK (info.st_mode) ? RemovalForm::link : RemovalForm::file;
+}
+
+bool removeItself (const juce::File& path, RemovalForm form)
 {
     const auto name = path.getFullPathName().toStdString();
-    struct stat info {};
-    if (::lstat (name.c_str(), &info) != 0)
-        return errno == ENOENT;
-
-    // lstat: a symbolic link is S_ISLNK, never its target's kind, so it goes by unlink.
-    if (!S_ISDIR (info.st_mode))
-        return ::unlink (name.c_str()) == 0 || errno == ENOENT;
-
-    bool allGone = true;
-    int firstError = 0;
-    for (const auto& child : listEntryNames (path))
-        if (!removeEntry (path.getChildFile (child)) && allGone)
-        {
-            allGone = false;
-            firstError = errno;
-        }
-
-    if (::rmdir (name.c_str()) == 0 || errno == ENOENT)
-        return true;
-
-    if (!allGone)
-        errno = firstError;
-    return false;
+    const auto removed = form == RemovalForm::folder ? ::rmdir (name.c_str()) : ::unlink (name.c_str());
+    return removed == 0 || errno == ENOENT;
 }
 
 bool removeEntryAtRestart (const juce::File&)

@@ -23,42 +23,49 @@ juce::StringArray listEntryNames (const juce::File& folder)
     return names;
 }
 
-bool removeEntry (const juce::File& path)
+RemovalForm removalForm (const juce::File& path)
 {
     const auto entry = windows::entryAttributes (path);
     if (!entry.has_value())
-        return true;
-
-    const auto wide = windows::widePath (path);
-    const bool folder = (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-
-    // A junction or a symbolic link goes as itself: a folder link by RemoveDirectoryW,
-    // which removes the link and leaves what it points to, a file link by DeleteFileW.
+        return RemovalForm::missing;
     if (windows::isLink (*entry))
-        return (folder ? RemoveDirectoryW (wide) : DeleteFileW (wide)) || windows::failWithLastError();
+        return RemovalForm::link;
+    return (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemovalForm::folder : RemovalForm::file;
+}
 
-    if (!folder)
+bool removeItself (const juce::File& path, RemovalForm form)
+{
+    const auto wide = windows::widePath (path);
+    bool removed = false;
+    switch (form)
     {
-        if ((entry->attributes & FILE_ATTRIBUTE_READONLY) != 0)
-            SetFileAttributesW (wide, entry->attributes & ~static_cast<DWORD> (FILE_ATTRIBUTE_READONLY));
-        return DeleteFileW (wide) || GetLastError() == ERROR_FILE_NOT_FOUND || windows::failWithLastError();
-    }
-
-    bool allGone = true;
-    int firstError = 0;
-    for (const auto& child : listEntryNames (path))
-        if (!removeEntry (path.getChildFile (child)) && allGone)
+        case RemovalForm::missing: return true;
+        case RemovalForm::folder: removed = RemoveDirectoryW (wide) != 0; break;
+        case RemovalForm::link:
         {
-            allGone = false;
-            firstError = errno;
+            // A junction or a folder's symbolic link goes by RemoveDirectoryW, which removes
+            // the link and leaves what it points to; a file's link by DeleteFileW.
+            const auto entry = windows::entryAttributes (path);
+            const bool folderLink = entry.has_value() && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            removed = (folderLink ? RemoveDirectoryW (wide) : DeleteFileW (wide)) != 0;
+            break;
         }
-
-    if (RemoveDirectoryW (wide) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        case RemovalForm::file:
+        {
+            const auto attributes = GetFileAttributesW (wide);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+                SetFileAttributesW (wide, attributes & ~static_cast<DWORD> (FILE_ATTRIBUTE_READONLY));
+            removed = DeleteFileW (wide) != 0;
+            break;
+        }
+    }
+    if (removed)
         return true;
 
-    windows::failWithLastError();
-    if (!allGone)
-        errno = firstError;
+    const auto error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return true;
+    errno = windows::errnoFromError (error);
     return false;
 }
 

@@ -53,7 +53,17 @@ bool linkPath (const juce::File& existing, const juce::File& newName);
 
 // FileEntry: failures set errno.
 juce::StringArray listEntryNames (const juce::File& folder);
-bool removeEntry (const juce::File& path);
+/** How an entry goes: a file or a link as itself, a folder once it is empty. */
+enum class RemovalForm
+{
+    missing,
+    file,
+    link,
+    folder
+};
+RemovalForm removalForm (const juce::File& path);
+/** Removes the file, the link or the (emptied) folder itself; true when it is gone. */
+bool removeItself (const juce::File& path, RemovalForm form);
 bool removeEntryAtRestart (const juce::File& path);
 bool isOnSameVolume (const juce::File& first, const juce::File& second);
 

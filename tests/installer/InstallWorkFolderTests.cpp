@@ -14,36 +14,10 @@ using namespace varnix::installer::test;
 
 namespace
 {
-class InstallWorkFolderTest : public InstallRootTest
+class InstallWorkFolderTest : public WindowsShapedBundleTest
 {
 protected:
-    juce::File bundle() const { return vst3Folder.getChildFile ("Varnix.vst3"); }
-    juce::File library() const { return bundle().getChildFile ("Contents/x86_64-win/Varnix.vst3"); }
-    juce::File workFolder() const { return commonData.getChildFile ("Morvelquintas/Varnix/Installing"); }
-
-    /** Every file or folder named "*.vst3" below the VST3 folder, as a host's scan finds
-        them, by relative paths. */
-    juce::StringArray vst3EntriesBelowVst3Folder() const
-    {
-        juce::StringArray found;
-        for (const auto& entry : juce::RangedDirectoryIterator (vst3Folder, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-            if (entry.getFile().getFileName().endsWithIgnoreCase (".vst3"))
-                found.add (entry.getFile().getRelativePathFrom (vst3Folder).replaceCharacter ('\\', '/'));
-        found.sort (false);
-        return found;
-    }
-
-    void useWindowsShapedBundle (const char* content)
-    {
-        archive = makeArchive ({ { "Varnix.vst3/Contents/x86_64-win/Varnix.vst3", content },
-                                 { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } });
-        auto payload = testPayload();
-        payload.Varnix_Win_zip = { archive.getData(), archive.getSize() };
-        setInstallPayload (payload);
-    }
-
-    juce::MemoryBlock archive;
+    juce::StringArray vst3EntriesBelowVst3Folder() const { return vst3EntriesBelow (vst3Folder, true); }
 };
 } // namespace
 

@@ -187,4 +187,25 @@ juce::Array<juce::File> InstallRootTest::makeCacheFiles()
         }
     return files;
 }
+
+juce::StringArray WindowsShapedBundleTest::vst3EntriesBelow (const juce::File& folder, bool folders)
+{
+    juce::StringArray found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
+                                                            folders ? juce::File::findFilesAndDirectories : juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+        if (entry.getFile().getFileName().endsWithIgnoreCase (".vst3"))
+            found.add (entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
+    found.sort (false);
+    return found;
+}
+
+void WindowsShapedBundleTest::useWindowsShapedBundle (const char* libraryText)
+{
+    archive = makeArchive ({ { "Varnix.vst3/Contents/x86_64-win/Varnix.vst3", libraryText },
+                             { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } });
+    auto payload = testPayload();
+    payload.Varnix_Win_zip = { archive.getData(), archive.getSize() };
+    setInstallPayload (payload);
+}
 } // namespace varnix::installer::test

@@ -60,4 +60,24 @@ protected:
 
     juce::File root, appData, commonData, documents, vst3Folder;
 };
+
+/** The root with a payload of the Windows shape, whose library is itself a "*.vst3" file
+    that a Windows host takes wherever it lies below the VST3 folder. */
+class WindowsShapedBundleTest : public InstallRootTest
+{
+protected:
+    juce::File bundle() const { return vst3Folder.getChildFile ("Varnix.vst3"); }
+    juce::File library() const { return bundle().getChildFile ("Contents/x86_64-win/Varnix.vst3"); }
+    /** The installer's work folder below the all-users data folder. */
+    juce::File workFolder() const { return commonData.getChildFile ("Morvelquintas/Varnix/Installing"); }
+
+    /** Every file (and with `folders` every folder too) named "*.vst3" below the folder, as
+        a host's scan finds them, by relative paths with "/", sorted. */
+    static juce::StringArray vst3EntriesBelow (const juce::File& folder, bool folders);
+
+    /** The payload with a bundle whose library holds the text. */
+    void useWindowsShapedBundle (const char* libraryText);
+
+    juce::MemoryBlock archive;
+};
 } // namespace varnix::installer::test

@@ -31,45 +31,24 @@ struct HeldFile
     HANDLE handle;
 };
 
-class InstallHeldPluginTest : public InstallRootTest
+class InstallHeldPluginTest : public WindowsShapedBundleTest
 {
 protected:
-    juce::File bundle() const { return vst3Folder.getChildFile ("Varnix.vst3"); }
-    juce::File library() const { return bundle().getChildFile ("Contents/x86_64-win/Varnix.vst3"); }
-    juce::File workFolder() const { return commonData.getChildFile ("Morvelquintas/Varnix/Installing"); }
-
-    juce::StringArray vst3FilesBelow (const juce::File& folder) const
-    {
-        juce::StringArray found;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.vst3", juce::File::findFiles))
-            found.add (entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
-        return found;
-    }
-
-    void useBundle (const char* content)
-    {
-        archive = makeArchive ({ { "Varnix.vst3/Contents/x86_64-win/Varnix.vst3", content },
-                                 { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } });
-        auto payload = testPayload();
-        payload.Varnix_Win_zip = { archive.getData(), archive.getSize() };
-        setInstallPayload (payload);
-    }
-
-    juce::MemoryBlock archive;
+    static juce::StringArray vst3FilesBelow (const juce::File& folder) { return vst3EntriesBelow (folder, false); }
 };
 } // namespace
 
 TEST_F (InstallHeldPluginTest, AnUpgradeWhileAHostHoldsTheLibraryLeavesOnlyTheNewOneWhereHostsLook)
 {
     auto info = readyToInstall();
-    useBundle ("old plug-in");
+    useWindowsShapedBundle ("old plug-in");
     ASSERT_TRUE (runInstallation (info)) << info.errorText;
 
     HeldFile host (library());
     ASSERT_NE (host.handle, INVALID_HANDLE_VALUE);
     ASSERT_FALSE (DeleteFileW (library().getFullPathName().toWideCharPointer())) << "the file is not held";
 
-    useBundle ("new plug-in");
+    useWindowsShapedBundle ("new plug-in");
     ASSERT_TRUE (runInstallation (info)) << info.errorText;
     EXPECT_TRUE (info.oldPluginHeld);
     EXPECT_EQ (vst3FilesBelow (vst3Folder), juce::StringArray ({ "Varnix.vst3/Contents/x86_64-win/Varnix.vst3" }));
