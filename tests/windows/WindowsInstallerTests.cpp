@@ -358,16 +358,18 @@ TEST_F (WindowsInstaller, InstallsThroughItsPagesIntoThePrefixThenUpgradesOverIt
 
 namespace
 {
-/** The Windows host with the installed plug-in loaded, playing in real time until it is
-    stopped; what it prints is collected. */
+/** The Windows host with the installed plug-in loaded, playing in real time for 150 s;
+    what it prints is collected. */
 class RunningHost
 {
 public:
-    explicit RunningHost (const juce::File& library)
+    RunningHost (const juce::File& bundleFolder, const juce::File& libraryToLoad) : library (libraryToLoad)
     {
         auto command = winetest::wineCommand (VARNIX_WINDOWS_HOST);
-        command.addArray ({ winetest::windowsPath (library), "--realtime", "--sample-rate", "48000", "--samples",
-                            juce::String (48000 * 600) });
+        // Long enough for an upgrade through the pages; it then ends by itself (killing the
+        // wrapper leaves Wine's process and the output pipe behind).
+        command.addArray ({ winetest::windowsPath (bundleFolder), "--realtime", "--sample-rate", "48000", "--samples",
+                            juce::String (48000 * 150) });
         started = process.start (command, juce::ChildProcess::wantStdOut);
         if (started)
             reader = std::thread ([this]
@@ -386,10 +388,15 @@ public:
 
     ~RunningHost() { stop(); }
 
-    bool hasLoadedThePlugIn()
+    /** Whether a process of this machine has the library mapped, as Wine maps a DLL it
+        loads (its memory maps name the file). */
+    bool hasLoadedThePlugIn() const
     {
-        const std::lock_guard<std::mutex> lock (outputLock);
-        return output.contains ("PLUGIN name=");
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+            if (entry.getFile().getFileName().containsOnly ("0123456789") &&
+                entry.getFile().getChildFile ("maps").loadFileAsString().contains (library.getFullPathName()))
+                return true;
+        return false;
     }
 
     void stop()
@@ -403,6 +410,7 @@ public:
     bool started = false;
 
 private:
+    juce::File library;
     juce::ChildProcess process;
     std::thread reader;
     std::mutex outputLock;
@@ -422,7 +430,7 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
 
     // A host has the installed plug-in loaded while the user installs again.
     {
-        RunningHost host (library());
+        RunningHost host (vst3Folder().getChildFile ("Varnix.vst3"), library());
         ASSERT_TRUE (host.started);
         ASSERT_TRUE (waitFor ([&] { return host.hasLoadedThePlugIn(); }, 120000)) << "the host did not load the plug-in";
         juce::Thread::sleep (1000);
