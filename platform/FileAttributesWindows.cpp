@@ -9,15 +9,17 @@ PathKind getPathKind (const juce::File& path)
     if (path.getFullPathName().isEmpty())
         return PathKind::missing;
 
-    const auto attributes = GetFileAttributesW (windows::widePath (path));
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    const auto entry = windows::entryAttributes (path);
+    if (!entry.has_value())
         return PathKind::missing;
 
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    // A link is `other`; another reparse point (a cloud file's placeholder) is what its
+    // attributes say.
+    if (windows::isLink (*entry))
         return PathKind::other;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if ((entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return PathKind::folder;
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+    if ((entry->attributes & FILE_ATTRIBUTE_DEVICE) != 0)
         return PathKind::other;
     return PathKind::file;
 }

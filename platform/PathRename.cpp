@@ -12,6 +12,7 @@ namespace
 {
     std::mutex interceptorLock;
     std::shared_ptr<const PathMoveInterceptor> interceptorSlot; // guarded by interceptorLock
+    std::shared_ptr<const RenameTryInterceptor> tryInterceptorSlot; // guarded by interceptorLock
 
     /** 0, or the errno the test's interceptor wants the call to fail with. */
     int intercepted (PathMove move, const juce::File& from, const juce::File& to)
@@ -65,4 +66,30 @@ void clearPathMoveInterceptor()
     const std::lock_guard<std::mutex> lock (interceptorLock);
     interceptorSlot.reset();
 }
+
+void setRenameTryInterceptor (RenameTryInterceptor interceptor)
+{
+    auto shared = std::make_shared<const RenameTryInterceptor> (std::move (interceptor));
+    const std::lock_guard<std::mutex> lock (interceptorLock);
+    tryInterceptorSlot = std::move (shared);
+}
+
+void clearRenameTryInterceptor()
+{
+    const std::lock_guard<std::mutex> lock (interceptorLock);
+    tryInterceptorSlot.reset();
+}
+
+namespace system
+{
+    std::uint32_t refusedRenameTry (int tryNumber, const juce::File& from, const juce::File& to)
+    {
+        std::shared_ptr<const RenameTryInterceptor> interceptor;
+        {
+            const std::lock_guard<std::mutex> lock (interceptorLock);
+            interceptor = tryInterceptorSlot;
+        }
+        return interceptor != nullptr && *interceptor ? (*interceptor) (tryNumber, from, to) : 0;
+    }
+} // namespace system
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 namespace platform
@@ -12,8 +14,17 @@ namespace platform
     It moves the entry itself, a symbolic link as a link, never what it points to, and
     unlike juce::File::moveFileTo never deletes the destination first nor falls back to
     copying. False on failure, with errno set (on Windows the errno that stands for the
-    system's error: EACCES for a file in use, ENOENT, EEXIST, ENOSPC, ...). */
+    system's error: EACCES for a file in use, ENOENT, EEXIST, ENOSPC, ...).
+    On Windows a refusal because another process holds one of the entries for a
+    moment (ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED: a virus
+    scanner or the search indexer that has just opened a new file, a host closing a
+    plug-in) is tried again after each of renameRetryPauses, about 2 s in all, before
+    the call fails. */
 bool renamePath (const juce::File& from, const juce::File& to);
+
+/** The pauses in milliseconds between the tries of a rename that another process
+    holds up, growing; about 2 s in all. */
+inline constexpr std::array<int, 9> renameRetryPauses { 10, 20, 40, 80, 160, 320, 480, 480, 480 };
 
 /** Swaps the two entries in one step (renameat2 with RENAME_EXCHANGE): each name
     then stands for what the other did, and no moment passes in which either is
@@ -42,6 +53,25 @@ enum class PathMove
 using PathMoveInterceptor = std::function<int (PathMove, const juce::File& from, const juce::File& to)>;
 void setPathMoveInterceptor (PathMoveInterceptor interceptor);
 void clearPathMoveInterceptor();
+
+/** For tests of what Wine cannot make (a file another process holds): on Windows,
+    called before each try of the system's rename with the try's number (0 first) and
+    the two paths; a Windows error code other than 0 makes that try fail with it, as
+    the system would. Linux, whose rename no open file holds up, never consults it. */
+using RenameTryInterceptor = std::function<std::uint32_t (int tryNumber, const juce::File& from, const juce::File& to)>;
+void setRenameTryInterceptor (RenameTryInterceptor interceptor);
+void clearRenameTryInterceptor();
+
+struct ScopedRenameTryInterceptor
+{
+    explicit ScopedRenameTryInterceptor (RenameTryInterceptor interceptor)
+    {
+        setRenameTryInterceptor (std::move (interceptor));
+    }
+    ~ScopedRenameTryInterceptor() { clearRenameTryInterceptor(); }
+    ScopedRenameTryInterceptor (const ScopedRenameTryInterceptor&) = delete;
+    ScopedRenameTryInterceptor& operator= (const ScopedRenameTryInterceptor&) = delete;
+};
 
 /** Sets the interceptor for the lifetime of the object (tests). */
 struct ScopedPathMoveInterceptor

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "platform/CrashHandler.h"
+#include "platform/FileEntry.h"
 #include "platform/SpecialFolders.h"
+
+#include <optional>
 
 namespace platform::system
 {
@@ -56,4 +59,27 @@ void syncFolder (const juce::File& folder);
 bool renamePath (const juce::File& from, const juce::File& to);
 bool exchangePaths (const juce::File& first, const juce::File& second);
 bool linkPath (const juce::File& existing, const juce::File& newName);
+
+// FileEntry: failures set errno.
+juce::StringArray listEntryNames (const juce::File& folder);
+/** How an entry goes: a file or a link as itself, a folder once it is empty. */
+enum class RemovalForm
+{
+    missing,
+    file,
+    link,
+    folder
+};
+RemovalForm removalForm (const juce::File& path);
+/** Removes the file, the link or the (emptied) folder itself; true when it is gone. */
+bool removeItself (const juce::File& path, RemovalForm form);
+bool removeEntryAtRestart (const juce::File& path);
+bool isOnSameVolume (const juce::File& first, const juce::File& second);
+
+// The test overrides the shared files keep and the system files consult.
+/** What the test override of FileEntry.h says of the entry, if it answers for it. */
+std::optional<EntryAttributes> overriddenEntryAttributes (const juce::File& path);
+/** 0, or the Windows error code the test override of PathRename.h wants the try of a
+    rename to fail with. */
+std::uint32_t refusedRenameTry (int tryNumber, const juce::File& from, const juce::File& to);
 } // namespace platform::system

@@ -16,6 +16,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/SystemCalls.h"
+
+#include <optional>
+
 #include <cerrno>
 
 namespace platform::windows
@@ -116,6 +120,44 @@ inline int errnoFromError (DWORD error)
         case ERROR_INVALID_FUNCTION: return ENOSYS;
         default: return EIO;
     }
+}
+
+/** The entry's attributes and reparse tag, the test override's answer first; none
+    for a path that does not exist. Never follows a link. */
+inline std::optional<EntryAttributes> entryAttributes (const juce::File& path)
+{
+    if (auto overridden = system::overriddenEntryAttributes (path))
+        return overridden;
+
+    const auto attributes = GetFileAttributesW (widePath (path));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+
+    EntryAttributes entry { attributes, 0 };
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    {
+        // The tag is in the listing's record of the entry (dwReserved0).
+        WIN32_FIND_DATAW found {};
+        const auto search = FindFirstFileW (widePath (path), &found);
+        if (search != INVALID_HANDLE_VALUE)
+        {
+            entry.reparseTag = found.dwReserved0;
+            FindClose (search);
+        }
+        else
+        {
+            entry.reparseTag = IO_REPARSE_TAG_SYMLINK; // unknown: taken for a link, so never followed
+        }
+    }
+    return entry;
+}
+
+/** A name surrogate (a symbolic link, a junction): a second name for another entry,
+    which is removed as itself. Other reparse points (a cloud file's placeholder) are
+    the file or folder their attributes say. */
+inline bool isLink (const EntryAttributes& entry)
+{
+    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate (entry.reparseTag);
 }
 
 /** Sets errno from GetLastError() and returns false, for the failure path of a call. */

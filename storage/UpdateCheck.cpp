@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/EnvironmentVariables.h"
+#include "platform/FileEntry.h"
 #include "platform/Utf8Text.h"
 #include "storage/AppIdentity.h"
 #include "storage/Environment.h"
@@ -242,7 +243,7 @@ bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFi
     // would also copy local files into the download folder.
     if (isWebAddress (address) && targetFile != juce::File() && !deadline.hasPassed())
     {
-        targetFile.deleteFile(); // the download replaces the file
+        (void)platform::removeFileOrEmptyFolder (targetFile); // the download replaces the file
         auto output = std::make_unique<juce::FileOutputStream> (targetFile);
         if (output->openedOk())
         {
@@ -273,7 +274,7 @@ bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFi
     if (!failed)
         return true;
 
-    targetFile.deleteFile(); // nothing of a failed or unfinished answer stays
+    (void)platform::removeFileOrEmptyFolder (targetFile); // nothing of a failed or unfinished answer stays
 
     if (!ended)
         return false; // too late: the error text stays as it was
@@ -303,7 +304,7 @@ bool checkForUpdate (juce::String& errorText, const UpdateCheckDeadline& deadlin
     }
 
     const juce::File versionFile (path);
-    versionFile.deleteFile(); // a folder of that name goes only when it is empty
+    (void)platform::removeFileOrEmptyFolder (versionFile); // a folder of that name goes only when it is empty
 
     return fetchUpdateVersion (getUpdateAddress(), versionFile, errorText, deadline);
 }

@@ -1,6 +1,7 @@
 #include "editor/steps/MidiExport.h"
 
 #include "platform/Clock.h"
+#include "platform/FileEntry.h"
 #include "processor/ProcessorEdition.h"
 #include "platform/SpecialFolders.h"
 
@@ -145,7 +146,7 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
     // The stream appends to what it finds, so a file of the same name goes first. A link of
     // that name goes too, rather than letting the stream write through it to its target.
     if (file.exists() || file.isSymbolicLink())
-        if (!file.deleteFile())
+        if (!platform::removeFileOrEmptyFolder (file))
             return {};
 
     bool written = false;
@@ -167,7 +168,7 @@ juce::String writeMidiExportFile (SequencerConfig& snapshot, KeyboardState& keyb
     // reports a short write as no failure, so the file's size on the disk tells.
     if (!written || file.getSize() != bytes)
     {
-        file.deleteFile();
+        (void)platform::removeFileOrEmptyFolder (file);
         return {};
     }
 

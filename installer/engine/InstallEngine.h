@@ -48,6 +48,8 @@ struct InstallInfo
     bool userLibraryPathValid = false;
     bool overwriteConfirmed = true;
     bool installed = false;
+    bool oldPluginHeld = false; // the last installation could not remove the old plug-in:
+                                // a host has it loaded and uses it until it restarts
 };
 
 /** The install job's failure: its message is the complete text shown to the user. */
@@ -170,7 +172,9 @@ void removeMaxPluginCache (const juce::String& fileName, const juce::String& old
     never followed nor moved into place). The new
     content is then written beside the target under a name no host or Live takes
     for a plug-in or a device (a bundle's content right inside a hidden staging
-    folder), every write checked and every entry checked against the archive's
+    folder, in the installer's work folder under the all-users application-data
+    folder where that lies on the target's volume, so that no host finds a partial
+    or an old plug-in while the job runs or after it stopped), every write checked and every entry checked against the archive's
     length and CRC-32, and put on the disk; only then does it take the old one's
     place: a file in one rename, a bundle by swapping the two folders in one step
     (where the file system cannot, and always on Windows, which has no such call, the
@@ -206,7 +210,8 @@ void setInstallStepObserver (std::function<void (InstallStep, const juce::File& 
     bundle and guide exactly as they were, so a device never meets a plug-in of
     another version. Then each takes its place, the guide last; when one cannot,
     those that already did are put back, so a failed job leaves all three as
-    they were. */
+    they were. oldPluginHeld tells afterwards whether the old plug-in stays until
+    the host that has it loaded restarts. */
 void installFiles (InstallInfo& info, const std::function<void (int percent)>& progress);
 
 /** Presets the record and the process-wide values. */

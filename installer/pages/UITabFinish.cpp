@@ -31,8 +31,16 @@ void UITabFinish::refreshContent()
     {
         message.setColour (juce::Label::textColourId, successColour);
         message.setText (successText, juce::dontSendNotification);
-        installMessage.setVisible (false);
-        installMessage.clear();
+        if (info->oldPluginHeld)
+        {
+            installMessage.setText (restartHostText, false);
+            installMessage.setVisible (true);
+        }
+        else
+        {
+            installMessage.setVisible (false);
+            installMessage.clear();
+        }
     }
     else
     {

@@ -15,6 +15,11 @@ public:
     void refreshContent() override;
 
     static constexpr const char* successText = "VARNIX was successfully installed on this  computer!";
+    /** Below the success line when a host still has the old plug-in loaded. */
+    static constexpr const char* restartHostText =
+        "A program that uses VARNIX (Live or another host) still has the previous version loaded. "
+        "Quit and restart it to use the new version; the previous version's files are removed "
+        "when Windows restarts or at the next installation.";
     static constexpr const char* failureText = "VARNIX couldn't be installed due to the following error:";
 
     juce::Label message { "uiMessage" };

@@ -3,6 +3,7 @@
 #include "installer/engine/InstallEngine.h"
 #include "storage/DatabaseVarnix.h"
 #include "platform/DurableFile.h"
+#include "platform/FileAttributes.h"
 #include "platform/PathRename.h"
 #include "storage/Environment.h"
 
@@ -11,9 +12,11 @@
 #include <map>
 #include <optional>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if !JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 using namespace varnix::installer;
 using namespace varnix::installer::test;
@@ -58,7 +61,8 @@ protected:
     {
         std::map<juce::String, juce::String> files;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
+            // Relative paths with "/" on every system, as the archive names them.
+            files[entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/')] = entry.getFile().loadFileAsString();
         return files;
     }
 
@@ -69,7 +73,7 @@ protected:
         juce::StringArray found;
         for (const auto& entry : juce::RangedDirectoryIterator (vst3Folder, true, "*", juce::File::findDirectories))
             if (entry.getFile().getFileName().endsWithIgnoreCase (".vst3"))
-                found.add (entry.getFile().getRelativePathFrom (vst3Folder));
+                found.add (entry.getFile().getRelativePathFrom (vst3Folder).replaceCharacter ('\\', '/'));
         return found;
     }
 
@@ -247,6 +251,7 @@ TEST_F (InstallJobTest, FailuresGiveTheirTexts)
           [this] (InstallInfo&) { ASSERT_TRUE (guide().getChildFile ("inside").create().wasOk()); },
           [this] (const InstallInfo&)
           { return "Couldn't copy new file:\n" + guide().getFullPathName() + "\n\nReason:\nFailed to open"; } },
+#if !JUCE_WINDOWS // a Windows folder's read-only mark keeps nothing from being written into it
         { "a read-only help folder",
           [this] (InstallInfo&)
           {
@@ -259,6 +264,7 @@ TEST_F (InstallJobTest, FailuresGiveTheirTexts)
           [this] (InstallInfo&) { ASSERT_TRUE (vst3Folder.setReadOnly (true)); },
           [this] (const InstallInfo&)
           { return "Couldn't copy new file:\n" + bundle().getFullPathName() + "\n\nReason:\nAccess denied."; } },
+#endif
     };
 
     for (const auto& row : rows)
@@ -396,10 +402,12 @@ TEST_F (InstallJobTest, ExtractionOntoAnUnwritablePlaceIsDenied)
         return juce::String ("<no exception>");
     };
 
+#if !JUCE_WINDOWS // a Windows folder's read-only mark keeps nothing from being written into it
     ASSERT_TRUE (root.getChildFile ("locked").createDirectory().wasOk());
     ASSERT_TRUE (root.getChildFile ("locked").setReadOnly (true));
     // A missing target is judged by its nearest existing parent folder.
     EXPECT_EQ (deniedFor (root.getChildFile ("locked/sub/=(Varnix)=.amxd")), "Access denied.");
+#endif
     EXPECT_EQ (deniedFor (juce::File()), "Access denied.");
     EXPECT_FALSE (root.getChildFile ("locked/sub").exists());
 }
@@ -459,10 +467,33 @@ juce::MemoryBlock withContentByteChanged (juce::MemoryBlock archive, const char*
     return archive;
 }
 
+#if !JUCE_WINDOWS
 mode_t modeOf (const juce::File& file)
 {
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 01000000;
+}
+#endif
+
+/** The exchange's refusals a test plays (0: none); Windows has no exchange of two names
+    in one step, and there only the way without it runs. */
+std::vector<int> exchangeRefusals()
+{
+#if JUCE_WINDOWS
+    return { EINVAL, ENOSYS };
+#else
+    return { 0, EINVAL, ENOSYS };
+#endif
+}
+
+/** Windows has no exchange of two names in one step: there only the way without it runs. */
+std::vector<bool> swapRefusals()
+{
+#if JUCE_WINDOWS
+    return { true };
+#else
+    return { false, true };
+#endif
 }
 } // namespace
 
@@ -470,7 +501,7 @@ TEST_F (InstallJobTest, AJobStoppedAtAnyStepLeavesOneBundleAndTheNextInstallRepa
 {
     // Where the file system swaps two folders in one step, and where it refuses
     // to (the job then moves the old bundle aside first).
-    for (const bool swapRefused : { false, true })
+    for (const bool swapRefused : swapRefusals())
     {
         SCOPED_TRACE (swapRefused ? "the swap refused" : "the swap offered");
         startAfresh();
@@ -523,6 +554,9 @@ TEST_F (InstallJobTest, AJobStoppedAtAnyStepLeavesOneBundleAndTheNextInstallRepa
             installOldVersion (info);
 
             // The job ends there as in a crash: in a child process that exits on the spot.
+#if JUCE_WINDOWS
+            ASSERT_EQ (runInstallJobStoppedAt (root, stop), 0) << "the job did not reach the step";
+#else
             const auto child = ::fork();
             ASSERT_GE (child, 0);
             if (child == 0)
@@ -545,6 +579,7 @@ TEST_F (InstallJobTest, AJobStoppedAtAnyStepLeavesOneBundleAndTheNextInstallRepa
             int status = 0;
             ASSERT_EQ (::waitpid (child, &status, 0), child);
             ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the job did not reach the step";
+#endif
 
             // No second bundle for a host to find, then or later.
             const auto bundles = bundlesBelowVst3Folder();
@@ -618,6 +653,7 @@ TEST_F (InstallJobTest, WhatAnEarlierInstallerLeftWhenStoppedIsRemoved)
     EXPECT_EQ (readText (bundleLibrary()), "new plug-in");
 }
 
+#if !JUCE_WINDOWS // no modes or umask there
 TEST_F (InstallJobTest, InstalledFilesAreDatedAtTheInstallAndHaveTheModesOfTheirKind)
 {
     for (const mode_t mask : { mode_t (022), mode_t (077) })
@@ -649,6 +685,8 @@ TEST_F (InstallJobTest, InstalledFilesAreDatedAtTheInstallAndHaveTheModesOfTheir
         }
     }
 }
+
+#endif
 
 TEST_F (InstallJobTest, AFullDiskOrADamagedPayloadFailsAndLeavesEveryInstalledFileAsItWas)
 {
@@ -749,6 +787,7 @@ TEST_F (InstallJobTest, TheOldGuideStaysUntilTheNewOneIsWrittenWhole)
 
 namespace
 {
+#if !JUCE_WINDOWS
 bool isLink (const juce::File& file)
 {
     struct stat info {};
@@ -761,6 +800,12 @@ juce::String linkTarget (const juce::File& link)
     const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer, sizeof (buffer) - 1);
     return length > 0 ? juce::String::fromUTF8 (buffer, (int)length) : juce::String();
 }
+#else
+bool isLink (const juce::File& file)
+{
+    return platform::getPathKind (file) == platform::PathKind::other;
+}
+#endif
 
 /** One call of the rename seam, as a test sees it. */
 struct PathMoveCall
@@ -781,6 +826,7 @@ std::ostream& operator<< (std::ostream& out, const PathMoveCall& call)
 }
 } // namespace
 
+#if !JUCE_WINDOWS // Wine makes no links: the platform's tests make them through its override
 TEST_F (InstallJobTest, ALinkUnderALeftoverNameIsRemovedAsALinkAndNeverTakesThePlaceOfAnInstalledFile)
 {
     // Something else's files, out of the installer's reach.
@@ -902,11 +948,13 @@ TEST_F (InstallJobTest, ALinkUnderALeftoverNameIsRemovedAsALinkAndNeverTakesTheP
             }
 }
 
+#endif
+
 TEST_F (InstallJobTest, AnUpgradeSwapsTheBundlesInOneStepAndMovesTheOldAsideOnlyWhereTheSwapIsRefused)
 {
     using platform::PathMove;
     for (const bool installedBefore : { true, false })
-        for (const int refusal : { 0, EINVAL, ENOSYS })
+        for (const int refusal : exchangeRefusals())
         {
             SCOPED_TRACE ((installedBefore ? "an upgrade, the swap " : "a fresh install, the swap ") +
                           std::string (refusal == 0 ? "offered" : std::strerror (refusal)));

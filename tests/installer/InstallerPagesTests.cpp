@@ -484,3 +484,21 @@ TEST_F (InstallerPageTest, AJapaneseUserFolderNameShowsOnTheOptionsPageAtEachSca
         EXPECT_GT (ink, area.getWidth() * area.getHeight() / 12) << "scale " << scale << " area " << area.toString();
     }
 }
+
+TEST_F (InstallerPageTest, FinishPageAsksToRestartTheHostThatHoldsTheOldPlugIn)
+{
+    InstallInfo info;
+    info.installed = true;
+    info.oldPluginHeld = true;
+    auto page = makePage<UITabFinish> (info);
+    page->refreshContent();
+    EXPECT_EQ (page->message.getText(), "VARNIX was successfully installed on this  computer!");
+    EXPECT_EQ (page->message.findColour (juce::Label::textColourId).getARGB(), 0xFF52FF67u);
+    EXPECT_TRUE (page->installMessage.isVisible());
+    EXPECT_TRUE (page->installMessage.getText().contains ("restart it to use the new version")) << page->installMessage.getText();
+
+    // The next install, with no host holding it, says nothing more.
+    info.oldPluginHeld = false;
+    page->refreshContent();
+    EXPECT_FALSE (page->installMessage.isVisible());
+}

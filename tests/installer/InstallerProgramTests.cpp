@@ -4,6 +4,7 @@
 
 #include "bundle/HostRunner.h"
 #include "gui/GuiTestSupport.h"
+#include "installer/InstallerScreenSupport.h"
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/InstallLocations.h"
@@ -20,117 +21,10 @@
 #include <sys/stat.h>
 
 using namespace varnix::installer;
+using namespace varnix::installer::test;
 
 namespace
 {
-/** Waits for something that is to happen, polling; true when it did in time. */
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (25);
-    }
-    return true;
-}
-
-/** While it lives, X errors about windows that no longer exist are ignored: a walk over the
-    window tree meets windows that other programs close under it (the calls on such a window
-    then fail and return nothing). Every other error goes to the handler that was set before.
-    Requests made in its scope are synced before it ends, so that their errors arrive while
-    it is in place. */
-class IgnoreVanishedWindows
-{
-public:
-    explicit IgnoreVanishedWindows (Display* displayToSync) : display (displayToSync)
-    {
-        previous = XSetErrorHandler (&handle);
-    }
-
-    ~IgnoreVanishedWindows()
-    {
-        XSync (display, False);
-        XSetErrorHandler (previous);
-    }
-
-private:
-    static int handle (Display* d, XErrorEvent* error)
-    {
-        if (error->error_code == BadWindow)
-            return 0;
-        return previous != nullptr ? previous (d, error) : 0;
-    }
-
-    Display* display;
-    static inline XErrorHandler previous = nullptr;
-
-    JUCE_DECLARE_NON_COPYABLE (IgnoreVanishedWindows)
-};
-
-Window findWindowIn (Display* display, Window window, const char* name)
-{
-    // The title is UTF-8 text (JUCE sets it so), which XFetchName does not return.
-    XTextProperty title {};
-    if (XGetWMName (display, window, &title) != 0 && title.value != nullptr)
-    {
-        const bool match = std::string (reinterpret_cast<const char*> (title.value), title.nitems) == name;
-        XFree (title.value);
-        if (match)
-            return window;
-    }
-
-    Window rootReturn = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree (display, window, &rootReturn, &parent, &children, &count) != 0)
-    {
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-            found = findWindowIn (display, children[i], name);
-        if (children != nullptr)
-            XFree (children);
-    }
-    return found;
-}
-
-/** The window with the title below the given one (itself included), or 0. */
-Window findWindowNamed (Display* display, Window window, const char* name)
-{
-    const IgnoreVanishedWindows ignore (display);
-    return findWindowIn (display, window, name);
-}
-
-/** The program's window as the screen shows it. */
-juce::Image grabWindow (Display* display, Window window, int width, int height)
-{
-    juce::Image image (juce::Image::RGB, width, height, true);
-    XImage* shot = XGetImage (display, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
-    if (shot == nullptr)
-        return image;
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto pixel = XGetPixel (shot, x, y);
-            image.setPixelAt (x, y,
-                              juce::Colour ((juce::uint8)((pixel & shot->red_mask) >> 16),
-                                            (juce::uint8)((pixel & shot->green_mask) >> 8),
-                                            (juce::uint8)(pixel & shot->blue_mask)));
-        }
-    XDestroyImage (shot);
-    return image;
-}
-
-bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); y += 2)
-        for (int x = area.getX(); x < area.getRight(); x += 2)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 class InstallerProgramTest : public ::testing::Test
 {
 protected:
@@ -223,7 +117,7 @@ protected:
             });
     }
 
-    juce::Image grab() { return grabWindow (display, window, 600, 480); }
+    juce::Image grab() { return grabWindow (display, window, { 0, 0, 600, 480 }); }
 
     /** Waits until the page area shows something other than before. */
     bool waitForPageChange (const juce::Image& before, juce::Image& after)

@@ -1,11 +1,14 @@
 #include "installer/InstallerTestSupport.h"
 
 #include "installer/window/QuitRequest.h"
+#include "platform/EnvironmentVariables.h"
 #include "platform/FolderChooser.h"
 #include "platform/InstallLocations.h"
 #include "platform/QuestionBox.h"
 #include "platform/SpecialFolders.h"
 #include "storage/Environment.h"
+
+#include <cstdlib>
 
 namespace varnix::installer::test
 {
@@ -51,6 +54,71 @@ InstallPayload testPayload()
 juce::String readText (const juce::File& file)
 {
     return file.existsAsFile() ? file.loadFileAsString() : juce::String ("<missing " + file.getFullPathName() + ">");
+}
+
+namespace
+{
+    constexpr const char* stopAtVariable = "VARNIX_INSTALL_STOP_AT";
+    constexpr const char* stopRootVariable = "VARNIX_INSTALL_ROOT";
+
+    /** The User Library below the root that makeUserLibrary makes. */
+    juce::File userLibraryBelow (const juce::File& root)
+    {
+        return root.getChildFile ("Music").getChildFile ("Ableton").getChildFile ("User Library");
+    }
+} // namespace
+
+int runInstallJobStoppedAt (const juce::File& root, std::size_t stop)
+{
+    const platform::ScopedEnvironmentVariable rootVariable (stopRootVariable, root.getFullPathName());
+    const platform::ScopedEnvironmentVariable stopVariable (stopAtVariable, juce::String ((juce::int64)stop));
+
+    juce::ChildProcess child;
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    if (!child.start (juce::StringArray { program }, 0))
+        return -1;
+    if (!child.waitForProcessToFinish (120000))
+    {
+        child.kill();
+        return -1;
+    }
+    return (int)child.getExitCode();
+}
+
+void runStoppedJobIfAsked()
+{
+    const auto rootPath = platform::getEnvironmentVariable (stopRootVariable);
+    const auto stopText = platform::getEnvironmentVariable (stopAtVariable);
+    if (rootPath.isEmpty() || stopText.isEmpty())
+        return;
+
+    // The folders as InstallRootTest lays them out below the root.
+    const juce::File root (rootPath);
+    platform::setUserApplicationDataOverride (root.getChildFile ("appdata").getFullPathName());
+    platform::setCommonApplicationDataOverride (root.getChildFile ("common").getFullPathName());
+    platform::setDocumentsFolderOverride (root.getChildFile ("Documents").getFullPathName());
+    platform::setVst3InstallFolderOverride (root.getChildFile ("home").getChildFile (".vst3").getFullPathName());
+    setInstallPayload (testPayload());
+
+    InstallInfo info;
+    initInstallDefaults (info);
+    info.userLibraryPath = userLibraryBelow (root).getFullPathName();
+
+    static std::size_t seen = 0;
+    static const auto stop = (std::size_t)stopText.getLargeIntValue();
+    setInstallStepObserver ([] (InstallStep, const juce::File&)
+                            {
+                                if (seen++ == stop)
+                                    std::_Exit (0);
+                            });
+    try
+    {
+        installFiles (info, nullptr);
+    }
+    catch (...)
+    {
+    }
+    std::_Exit (1);
 }
 
 InstallRootTest::InstallRootTest()
@@ -118,5 +186,26 @@ juce::Array<juce::File> InstallRootTest::makeCacheFiles()
             files.add (file);
         }
     return files;
+}
+
+juce::StringArray WindowsShapedBundleTest::vst3EntriesBelow (const juce::File& folder, bool folders)
+{
+    juce::StringArray found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
+                                                            folders ? juce::File::findFilesAndDirectories : juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+        if (entry.getFile().getFileName().endsWithIgnoreCase (".vst3"))
+            found.add (entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
+    found.sort (false);
+    return found;
+}
+
+void WindowsShapedBundleTest::useWindowsShapedBundle (const char* libraryText)
+{
+    archive = makeArchive ({ { "Varnix.vst3/Contents/x86_64-win/Varnix.vst3", libraryText },
+                             { "Varnix.vst3/Contents/Resources/moduleinfo.json", "{}" } });
+    auto payload = testPayload();
+    payload.Varnix_Win_zip = { archive.getData(), archive.getSize() };
+    setInstallPayload (payload);
 }
 } // namespace varnix::installer::test

@@ -31,6 +31,18 @@ InstallPayload testPayload();
 
 juce::String readText (const juce::File& file);
 
+/** Runs installFiles for the test root's folders, payload and User Library in a
+    process of its own that ends on the spot at the `stop`-th step of the job
+    (counted from 0), as a crash or a power cut ends it: this program started again
+    with two environment variables naming the root and the step, whose main calls
+    runStoppedJobIfAsked (Windows has no fork). The child's exit code: 0 when it
+    reached the step, 1 when the job ended before; -1 when it could not start. */
+int runInstallJobStoppedAt (const juce::File& root, std::size_t stop);
+
+/** In a program that runInstallJobStoppedAt started: runs that job and ends the
+    process. Anywhere else it returns at once. */
+void runStoppedJobIfAsked();
+
 class InstallRootTest : public ::testing::Test
 {
 protected:
@@ -47,5 +59,25 @@ protected:
     juce::Array<juce::File> makeCacheFiles();
 
     juce::File root, appData, commonData, documents, vst3Folder;
+};
+
+/** The root with a payload of the Windows shape, whose library is itself a "*.vst3" file
+    that a Windows host takes wherever it lies below the VST3 folder. */
+class WindowsShapedBundleTest : public InstallRootTest
+{
+protected:
+    juce::File bundle() const { return vst3Folder.getChildFile ("Varnix.vst3"); }
+    juce::File library() const { return bundle().getChildFile ("Contents/x86_64-win/Varnix.vst3"); }
+    /** The installer's work folder below the all-users data folder. */
+    juce::File workFolder() const { return commonData.getChildFile ("Morvelquintas/Varnix/Installing"); }
+
+    /** Every file (and with `folders` every folder too) named "*.vst3" below the folder, as
+        a host's scan finds them, by relative paths with "/", sorted. */
+    static juce::StringArray vst3EntriesBelow (const juce::File& folder, bool folders);
+
+    /** The payload with a bundle whose library holds the text. */
+    void useWindowsShapedBundle (const char* libraryText);
+
+    juce::MemoryBlock archive;
 };
 } // namespace varnix::installer::test

@@ -4,6 +4,7 @@
 // on drive C: afterwards.
 #include "bundle/HostRunner.h"
 #include "windows/WineSupport.h"
+#include "installer/InstallerScreenSupport.h"
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/InstallLocations.h"
@@ -13,7 +14,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,16 +26,10 @@ using namespace varnix::installer;
 
 namespace
 {
+/** Waits for what Wine is to show or do: a Wine process takes seconds to start. */
 bool waitFor (const std::function<bool()>& done, int timeoutMs = 60000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
+    return varnix::installer::test::waitFor (done, timeoutMs, 50);
 }
 
 /** The Windows user Wine made the prefix for: the one folder below C:\users besides Public. */
@@ -64,23 +61,7 @@ void keepUserFoldersInsideThePrefix (const juce::File& user)
 /** The screen's picture in the given area, through the X server. */
 juce::Image grabScreen (Display* display, juce::Rectangle<int> area)
 {
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                              (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap);
-    if (shot == nullptr)
-        return image;
-
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel (shot, x, y);
-            image.setPixelAt (x, y,
-                              juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
-                                            (juce::uint8) ((pixel & shot->green_mask) >> 8),
-                                            (juce::uint8) (pixel & shot->blue_mask)));
-        }
-    XDestroyImage (shot);
-    return image;
+    return varnix::installer::test::grabWindow (display, DefaultRootWindow (display), area);
 }
 
 /** Where the installer's 600 x 480 window content starts in the picture of Wine's desktop:
@@ -99,14 +80,7 @@ std::optional<juce::Point<int>> findInstallerContent (const juce::Image& desktop
     return std::nullopt;
 }
 
-bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); y += 2)
-        for (int x = area.getX(); x < area.getRight(); x += 2)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using varnix::installer::test::sameArea;
 
 class WindowsInstaller : public ::testing::Test
 {
@@ -204,14 +178,7 @@ protected:
     void click (juce::Point<int> at)
     {
         // As a hand does it: the pointer arrives, then the button goes down and up.
-        XTestFakeMotionEvent (display, -1, content.x + at.x, content.y + at.y, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (200);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (100);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
+        varnix::installer::test::clickAt (display, content + at, 200, 100);
     }
 
     bool installedSince (juce::Time since) const
@@ -294,6 +261,7 @@ protected:
             },
             120000);
         savePicture (finished, round + "-3-finished");
+        lastFinished = finished;
         ASSERT_TRUE (succeeded) << "no success line";
         EXPECT_TRUE (installedSince (since)) << "the files on drive C: are not the install's";
 
@@ -326,6 +294,27 @@ protected:
             1);
     }
 
+    /** Every "*.vst3" file below the folder, as a Windows host's scan takes them. */
+    static juce::StringArray vst3FilesBelow (const juce::File& folder)
+    {
+        juce::StringArray found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.vst3", juce::File::findFiles))
+            found.add (entry.getFile().getRelativePathFrom (folder));
+        return found;
+    }
+
+    /** Whether the finish page shows the text box below its line: the restart request after
+        a success, where it is otherwise the page's plain background. */
+    static bool showsTextBelowTheLine (const juce::Image& finished)
+    {
+        for (int y = 84 + 116; y < 84 + 228; y += 2)
+            for (int x = 20; x < 580; x += 2)
+                if (finished.getPixelAt (x, y).getARGB() != 0xFF303030u)
+                    return true;
+        return false;
+    }
+
+    juce::Image lastFinished;
     const juce::Rectangle<int> desktopArea { 0, 0, 1280, 1024 };
     const juce::Rectangle<int> pageArea { 0, 84, 600, 360 };
     juce::File user;
@@ -365,4 +354,110 @@ TEST_F (WindowsInstaller, InstallsThroughItsPagesIntoThePrefixThenUpgradesOverIt
     EXPECT_TRUE (upgradedLibrary == payloadLibrary)
         << "the upgrade did not put the payload's bundle in place";
     EXPECT_FALSE (leftover.exists()) << "the older bundle's file stayed";
+}
+
+namespace
+{
+/** The Windows host with the installed plug-in loaded, playing in real time for 150 s;
+    what it prints is collected. */
+class RunningHost
+{
+public:
+    RunningHost (const juce::File& bundleFolder, const juce::File& libraryToLoad) : library (libraryToLoad)
+    {
+        auto command = winetest::wineCommand (VARNIX_WINDOWS_HOST);
+        // Long enough for an upgrade through the pages; it then ends by itself (killing the
+        // wrapper leaves Wine's process and the output pipe behind).
+        command.addArray ({ winetest::windowsPath (bundleFolder), "--realtime", "--sample-rate", "48000", "--samples",
+                            juce::String (48000 * 150) });
+        started = process.start (command, juce::ChildProcess::wantStdOut);
+        if (started)
+            reader = std::thread ([this]
+                                  {
+                                      char buffer[512];
+                                      for (;;)
+                                      {
+                                          const auto count = process.readProcessOutput (buffer, sizeof (buffer));
+                                          if (count <= 0)
+                                              break;
+                                          const std::lock_guard<std::mutex> lock (outputLock);
+                                          output += juce::String::fromUTF8 (buffer, count);
+                                      }
+                                  });
+    }
+
+    ~RunningHost() { stop(); }
+
+    /** Whether a process of this machine has the library mapped, as Wine maps a DLL it
+        loads (its memory maps name the file). */
+    bool hasLoadedThePlugIn() const
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+            if (entry.getFile().getFileName().containsOnly ("0123456789") &&
+                entry.getFile().getChildFile ("maps").loadFileAsString().contains (library.getFullPathName()))
+                return true;
+        return false;
+    }
+
+    void stop()
+    {
+        if (process.isRunning())
+            process.kill();
+        if (reader.joinable())
+            reader.join();
+    }
+
+    bool started = false;
+
+private:
+    juce::File library;
+    juce::ChildProcess process;
+    std::thread reader;
+    std::mutex outputLock;
+    juce::String output;
+};
+} // namespace
+
+TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksToRestartTheHost)
+{
+    const auto workFolder = winetest::wineDriveC().getChildFile ("ProgramData/Morvelquintas/Varnix/Installing");
+    (void)workFolder.deleteRecursively();
+    prepareUserLibrary();
+    installThroughThePages ("held-1-install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE (showsTextBelowTheLine (lastFinished));
+
+    // A host has the installed plug-in loaded while the user installs again.
+    {
+        RunningHost host (vst3Folder().getChildFile ("Varnix.vst3"), library());
+        ASSERT_TRUE (host.started);
+        ASSERT_TRUE (waitFor ([&] { return host.hasLoadedThePlugIn(); }, 120000)) << "the host did not load the plug-in";
+        juce::Thread::sleep (1000);
+
+        installThroughThePages ("held-2-upgrade", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+        if (HasFatalFailure())
+            return;
+        checkInstalled();
+
+        // Exactly one "*.vst3" file where hosts look: the new library. The old one, which the
+        // host still has, waits outside the VST3 folder, and the finish page asks to restart it.
+        EXPECT_EQ (vst3FilesBelow (vst3Folder()),
+                   juce::StringArray ({ "Varnix.vst3" + juce::String (juce::File::getSeparatorString()) + "Contents" +
+                                        juce::File::getSeparatorString() + "x86_64-win" +
+                                        juce::File::getSeparatorString() + "Varnix.vst3" }));
+        EXPECT_EQ (vst3FilesBelow (workFolder).size(), 1) << "the old library is not set aside";
+        EXPECT_TRUE (showsTextBelowTheLine (lastFinished)) << "the finish page does not ask to restart the host";
+        host.stop();
+    }
+    winetest::waitForWine();
+
+    // With the host closed, the next install clears the old library away.
+    installThroughThePages ("held-3-after", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+    if (HasFatalFailure())
+        return;
+    checkInstalled();
+    EXPECT_FALSE (showsTextBelowTheLine (lastFinished));
+    EXPECT_EQ (vst3FilesBelow (vst3Folder()).size(), 1);
+    EXPECT_TRUE (vst3FilesBelow (workFolder).isEmpty());
 }

@@ -1,0 +1,141 @@
+#include "installer/engine/InstallLeftovers.h"
+
+#include "installer/engine/InstallJobSupport.h"
+#include "platform/DurableFile.h"
+#include "platform/FileEntry.h"
+#include "platform/InstallLocations.h"
+
+namespace varnix::installer::detail
+{
+namespace
+{
+    enum class Leftover
+    {
+        none,
+        staging, // new content that never took its place
+        setAside // an old target moved aside for a new one
+    };
+
+    /** ".<target>.installing" and ".<target>.replaced", each possibly numbered, and
+        the staged files ".<target>.staged-<hex>". */
+    Leftover leftoverKind (const juce::String& fileName, const juce::String& targetName)
+    {
+        const auto prefix = "." + targetName + ".";
+        if (!fileName.startsWith (prefix))
+            return Leftover::none;
+
+        const auto rest = fileName.substring (prefix.length());
+        const auto numbered = [&rest] (const juce::String& word)
+        { return rest.startsWith (word) && rest.substring (word.length()).containsOnly ("0123456789"); };
+
+        if (numbered ("installing"))
+            return Leftover::staging;
+        if (rest.startsWith ("staged-") && rest.length() > 7 && rest.substring (7).containsOnly ("0123456789abcdef"))
+            return Leftover::staging;
+        if (numbered ("replaced"))
+            return Leftover::setAside;
+        return Leftover::none;
+    }
+} // namespace
+
+juce::String stagingFolderName (const juce::String& targetName)
+{
+    return "." + targetName + ".installing";
+}
+
+juce::String setAsideName (const juce::String& targetName)
+{
+    return "." + targetName + ".replaced";
+}
+
+juce::File installWorkFolder()
+{
+    const auto common = folderFromPath (platform::getCommonApplicationDataFolder());
+    if (common == juce::File() || getCompanyName().isEmpty() || getProductName().isEmpty())
+        return {};
+
+    return common.getChildFile (getCompanyName()).getChildFile (getProductName()).getChildFile ("Installing");
+}
+
+juce::File workFolderFor (const juce::File& target)
+{
+    const auto beside = target.getParentDirectory();
+    const auto work = installWorkFolder();
+    if (work == juce::File() || !isWritable (work) || platform::createFolders (work).failed())
+        return beside;
+
+    // A folder of the installer's own, never one a link leads to, and on the target's
+    // volume, where a rename moves a bundle in one step.
+    if (entryKind (work) != EntryKind::folder || !platform::isOnSameVolume (work, beside))
+        return beside;
+    return work;
+}
+
+juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName)
+{
+    const auto name = setAsideName (targetName);
+    for (int number = 1; number < 100; ++number)
+    {
+        const auto place = folder.getChildFile (number == 1 ? name : name + juce::String (number));
+        if (entryKind (place) == EntryKind::missing)
+            return place;
+    }
+    return folder.getChildFile (name);
+}
+
+void clearLeftovers (const juce::File& target, bool targetIsFolder)
+{
+    const auto folder = target.getParentDirectory();
+    if (!folder.isDirectory()) // the folder itself may well be a link the user made
+        return;
+
+    // Every entry, links and dangling links too, as the folders list them: beside the
+    // target, and in the installer's work folder (a real folder only).
+    juce::Array<juce::File> folders { folder }, staging, setAside;
+    const auto work = installWorkFolder();
+    if (work != juce::File() && work != folder && entryKind (work) == EntryKind::folder)
+        folders.add (work);
+
+    for (const auto& place : folders)
+        for (const auto& name : platform::listEntryNames (place))
+            switch (leftoverKind (name, target.getFileName()))
+            {
+                case Leftover::staging: staging.add (place.getChildFile (name)); break;
+                case Leftover::setAside: setAside.add (place.getChildFile (name)); break;
+                case Leftover::none: break;
+            }
+
+    if (staging.isEmpty() && setAside.isEmpty())
+        return;
+
+    const auto ours = targetIsFolder ? EntryKind::folder : EntryKind::file;
+    if (entryKind (target) == EntryKind::missing)
+    {
+        juce::File latest;
+        for (const auto& candidate : setAside)
+            if (entryKind (candidate) == ours &&
+                (latest == juce::File() || candidate.getLastModificationTime() > latest.getLastModificationTime()))
+                latest = candidate;
+
+        if (latest != juce::File() && platform::renamePath (latest, target))
+        {
+            setAside.removeFirstMatchingValue (latest);
+
+            // Another process may have put something else under that name
+            // since it was looked at: only what the job made stays.
+            if (entryKind (target) != ours)
+                removeEntry (target);
+        }
+    }
+
+    // What a host still holds (an old plug-in it has loaded) stays until it lets go:
+    // the next install takes it.
+    for (const auto& leftover : staging)
+        removeEntry (leftover);
+    for (const auto& leftover : setAside)
+        removeEntry (leftover);
+
+    for (const auto& place : folders)
+        platform::syncFolder (place);
+}
+} // namespace varnix::installer::detail

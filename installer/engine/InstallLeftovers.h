@@ -1,0 +1,43 @@
+#pragma once
+
+// What the install job leaves beside a target while it works, and what an
+// interrupted job (of this version or an earlier one) left there.
+
+#include <juce_core/juce_core.h>
+
+namespace varnix::installer::detail
+{
+/** ".<target>.installing": a bundle's new content before it takes its place. */
+juce::String stagingFolderName (const juce::String& targetName);
+
+/** ".<target>.replaced": the old target moved aside for the new one. */
+juce::String setAsideName (const juce::String& targetName);
+
+/** The installer's own folder under the all-users application-data folder
+    (<company>/<product>/Installing), where no host looks for plug-ins; a null file
+    while it cannot be named. Not made here. */
+juce::File installWorkFolder();
+
+/** Where a bundle's new content is staged and the old one set aside: the
+    installer's work folder when it can be made there, is a real folder and lies
+    on the target's volume (one rename then still moves a bundle between the two,
+    and a host that searches the VST3 folder never finds a second or a partial
+    plug-in, on Windows any "*.vst3" file inside any folder); else the target's own
+    folder. */
+juce::File workFolderFor (const juce::File& target);
+
+/** The set-aside name in the folder with nothing under it yet: ".<target>.replaced",
+    else numbered (an old bundle a host still held may stay there until it lets go). */
+juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName);
+
+/** Removes what interrupted jobs left beside the target and in the work folder
+    (a bundle folder when `targetIsFolder`, else a file). When no target is there but an old one set
+    aside is, that job stopped half-way through an upgrade: the old one goes
+    back to its place first.
+
+    What the job sets aside is a real folder (a bundle) or a real file that it
+    made itself. Anything else under one of its names (a symbolic link above
+    all, whatever it points to) is no old target: it is removed as it is,
+    never followed and never moved into the target's place. */
+void clearLeftovers (const juce::File& target, bool targetIsFolder);
+} // namespace varnix::installer::detail

@@ -1,0 +1,295 @@
+#include "platform/FileEntry.h"
+
+#include "PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+/** Every file below the folder by its relative path, with its content. */
+std::map<juce::String, juce::String> contentOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+        files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
+    return files;
+}
+
+/** A new file with the text, its folders made first. */
+bool writeNew (const juce::File& file, const juce::String& text)
+{
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (text, false, false, nullptr);
+}
+
+/** A plug-in bundle's shape with a file in each folder. */
+void makeBundle (const juce::File& bundle, const juce::String& text)
+{
+    for (const auto* file : { "Contents/x86_64-win/Varnix.vst3", "Contents/Resources/moduleinfo.json", "desktop.ini" })
+    {
+        ASSERT_TRUE (writeNew (bundle.getChildFile (file), text));
+    }
+}
+} // namespace
+
+TEST (FileEntry, RemovesFilesAndFoldersWithEverythingInThemAndListsEveryName)
+{
+    platformtest::TempFolder temp;
+    const auto folder = temp.get();
+    makeBundle (folder.getChildFile ("Varnix.vst3"), "old");
+    ASSERT_TRUE (folder.getChildFile (".hidden").replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("read-only.txt").replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("read-only.txt").setReadOnly (true));
+    ASSERT_TRUE (folder.getChildFile (platformtest::nonAsciiNames()[1]).getChildFile ("inner.txt").create().wasOk());
+
+    auto names = platform::listEntryNames (folder);
+    names.sort (false);
+    juce::StringArray expected;
+    expected.addArray ({ ".hidden", "Varnix.vst3", "read-only.txt" });
+    expected.add (platformtest::nonAsciiNames()[1]);
+    expected.sort (false);
+    EXPECT_EQ (names, expected);
+    EXPECT_TRUE (platform::listEntryNames (folder.getChildFile ("missing")).isEmpty());
+
+    struct Row
+    {
+        const char* name;
+        juce::File path;
+    };
+    const Row rows[] = {
+        { "a bundle folder", folder.getChildFile ("Varnix.vst3") },
+        { "a hidden file", folder.getChildFile (".hidden") },
+        { "a read-only file", folder.getChildFile ("read-only.txt") },
+        { "a folder of a non-ASCII name", folder.getChildFile (platformtest::nonAsciiNames()[1]) },
+        { "nothing", folder.getChildFile ("missing") },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_TRUE (platform::removeEntry (row.path));
+        EXPECT_EQ (platform::getPathKind (row.path), platform::PathKind::missing);
+    }
+    EXPECT_TRUE (platform::listEntryNames (folder).isEmpty());
+}
+
+TEST (FileEntry, AFileOrEmptyFolderGoesAFilledFolderStays)
+{
+    platformtest::TempFolder temp;
+    const auto file = temp.get().getChildFile ("export.mid");
+    const auto empty = temp.get().getChildFile ("empty.mid");
+    const auto filled = temp.get().getChildFile ("filled.mid");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    ASSERT_TRUE (writeNew (filled.getChildFile ("keep.txt"), "keep"));
+
+    EXPECT_TRUE (platform::removeFileOrEmptyFolder (file));
+    EXPECT_TRUE (platform::removeFileOrEmptyFolder (empty));
+    errno = 0;
+    EXPECT_FALSE (platform::removeFileOrEmptyFolder (filled));
+    EXPECT_EQ (errno, ENOTEMPTY);
+    EXPECT_EQ (filled.getChildFile ("keep.txt").loadFileAsString(), "keep");
+    EXPECT_FALSE (file.exists() || empty.exists());
+}
+
+TEST (FileEntry, VolumesOfFoldersOnTheSameDiskAgree)
+{
+    platformtest::TempFolder temp;
+    ASSERT_TRUE (temp.get().getChildFile ("a/b").createDirectory().wasOk());
+    EXPECT_TRUE (platform::isOnSameVolume (temp.get(), temp.get().getChildFile ("a/b")));
+    EXPECT_FALSE (platform::isOnSameVolume (temp.get(), temp.get().getChildFile ("missing")));
+    EXPECT_FALSE (platform::isOnSameVolume (temp.get(), juce::File()));
+}
+
+#if JUCE_WINDOWS
+// Wine makes no junctions, directory symbolic links or cloud placeholders: the override
+// has real folders stand for them, as the system would report them.
+namespace
+{
+constexpr std::uint32_t reparseFolder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+constexpr std::uint32_t reparseFile = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;
+constexpr std::uint32_t cloudFilesTag = 0x9000601AU; // IO_REPARSE_TAG_CLOUD_6, no name surrogate
+} // namespace
+
+TEST (FileEntry, ALinkOrJunctionIsRemovedAsItselfNeverRecursedIntoAndAPlaceholderAsWhatItIs)
+{
+    struct Row
+    {
+        const char* name;
+        platform::EntryAttributes attributes;
+        platform::PathKind kind;
+        bool linkLike; // removed as itself: the folder standing for it keeps its content
+    };
+    const Row rows[] = {
+        { "a junction", { reparseFolder, IO_REPARSE_TAG_MOUNT_POINT }, platform::PathKind::other, true },
+        { "a directory symbolic link", { reparseFolder, IO_REPARSE_TAG_SYMLINK }, platform::PathKind::other, true },
+        { "a cloud folder's placeholder", { reparseFolder, cloudFilesTag }, platform::PathKind::folder, false },
+    };
+
+    for (const auto& row : rows)
+        for (const auto* place : { "Varnix.vst3", ".Varnix.vst3.installing", "Varnix.vst3/Contents/x86_64-win" })
+        {
+            SCOPED_TRACE (juce::String (row.name) + " at " + place);
+            platformtest::TempFolder temp;
+            const auto bundle = temp.get().getChildFile ("Varnix.vst3");
+            makeBundle (bundle, "someone's");
+            const auto linked = temp.get().getChildFile (place);
+            ASSERT_TRUE (writeNew (linked.getChildFile ("target.txt"), "the link's target"));
+            const auto before = contentOf (linked);
+
+            const platform::ScopedEntryAttributesOverride entries (
+                [&] (const juce::File& path) -> std::optional<platform::EntryAttributes>
+                {
+                    if (path == linked)
+                        return row.attributes;
+                    return std::nullopt;
+                });
+            EXPECT_EQ (platform::getPathKind (linked), row.kind);
+
+            // The removal of the link, or of the bundle it lies in.
+            const auto removed = juce::String (place).startsWith ("Varnix.vst3/") ? bundle : linked;
+            const bool gone = platform::removeEntry (removed);
+            if (row.linkLike)
+            {
+                // A real link would go by RemoveDirectoryW; the folder standing for it is not
+                // empty, so it stays, with everything in it untouched.
+                EXPECT_FALSE (gone);
+                EXPECT_EQ (contentOf (linked), before);
+            }
+            else
+            {
+                EXPECT_TRUE (gone);
+                EXPECT_FALSE (linked.exists());
+            }
+        }
+
+    // A file placeholder is a file; a file symbolic link goes by DeleteFileW on itself.
+    platformtest::TempFolder temp;
+    const auto placeholder = temp.get().getChildFile ("guide.pdf");
+    ASSERT_TRUE (placeholder.replaceWithText ("x"));
+    const platform::ScopedEntryAttributesOverride entries (
+        [&] (const juce::File& path) -> std::optional<platform::EntryAttributes>
+        {
+            if (path == placeholder)
+                return platform::EntryAttributes { reparseFile, cloudFilesTag };
+            return std::nullopt;
+        });
+    EXPECT_EQ (platform::getPathKind (placeholder), platform::PathKind::file);
+    EXPECT_TRUE (platform::removeEntry (placeholder));
+    EXPECT_FALSE (placeholder.exists());
+}
+
+TEST (FileEntry, ARenameHeldUpByAnotherProcessIsTriedAgainThenFailsAsBefore)
+{
+    int pausesInAll = 0;
+    for (std::size_t i = 0; i < platform::renameRetryPauses.size(); ++i)
+    {
+        pausesInAll += platform::renameRetryPauses[i];
+        if (i > 0)
+        {
+            EXPECT_GE (platform::renameRetryPauses[i], platform::renameRetryPauses[i - 1]);
+        }
+    }
+    EXPECT_GE (pausesInAll, 1800);
+    EXPECT_LE (pausesInAll, 2500);
+
+    struct Row
+    {
+        const char* name;
+        std::vector<DWORD> refusals; // one per try; past the end the try goes ahead
+        bool renamed;
+        int tries;
+        int error;
+    };
+    const auto allTries = static_cast<int> (platform::renameRetryPauses.size()) + 1;
+    const Row rows[] = {
+        { "a scanner's sharing violation", { ERROR_SHARING_VIOLATION }, true, 2, 0 },
+        { "a lock, then access denied twice",
+          { ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED },
+          true,
+          4,
+          0 },
+        { "held all along", std::vector<DWORD> ((std::size_t)allTries, ERROR_ACCESS_DENIED), false, allTries, EACCES },
+        { "a write-protected disk", { ERROR_WRITE_PROTECT }, false, 1, EACCES },
+        { "no room", { ERROR_DISK_FULL }, false, 1, ENOSPC },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        platformtest::TempFolder temp;
+        const auto from = temp.get().getChildFile ("new.vst3");
+        const auto to = temp.get().getChildFile ("Varnix.vst3");
+        ASSERT_TRUE (from.replaceWithText ("new"));
+        ASSERT_TRUE (to.replaceWithText ("old"));
+
+        int tries = 0;
+        const platform::ScopedRenameTryInterceptor held (
+            [&] (int tryNumber, const juce::File& a, const juce::File& b) -> std::uint32_t
+            {
+                EXPECT_EQ (tryNumber, tries);
+                EXPECT_EQ (a, from);
+                EXPECT_EQ (b, to);
+                ++tries;
+                return (std::size_t)tryNumber < row.refusals.size() ? row.refusals[(std::size_t)tryNumber] : 0;
+            });
+        errno = 0;
+        EXPECT_EQ (platform::renamePath (from, to), row.renamed);
+        EXPECT_EQ (tries, row.tries);
+        EXPECT_EQ (to.loadFileAsString(), row.renamed ? "new" : "old");
+        if (!row.renamed)
+        {
+            EXPECT_EQ (errno, row.error);
+        }
+    }
+}
+#else
+TEST (FileEntry, ASymbolicLinkIsRemovedAsItselfAndWhatItPointsToStays)
+{
+    platformtest::TempFolder temp;
+    const auto elsewhere = temp.get().getChildFile ("elsewhere");
+    makeBundle (elsewhere.getChildFile ("Planted.vst3"), "planted");
+    ASSERT_TRUE (elsewhere.getChildFile ("planted.txt").replaceWithText ("planted"));
+    const auto before = contentOf (elsewhere);
+
+    const auto vst3 = temp.get().getChildFile ("vst3");
+    makeBundle (vst3.getChildFile ("Varnix.vst3"), "installed");
+    struct Row
+    {
+        const char* link;
+        juce::File target;
+        const char* removed; // the link, or a folder it lies in
+    };
+    const Row rows[] = {
+        { "Varnix.vst3/Contents/x86_64-win/link", elsewhere.getChildFile ("Planted.vst3"), "Varnix.vst3" },
+        { ".Varnix.vst3.installing", elsewhere.getChildFile ("Planted.vst3"), ".Varnix.vst3.installing" },
+        { ".Varnix.vst3.replaced", elsewhere.getChildFile ("planted.txt"), ".Varnix.vst3.replaced" },
+        { "Other.vst3", elsewhere.getChildFile ("nothing"), "Other.vst3" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.link);
+        const auto link = vst3.getChildFile (row.link);
+        ASSERT_EQ (::symlink (row.target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        EXPECT_EQ (platform::getPathKind (link), platform::PathKind::other);
+
+        EXPECT_TRUE (platform::removeEntry (vst3.getChildFile (row.removed)));
+        struct stat info {};
+        EXPECT_NE (::lstat (link.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (contentOf (elsewhere), before);
+    }
+    EXPECT_FALSE (platform::removeEntryAtRestart (elsewhere)); // Linux has no such thing
+    EXPECT_EQ (errno, ENOSYS);
+}
+#endif
