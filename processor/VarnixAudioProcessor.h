@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editions/standalone/HostPlayHeadClock.h"
 #include "engine/Edition.h"
+#include "engine/HostPlayHeadClock.h"
 #include "engine/KeyboardState.h"
 #include "engine/MidiMapping.h"
 #include "engine/PublishedSnapshot.h"
