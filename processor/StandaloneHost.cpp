@@ -4,8 +4,8 @@
 
 #include "processor/StandaloneHost.h"
 
-#include "editions/standalone/HostChunk.h"
 #include "platform/Clock.h"
+#include "processor/HostChunk.h"
 #include "processor/StateBridge.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"

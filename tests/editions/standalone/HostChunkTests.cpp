@@ -1,4 +1,4 @@
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 #include "processor/state/StateIdentifiers.h"
 
 #include <cstdlib>

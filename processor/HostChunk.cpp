@@ -1,4 +1,4 @@
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 
 #include "platform/Utf8Text.h"
 
