@@ -14,7 +14,7 @@
 #include "platform/DurableFile.h"
 #include "platform/FileChooserSeam.h"
 #include "platform/ShellOpen.h"
-#include "processor/DeviceLink.h"
+#include "maxlink/DeviceLink.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/LocalHttpServer.h"

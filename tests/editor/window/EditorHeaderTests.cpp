@@ -7,7 +7,7 @@
 #include "engine/ScaleTable.h"
 #include "gui/GuiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
-#include "processor/DeviceLink.h"
+#include "maxlink/DeviceLink.h"
 #include "processor/state/AppSettings.h"
 #include "processor/state/StateIdentifiers.h"
 #include "storage/HostKind.h"

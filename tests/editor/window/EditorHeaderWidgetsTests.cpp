@@ -3,7 +3,7 @@
 
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/DeviceLink.h"
+#include "maxlink/DeviceLink.h"
 #include "processor/state/AppSettings.h"
 
 #include <gtest/gtest.h>
