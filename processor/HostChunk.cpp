@@ -2,9 +2,9 @@
 
 #include "platform/Utf8Text.h"
 
-#include "processor/state/PatternSlotTable.h"
-#include "processor/state/StateIdentifiers.h"
-#include "processor/state/StoredValues.h"
+#include "state/PatternSlotTable.h"
+#include "state/StateIdentifiers.h"
+#include "state/StoredValues.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,8 +7,8 @@
 #include "platform/Clock.h"
 #include "processor/HostChunk.h"
 #include "processor/StateBridge.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/EngineValueAccess.h"
-#include "processor/state/StoredValues.h"
+#include "state/EngineValueAccess.h"
+#include "state/StoredValues.h"
 
 #include <gtest/gtest.h>
 

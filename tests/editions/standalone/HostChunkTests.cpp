@@ -1,5 +1,5 @@
 #include "processor/HostChunk.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
 #include "maxlink/DeviceLink.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 #include <gtest/gtest.h>
 

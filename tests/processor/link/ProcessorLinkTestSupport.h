@@ -4,8 +4,8 @@
 
 #include "platform/Clock.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/StoredValues.h"
 
 #include <cstdlib>
 
