@@ -33,6 +33,13 @@ void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
     processor.processBlockStandalone (audio, midi);
 }
 
+void StandaloneEdition::routeHostMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
+{
+    processor.thru.beginBlock();
+    processor.routeMidiInput (input);
+    processor.thru.writeInto (input, output);
+}
+
 void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)
 {
     processor.standaloneHost.writeChunk (destination);

@@ -30,10 +30,6 @@ namespace varnix
 {
 class MaxForLiveEdition;
 class StandaloneEdition;
-namespace test
-{
-struct StandaloneRouting;
-}
 }
 
 /** The plug-in object a VST3 host creates: one instance is one sequencer.
@@ -414,7 +410,6 @@ private:
     const std::unique_ptr<varnix::ProcessorEdition> edition;
     friend class varnix::MaxForLiveEdition;
     friend class varnix::StandaloneEdition;
-    friend struct varnix::test::StandaloneRouting;
 
     /** The host parameters. */
     juce::AudioProcessorValueTreeState parameters;
