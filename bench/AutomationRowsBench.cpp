@@ -3,9 +3,9 @@
 // (every attachment and row hears every property the refresh writes). Target: the refresh
 // in under 10 ms.
 
-#include "editor/automation/UIAutomationRow.h"
 #include "BenchEditorParts.h"
-#include "processor/state/StateIdentifiers.h"
+#include "editor/automation/UIAutomationRow.h"
+#include "state/StateIdentifiers.h"
 #include "widgets/UITab.h"
 
 #include <benchmark/benchmark.h>

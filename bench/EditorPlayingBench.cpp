@@ -20,7 +20,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "tests/support/HeadlessPeer.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 //       --benchmark_filter='^HostChunkSaveFromUsedInstance'
 // then the total of the output's "summary:" line divided by 20. Target: at most 120 M.
 
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"

@@ -62,7 +62,7 @@ _varnix_take_module_sources(varnix_app_sources ${VARNIX_JUCE_APP_MODULES})
 # JUCE's message manager with the changes of patches/juce-7.0.5/juce_MessageManager.cpp.patch.
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
 varnix_use_patched_juce_module(varnix_app_sources juce_events messages/juce_MessageManager.cpp)
-if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+if(WIN32)
     # Windows windows that repaint where the display reports no vertical blank (Wine):
     # patches/juce-7.0.5/juce_win32_Windowing.cpp.patch.
     varnix_use_patched_juce_module(varnix_app_sources juce_gui_basics native/juce_win32_Windowing.cpp)
@@ -89,13 +89,18 @@ if(VARNIX_WITH_THREAD_SANITIZER)
 endif()
 
 # Settings every translation unit that sees JUCE headers must agree on.
+# Downloads go through libcurl on Linux, through WinINet on Windows.
+if(WIN32)
+    set(_varnix_juce_use_curl 0)
+else()
+    set(_varnix_juce_use_curl 1)
+endif()
 add_library(varnix_juce_config INTERFACE)
 target_compile_definitions(varnix_juce_config INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_WEB_BROWSER=0
-    # Downloads go through libcurl on Linux, through WinINet on Windows.
-    $<IF:$<PLATFORM_ID:Windows>,JUCE_USE_CURL=0,JUCE_USE_CURL=1>
+    JUCE_USE_CURL=${_varnix_juce_use_curl}
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0

@@ -59,7 +59,7 @@ function(varnix_pch_group group headers)
             C_VISIBILITY_PRESET hidden
             CXX_VISIBILITY_PRESET hidden)
     endif()
-    if(ARG_EXECUTABLE AND NOT WIN32)
+    if(ARG_EXECUTABLE AND LINUX)
         # Code for executables is compiled -fPIE, code for libraries -fPIC: an object
         # library compiles as a library unless told otherwise.
         set_property(TARGET ${owner} PROPERTY POSITION_INDEPENDENT_CODE FALSE)

@@ -1,8 +1,8 @@
 #include "maxlink/LinkMessageDecoder.h"
 
-#include "processor/state/DecimalText.h"
-#include "processor/state/PatternSlotTable.h"
-#include "processor/state/StoredValues.h"
+#include "state/DecimalText.h"
+#include "state/PatternSlotTable.h"
+#include "state/StoredValues.h"
 
 #include <limits>
 

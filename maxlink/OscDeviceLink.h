@@ -1,7 +1,7 @@
 #pragma once
 
+#include "maxlink/DeviceLink.h"
 #include "maxlink/LinkMessageHandler.h"
-#include "processor/DeviceLink.h"
 
 #include <juce_osc/juce_osc.h>
 

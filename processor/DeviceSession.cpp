@@ -8,9 +8,9 @@
 #include "platform/Clock.h"
 #include "processor/BackgroundThread.h"
 #include "processor/StateBridge.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
+#include "state/StoredValues.h"
 
 using namespace varnix;
 

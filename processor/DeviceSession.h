@@ -2,12 +2,13 @@
 
 #include "engine/MidiMapping.h"
 #include "engine/SequencerConfig.h"
-#include "processor/DeviceLink.h"
 #include "processor/PatternBank.h"
 #include "processor/ProcessorEvents.h"
 #include "storage/HostKind.h"
 
-// Header-only: the typed events of the Max device, without the link library.
+// Header-only: what the processor hands to the Max device and the device's typed events,
+// without the link library.
+#include "maxlink/DeviceLink.h"
 #include "maxlink/LinkMessageHandler.h"
 
 #include <juce_data_structures/juce_data_structures.h>

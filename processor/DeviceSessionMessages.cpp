@@ -9,8 +9,8 @@
 #include "engine/KeyboardState.h"
 #include "processor/StateBridge.h"
 #include "processor/TrackInfo.h"
-#include "processor/state/StateIdentifiers.h"
-#include "processor/state/StoredValues.h"
+#include "state/StateIdentifiers.h"
+#include "state/StoredValues.h"
 
 using namespace varnix;
 

@@ -4,7 +4,7 @@
 
 #include "processor/HostParameter.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include "processor/PatternBank.h"
 
 #include "engine/Random.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/DefaultValues.h"
-#include "processor/state/EngineValueAccess.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/DefaultValues.h"
+#include "state/EngineValueAccess.h"
+#include "state/StoredValues.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 
 #include "engine/SequencerConfig.h"
 #include "processor/PatternStore.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/state/PatternSlotTable.h"
+#include "state/PatternSlotTable.h"
 
 #include <atomic>
 #include <memory>

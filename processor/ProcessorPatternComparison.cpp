@@ -3,7 +3,7 @@
 
 #include "processor/VarnixAudioProcessor.h"
 
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 using namespace varnix;
 

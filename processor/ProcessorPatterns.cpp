@@ -11,8 +11,8 @@
 #include "processor/VarnixAudioProcessor.h"
 
 #include "platform/Clock.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/StoredValues.h"
 
 using namespace varnix;
 

@@ -6,8 +6,8 @@
 
 #include "processor/HostParameter.h"
 
-#include "processor/state/AppSettings.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/StoredValues.h"
 
 using namespace varnix;
 

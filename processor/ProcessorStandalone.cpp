@@ -10,8 +10,8 @@
 
 #include "platform/Clock.h"
 #include "processor/MidiInputDecoding.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/SettingsKeys.h"
 

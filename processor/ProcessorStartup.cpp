@@ -7,7 +7,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
 #include "platform/CrashHandler.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "storage/AppIdentity.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/Log.h"

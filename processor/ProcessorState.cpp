@@ -5,8 +5,8 @@
 #include "processor/VarnixAudioProcessor.h"
 
 #include "platform/Clock.h"
-#include "processor/state/EngineValueAccess.h"
-#include "processor/state/StoredValues.h"
+#include "state/EngineValueAccess.h"
+#include "state/StoredValues.h"
 
 using namespace varnix;
 

@@ -38,6 +38,13 @@ void StandaloneEdition::stopForBypass (juce::MidiBuffer& output) noexcept
     processor.stopStandaloneForBypass (output);
 }
 
+void StandaloneEdition::routeHostMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
+{
+    processor.thru.beginBlock();
+    processor.routeMidiInput (input);
+    processor.thru.writeInto (input, output);
+}
+
 void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)
 {
     processor.standaloneHost.writeChunk (destination);

@@ -24,6 +24,10 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
     void stopForBypass (juce::MidiBuffer& output) noexcept override;
+    /** The routing of the host's MIDI alone, as a block runs it (keyboard, mapped functions,
+        learned numbers), and the thru it adds to output, which holds the block's own events;
+        without the rest of the block (the clock, the sequencer's own events). Audio thread. */
+    void routeHostMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept;
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 

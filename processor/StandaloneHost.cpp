@@ -4,11 +4,11 @@
 
 #include "processor/StandaloneHost.h"
 
-#include "editions/standalone/HostChunk.h"
 #include "platform/Clock.h"
+#include "processor/HostChunk.h"
 #include "processor/StateBridge.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 
 #include "processor/StateBridge.h"
 
-#include "processor/state/AppSettings.h"
-#include "processor/state/DefaultValues.h"
-#include "processor/state/EngineValueAccess.h"
-#include "processor/state/PatternSlotTable.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/DefaultValues.h"
+#include "state/EngineValueAccess.h"
+#include "state/PatternSlotTable.h"
+#include "state/StoredValues.h"
 
 #include "maxlink/LinkVocabulary.h"
 

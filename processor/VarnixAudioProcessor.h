@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editions/standalone/HostPlayHeadClock.h"
 #include "engine/Edition.h"
+#include "engine/HostPlayHeadClock.h"
 #include "engine/KeyboardState.h"
 #include "engine/MidiMapping.h"
 #include "engine/PublishedSnapshot.h"
@@ -30,10 +30,6 @@ namespace varnix
 {
 class MaxForLiveEdition;
 class StandaloneEdition;
-namespace test
-{
-struct StandaloneRouting;
-}
 }
 
 /** The plug-in object a VST3 host creates: one instance is one sequencer.
@@ -419,7 +415,6 @@ private:
     const std::unique_ptr<varnix::ProcessorEdition> edition;
     friend class varnix::MaxForLiveEdition;
     friend class varnix::StandaloneEdition;
-    friend struct varnix::test::StandaloneRouting;
 
     /** The host parameters. */
     juce::AudioProcessorValueTreeState parameters;

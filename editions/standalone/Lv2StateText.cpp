@@ -1,6 +1,6 @@
 #include "editions/standalone/Lv2StateText.h"
 
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 #include "storage/Log.h"
 
 #include <cstdint>

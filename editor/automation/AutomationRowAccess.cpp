@@ -3,7 +3,7 @@
 #include "editor/automation/AutomationEditionFacts.h"
 #include "editor/automation/MidiTargetPickers.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix::automationaccess
 {

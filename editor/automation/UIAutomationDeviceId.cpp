@@ -1,7 +1,7 @@
 #include "editor/automation/UIAutomationDeviceId.h"
 
 #include "editor/automation/MidiTargetPickers.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/MidiTargets.h"
 
 namespace varnix

@@ -1,7 +1,7 @@
 #include "editor/automation/UIAutomationHeader.h"
 
 #include "editor/steps/MidiExportDrag.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 
 #include "editor/automation/AutomationRowAccess.h"
 #include "editor/steps/MidiExportDrag.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix
 {

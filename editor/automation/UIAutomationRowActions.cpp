@@ -8,7 +8,7 @@
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/steps/StepMasterTools.h"
 #include "engine/PatternEditOperations.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 
 namespace varnix

@@ -2,8 +2,8 @@
 
 #include "editor/automation/AutomationEditionFacts.h"
 
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 #include <cmath>
 

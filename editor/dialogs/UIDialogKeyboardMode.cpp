@@ -3,10 +3,10 @@
 #include "editor/dialogs/DialogStyling.h"
 
 #include "editor/dialogs/DefaultsStore.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/DecimalText.h"
-#include "processor/state/StateIdentifiers.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/DecimalText.h"
+#include "state/StateIdentifiers.h"
+#include "state/StoredValues.h"
 
 namespace varnix
 {

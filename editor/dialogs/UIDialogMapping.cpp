@@ -3,7 +3,7 @@
 #include "editor/dialogs/DialogStyling.h"
 #include "editor/dialogs/UIDialogKeyboardMode.h"
 #include "platform/Clock.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"

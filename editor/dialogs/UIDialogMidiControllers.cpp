@@ -2,7 +2,7 @@
 
 #include "editor/automation/UIAutomationDeviceId.h"
 #include "editor/dialogs/DialogStyling.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/MidiTargets.h"
 #include "widgets/FocusRelease.h"

@@ -3,9 +3,9 @@
 #include "editor/dialogs/DialogStyling.h"
 
 #include "editor/dialogs/DefaultsStore.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
+#include "state/StoredValues.h"
 
 namespace varnix
 {

@@ -1,7 +1,7 @@
 #include "editor/dialogs/UIDialogSettings.h"
 
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"
 #include "storage/SettingsKeys.h"

@@ -1,6 +1,6 @@
 #include "editor/dialogs/UITabSettings.h"
 
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <array>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/PatternEditOperations.h"
 #include "engine/ScaleTable.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 namespace varnix::mastertools
 {

@@ -1,6 +1,6 @@
 #include "editor/steps/StepWidgets.h"
 
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 namespace varnix
 {

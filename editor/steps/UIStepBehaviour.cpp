@@ -1,7 +1,7 @@
 #include "editor/steps/StepProcessorAccess.h"
 #include "editor/steps/UIStep.h"
 #include "engine/ScaleTable.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix
 {

@@ -1,6 +1,6 @@
 #include "editor/steps/UIStepCaptionBar.h"
 
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix
 {

@@ -1,8 +1,8 @@
 #include "editor/steps/UIStepMaster.h"
 
 #include "editor/steps/MidiExportDrag.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix
 {

@@ -9,7 +9,7 @@
 #include "editor/dialogs/UIDialogSettings.h"
 #include "platform/DurableFile.h"
 #include "platform/ShellOpen.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"

@@ -12,8 +12,8 @@
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "engine/ScaleTable.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix
 {

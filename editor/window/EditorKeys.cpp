@@ -6,8 +6,8 @@
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/KeyState.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/SettingsKeys.h"
 

@@ -5,8 +5,8 @@
 
 #include "editor/window/EditorProcessorAccess.h"
 #include "platform/Clock.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix
 {

@@ -1,8 +1,8 @@
 #include "editor/window/PatternSlotServices.h"
 
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 #include <vector>
 

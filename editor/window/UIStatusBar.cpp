@@ -1,7 +1,7 @@
 #include "editor/window/UIStatusBar.h"
 
 #include "platform/Clock.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 #include <cmath>
 

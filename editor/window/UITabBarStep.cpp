@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "processor/PatternStore.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "editor/window/UITrackInfo.h"
 
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/WindowSettings.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "widgets/FocusRelease.h"
 
 namespace varnix

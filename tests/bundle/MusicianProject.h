@@ -5,7 +5,7 @@
 
 #include "platform/CrashHandler.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 namespace bundletest
 {

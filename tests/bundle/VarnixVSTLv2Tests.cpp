@@ -6,7 +6,7 @@
 #include "HostState.h"
 #include "MusicianProject.h"
 
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 
 #include <sqlite3.h>
 

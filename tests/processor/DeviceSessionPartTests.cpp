@@ -9,7 +9,7 @@
 #include "processor/MidiLearnCapture.h"
 #include "processor/StateBridge.h"
 #include "processor/TrackInfo.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 namespace varnix::test
 {

@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 
-#include "processor/state/AppSettings.h"
 #include "processor/PatternBank.h"
+#include "state/AppSettings.h"
 
 #include <atomic>
 

@@ -8,7 +8,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
 #include "processor/ApplicationCrashLog.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "storage/VersionNumber.h"
 
 #if JUCE_WINDOWS

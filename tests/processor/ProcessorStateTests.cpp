@@ -1,8 +1,8 @@
 #include "ProcessorTestSupport.h"
 
 #include "platform/Clock.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/DefaultValues.h"
+#include "state/AppSettings.h"
+#include "state/DefaultValues.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -3,8 +3,8 @@
 #include "platform/EnvironmentVariables.h"
 #include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/EngineValueAccess.h"
-#include "processor/state/StoredValues.h"
+#include "state/EngineValueAccess.h"
+#include "state/StoredValues.h"
 
 #include <gtest/gtest.h>
 

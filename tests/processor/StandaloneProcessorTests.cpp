@@ -8,8 +8,8 @@
 #include "support/StandaloneRouting.h"
 
 #include "platform/Clock.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/PatternSlotTable.h"
+#include "state/AppSettings.h"
+#include "state/PatternSlotTable.h"
 
 #include <functional>
 #include <map>

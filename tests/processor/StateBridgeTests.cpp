@@ -3,8 +3,8 @@
 
 #include "processor/StateBridge.h"
 
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "editor/automation/UIAutomationRow.h"
 #include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "widgets/UIScale.h"
 #include "widgets/UITab.h"
 

@@ -10,7 +10,7 @@
 #include "editor/dialogs/UIDialogMidiControllers.h"
 #include "editor/window/EditorResources.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"
 #include "storage/MidiTargets.h"

@@ -4,7 +4,7 @@
 //
 // To write the reference files anew (only when the format is meant to change, which it
 // never should): VARNIX_WRITE_GOLDEN_CHUNKS=1 varnix_standalone_tests --gtest_filter='HostChunkGolden*'
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "editions/standalone/HostChunk.h"
-#include "processor/state/StateIdentifiers.h"
+#include "processor/HostChunk.h"
+#include "state/StateIdentifiers.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editions/standalone/HostPlayHeadClock.h"
+#include "engine/HostPlayHeadClock.h"
 
 #include "engine/PlayerRig.h"
 

@@ -4,7 +4,7 @@
 // believed "-1." or "2000000000." would abort the program, in a release build throw or take
 // gigabytes).
 
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 #include "editions/standalone/Lv2StateText.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "editor/automation/UIAutomationValue.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "widgets/UITab.h"
 
 #include <map>

@@ -6,7 +6,7 @@
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/SpecialFolders.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "support/HeadlessPeer.h"
 
 #include <array>

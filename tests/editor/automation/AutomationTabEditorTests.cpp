@@ -5,7 +5,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -4,7 +4,7 @@
 
 #include "editor/automation/UIAutomationValue.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 using namespace varnix;
 using namespace varnix::test;

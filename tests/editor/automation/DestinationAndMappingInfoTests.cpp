@@ -5,7 +5,7 @@
 #include "editor/automation/UIMappingInfo.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Clock.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <thread>
 

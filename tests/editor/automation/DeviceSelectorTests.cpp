@@ -2,7 +2,7 @@
 
 #include "editor/automation/MidiTargetPickers.h"
 #include "editor/automation/UIAutomationDeviceId.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -4,7 +4,7 @@
 // table, and the process-wide defaults put back after each test.
 
 #include "gui/GuiTestSupport.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"
 #include "widgets/UIMessageBox.h"

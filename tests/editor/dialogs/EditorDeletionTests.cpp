@@ -18,7 +18,7 @@
 #include "editor/steps/UIStepMaster.h"
 #include "editor/window/UIPatternControl.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/MidiTargets.h"
 #include "widgets/PopupBox.h"
 #include "widgets/UIFader.h"

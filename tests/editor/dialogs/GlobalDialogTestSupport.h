@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/GuiTestSupport.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "storage/Database.h"
 #include "storage/DatabaseVarnix.h"
 #include "storage/Environment.h"

@@ -2,14 +2,14 @@
 // global default mappings in a real database, MIDI learn from the processor's input through
 // to the assignment, the countdown on a set clock, and the header buttons that open it.
 
+#include "editor/dialogs/DialogTestSupport.h"
 #include "editor/dialogs/UIDialogKeyboardMode.h"
 #include "editor/dialogs/UIDialogMapping.h"
 #include "editor/dialogs/UIDialogMidiThru.h"
-#include "editor/dialogs/DialogTestSupport.h"
 #include "editor/window/UIPatternControl.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "platform/Clock.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 
 #include <atomic>

@@ -2,10 +2,10 @@
 // gets, the item lists, the range labels' normalisation, saving and loading the global
 // defaults through a real database, and its pictures.
 
-#include "editor/dialogs/UIDialogKeyboardMode.h"
 #include "editor/dialogs/DialogTestSupport.h"
+#include "editor/dialogs/UIDialogKeyboardMode.h"
 #include "platform/Clock.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "widgets/UIEditLabel.h"
 #include "widgets/UIPoti.h"
 

@@ -2,9 +2,9 @@
 // toggle their checkbox on release, saving and loading the global defaults through a real
 // database, and its pictures.
 
-#include "editor/dialogs/UIDialogMidiThru.h"
 #include "editor/dialogs/DialogTestSupport.h"
-#include "processor/state/StateIdentifiers.h"
+#include "editor/dialogs/UIDialogMidiThru.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using namespace varnix::test;

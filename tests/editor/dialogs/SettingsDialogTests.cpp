@@ -2,7 +2,7 @@
 
 #include "editor/dialogs/UIDialogSettings.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "storage/SettingsKeys.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "editor/dialogs/GlobalDialogTestSupport.h"
 
 #include "editor/dialogs/UITabSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using varnix::test::GlobalDialogTest;

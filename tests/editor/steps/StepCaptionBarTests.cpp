@@ -4,7 +4,7 @@
 
 #include "editor/steps/UIStepCaptionBar.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -2,7 +2,7 @@
 // state tree and the pattern store as the master row's neighbours rely on them.
 
 #include "StepTestTab.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 using namespace varnix;
 using namespace varnix::test;

@@ -4,7 +4,7 @@
 // columns or given to all steps, locks, lamps following the player, the copy-step popup.
 
 #include "StepTestTab.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "widgets/UIScale.h"
 #include "widgets/WidgetTestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "editor/steps/MidiExportDrag.h"
 #include "editor/steps/UIStepMaster.h"
 #include "engine/ScaleTable.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using namespace varnix::test;

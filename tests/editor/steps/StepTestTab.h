@@ -6,7 +6,7 @@
 
 #include "editor/steps/UIStep.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "widgets/UITab.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // attachments: painting, click rules, notification rules and the tree binding.
 
 #include "editor/steps/StepWidgets.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "widgets/WidgetTestSupport.h"
 
 using namespace varnix;

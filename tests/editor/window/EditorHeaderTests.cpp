@@ -6,10 +6,10 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "engine/ScaleTable.h"
 #include "gui/GuiTestSupport.h"
+#include "maxlink/DeviceLink.h"
 #include "processor/ProcessorTestSupport.h"
-#include "processor/DeviceLink.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "storage/HostKind.h"
 
 #include <gtest/gtest.h>

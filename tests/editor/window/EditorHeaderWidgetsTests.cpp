@@ -3,8 +3,8 @@
 
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/DeviceLink.h"
-#include "processor/state/AppSettings.h"
+#include "maxlink/DeviceLink.h"
+#include "state/AppSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // double-click value among them).
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using varnix::test::GuiProcessorTest;

@@ -5,7 +5,7 @@
 #include "editor/window/UIStatusBar.h"
 #include "editor/window/UITrackInfo.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 #include "theme/SkinImageBuilder.h"
 #include "widgets/UIBorderButton.h"
 

@@ -4,8 +4,8 @@
 
 #include "editor/window/UIPatternControl.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 #include "support/StandaloneRouting.h"
 #include "theme/SkinImageBuilder.h"
 

@@ -4,7 +4,7 @@
 // move after a modifier change included.
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #if JUCE_WINDOWS
 TEST (ShiftMoveInAWindow, ShiftAloneOrAShiftShortcutChangesNothingAShiftMoveEdits)

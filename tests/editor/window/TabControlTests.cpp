@@ -4,7 +4,7 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Clock.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 using namespace varnix;
 using varnix::test::GuiProcessorTest;

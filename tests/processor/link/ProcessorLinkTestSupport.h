@@ -6,8 +6,8 @@
 #include "platform/EnvironmentVariables.h"
 #include "platform/SpecialFolders.h"
 #include "processor/VarnixAudioProcessor.h"
-#include "processor/state/AppSettings.h"
-#include "processor/state/StoredValues.h"
+#include "state/AppSettings.h"
+#include "state/StoredValues.h"
 
 #include <cstdlib>
 

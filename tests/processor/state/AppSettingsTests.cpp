@@ -1,4 +1,4 @@
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
 #include <gtest/gtest.h>
 

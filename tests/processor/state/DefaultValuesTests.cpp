@@ -1,5 +1,5 @@
-#include "processor/state/DefaultValues.h"
-#include "processor/state/PatternSlotTable.h"
+#include "state/DefaultValues.h"
+#include "state/PatternSlotTable.h"
 
 #include "engine/SequencerConfig.h"
 

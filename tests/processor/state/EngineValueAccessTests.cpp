@@ -1,4 +1,4 @@
-#include "processor/state/EngineValueAccess.h"
+#include "state/EngineValueAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "processor/state/PatternSlotTable.h"
-#include "processor/state/StoredValues.h"
+#include "state/PatternSlotTable.h"
+#include "state/StoredValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "processor/state/StoredValues.h"
+#include "state/StoredValues.h"
 
-#include "processor/state/DecimalText.h"
+#include "state/DecimalText.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
-#include "processor/state/DecimalText.h"
-#include "processor/state/PatternSlotTable.h"
+#include "state/DecimalText.h"
+#include "state/PatternSlotTable.h"
 
 #include <algorithm>
 #include <cstring>

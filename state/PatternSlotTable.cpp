@@ -1,4 +1,4 @@
-#include "processor/state/PatternSlotTable.h"
+#include "state/PatternSlotTable.h"
 
 namespace varnix
 {

@@ -1,4 +1,4 @@
-#include "processor/state/EngineValueAccess.h"
+#include "state/EngineValueAccess.h"
 
 #include "engine/TrackClock.h"
 #include "engine/Fraction.h"

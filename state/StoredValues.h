@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/state/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "processor/state/DecimalText.h"
+#include "state/DecimalText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/state/PatternSlotTable.h"
-#include "processor/state/StoredValues.h"
+#include "state/PatternSlotTable.h"
+#include "state/StoredValues.h"
 
 #include "engine/SequencerConfig.h"
 

@@ -4,7 +4,7 @@
 // framework's byte wrapping, written in one pass with the framework's text forms and
 // escaping. What goes into it, in which order, is the chunk's schema (HostChunk.cpp).
 
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "processor/state/DefaultValues.h"
+#include "state/DefaultValues.h"
 
 #include "engine/SequencerConfig.h"
 

@@ -1,4 +1,4 @@
-#include "editions/standalone/HostChunkXmlWriter.h"
+#include "processor/HostChunkXmlWriter.h"
 
 #include <charconv>
 #include <cmath>

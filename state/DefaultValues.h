@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/state/AppSettings.h"
-#include "processor/state/StateIdentifiers.h"
+#include "state/AppSettings.h"
+#include "state/StateIdentifiers.h"
 
 #include <array>
 

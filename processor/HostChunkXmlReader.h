@@ -4,7 +4,7 @@
 // attributes of the one element the writer writes, read by a reader of its own. What the
 // attributes mean is the chunk's schema (HostChunk.cpp).
 
-#include "editions/standalone/HostChunk.h"
+#include "processor/HostChunk.h"
 
 #include <cstddef>
 #include <cstdint>

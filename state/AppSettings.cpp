@@ -1,6 +1,6 @@
-#include "processor/state/AppSettings.h"
+#include "state/AppSettings.h"
 
-#include "processor/state/DecimalText.h"
+#include "state/DecimalText.h"
 
 namespace varnix
 {

@@ -1,4 +1,4 @@
-#include "editions/standalone/HostChunkXmlReader.h"
+#include "processor/HostChunkXmlReader.h"
 
 #include "platform/Utf8Text.h"
 

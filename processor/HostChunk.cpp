@@ -2,13 +2,13 @@
 // it carries, in which order, and what the reader falls back to. The XML text itself is
 // written and read in HostChunkXmlWriter.cpp and HostChunkXmlReader.cpp.
 
-#include "editions/standalone/HostChunk.h"
-#include "editions/standalone/HostChunkXmlReader.h"
-#include "editions/standalone/HostChunkXmlWriter.h"
+#include "processor/HostChunk.h"
+#include "processor/HostChunkXmlReader.h"
+#include "processor/HostChunkXmlWriter.h"
 
-#include "processor/state/PatternSlotTable.h"
-#include "processor/state/StateIdentifiers.h"
-#include "processor/state/StoredValues.h"
+#include "state/PatternSlotTable.h"
+#include "state/StateIdentifiers.h"
+#include "state/StoredValues.h"
 
 #include <algorithm>
 #include <cmath>
