@@ -1117,19 +1117,20 @@ TEST_F (VarnixLv2, TheEditorSwitchingThePatternTellsTheHost)
     writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
     answerUpdateQuestion (dataRoot.getFolder());
     const auto result = runLilvHostWithUi ({ "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at",
-                                             "0", "--samples", "52800", "--ui", "4800:43200", "--click",
-                                             clickAt (24000, lv2PatternSlot7), "--patch-get", "48000" });
+                                             "0", "--samples", "100800", "--ui", "4800:91200", "--click",
+                                             clickAt (52800, lv2PatternSlot7), "--patch-get", "96000" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     ASSERT_EQ (result.all ("CLICK").size(), 1u) << result.output;
 
     const auto sets = patchSetsOf (result, "pattern");
+    // The click comes a second after the UI opened: time for its window to show on a busy machine.
     ASSERT_EQ (sets.size(), 3u) << result.output;
     EXPECT_EQ (sets.front(), "0 Int 5");
     const auto switched = std::stoll (sets[1].substr (0, sets[1].find (' ')));
-    EXPECT_GE (switched, 24000);
-    EXPECT_LT (switched, 48000);
+    EXPECT_GE (switched, 52800);
+    EXPECT_LT (switched, 96000);
     EXPECT_EQ (sets[1].substr (sets[1].find (' ')), " Int 7");
-    EXPECT_EQ (sets.back(), "48000 Int 7");
+    EXPECT_EQ (sets.back(), "96000 Int 7");
     EXPECT_EQ (lastValues (result)["pattern"], "Int 7");
 }
 
