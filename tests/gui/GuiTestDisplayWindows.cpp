@@ -2,12 +2,7 @@
 // top-level window can be made. Under Wine that needs an X display (without one Wine has
 // no window driver and every window fails), which test.sh gives the Windows tree's tests.
 
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
+#include "support/WindowsHeaders.h"
 #include <windows.h>
 
 #include <string>

@@ -12,12 +12,7 @@
 #include "storage/VersionNumber.h"
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
+ #include "support/WindowsHeaders.h"
  #include <windows.h>
  #include <tlhelp32.h>
 #endif

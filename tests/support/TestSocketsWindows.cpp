@@ -1,11 +1,6 @@
 #include "support/TestSockets.h"
 
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
+#include "support/WindowsHeaders.h"
 #include <winsock2.h>
 
 #include <algorithm>
