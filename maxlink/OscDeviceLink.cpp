@@ -3,7 +3,6 @@
 #include "maxlink/LinkMessageDecoder.h"
 #include "maxlink/OscPacketReader.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace varnix
