@@ -3,7 +3,6 @@
 #include "maxlink/LinkMessageDecoder.h"
 #include "maxlink/OscPacketReader.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace varnix
@@ -54,43 +53,77 @@ struct OscDeviceLink::ReceivedPacket : juce::Message
 class OscDeviceLink::ReceiverThread : public juce::Thread
 {
 public:
-    ReceiverThread (OscDeviceLink& linkToPostTo, std::unique_ptr<juce::DatagramSocket> boundSocket, int portBound)
-        : juce::Thread ("JUCE OSC server"), port (portBound), link (linkToPostTo), socket (std::move (boundSocket))
+    explicit ReceiverThread (OscDeviceLink& linkToPostTo) : juce::Thread ("JUCE OSC server"), link (linkToPostTo)
     {
+        // The wakes' own socket, on the loopback address like the link's.
+        (void)wakeSocket.bindToPort (0, LinkMessage::host);
     }
 
     ~ReceiverThread() override
     {
-        leave();
+        signalThreadShouldExit();
+        {
+            const std::lock_guard<std::mutex> lock (socketLock);
+            wakeLocked();
+        }
         stopThread (-1);
     }
 
-    /** Tells the thread to end and wakes it, without waiting for it: it closes its socket
-        itself on its way out. The thread sits in the socket's wait, and JUCE's own close
-        (shutdown) waits for that to return, which on Windows is the poll's time-out, not
-        the close. So the wake is a datagram to its own port, which ends the wait on every
-        system; should it be lost, the poll's time-out ends it a little later. */
-    void leave()
+    /** Makes the thread receive on receivePort from now on (0: on no port). The port is
+        bound here, so the answer is known at once; the thread itself changes over to the
+        new socket and closes the one it had. The calling thread never waits for the
+        thread's poll: it is woken with a datagram to the port it waits on (should that be
+        lost, the poll's time-out ends the wait a little later). A port the thread is on, or
+        is about to change to, is kept as it is: nothing the device sends meanwhile is lost.
+        True when the thread receives, or is about to receive, on receivePort. */
+    bool listenOn (int receivePort)
     {
-        signalThreadShouldExit();
-
         const std::lock_guard<std::mutex> lock (socketLock);
 
-        if (!socketClosed)
+        const int portAfterChange = changePending ? offeredPort : activePort;
+
+        if (receivePort == portAfterChange)
+            return receivePort != 0;
+
+        if (changePending && receivePort == activePort)
         {
-            const char wake = 0;
-            socket->write (LinkMessage::host, port, &wake, 1);
+            // Back to the port in use before the thread changed over: it stays there.
+            offered.reset();
+            offeredPort = 0;
+            changePending = false;
+            return true;
         }
-    }
 
-    /** True once the thread has closed its socket: the port is free again. */
-    bool hasLeft() const
-    {
-        const std::lock_guard<std::mutex> lock (socketLock);
-        return socketClosed;
-    }
+        std::unique_ptr<juce::DatagramSocket> socket;
 
-    const int port;
+        if (receivePort != 0)
+        {
+            socket = std::make_unique<juce::DatagramSocket> (false);
+            // JUCE makes datagram sockets reusable; then a second bind of the port (another
+            // instance with the same device id) would succeed and take over the device's
+            // messages. Without reuse the port is one link's, and a taken port fails here.
+            socket->setEnablePortReuse (false);
+
+            if (!socket->bindToPort (receivePort, LinkMessage::host))
+                socket.reset();
+        }
+
+        const bool bound = socket != nullptr;
+        offered = std::move (socket);
+        offeredPort = bound ? receivePort : 0;
+
+        if (offeredPort != activePort)
+        {
+            changePending = true;
+            wakeLocked();
+        }
+        else
+        {
+            changePending = false;
+        }
+
+        return bound;
+    }
 
     void run() override
     {
@@ -100,36 +133,99 @@ public:
 
         while (!threadShouldExit())
         {
-            const int ready = socket->waitUntilReady (true, 100);
+            if (changePending.load())
+            {
+                // Closed here, on the thread that waits on it: nobody else waits for the
+                // wait. Under the lock, so the port is free when a change next looks.
+                const std::lock_guard<std::mutex> lock (socketLock);
 
-            if (ready < 0 || threadShouldExit())
-                break;
+                // Looked at again under the lock: a change back may have withdrawn it.
+                if (changePending.load())
+                {
+                    active = std::move (offered);
+                    activePort = offeredPort;
+                    offeredPort = 0;
+                    changePending = false;
+                }
+            }
 
-            if (ready == 0)
+            if (active == nullptr)
+            {
+                wakeEvent.wait (100);
+                continue;
+            }
+
+            const int ready = active->waitUntilReady (true, 100);
+
+            if (ready < 0)
+            {
+                // The socket failed: it is let go, so that the next change binds the port anew.
+                const std::lock_guard<std::mutex> lock (socketLock);
+
+                if (!changePending.load())
+                {
+                    active.reset();
+                    activePort = 0;
+                }
+
+                continue;
+            }
+
+            if (ready == 0 || changePending.load() || threadShouldExit())
                 continue;
 
-            const int bytesRead = socket->read (buffer.get(), bufferSize, false);
+            const int bytesRead = active->read (buffer.get(), bufferSize, false);
 
             if (bytesRead <= 0 || threadShouldExit())
                 continue;
+
+            // What the old port still had when a change came is not posted, unless the
+            // change was withdrawn (back to this port) meanwhile.
+            if (changePending.load())
+            {
+                const std::lock_guard<std::mutex> lock (socketLock);
+
+                if (changePending.load())
+                    continue;
+            }
 
             if (auto packet = OscPacketReader::read (buffer.get(), (size_t)bytesRead))
                 link.postMessage (new ReceivedPacket (std::move (packet)));
         }
 
-        // Closed here, on the thread that waits on it: nobody else waits for the wait.
         const std::lock_guard<std::mutex> lock (socketLock);
-        socket->shutdown();
-        socketClosed = true;
+        active.reset();
+        offered.reset();
+        activePort = offeredPort = 0;
     }
 
 private:
+    /** Ends the thread's current wait: the idle one on the event, or the poll of its port
+        with a one-byte datagram (an OSC packet it cannot be, so it is never posted). */
+    void wakeLocked()
+    {
+        wakeEvent.signal();
+
+        if (activePort != 0)
+        {
+            const char wake = 0;
+            (void)wakeSocket.write (LinkMessage::host, activePort, &wake, 1);
+        }
+    }
+
     OscDeviceLink& link;
-    const std::unique_ptr<juce::DatagramSocket> socket;
-    // Held for the wake's write and for the close, never for the wait: the wake never
-    // writes to a socket that is closed or closing.
-    mutable std::mutex socketLock;
-    bool socketClosed = false; // guarded by socketLock
+    juce::DatagramSocket wakeSocket { false };
+    juce::WaitableEvent wakeEvent;
+
+    // Held by the calling thread for a change and by this thread to take a change over or
+    // to close a socket, never for the wait.
+    std::mutex socketLock;
+    std::unique_ptr<juce::DatagramSocket> active; // this thread's; replaced and closed under socketLock
+    int activePort = 0;                           // guarded by socketLock
+    std::unique_ptr<juce::DatagramSocket> offered; // guarded by socketLock
+    int offeredPort = 0;                           // guarded by socketLock
+    // Set under socketLock; read without it by this thread between waits.
+    std::atomic<bool> changePending { false };
 };
 
 OscDeviceLink::OscDeviceLink() = default;
@@ -139,12 +235,9 @@ OscDeviceLink::~OscDeviceLink()
     const juce::ScopedLock sl (linkLock);
     disconnectLocked();
 
-    // Every receiver thread holds this link: they all end before it goes. They have been
-    // woken, so this waits for their ends only, not for their polls.
-    for (auto& leaving : leavingReceivers)
-        leaving->stopThread (-1);
-
-    leavingReceivers.clear();
+    // The thread holds this link: it ends before the link goes. It is woken, so this waits
+    // for its end only, not for its poll.
+    receiverThread.reset();
 }
 
 void OscDeviceLink::setMessageHandler (LinkMessageHandler* handlerToUse) noexcept
@@ -156,58 +249,32 @@ bool OscDeviceLink::connect (int newSendPort, int newReceivePort)
 {
     const juce::ScopedLock sl (linkLock);
 
-    // The sender first: a new socket pointed at the new port.
     connected = false;
-    sender.disconnect();
-    senderSocket.reset();
     sendPort = newSendPort;
     receivePort = newReceivePort;
 
-    // A receiver already bound to the port, and still receiving, stays as it is: nothing
-    // the device sends meanwhile is lost, and nothing waits for a thread to end.
-    const bool keepReceiver = receiverThread != nullptr && receiverThread->port == newReceivePort
-                              && receiverThread->isThreadRunning() && !receiverThread->threadShouldExit();
+    // One receiver thread for the link's life, started with the first connection: a change
+    // of ports only hands it the new one (starting a thread is costly on Windows).
+    if (receiverThread == nullptr)
+        receiverThread = std::make_unique<ReceiverThread> (*this);
 
-    if (!keepReceiver)
-        releaseReceiverLocked();
+    const bool receiverBound = receiverThread->listenOn (newReceivePort);
 
-    forgetLeftReceiversLocked();
+    if (receiverBound && !receiverThread->isThreadRunning())
+        receiverThread->startThread();
 
-    bool receiverBound = keepReceiver;
+    // The sender's socket stays from one connection to the next; only its target changes.
+    sender.disconnect();
 
-    if (!keepReceiver)
+    if (senderSocket == nullptr)
     {
-        // A receiver that was told to leave this port may not have closed its socket
-        // yet (a quick change back to an earlier id): it has been woken, so only its last
-        // steps are waited for.
-        for (auto& leaving : leavingReceivers)
-            if (leaving->port == newReceivePort)
-                leaving->stopThread (-1);
+        auto newSenderSocket = std::make_unique<juce::DatagramSocket> (false);
 
-        forgetLeftReceiversLocked();
-
-        auto receiverSocket = std::make_unique<juce::DatagramSocket> (false);
-        // JUCE makes datagram sockets reusable; then a second bind of the port (another
-        // instance with the same device id) would succeed and take over the device's
-        // messages. Without reuse the port is one link's, and a taken port fails here.
-        receiverSocket->setEnablePortReuse (false);
-        receiverBound = receiverSocket->bindToPort (newReceivePort, LinkMessage::host);
-
-        if (receiverBound)
-        {
-            receiverThread = std::make_unique<ReceiverThread> (*this, std::move (receiverSocket), newReceivePort);
-            receiverThread->startThread();
-        }
+        if (newSenderSocket->bindToPort (0, LinkMessage::host))
+            senderSocket = std::move (newSenderSocket);
     }
 
-    auto newSenderSocket = std::make_unique<juce::DatagramSocket> (false);
-    bool senderReady = newSenderSocket->bindToPort (0, LinkMessage::host);
-
-    if (senderReady)
-    {
-        senderSocket = std::move (newSenderSocket);
-        senderReady = sender.connectToSocket (*senderSocket, LinkMessage::host, newSendPort);
-    }
+    const bool senderReady = senderSocket != nullptr && sender.connectToSocket (*senderSocket, LinkMessage::host, newSendPort);
 
     connected = receiverBound && senderReady;
     return connected.load();
@@ -229,31 +296,11 @@ void OscDeviceLink::disconnectLocked()
 {
     connected = false;
 
-    releaseReceiverLocked();
-    forgetLeftReceiversLocked();
+    // The thread closes its port itself, a moment later; nobody waits for it.
+    if (receiverThread != nullptr)
+        (void)receiverThread->listenOn (0);
+
     sender.disconnect();
-    senderSocket.reset();
-}
-
-void OscDeviceLink::releaseReceiverLocked()
-{
-    // Told to leave and woken, not waited for: the setting thread (a host's parameter
-    // change of the device id, on its UI thread) goes on at once. The thread stays this
-    // link's until it has ended.
-    if (receiverThread == nullptr)
-        return;
-
-    receiverThread->leave();
-    leavingReceivers.push_back (std::move (receiverThread));
-}
-
-void OscDeviceLink::forgetLeftReceiversLocked()
-{
-    // Deleting one that has closed its socket waits at most for its return from run().
-    leavingReceivers.erase (std::remove_if (leavingReceivers.begin(), leavingReceivers.end(),
-                                            [] (const std::unique_ptr<ReceiverThread>& leaving)
-                                            { return leaving->hasLeft() && !leaving->isThreadRunning(); }),
-                            leavingReceivers.end());
 }
 
 //==============================================================================

@@ -8,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace varnix
 {
@@ -43,17 +42,17 @@ public:
         link is connected. */
     void setMessageHandler (LinkMessageHandler* handlerToUse) noexcept override;
 
-    /** (Re)connects both directions: points a new sender at 127.0.0.1:sendPort
-        and, unless a receiver is already bound to receivePort and running (it then
-        stays), binds a receiver to 127.0.0.1:receivePort and starts its thread
-        ("JUCE OSC server"). The earlier receiver is told to leave and woken but not
-        waited for. True only when both succeeded; otherwise the link stays
-        disconnected (a bound receiver keeps receiving). */
+    /** (Re)connects both directions: points the sender at 127.0.0.1:sendPort and
+        has the receiver thread ("JUCE OSC server", started with the first connection)
+        receive on 127.0.0.1:receivePort. The port is bound here; a port the receiver is
+        already on stays as it is. The thread changes over and closes the earlier port
+        itself: it is woken, not waited for. True only when both succeeded; otherwise
+        the link stays disconnected. */
     bool connect (int sendPort, int receivePort) override;
     /** connect() on the ports of a device id. */
     bool connectToDevice (float deviceIdValue);
-    /** Closes the sender and tells the receiver thread to leave (it closes its socket
-        itself; it is not waited for). */
+    /** Points the sender nowhere and tells the receiver thread to close its port (it
+        does so itself; it is not waited for). */
     void disconnect() override;
 
     bool isConnected() const noexcept { return connected.load(); }
@@ -98,27 +97,23 @@ private:
     void handleMessage (const juce::Message&) override;
 
     void disconnectLocked();
-    void releaseReceiverLocked();
-    void forgetLeftReceiversLocked();
     void sendStoredValue (const juce::String& key, int slot, const juce::OSCMessage& values);
 
     template <typename Content> bool sendContent (const Content&);
 
     // Held for every datagram and for a whole (re)connect: JUCE's sender and its
     // socket are not safe to use from two threads, nor while they are replaced.
-    // The receiver threads never take it.
+    // The receiver thread never takes it.
     juce::CriticalSection linkLock;
 
     // The sender's socket is ours, not the sender's, so that it can be bound to the
     // loopback address; it outlives the sender's connection.
     std::unique_ptr<juce::DatagramSocket> senderSocket; // guarded by linkLock
     juce::OSCSender sender;                             // guarded by linkLock
-    /** Reads the receive port (thread "JUCE OSC server") and posts what it read here. */
+    /** Reads the receive port (thread "JUCE OSC server") and posts what it read here; one
+        for the link's life, from its first connection on. A change of ports hands it the
+        new port's socket and wakes it; nothing waits for it but the destructor. */
     std::unique_ptr<ReceiverThread> receiverThread; // guarded by linkLock
-    /** Receivers of earlier connections, told to leave and woken but not waited for: a
-        change of the device id never waits for a receiver. Each is forgotten once it has
-        ended; the destructor waits for the rest. */
-    std::vector<std::unique_ptr<ReceiverThread>> leavingReceivers; // guarded by linkLock
 
     std::atomic<bool> connected { false };
     std::atomic<int> sendPort { 0 };

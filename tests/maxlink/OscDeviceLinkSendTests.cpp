@@ -372,11 +372,19 @@ TEST_F (ConnectionTest, AReconnectToTheReceivePortInForceLosesNothingTheDeviceSe
     constexpr int count = 200;
     juce::StringArray expected;
 
+    // In groups of eight, each waited for: a reconnect takes microseconds now, and a
+    // flood of 200 datagrams at once would overrun the socket's receive buffer on a busy
+    // machine whatever the link does. Each group still meets reconnects while in flight.
+    constexpr int group = 8;
+
     for (int n = 0; n < count; ++n)
     {
         ASSERT_TRUE (peer.send (deviceMessage ({ juce::String ("setpattern"), n % 16 + 1 })));
         ASSERT_TRUE (link.connectToDevice (36.0f));
         expected.add ("setPattern " + juce::String (n % 16 + 1));
+
+        if ((n + 1) % group == 0)
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return (int)handler.calls.size() >= n + 1; })) << handler.calls.size();
     }
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return handler.calls.size() >= count; })) << handler.calls.size();
