@@ -61,6 +61,7 @@ void StandaloneHost::start()
 
 void StandaloneHost::stop()
 {
+    pendingNoticeTimer.end();
     chunkPropertyMirror.stop();
 }
 
@@ -373,6 +374,31 @@ void StandaloneHost::markPatternStored() noexcept
 {
     if (chunkStoreThread.load() != juce::Thread::getCurrentThreadId())
         markStateChanged();
+}
+
+bool StandaloneHost::takeHostNoticeOlderThan (std::int64_t now, std::int64_t minimumAge) noexcept
+{
+    auto seen = lastStateChangeTime.load();
+    while (seen > 0 && now - seen >= minimumAge)
+        if (lastStateChangeTime.compare_exchange_weak (seen, 0))
+            return true;
+    return false;
+}
+
+void StandaloneHost::announcePendingNoticeWithoutEditor()
+{
+    if (lastStateChangeTime.load() > 0)
+        pendingNoticeTimer.begin();
+}
+
+void StandaloneHost::PendingNoticeTimer::timerCallback()
+{
+    // An editor opened meanwhile may have taken the stamp first: then there is nothing left.
+    if (host.takeHostNoticeOlderThan (platform::currentTimeMillis(), hostNoticeDelayMs))
+        host.notifyHostOfStateChange();
+
+    if (host.lastStateChangeTime.load() == 0)
+        end();
 }
 
 void StandaloneHost::notifyHostOfStateChange()

@@ -62,6 +62,15 @@ public:
 
     /** Message thread: touches "internal" so that the host marks its project as changed. */
     void notifyHostOfStateChange();
+    /** How old a stamp is before its notice goes to the host. */
+    static constexpr std::int64_t hostNoticeDelayMs = 500;
+    /** Any thread: clears the stamp when it is at least minimumAge old at now; true if it did. */
+    bool takeHostNoticeOlderThan (std::int64_t now, std::int64_t minimumAge) noexcept;
+    /** Message thread, as an editor closes: a notice still waiting for its stamp to age (the
+        store of an edit at the close) is given hostNoticeDelayMs after the stamp, as the
+        editor's timer would have given it, not at the next opening of an editor, when the
+        host may have saved the change meanwhile and would take the late notice for a new one. */
+    void announcePendingNoticeWithoutEditor();
     /** True while notifyHostOfStateChange touches "internal", or while a restore moves
         the host parameters (or a load moves "pattern" under an LV2 host): their echo into
         parameterChanged then asks for nothing. */
@@ -107,6 +116,20 @@ private:
     std::atomic<bool> hostNoticeBusy { false };
     std::atomic<bool> parametersFollowingRestore { false };
     std::atomic<std::int64_t> lastStateChangeTime { 0 };
+
+    /** Gives a notice left pending by a closed editor; stops once no stamp waits. */
+    struct PendingNoticeTimer : private juce::Timer
+    {
+        explicit PendingNoticeTimer (StandaloneHost& h) : host (h) {}
+        ~PendingNoticeTimer() override { stopTimer(); }
+        void begin() { startTimer (50); }
+        void end() { stopTimer(); }
+
+    private:
+        void timerCallback() override;
+        StandaloneHost& host;
+    };
+    PendingNoticeTimer pendingNoticeTimer { *this };
     /** The thread of a writeChunk while it stores the current pattern; nullptr otherwise. */
     std::atomic<juce::Thread::ThreadID> chunkStoreThread { nullptr };
     /** Set on the message thread while a chunk is read: what it writes is the state the

@@ -14,8 +14,6 @@ namespace
 {
     /** An edit is stored automatically once it is this old. */
     constexpr std::int64_t automaticStoreDelayMs = 5000;
-    /** The stand-alone edition tells the host of a store once the store is this old. */
-    constexpr std::int64_t hostNoticeDelayMs = 500;
 } // namespace
 
 //==============================================================================
@@ -56,7 +54,7 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
     updateReleaseLatchButton();
 
     if (editoraccess::isStandaloneEdition (processor) &&
-        editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), hostNoticeDelayMs))
+        editoraccess::takeHostNoticeOlderThan (processor, platform::currentTimeMillis(), StandaloneHost::hostNoticeDelayMs))
         processor.getStandaloneHost().notifyHostOfStateChange();
 
     for (auto& column : steps)

@@ -51,12 +51,7 @@ std::int64_t takePatternEditTime (VarnixAudioProcessor& p) noexcept
 
 bool takeHostNoticeOlderThan (VarnixAudioProcessor& p, std::int64_t now, std::int64_t minimumAge) noexcept
 {
-    auto& stamp = p.getStandaloneHost().hostNoticeStamp();
-    auto seen = stamp.load();
-    while (seen > 0 && now - seen >= minimumAge)
-        if (stamp.compare_exchange_weak (seen, 0))
-            return true;
-    return false;
+    return p.getStandaloneHost().takeHostNoticeOlderThan (now, minimumAge);
 }
 
 std::int64_t takeMidiModeEditTime (VarnixAudioProcessor& p) noexcept

@@ -245,6 +245,11 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     if (editoraccess::wasEditorShown (processor))
         storeUnsavedOnClose();
 
+    // Without this window's timer the host part gives the notice of that store (or of any
+    // other the timer had not announced yet) itself.
+    if (editoraccess::isStandaloneEdition (processor))
+        processor.getStandaloneHost().announcePendingNoticeWithoutEditor();
+
     auto& state = processor.getStateTree();
     state.setProperty (StateIds::highContrastMode, false, processor.getUndoManager());
     // The processor must not see this one: it would make every section's step count

@@ -985,6 +985,7 @@ void answerUpdateQuestion (const juce::File& dataRoot)
 // window at the screen's top left corner.
 constexpr ScreenPoint lv2HoldButton { 232, 49 };   // "uiHold": an instance setting the host keeps
 constexpr ScreenPoint lv2PatternSlot7 { 953, 32 }; // "uiPattern_7"
+constexpr ScreenPoint lv2StepOneMode { 60, 164 };  // step 1's mode: an edit of the pattern
 } // namespace
 
 TEST_F (VarnixLv2, EveryParameterWritesItsValuesAsLiteralsOfItsRangesType)
@@ -1163,5 +1164,39 @@ TEST_F (VarnixLv2, OpeningAndClosingTheEditorAfterASaveSendsNoMessageEitherWay)
 
     const auto saved = readLv2Chunk (file ("saved.lv2state"));
     ASSERT_GT (saved.getSize(), 1000u);
+    EXPECT_TRUE (readLv2Chunk (file ("end.lv2state")) == saved) << "the state changed after the save";
+}
+
+TEST_F (VarnixLv2, AnEditStoredAsTheEditorClosesIsHeardBeforeTheSaveThatFollows)
+{
+    // The musician edits a step and closes the editor a second later, before the edit's
+    // automatic store: closing stores it. The host hears of that store half a second later,
+    // with no editor open, so the save that follows holds it and leaves the project clean:
+    // opening and closing the editor twice after it sends nothing. A notice kept for the next
+    // opening would mark the just-saved project changed.
+    writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
+    answerUpdateQuestion (dataRoot.getFolder());
+    const long long closeAt = 120000;
+    const long long saveAt = 192000;
+    const auto result = runLilvHostWithUi (
+        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "360000",
+          "--ui", "4800:" + juce::String (closeAt), "--ui", "216000:264000", "--ui", "288000:336000",
+          "--click", clickAt (72000, lv2StepOneMode),
+          "--state-out", file ("saved.lv2state").getFullPathName() + "@" + juce::String (saveAt),
+          "--state-out", file ("end.lv2state").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    ASSERT_EQ (result.all ("UI_OPEN").size(), 3u) << result.output;
+    ASSERT_EQ (result.all ("UI_CLOSED").size(), 3u) << result.output;
+
+    const auto noticesAfterClose = recordsFrom (result, "STATE_NOTICE", closeAt);
+    const auto noticesAfterSave = recordsFrom (result, "STATE_NOTICE", saveAt);
+    EXPECT_EQ (noticesAfterClose.size() - noticesAfterSave.size(), 1u) << result.output;
+    EXPECT_TRUE (noticesAfterSave.empty()) << result.output;
+    EXPECT_TRUE (recordsFrom (result, "PATCH_SET", saveAt).empty()) << result.output;
+    EXPECT_TRUE (result.all ("UI_WRITE").empty()) << result.output;
+
+    const auto saved = readLv2Chunk (file ("saved.lv2state"));
+    ASSERT_GT (saved.getSize(), 1000u);
+    EXPECT_FALSE (saved == readLv2Chunk (file ("pattern5.lv2state"))) << "the edit did not reach the state";
     EXPECT_TRUE (readLv2Chunk (file ("end.lv2state")) == saved) << "the state changed after the save";
 }

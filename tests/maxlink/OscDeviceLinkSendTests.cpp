@@ -384,7 +384,9 @@ TEST_F (ConnectionTest, AReconnectToTheReceivePortInForceLosesNothingTheDeviceSe
         expected.add ("setPattern " + juce::String (n % 16 + 1));
 
         if ((n + 1) % group == 0)
+        {
             ASSERT_TRUE (pumpMessagesUntil ([&] { return (int)handler.calls.size() >= n + 1; })) << handler.calls.size();
+        }
     }
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return handler.calls.size() >= count; })) << handler.calls.size();

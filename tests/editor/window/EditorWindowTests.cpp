@@ -541,6 +541,69 @@ TEST_F (EditorWindowTest, StandaloneTimerTouchesInternalOnceTheStoreIs500MsOld)
     internal->removeListener (&recorder);
 }
 
+TEST_F (EditorWindowTest, StandaloneStoreAtTheCloseIsToldWithoutWaitingForTheNextEditor)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    makeProcessor (Edition::standalone);
+    processor->storePattern (4, true);
+    processor->loadPattern (4);
+    auto& e = openEditor();
+    e.setBounds (0, 0, 1092, 800);
+    test::renderComponent (e);
+    ASSERT_TRUE (test::pumpMessages());
+
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
+    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+    ASSERT_TRUE (processor->isPatternModified (4));
+    stamp = 0;
+
+    auto* internal = processor->getParameterState().getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    Recorder recorder;
+    internal->addListener (&recorder);
+    auto told = [&recorder] { return recorder.calls.size() >= 3; };
+
+    // Closing stores the edit; the host hears of it once the store is 500 ms old, with no
+    // editor open, not at the next opening (after a save it would take it for a new change).
+    constexpr std::int64_t closed = 1'800'000'000'000;
+    {
+        const platform::ScopedTimeOverride clock (closed);
+        closeEditor();
+    }
+    EXPECT_FALSE (processor->isPatternModified (4));
+    ASSERT_EQ (stamp.load(), closed);
+    {
+        const platform::ScopedTimeOverride clock (closed + 499);
+        EXPECT_FALSE (test::pumpMessagesUntil (told, 300));
+        EXPECT_TRUE (recorder.calls.isEmpty());
+    }
+    {
+        const platform::ScopedTimeOverride clock (closed + 500);
+        EXPECT_TRUE (test::pumpMessagesUntil (told, 5000));
+    }
+    EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
+    EXPECT_EQ (stamp.load(), 0);
+
+    // Told once; and an editor that closes with nothing to store leaves nothing to tell.
+    auto& again = openEditor();
+    again.setBounds (0, 0, 1092, 800);
+    test::renderComponent (again);
+    closeEditor();
+    {
+        const platform::ScopedTimeOverride clock (closed + 5000);
+        EXPECT_FALSE (test::pumpMessagesUntil ([&recorder] { return recorder.calls.size() > 3; }, 300));
+    }
+    EXPECT_EQ (recorder.calls.size(), 3);
+    EXPECT_EQ (stamp.load(), 0);
+    internal->removeListener (&recorder);
+}
+
 TEST_F (EditorWindowTest, StandaloneTimerTellsTheHostOfAChangedSettingOrMappingOnceItIs500MsOld)
 {
     struct Recorder : juce::AudioProcessorParameter::Listener
