@@ -47,6 +47,12 @@ function(varnix_pch_group group headers)
     endif()
     set(owner varnix_pch_${group})
     add_library(${owner} OBJECT ${_varnix_pch_empty_source})
+    # The owner's empty file is only there for the header to be made: it is preprocessed,
+    # not compiled. Compiling it would load the precompiled header (several seconds for
+    # JUCE's GUI modules) for nothing; -fpch-preprocess leaves the header unread. Nothing
+    # links the owner's objects.
+    set_source_files_properties(${_varnix_pch_empty_source} TARGET_DIRECTORY ${owner}
+                                PROPERTIES COMPILE_OPTIONS "-E;-fpch-preprocess")
     target_link_libraries(${owner} PRIVATE ${ARG_LINK} varnix_warnings)
     set(list ${VARNIX_PCH_HEADERS_${headers}})
     if(ARG_TEST)

@@ -6,8 +6,8 @@ namespace platform
 {
 namespace
 {
-    std::mutex overrideLock;
-    FileChooserOverride chooserOverride; // guarded by overrideLock
+    std::mutex chooserOverrideLock;
+    FileChooserOverride chooserOverride; // guarded by chooserOverrideLock
 
     class SystemFileChoice final : public FileChoice
     {
@@ -45,7 +45,7 @@ std::unique_ptr<FileChoice> chooseFileToOpen (const FileChooserRequest& request,
 {
     FileChooserOverride handler;
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (chooserOverrideLock);
         handler = chooserOverride;
     }
 
@@ -63,13 +63,13 @@ std::unique_ptr<FileChoice> chooseFileToOpen (const FileChooserRequest& request,
 
 void setFileChooserOverride (FileChooserOverride handler)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (chooserOverrideLock);
     chooserOverride = std::move (handler);
 }
 
 void clearFileChooserOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (chooserOverrideLock);
     chooserOverride = nullptr;
 }
 } // namespace platform

@@ -10,8 +10,8 @@ namespace platform
 {
 namespace
 {
-    std::mutex overrideLock;
-    std::shared_ptr<const EntryAttributesOverride> overrideSlot; // guarded by overrideLock
+    std::mutex entryOverrideLock;
+    std::shared_ptr<const EntryAttributesOverride> overrideSlot; // guarded by entryOverrideLock
 } // namespace
 
 juce::StringArray listEntryNames (const juce::File& folder)
@@ -72,13 +72,13 @@ bool isOnSameVolume (const juce::File& first, const juce::File& second)
 void setEntryAttributesOverride (EntryAttributesOverride override)
 {
     auto shared = std::make_shared<const EntryAttributesOverride> (std::move (override));
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
     overrideSlot = std::move (shared);
 }
 
 void clearEntryAttributesOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
     overrideSlot.reset();
 }
 
@@ -88,7 +88,7 @@ namespace system
     {
         std::shared_ptr<const EntryAttributesOverride> current;
         {
-            const std::lock_guard<std::mutex> lock (overrideLock);
+            const std::lock_guard<std::mutex> lock (entryOverrideLock);
             current = overrideSlot;
         }
         return current != nullptr && *current ? (*current) (path) : std::nullopt;

@@ -6,7 +6,7 @@ namespace platform
 {
 namespace
 {
-    FolderChooserOverride& chooserOverride() // message thread only
+    FolderChooserOverride& folderChooserOverride() // message thread only
     {
         static FolderChooserOverride chooser;
         return chooser;
@@ -38,7 +38,7 @@ namespace
 std::unique_ptr<FolderChooserSession> chooseFolder (const juce::String& title, const juce::File& startFolder,
                                                     FolderChosen onChosen)
 {
-    if (auto& fake = chooserOverride())
+    if (auto& fake = folderChooserOverride())
         return fake (title, startFolder, std::move (onChosen));
 
     system::prepareFolderChooser (startFolder);
@@ -47,11 +47,11 @@ std::unique_ptr<FolderChooserSession> chooseFolder (const juce::String& title, c
 
 void setFolderChooserOverride (FolderChooserOverride chooser)
 {
-    chooserOverride() = std::move (chooser);
+    folderChooserOverride() = std::move (chooser);
 }
 
 void clearFolderChooserOverride()
 {
-    chooserOverride() = nullptr;
+    folderChooserOverride() = nullptr;
 }
 } // namespace platform

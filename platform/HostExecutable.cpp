@@ -10,14 +10,14 @@ namespace platform
 {
 namespace
 {
-    std::mutex overrideLock;
-    std::optional<juce::String> executableOverride; // guarded by overrideLock
+    std::mutex executableOverrideLock;
+    std::optional<juce::String> executableOverride; // guarded by executableOverrideLock
 } // namespace
 
 juce::String getHostExecutablePath()
 {
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (executableOverrideLock);
         if (executableOverride.has_value())
             return *executableOverride;
     }
@@ -30,13 +30,13 @@ juce::String getHostExecutablePath()
 
 void setHostExecutableOverride (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (executableOverrideLock);
     executableOverride = path;
 }
 
 void clearHostExecutableOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (executableOverrideLock);
     executableOverride.reset();
 }
 } // namespace platform

@@ -10,20 +10,20 @@ namespace platform
 {
 namespace
 {
-    std::mutex overrideLock;
-    std::optional<juce::String> commonDataOverride; // guarded by overrideLock
-    std::optional<juce::String> documentsOverride;  // guarded by overrideLock
-    std::optional<juce::String> vst3Override;       // guarded by overrideLock
+    std::mutex locationsOverrideLock;
+    std::optional<juce::String> commonDataOverride; // guarded by locationsOverrideLock
+    std::optional<juce::String> documentsOverride;  // guarded by locationsOverrideLock
+    std::optional<juce::String> vst3Override;       // guarded by locationsOverrideLock
 
     std::optional<juce::String> readOverride (const std::optional<juce::String>& slot)
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (locationsOverrideLock);
         return slot;
     }
 
     void writeOverride (std::optional<juce::String>& slot, std::optional<juce::String> value)
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (locationsOverrideLock);
         slot = std::move (value);
     }
 } // namespace

@@ -11,7 +11,7 @@ namespace platform
 namespace
 {
     // Message thread only, like every caller.
-    std::optional<std::vector<int>>& heldKeysOverride()
+    std::optional<std::vector<int>>& heldKeyCodesOverride()
     {
         static std::optional<std::vector<int>> keys;
         return keys;
@@ -20,7 +20,7 @@ namespace
 
 bool isKeyPhysicallyDown (int keyCode)
 {
-    if (const auto& keys = heldKeysOverride())
+    if (const auto& keys = heldKeyCodesOverride())
         return std::find (keys->begin(), keys->end(), keyCode) != keys->end();
 
     return system::isKeyDown (keyCode);
@@ -28,11 +28,11 @@ bool isKeyPhysicallyDown (int keyCode)
 
 void setHeldKeysOverride (std::initializer_list<int> keyCodes)
 {
-    heldKeysOverride() = std::vector<int> (keyCodes);
+    heldKeyCodesOverride() = std::vector<int> (keyCodes);
 }
 
 void clearHeldKeysOverride()
 {
-    heldKeysOverride().reset();
+    heldKeyCodesOverride().reset();
 }
 } // namespace platform

@@ -7,7 +7,7 @@ namespace platform
 namespace
 {
     // Message thread only, like every caller.
-    std::optional<juce::ModifierKeys>& heldKeysOverride()
+    std::optional<juce::ModifierKeys>& heldModifiersOverride()
     {
         static std::optional<juce::ModifierKeys> keys;
         return keys;
@@ -16,7 +16,7 @@ namespace
 
 juce::ModifierKeys heldModifierKeys()
 {
-    if (const auto& keys = heldKeysOverride())
+    if (const auto& keys = heldModifiersOverride())
         return *keys;
 
     // Asks the window system for the keyboard state now (the key-state query on
@@ -26,11 +26,11 @@ juce::ModifierKeys heldModifierKeys()
 
 void setHeldModifierKeysOverride (juce::ModifierKeys keys)
 {
-    heldKeysOverride() = keys.withoutMouseButtons();
+    heldModifiersOverride() = keys.withoutMouseButtons();
 }
 
 void clearHeldModifierKeysOverride()
 {
-    heldKeysOverride().reset();
+    heldModifiersOverride().reset();
 }
 } // namespace platform

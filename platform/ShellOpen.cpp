@@ -9,15 +9,15 @@ namespace platform
 {
 namespace
 {
-    std::mutex overrideLock;
-    ShellOpenOverride shellOverride;                // guarded by overrideLock
-    std::optional<juce::String> desktopOverride;    // guarded by overrideLock
+    std::mutex shellOpenOverrideLock;
+    ShellOpenOverride shellOverride;                // guarded by shellOpenOverrideLock
+    std::optional<juce::String> desktopOverride;    // guarded by shellOpenOverrideLock
 
     bool callOverride (const juce::String& target, bool& handled)
     {
         ShellOpenOverride handler;
         {
-            const std::lock_guard<std::mutex> lock (overrideLock);
+            const std::lock_guard<std::mutex> lock (shellOpenOverrideLock);
             handler = shellOverride;
         }
         handled = static_cast<bool> (handler);
@@ -57,20 +57,20 @@ bool openWebAddress (const juce::String& address)
 
 void setShellOpenOverride (ShellOpenOverride handler)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (shellOpenOverrideLock);
     shellOverride = std::move (handler);
 }
 
 void clearShellOpenOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (shellOpenOverrideLock);
     shellOverride = nullptr;
 }
 
 juce::String getDesktopFolder()
 {
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (shellOpenOverrideLock);
         if (desktopOverride.has_value())
             return *desktopOverride;
     }
@@ -80,13 +80,13 @@ juce::String getDesktopFolder()
 
 void setDesktopFolderOverride (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (shellOpenOverrideLock);
     desktopOverride = path;
 }
 
 void clearDesktopFolderOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (shellOpenOverrideLock);
     desktopOverride.reset();
 }
 } // namespace platform

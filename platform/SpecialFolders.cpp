@@ -10,10 +10,10 @@ namespace platform
 {
 namespace
 {
-    std::mutex overrideLock;
-    std::optional<juce::String> dataFolderOverride; // guarded by overrideLock
-    std::optional<juce::String> tempFolderOverride; // guarded by overrideLock
-    std::optional<UserFolders> desktopOwnerOverride; // guarded by overrideLock
+    std::mutex foldersOverrideLock;
+    std::optional<juce::String> dataFolderOverride; // guarded by foldersOverrideLock
+    std::optional<juce::String> tempFolderOverride; // guarded by foldersOverrideLock
+    std::optional<UserFolders> desktopOwnerOverride; // guarded by foldersOverrideLock
     std::atomic<FolderUser> perUserFoldersOwner { FolderUser::thisProcess };
 } // namespace
 
@@ -29,13 +29,13 @@ FolderUser getPerUserFoldersOwner()
 
 void setDesktopOwnerFoldersOverride (const UserFolders& folders)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (foldersOverrideLock);
     desktopOwnerOverride = folders;
 }
 
 void clearDesktopOwnerFoldersOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (foldersOverrideLock);
     desktopOwnerOverride.reset();
 }
 
@@ -46,7 +46,7 @@ juce::String perUserFolder (juce::String UserFolders::*which)
     const auto owner = getPerUserFoldersOwner();
     if (owner == FolderUser::desktopOwner)
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (foldersOverrideLock);
         if (desktopOwnerOverride.has_value())
             return (*desktopOwnerOverride).*which;
     }
@@ -58,7 +58,7 @@ juce::String perUserFolder (juce::String UserFolders::*which)
 juce::String getUserApplicationDataFolder()
 {
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (foldersOverrideLock);
         if (dataFolderOverride.has_value())
             return *dataFolderOverride;
     }
@@ -71,20 +71,20 @@ juce::String getUserApplicationDataFolder()
 
 void setUserApplicationDataOverride (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (foldersOverrideLock);
     dataFolderOverride = path;
 }
 
 void clearUserApplicationDataOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (foldersOverrideLock);
     dataFolderOverride.reset();
 }
 
 juce::String getTemporaryFolder()
 {
     {
-        const std::lock_guard<std::mutex> lock (overrideLock);
+        const std::lock_guard<std::mutex> lock (foldersOverrideLock);
         if (tempFolderOverride.has_value())
             return *tempFolderOverride;
     }
@@ -94,13 +94,13 @@ juce::String getTemporaryFolder()
 
 void setTemporaryFolderOverride (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (foldersOverrideLock);
     tempFolderOverride = path;
 }
 
 void clearTemporaryFolderOverride()
 {
-    const std::lock_guard<std::mutex> lock (overrideLock);
+    const std::lock_guard<std::mutex> lock (foldersOverrideLock);
     tempFolderOverride.reset();
 }
 } // namespace platform

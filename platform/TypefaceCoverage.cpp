@@ -9,7 +9,7 @@ namespace
 {
     using Families = std::vector<std::pair<juce::String, juce::String>>;
 
-    std::mutex& overrideLock()
+    std::mutex& coverageOverrideLock()
     {
         static std::mutex lock;
         return lock;
@@ -33,7 +33,7 @@ namespace
 bool typefaceHasGlyphs (const juce::String& family, const juce::String& text)
 {
     {
-        const std::scoped_lock lock (overrideLock());
+        const std::scoped_lock lock (coverageOverrideLock());
         if (const auto& families = installedOverride())
         {
             for (const auto& [name, characters] : *families)
@@ -50,7 +50,7 @@ juce::String findTypefaceWithGlyphs (const juce::String& text)
     if (text.isEmpty())
         return {};
     {
-        const std::scoped_lock lock (overrideLock());
+        const std::scoped_lock lock (coverageOverrideLock());
         if (const auto& families = installedOverride())
         {
             for (const auto& [name, characters] : *families)
@@ -64,13 +64,13 @@ juce::String findTypefaceWithGlyphs (const juce::String& text)
 
 void setInstalledTypefacesOverride (std::vector<std::pair<juce::String, juce::String>> familiesAndCharacters)
 {
-    const std::scoped_lock lock (overrideLock());
+    const std::scoped_lock lock (coverageOverrideLock());
     installedOverride() = std::move (familiesAndCharacters);
 }
 
 void clearInstalledTypefacesOverride()
 {
-    const std::scoped_lock lock (overrideLock());
+    const std::scoped_lock lock (coverageOverrideLock());
     installedOverride().reset();
 }
 } // namespace platform

@@ -5,7 +5,7 @@ namespace varnix
 namespace
 {
     // "patternno" is cell 0 of every block; fixed by the stored format.
-    constexpr int patternNumberCell = 0;
+    constexpr int storedPatternNumberCell = 0;
 } // namespace
 
 PatternStore::PatternStore() : cells (new std::atomic<float>[(size_t)(numBlocks * numCells)])
@@ -15,7 +15,7 @@ PatternStore::PatternStore() : cells (new std::atomic<float>[(size_t)(numBlocks 
 
 bool PatternStore::isFilled (int pattern) const noexcept
 {
-    return isUserPattern (pattern) && get (pattern, patternNumberCell) > 0.0f;
+    return isUserPattern (pattern) && get (pattern, storedPatternNumberCell) > 0.0f;
 }
 
 int PatternStore::countFilled() const noexcept

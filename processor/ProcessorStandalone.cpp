@@ -21,9 +21,9 @@ using namespace varnix;
 
 namespace
 {
-constexpr int latchOff = 1;
-constexpr int allNotesOffController = 123;
-constexpr int allSoundOffController = 120;
+constexpr int latchModeOff = 1;
+constexpr int allNotesOffControllerNumber = 123;
+constexpr int allSoundOffControllerNumber = 120;
 constexpr int modWheelController = 1;
 constexpr int timeCodeClock = 2; // sequencer_transport_mode
 
@@ -42,7 +42,7 @@ enum ThruKind
     thruConsumed
 };
 
-juce::MidiMessage toMidiMessage (const ChannelMessage& m, int samplePosition) noexcept
+juce::MidiMessage toJuceMidiMessage (const ChannelMessage& m, int samplePosition) noexcept
 {
     // Short messages live inside MidiMessage: constructing one does not allocate.
     if (m.numBytes() == 2)
@@ -175,7 +175,7 @@ void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) no
             if (pattern != config.patternNumber.get() && config.hold.get() == 0 && !events.stamps.patternSwitchBusy.load())
                 loadPatternFromAudioThread (pattern);
         }
-        else if (functionId == MappingFunction::releaseLatchedNotes && keyboard.getLatchMode() != latchOff)
+        else if (functionId == MappingFunction::releaseLatchedNotes && keyboard.getLatchMode() != latchModeOff)
         {
             keyboard.releaseHeldNotes();
         }
@@ -239,7 +239,7 @@ void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) no
 
         if (toKeyboard)
         {
-            keyboard.handleMidiMessage (toMidiMessage (m, s), s);
+            keyboard.handleMidiMessage (toJuceMidiMessage (m, s), s);
 
             if (firstNoteOnSample == 0 && m.isNoteOnWithVelocity())
                 firstNoteOnSample = s;
@@ -248,7 +248,7 @@ void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) no
         // The stop controllers reach the host whatever the thru settings say.
         std::uint8_t marks = 0;
 
-        if (m.isController() && (m.data1 == allNotesOffController || m.data1 == allSoundOffController))
+        if (m.isController() && (m.data1 == allNotesOffControllerNumber || m.data1 == allSoundOffControllerNumber))
         {
             marks |= MidiThruOutput::stopCopy;
             stopRequested = 1;

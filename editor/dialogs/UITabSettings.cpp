@@ -9,7 +9,7 @@ namespace varnix
 {
 namespace
 {
-    struct PotEntry
+    struct SettingsPotEntry
     {
         const char* name;
         const char* layoutKey;
@@ -20,9 +20,9 @@ namespace
         double startValue;
     };
 
-    const std::array<PotEntry, 12>& potEntries()
+    const std::array<SettingsPotEntry, 12>& settingsPotEntries()
     {
-        static const std::array<PotEntry, 12> entries { {
+        static const std::array<SettingsPotEntry, 12> entries { {
             { "octaveMinSettings", "BOUNDS_OCTAVE_MIN_SET", 290, 156, -2, 1, &StateIds::octaveRangeMin, true, -2 },
             { "octaveMaxSettings", "BOUNDS_OCTAVE_MAX_SET", 350, 156, -1, 2, &StateIds::octaveRangeMax, true, 2 },
             { "durationMinSettings", "BOUNDS_DURATION_MIN_SET", 290, 216, 0, 99, &StateIds::durationRangeMin, true, 0 },
@@ -68,7 +68,7 @@ UITabSettings::UITabSettings (const juce::String& componentName, int tabIndex, V
     scaleKeys->setSelectedKeys (readInt (StateIds::scaleNotes), false);
     scaleKeys->onSelectionChanged = [this] (int mask) { onKeyPoolChanged (mask); };
 
-    for (const auto& entry : potEntries())
+    for (const auto& entry : settingsPotEntries())
     {
         auto pot = std::make_unique<UIPoti> (entry.name, &theme, "THEME_FILE_POTI40_ENABLED", "THEME_FILE_POTI40_ENABLED",
                                              "THEME_POTI_FILLCOLOR_TOP_ENABLED", "THEME_POTI_FILLCOLOR_TOP_DISABLED",
@@ -106,8 +106,8 @@ UITabSettings::UITabSettings (const juce::String& componentName, int tabIndex, V
     auto* undo = processor.getUndoManager();
     attachments.push_back (std::make_unique<ComboBoxAttachment> (state, *swingInterval, StateIds::swingResolution, undo));
     attachments.push_back (std::make_unique<ComboBoxAttachment> (state, *octaveOffset, StateIds::octaveOffset, undo));
-    for (size_t i = 0; i < potEntries().size(); ++i)
-        attachments.push_back (std::make_unique<SliderAttachment> (state, *pots[i], *potEntries()[i].property, undo));
+    for (size_t i = 0; i < settingsPotEntries().size(); ++i)
+        attachments.push_back (std::make_unique<SliderAttachment> (state, *pots[i], *settingsPotEntries()[i].property, undo));
 
     for (size_t i = 0; i + 1 < pots.size(); i += 2)
         installRangeRule (*pots[i], *pots[i + 1], juce::String (pots[i]->getName()).startsWith ("swing"));
@@ -143,7 +143,7 @@ UITabSettings::~UITabSettings()
 void UITabSettings::buildLayout()
 {
     layout.set ("BOUNDS_SCALEKEYS_SET", 294, 70, 0, 0);
-    for (const auto& entry : potEntries())
+    for (const auto& entry : settingsPotEntries())
         layout.set (entry.layoutKey, entry.x, entry.y, 40, 40);
     layout.set ("BOUNDS_swing_fader_interval_SET", 294, 520, 180, 20);
     layout.set ("octave-offset", 294, 560, 90, 20);

@@ -6,7 +6,7 @@ namespace varnix
 {
 namespace
 {
-    bool isParentChainEnabled (const juce::Component& c)
+    bool areWidgetAndParentsEnabled (const juce::Component& c)
     {
         for (auto* p = &c; p != nullptr; p = p->getParentComponent())
             if (!p->isEnabled())
@@ -78,7 +78,7 @@ void UIStepIndicator::setUIState (bool state)
 
 bool UIStepIndicator::isUIStateActive() const
 {
-    return uiState != 0 && isParentChainEnabled (*this);
+    return uiState != 0 && areWidgetAndParentsEnabled (*this);
 }
 
 juce::Colour UIStepIndicator::getBodyColour() const

@@ -7,7 +7,7 @@ namespace varnix
 {
 namespace
 {
-    bool isParentChainEnabled (const juce::Component& c)
+    bool areStepAndParentsEnabled (const juce::Component& c)
     {
         for (auto* p = &c; p != nullptr; p = p->getParentComponent())
             if (!p->isEnabled())
@@ -44,7 +44,7 @@ void UIStep::setUIState (bool newState)
 
 bool UIStep::isUIStateActive() const
 {
-    return uiState != 0 && isParentChainEnabled (*this);
+    return uiState != 0 && areStepAndParentsEnabled (*this);
 }
 
 void UIStep::applyUIStateToChildren (juce::Component& parent, bool enable)

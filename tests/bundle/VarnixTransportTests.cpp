@@ -13,22 +13,22 @@ protected:
     ScopedDataRoot dataRoot;
 };
 
-struct OutEvent
+struct TransportEvent
 {
     long long sample = 0;
     std::string bytes;
 
-    bool operator== (const OutEvent& other) const { return sample == other.sample && bytes == other.bytes; }
+    bool operator== (const TransportEvent& other) const { return sample == other.sample && bytes == other.bytes; }
 };
 
-std::ostream& operator<< (std::ostream& stream, const OutEvent& event)
+std::ostream& operator<< (std::ostream& stream, const TransportEvent& event)
 {
     return stream << event.sample << ":" << event.bytes;
 }
 
-std::vector<OutEvent> outEvents (const HostResult& result)
+std::vector<TransportEvent> transportEvents (const HostResult& result)
 {
-    std::vector<OutEvent> events;
+    std::vector<TransportEvent> events;
 
     for (auto& record : result.all ("MIDI_OUT"))
         events.push_back ({ std::stoll (record["sample"]), record["bytes"] });
@@ -41,9 +41,9 @@ constexpr long long sixteenth = 6000;
 constexpr long long fourBars = 64 * sixteenth;
 
 /** Note 60 on every sixteenth from `first` for `count` notes, each ended by the next. */
-std::vector<OutEvent> sixteenths (long long first, int count)
+std::vector<TransportEvent> sixteenths (long long first, int count)
 {
-    std::vector<OutEvent> events;
+    std::vector<TransportEvent> events;
 
     for (int k = 0; k < count; ++k)
     {
@@ -71,7 +71,7 @@ TEST_F (VarnixTransport, FourBarsOfTransportPlaySixtyFourSixteenthsThenStop)
     expected.push_back ({ fourBars, "80 3C 00" });
     expected.push_back ({ fourBars, "B0 7B 00" });
 
-    EXPECT_EQ (outEvents (result), expected) << result.output;
+    EXPECT_EQ (transportEvents (result), expected) << result.output;
 }
 
 TEST_F (VarnixTransport, TransportStartedMidBeatWaitsForTheNextBeat)
@@ -96,7 +96,7 @@ TEST_F (VarnixTransport, TransportStartedMidBeatWaitsForTheNextBeat)
                      { "--samples", juce::String (row.firstNote + 3 * sixteenth + 1), "--sample-rate",
                        "48000", "--block-size", "480", "--transport-start-at", juce::String (row.startAt) });
         ASSERT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_EQ (outEvents (result), sixteenths (row.firstNote, 4)) << result.output;
+        EXPECT_EQ (transportEvents (result), sixteenths (row.firstNote, 4)) << result.output;
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F (VarnixTransport, StopInsideABlockComesAfterTheNotesOfThatBlock)
     auto expected = sixteenths (0, 2);
     expected.push_back ({ 6100, "80 3C 00" });
     expected.push_back ({ 6100, "B0 7B 00" });
-    EXPECT_EQ (outEvents (result), expected) << result.output;
+    EXPECT_EQ (transportEvents (result), expected) << result.output;
 }
 
 TEST_F (VarnixTransport, NothingPlaysWithoutTheTransportSignal)
@@ -137,7 +137,7 @@ TEST_F (VarnixTransport, ABypassEndsTheNoteAndThePluginStartsOnTheBeatAgain)
     // Bypassed, the host's notes pass as they came.
     expected.push_back ({ 100000, "90 30 40" });
     expected.push_back ({ 110000, "80 30 00" });
-    EXPECT_EQ (outEvents (stopped), expected) << stopped.output;
+    EXPECT_EQ (transportEvents (stopped), expected) << stopped.output;
 
     const auto enabledAgain = runHost (VARNIX_BUNDLE_VARNIX, { "--samples", "192000", "--sample-rate", "48000",
                                                                "--transport", "--param-norm", "Bypass=1@96000",
@@ -148,5 +148,5 @@ TEST_F (VarnixTransport, ABypassEndsTheNoteAndThePluginStartsOnTheBeatAgain)
     expected.push_back ({ 96000, "B0 7B 00" });
     for (const auto& event : sixteenths (144000, 8))
         expected.push_back (event);
-    EXPECT_EQ (outEvents (enabledAgain), expected) << enabledAgain.output;
+    EXPECT_EQ (transportEvents (enabledAgain), expected) << enabledAgain.output;
 }

@@ -80,7 +80,7 @@ struct ChainLog
     int loadPattern = -1; // > 0: the callback loads that pattern, as the processor would
 };
 
-void onPatternEnd (void* context)
+void logPatternEnd (void* context)
 {
     auto& log = *static_cast<ChainLog*> (context);
     log.samples.push_back (log.currentSample);
@@ -118,7 +118,7 @@ TEST (StepPlayer, PatternEndCallbackByHoldNextPatternAndBarCount)
         SCOPED_TRACE (row.name);
         PlayerRig rig;
         ChainLog log;
-        rig.player.setPatternEndCallback ({ onPatternEnd, &log });
+        rig.player.setPatternEndCallback ({ logPatternEnd, &log });
         rig.config.hold = (std::uint8_t) row.hold;
         rig.config.nextPattern = row.nextPattern;
         rig.config.barCount = row.barCount;
@@ -158,7 +158,7 @@ TEST (StepPlayer, ChainedPatternRestartsItsSectionsByChangeMode)
         ChainLog log;
         log.config = &rig.config;
         log.loadPattern = 5;
-        rig.player.setPatternEndCallback ({ onPatternEnd, &log });
+        rig.player.setPatternEndCallback ({ logPatternEnd, &log });
         rig.config.nextPattern = 5;
         rig.config.barCount = 1;
         rig.config.patternChangeMode = row.changeMode;

@@ -15,19 +15,6 @@ namespace
     constexpr int intMin = std::numeric_limits<int>::min();
     constexpr int intMax = std::numeric_limits<int>::max();
 
-    juce::OSCArgument s (const char* text)
-    {
-        return juce::OSCArgument (juce::String (text));
-    }
-    juce::OSCArgument i (int value)
-    {
-        return juce::OSCArgument ((juce::int32)value);
-    }
-    juce::OSCArgument f (float value)
-    {
-        return juce::OSCArgument (value);
-    }
-
     juce::StringArray decode (const juce::OSCMessage& message)
     {
         RecordingHandler handler;

@@ -13,18 +13,6 @@ namespace varnix::test
 {
 namespace
 {
-    juce::OSCArgument s (const char* text)
-    {
-        return juce::OSCArgument (juce::String (text));
-    }
-    juce::OSCArgument i (int value)
-    {
-        return juce::OSCArgument ((juce::int32)value);
-    }
-    juce::OSCArgument f (float value)
-    {
-        return juce::OSCArgument (value);
-    }
     juce::OSCArgument blob()
     {
         return juce::OSCArgument (juce::MemoryBlock ("ab", 2));

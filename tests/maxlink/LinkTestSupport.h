@@ -21,6 +21,22 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace varnix::test
 {
+/** A message's arguments, written short in the tables of messages: text, int32, float32. */
+inline juce::OSCArgument s (const char* text)
+{
+    return juce::OSCArgument (juce::String (text));
+}
+
+inline juce::OSCArgument i (int value)
+{
+    return juce::OSCArgument ((juce::int32)value);
+}
+
+inline juce::OSCArgument f (float value)
+{
+    return juce::OSCArgument (value);
+}
+
 /** Runs the message loop of this (the message) thread until `done` holds or
     the timeout passes; true when `done` held. */
 [[nodiscard]] inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)

@@ -15,10 +15,10 @@ using namespace varnix;
 
 namespace
 {
-constexpr int margin = 12;
-constexpr int labelHeight = 22;
+constexpr int keyboardSheetMargin = 12;
+constexpr int keyboardLabelHeight = 22;
 
-void drawLabel (juce::Graphics& g, Theme& theme, const juce::String& text, juce::Rectangle<int> area)
+void drawKeyboardLabel (juce::Graphics& g, Theme& theme, const juce::String& text, juce::Rectangle<int> area)
 {
     g.setColour (theme.getColour ("TEXTCOLOR_ENABLED"));
     g.setFont (theme.getFont ("THEME_FONT_SMALL"));
@@ -29,8 +29,8 @@ void drawLabel (juce::Graphics& g, Theme& theme, const juce::String& text, juce:
 void drawComponent (juce::Graphics& g, Theme& labels, juce::Component& component, int x, int y,
                     const juce::String& caption)
 {
-    drawLabel (g, labels, caption, { x, y, juce::jmax (component.getWidth(), 400), labelHeight });
-    g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds()), x, y + labelHeight);
+    drawKeyboardLabel (g, labels, caption, { x, y, juce::jmax (component.getWidth(), 400), keyboardLabelHeight });
+    g.drawImageAt (component.createComponentSnapshot (component.getLocalBounds()), x, y + keyboardLabelHeight);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ juce::Image keyboardSheet()
 
         juce::Graphics g (sheet);
         g.fillAll (theme.getColour ("backcolor-main"));
-        int y = margin;
+        int y = keyboardSheetMargin;
 
         for (const float scale : { 1.0f, 1.5f })
         {
@@ -69,7 +69,7 @@ juce::Image keyboardSheet()
             scaleKeys.availableMask = 0xFFF;
             scaleKeys.layoutKeys();
             scaleKeys.applyAvailableKeys (0b011010101101, false);
-            drawComponent (g, theme, scaleKeys, margin, y, "scale keys, D dorian" + label);
+            drawComponent (g, theme, scaleKeys, keyboardSheetMargin, y, "scale keys, D dorian" + label);
 
             // C major 7 over a root of C in C major, restricted to the scale: F sharp and the
             // other foreign notes carry the red wash.
@@ -81,9 +81,9 @@ juce::Image keyboardSheet()
             chordKeys.updateKeys (false);
             chordKeys.applyAvailableKeys();
             chordKeys.setSelectedSteps ({ 2, 4, 6 }, true);
-            drawComponent (g, theme, chordKeys, margin + (int)(180 * scale), y,
+            drawComponent (g, theme, chordKeys, keyboardSheetMargin + (int)(180 * scale), y,
                            "chord keys, C major 7 in C major" + label);
-            y += labelHeight + (int)(40 * scale) + margin;
+            y += keyboardLabelHeight + (int)(40 * scale) + keyboardSheetMargin;
 
             // Step 5 on E (pitch 2 of C major) with the notes of E minor 7 above it, counted in
             // scale notes, and the C below.
@@ -99,14 +99,14 @@ juce::Image keyboardSheet()
 
             UIChordEditor editor ("uiChordEditor", processor, theme, skin, nullptr, 5);
             editor.setBounds (0, 0, (int)(1092 * scale), (int)(UIChordEditor::editorHeight * scale));
-            drawComponent (g, theme, editor, margin, y,
+            drawComponent (g, theme, editor, keyboardSheetMargin, y,
                            "chord editor of step 5, restricted to C major" + label);
-            y += labelHeight + editor.getHeight() + margin;
+            y += keyboardLabelHeight + editor.getHeight() + keyboardSheetMargin;
 
             state.setProperty ("2a5", false, nullptr);
             editor.setUIState (false);
-            drawComponent (g, theme, editor, margin, y, "the same, not restricted, inactive" + label);
-            y += labelHeight + editor.getHeight() + margin * 2;
+            drawComponent (g, theme, editor, keyboardSheetMargin, y, "the same, not restricted, inactive" + label);
+            y += keyboardLabelHeight + editor.getHeight() + keyboardSheetMargin * 2;
         }
 
         skin.setScale (1.0f);

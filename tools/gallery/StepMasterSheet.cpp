@@ -19,7 +19,7 @@ using namespace varnix;
 
 namespace
 {
-void setScale (VarnixAudioProcessor& processor, float scale)
+void setSheetScale (VarnixAudioProcessor& processor, float scale)
 {
     applyUIScale (scale, processor.getSkinDrawables(),
                   { &processor.getLookAndFeelBase(), &processor.getLookAndFeelFader(),
@@ -60,7 +60,7 @@ void setBusyMasterValues (VarnixAudioProcessor& processor)
     }
 }
 
-juce::Image render (juce::Component& c, juce::Colour background)
+juce::Image renderSheet (juce::Component& c, juce::Colour background)
 {
     juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
     juce::Graphics g (image);
@@ -73,7 +73,7 @@ juce::Image render (juce::Component& c, juce::Colour background)
 juce::Image drawRowPages (VarnixAudioProcessor& processor, float scale)
 {
     auto& theme = processor.getTheme();
-    setScale (processor, scale);
+    setSheetScale (processor, scale);
     const auto width = (int)std::ceil (169.0f * scale);
     const auto height = (int)std::ceil (674.0f * scale);
     const auto gap = (int)std::ceil (12.0f * scale);
@@ -92,9 +92,9 @@ juce::Image drawRowPages (VarnixAudioProcessor& processor, float scale)
         sheet.addAndMakeVisible (*rows.back());
     }
 
-    auto image = render (sheet, theme.getColour ("backcolor-foundation"));
+    auto image = renderSheet (sheet, theme.getColour ("backcolor-foundation"));
     rows.clear();
-    setScale (processor, 1.0f);
+    setSheetScale (processor, 1.0f);
     return image;
 }
 
@@ -115,7 +115,7 @@ juce::Image drawStepPage (VarnixAudioProcessor& processor, float scale)
                                                      processor.getLookAndFeelPoti(), nullptr));
         page.addAndMakeVisible (*columns.back());
     }
-    setScale (processor, scale);
+    setSheetScale (processor, scale);
 
     UIStepCaptionBar caption ("uiStepCaptionBar", theme, skin, state, nullptr);
     UIStepMaster master ("uiStepMaster", theme, skin, processor, processor.getLookAndFeelPoti(), nullptr);
@@ -133,9 +133,9 @@ juce::Image drawStepPage (VarnixAudioProcessor& processor, float scale)
     page.setSize ((int)std::ceil (1092.0f * s), height);
     master.setBounds (masterX, 0, page.getWidth() - masterX, height);
 
-    auto image = render (page, theme.getColour ("backcolor-main"));
+    auto image = renderSheet (page, theme.getColour ("backcolor-main"));
     page.removeAllChildren();
-    setScale (processor, 1.0f);
+    setSheetScale (processor, 1.0f);
     return image;
 }
 } // namespace

@@ -15,8 +15,8 @@ using namespace varnix;
 
 namespace
 {
-constexpr int blockCount = 19;
-constexpr int cellsPerBlock = 1059;
+constexpr int chunkBlockCount = 19;
+constexpr int chunkCellsPerBlock = 1059;
 constexpr int octaveOffsetCell = 1058;
 
 /** A pattern store that records every write the chunk reader attempts outside the user
@@ -24,36 +24,36 @@ constexpr int octaveOffsetCell = 1058;
 class RecordingCells final : public PatternCellAccess
 {
 public:
-    RecordingCells() : cells ((size_t)(blockCount * cellsPerBlock), 0.0f) {}
+    RecordingCells() : cells ((size_t)(chunkBlockCount * chunkCellsPerBlock), 0.0f) {}
 
     float getCell (int block, int cell) const noexcept override
     {
-        if (block < 0 || block >= blockCount || cell < 0 || cell >= cellsPerBlock)
+        if (block < 0 || block >= chunkBlockCount || cell < 0 || cell >= chunkCellsPerBlock)
             return 0.0f;
-        return cells[(size_t)(block * cellsPerBlock + cell)];
+        return cells[(size_t)(block * chunkCellsPerBlock + cell)];
     }
 
     void setCell (int block, int cell, float value) noexcept override
     {
-        if (block < 1 || block > 16 || cell < 0 || cell >= cellsPerBlock)
+        if (block < 1 || block > 16 || cell < 0 || cell >= chunkCellsPerBlock)
         {
             ++writesOutside;
             return;
         }
-        cells[(size_t)(block * cellsPerBlock + cell)] = value;
+        cells[(size_t)(block * chunkCellsPerBlock + cell)] = value;
     }
 
     void fill (int block, float value)
     {
-        for (int c = 0; c < cellsPerBlock; ++c)
-            cells[(size_t)(block * cellsPerBlock + c)] = value;
+        for (int c = 0; c < chunkCellsPerBlock; ++c)
+            cells[(size_t)(block * chunkCellsPerBlock + c)] = value;
     }
 
-    void set (int block, int cell, float value) { cells[(size_t)(block * cellsPerBlock + cell)] = value; }
+    void set (int block, int cell, float value) { cells[(size_t)(block * chunkCellsPerBlock + cell)] = value; }
 
     std::vector<float> block (int b) const
     {
-        return { cells.begin() + b * cellsPerBlock, cells.begin() + (b + 1) * cellsPerBlock };
+        return { cells.begin() + b * chunkCellsPerBlock, cells.begin() + (b + 1) * chunkCellsPerBlock };
     }
 
     std::vector<float> cells;
@@ -237,7 +237,7 @@ TEST (HostChunkFormat, GoldenBytesOfASmallState)
     // Cells as the framework writes doubles: whole numbers with ".0", others with the
     // digits that read back to the same float.
     juce::String cellAttributes;
-    for (int c = 0; c < cellsPerBlock; ++c)
+    for (int c = 0; c < chunkCellsPerBlock; ++c)
     {
         const char* value = "0.0";
         if (c == 0)
@@ -314,7 +314,7 @@ TEST (HostChunkFormat, AttributesComeInWritingOrder)
     for (const auto& id : automationIds())
         expected.push_back (id.toString());
     for (int pattern : { 2, 9 })
-        for (int c = 0; c < cellsPerBlock; ++c)
+        for (int c = 0; c < chunkCellsPerBlock; ++c)
             expected.push_back ("ptr:" + juce::String (pattern) + ":" + juce::String (c));
     expected.push_back ("mapping-count");
     expected.push_back ("mpf:1");
@@ -395,7 +395,7 @@ TEST (HostChunkRoundTrip, RestoresPatternsMappingsSettingsAndCurrentPattern)
     std::uniform_real_distribution<float> anyValue (-2.0f, 2.0f);
     for (int pattern : { 2, 5, 16 })
     {
-        for (int c = 0; c < cellsPerBlock; ++c)
+        for (int c = 0; c < chunkCellsPerBlock; ++c)
             cells.set (pattern, c, anyValue (random));
         cells.set (pattern, 0, storedPatternNumber (pattern));
     }
@@ -419,11 +419,11 @@ TEST (HostChunkRoundTrip, RestoresPatternsMappingsSettingsAndCurrentPattern)
     {
         const auto expected = cells.block (pattern);
         const auto actual = instance.cells.block (pattern);
-        for (int c = 0; c < cellsPerBlock; ++c)
+        for (int c = 0; c < chunkCellsPerBlock; ++c)
             ASSERT_EQ (std::memcmp (&expected[(size_t)c], &actual[(size_t)c], sizeof (float)), 0)
                 << "pattern " << pattern << " cell " << c;
     }
-    EXPECT_EQ (instance.cells.block (7), std::vector<float> (cellsPerBlock, 0.125f));
+    EXPECT_EQ (instance.cells.block (7), std::vector<float> (chunkCellsPerBlock, 0.125f));
     EXPECT_EQ (instance.cells.writesOutside, 0);
 
     EXPECT_TRUE (result.mappingsReplaced);
@@ -625,7 +625,7 @@ TEST (HostChunkReader, BadChunksReadAsEmpty)
         EXPECT_TRUE (result.applied) << row.name;
         EXPECT_EQ (result.patternToLoad, 1) << row.name;
         EXPECT_TRUE (result.restoredPatterns.isEmpty()) << row.name;
-        EXPECT_EQ (instance.cells.block (2), std::vector<float> (cellsPerBlock, 0.5f)) << row.name;
+        EXPECT_EQ (instance.cells.block (2), std::vector<float> (chunkCellsPerBlock, 0.5f)) << row.name;
         EXPECT_EQ (instance.cells.writesOutside, 0) << row.name;
         EXPECT_EQ (instance.mappings.getNoteFunction (60), 4) << row.name;
         EXPECT_EQ (instance.tree["latch-mode"].toString(), "1") << row.name; // reset to its fallback
@@ -641,7 +641,7 @@ TEST (HostChunkReader, ZeroBytesChangeNothing)
     const auto result = instance.read (&nothing, 0);
     EXPECT_FALSE (result.applied);
     EXPECT_EQ (instance.tree["latch-mode"].toString(), "2");
-    EXPECT_EQ (instance.cells.block (3), std::vector<float> (cellsPerBlock, 0.5f));
+    EXPECT_EQ (instance.cells.block (3), std::vector<float> (chunkCellsPerBlock, 0.5f));
 }
 
 TEST (HostChunkReader, LengthPastTheEndReadsWhatIsThere)
@@ -773,7 +773,7 @@ TEST (HostChunkReader, RandomMutationsOfAValidChunk)
 {
     auto tree = makeStateTree();
     RecordingCells cells;
-    for (int c = 0; c < cellsPerBlock; ++c)
+    for (int c = 0; c < chunkCellsPerBlock; ++c)
         cells.set (12, c, (float)c / 1000.0f);
     cells.set (12, 0, storedPatternNumber (12));
     MidiMappingTable mappings;
@@ -840,7 +840,7 @@ TEST (HostChunkRoundTrip, AllSixteenPatterns)
     RecordingCells cells;
     for (int pattern = 1; pattern <= 16; ++pattern)
     {
-        for (int c = 0; c < cellsPerBlock; ++c)
+        for (int c = 0; c < chunkCellsPerBlock; ++c)
             cells.set (pattern, c, (float)(pattern * 10000 + c) / 65536.0f);
         cells.set (pattern, 0, storedPatternNumber (pattern));
     }
@@ -1124,7 +1124,7 @@ TEST (HostChunkReader, APatternListOfManyTokensCostsNoMoreThanSixteenPatterns)
 
     EXPECT_EQ (result.restoredPatterns, juce::Array<int> ({ 1, 7 }));
     EXPECT_FLOAT_EQ (cells.cellTwo, 0.75f);
-    EXPECT_LE (cells.writes, 2 * (cellsPerBlock + 2));
+    EXPECT_LE (cells.writes, 2 * (chunkCellsPerBlock + 2));
 }
 
 TEST (HostChunkReader, OnlyTheLastTokenNamingAPatternDecidesItsBlock)
@@ -1248,7 +1248,7 @@ namespace
 class LoadWatchingCells final : public PatternCellAccess
 {
 public:
-    LoadWatchingCells() : cells ((size_t)(blockCount * cellsPerBlock), 0.875f) {}
+    LoadWatchingCells() : cells ((size_t)(chunkBlockCount * chunkCellsPerBlock), 0.875f) {}
 
     float getCell (int block, int cell) const noexcept override { return cells[index (block, cell)]; }
 
@@ -1269,16 +1269,16 @@ public:
     int halfRestoredLooks = 0;
 
 private:
-    static size_t index (int block, int cell) { return (size_t)(block * cellsPerBlock + cell); }
+    static size_t index (int block, int cell) { return (size_t)(block * chunkCellsPerBlock + cell); }
 
     void look()
     {
         // The chunk gives every cell of block 5 a new value and an octave offset of 0.5.
         int oldCells = 0;
-        for (int cell = 1; cell < cellsPerBlock; ++cell)
+        for (int cell = 1; cell < chunkCellsPerBlock; ++cell)
             oldCells += cells[index (5, cell)] == 0.875f ? 1 : 0;
         const bool placeholderOctave = cells[index (5, octaveOffsetCell)] == 0.2f;
-        if (placeholderOctave || (oldCells > 0 && oldCells < cellsPerBlock - 1))
+        if (placeholderOctave || (oldCells > 0 && oldCells < chunkCellsPerBlock - 1))
             ++halfRestoredLooks;
     }
 
@@ -1291,7 +1291,7 @@ TEST (HostChunkReader, ABlockIsNeverSeenHalfRestored)
     // A restore once wrote the placeholder octave first and then the cells one by one: a
     // pattern switch on the audio thread in between played the pattern an octave low.
     std::vector<std::pair<juce::String, juce::String>> attributes { { "parametercount", "1059" } };
-    for (int cell = 0; cell < cellsPerBlock; ++cell)
+    for (int cell = 0; cell < chunkCellsPerBlock; ++cell)
         attributes.emplace_back ("ptr:5:" + juce::String (cell), cell == octaveOffsetCell ? "0.5" : "0.25");
     attributes.emplace_back ("patterns", "5");
 

@@ -22,21 +22,6 @@ inline void PrintTo (const StringArray& texts, std::ostream* os)
 
 namespace varnix::test
 {
-inline juce::OSCArgument s (const char* text)
-{
-    return juce::OSCArgument (juce::String (text));
-}
-
-inline juce::OSCArgument i (int value)
-{
-    return juce::OSCArgument ((juce::int32)value);
-}
-
-inline juce::OSCArgument f (float value)
-{
-    return juce::OSCArgument (value);
-}
-
 /** The Max for Live edition as the plug-in builds it (an OscDeviceLink whose messages
     come to the processor), in Live, with a data root of its own, and the peer that
     plays the Max device on the ports of the test's device id. */
