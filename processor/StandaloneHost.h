@@ -84,8 +84,10 @@ public:
     void showPlayingPatternInHostParameter();
     /** Wall-clock ms of the last change of what the chunk carries: a store into any block
         but the snapshot, an edit of a setting of the instance, a changed mapping, a stored
-        cell written or a stored pattern cleared; 0 = nothing to announce. The editor's timer clears it with an exchange and calls
-        notifyHostOfStateChange once it is 500 ms old. Any thread. */
+        cell written or a stored pattern cleared; 0 = nothing to announce. An open editor's
+        timer (or, for a stamp left at an editor's close, this part's own) clears it with
+        takeHostNoticeOlderThan and calls notifyHostOfStateChange once it is 500 ms old.
+        Any thread. */
     std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastStateChangeTime; }
     /** Any thread: something the chunk carries changed outside the state tree (the mapping
         table, a stored pattern); the host hears of it as of a store. The tree's settings
