@@ -66,10 +66,11 @@ public:
     static constexpr std::int64_t hostNoticeDelayMs = 500;
     /** Any thread: clears the stamp when it is at least minimumAge old at now; true if it did. */
     bool takeHostNoticeOlderThan (std::int64_t now, std::int64_t minimumAge) noexcept;
-    /** Message thread, as an editor closes: a notice still waiting for its stamp to age (the
-        store of an edit at the close) is given hostNoticeDelayMs after the stamp, as the
-        editor's timer would have given it, not at the next opening of an editor, when the
-        host may have saved the change meanwhile and would take the late notice for a new one. */
+    /** Message thread, as an editor closes under a host that hears notices without one (LV2):
+        a notice still waiting for its stamp to age (the store of an edit at the close) is
+        given hostNoticeDelayMs after the stamp, as the editor's timer would have given it,
+        not at the next opening of an editor, when the host may have saved the change
+        meanwhile and would take the late notice for a new one. */
     void announcePendingNoticeWithoutEditor();
     /** True while notifyHostOfStateChange touches "internal", or while a restore moves
         the host parameters (or a load moves "pattern" under an LV2 host): their echo into
@@ -85,7 +86,7 @@ public:
     /** Wall-clock ms of the last change of what the chunk carries: a store into any block
         but the snapshot, an edit of a setting of the instance, a changed mapping, a stored
         cell written or a stored pattern cleared; 0 = nothing to announce. An open editor's
-        timer (or, for a stamp left at an editor's close, this part's own) clears it with
+        timer (or, for a stamp left at an LV2 editor's close, this part's own) clears it with
         takeHostNoticeOlderThan and calls notifyHostOfStateChange once it is 500 ms old.
         Any thread. */
     std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastStateChangeTime; }

@@ -246,8 +246,12 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
         storeUnsavedOnClose();
 
     // Without this window's timer the host part gives the notice of that store (or of any
-    // other the timer had not announced yet) itself.
-    if (editoraccess::isStandaloneEdition (processor))
+    // other the timer had not announced yet) itself, where the host hears it without an
+    // editor: an LV2 host reads the notice from the plug-in's output in its next cycle. The
+    // VST3 wrapper hands the touch of "internal" to the host only on its UI thread, which on
+    // Linux is JUCE's only while an editor is shown: there the next editor gives it.
+    if (editoraccess::isStandaloneEdition (processor) &&
+        processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
         processor.getStandaloneHost().announcePendingNoticeWithoutEditor();
 
     auto& state = processor.getStateTree();

@@ -541,7 +541,7 @@ TEST_F (EditorWindowTest, StandaloneTimerTouchesInternalOnceTheStoreIs500MsOld)
     internal->removeListener (&recorder);
 }
 
-TEST_F (EditorWindowTest, StandaloneStoreAtTheCloseIsToldWithoutWaitingForTheNextEditor)
+TEST_F (EditorWindowTest, StandaloneStoreAtAnLv2EditorsCloseIsToldWithoutWaitingForTheNextEditor)
 {
     struct Recorder : juce::AudioProcessorParameter::Listener
     {
@@ -569,8 +569,9 @@ TEST_F (EditorWindowTest, StandaloneStoreAtTheCloseIsToldWithoutWaitingForTheNex
     internal->addListener (&recorder);
     auto told = [&recorder] { return recorder.calls.size() >= 3; };
 
-    // Closing stores the edit; the host hears of it once the store is 500 ms old, with no
-    // editor open, not at the next opening (after a save it would take it for a new change).
+    // Closing stores the edit. Under a host that hears notices only through a shown editor
+    // (the VST3 wrapper on Linux; this processor's wrapper is none) the stamp waits for the
+    // next editor.
     constexpr std::int64_t closed = 1'800'000'000'000;
     {
         const platform::ScopedTimeOverride clock (closed);
@@ -578,6 +579,16 @@ TEST_F (EditorWindowTest, StandaloneStoreAtTheCloseIsToldWithoutWaitingForTheNex
     }
     EXPECT_FALSE (processor->isPatternModified (4));
     ASSERT_EQ (stamp.load(), closed);
+    {
+        const platform::ScopedTimeOverride clock (closed + 600);
+        EXPECT_FALSE (test::pumpMessagesUntil (told, 300));
+        EXPECT_EQ (stamp.load(), closed);
+    }
+
+    // An LV2 editor's close hands it to the host part: the host hears of it once the store
+    // is 500 ms old, with no editor open, not at the next opening (after a save it would take
+    // it for a new change). The bundle tests close the plug-in's own LV2 UI in a host.
+    processor->getStandaloneHost().announcePendingNoticeWithoutEditor();
     {
         const platform::ScopedTimeOverride clock (closed + 499);
         EXPECT_FALSE (test::pumpMessagesUntil (told, 300));
