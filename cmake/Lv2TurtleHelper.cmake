@@ -11,7 +11,7 @@ set(VARNIX_LV2_HELPER_FOLDER "${CMAKE_BINARY_DIR}/lv2-helper-home")
 if(VARNIX_BUILD_USER_INTERFACE AND NOT TARGET juce_lv2_helper)
     add_executable(juce_lv2_helper
         "${_varnix_lv2_client_dir}/LV2/juce_LV2TurtleDumpProgram.cpp"
-        "${PROJECT_SOURCE_DIR}/processor/plugins/TurtleHelperDataFolder.cpp")
+        "${PROJECT_SOURCE_DIR}/plugins/TurtleHelperDataFolder.cpp")
     add_executable(juce::juce_lv2_helper ALIAS juce_lv2_helper)
     target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
     target_compile_definitions(juce_lv2_helper PRIVATE

@@ -32,7 +32,28 @@ struct ChannelMessage
 /** Reads a channel voice message from the raw bytes of a MIDI event. False for system
     messages, for events shorter than their kind needs and for data bytes above 127 (the host's
     bytes are outside input: such an event is not MIDI and is ignored). */
-bool readChannelMessage (const std::uint8_t* data, int numBytes, ChannelMessage& message) noexcept;
+inline bool readChannelMessage (const std::uint8_t* data, int numBytes, ChannelMessage& message) noexcept
+{
+    if (data == nullptr || numBytes < 1 || data[0] < 0x80 || data[0] >= 0xf0)
+        return false;
+
+    ChannelMessage read;
+    read.status = data[0];
+
+    const int needed = read.numBytes();
+
+    if (numBytes < needed)
+        return false;
+
+    read.data1 = data[1];
+    read.data2 = needed > 2 ? data[2] : 0;
+
+    if (read.data1 > 0x7f || read.data2 > 0x7f)
+        return false;
+
+    message = read;
+    return true;
+}
 
 /** The Max device sends played notes, controllers and pitch bend to the Max for Live edition
     as note messages on reserved channels: channel 4 carries notes, channel 2 controllers

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "engine/Edition.h"
+#include "engine/KeyboardState.h"
+#include "engine/MidiMapping.h"
+#include "engine/SequencerConfig.h"
+#include "engine/SequencerPlayer.h"
 #include "processor/PatternBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,14 +12,23 @@
 #include <cstdint>
 #include <memory>
 
-class VarnixAudioProcessor;
-
 namespace varnix
 {
+class BlockMidiInput;
+class DeviceSession;
+class LearnSweep;
+class MidiLearnCapture;
+class PatternLoads;
+class ProcessorEvents;
+class StandaloneHost;
+class StateBridge;
+
 /** What differs between the two plug-ins on the processor's side: one implementation
     per edition, chosen when the processor is built ("Varnix", the Max for Live
-    edition, in MaxForLiveEdition.cpp; "VarnixVST", the stand-alone edition, in
-    StandaloneEdition.cpp). The engine's differences are given to the engine itself.
+    edition, in editions/maxforlive; "VarnixVST", the stand-alone edition, in
+    editions/standalone). Each owns its audio-thread state and the parts only it uses;
+    the processor keeps what both share and hands each block to its edition. The
+    engine's differences are given to the engine itself.
 
     The variation points: the name and host parameters, the block (transport clock and
     MIDI routing), the state kept in the host, the Max device (link gates, its messages,
@@ -41,12 +54,39 @@ public:
         const char* midiExportFilePrefix;
     };
 
+    /** The processor's shared parts an edition works with. Every one of them is built
+        before the edition's first call and outlives the edition. */
+    struct Parts
+    {
+        /** The plug-in: its play head and the format it runs in. */
+        juce::AudioProcessor& plugin;
+        juce::AudioProcessorValueTreeState& parameters;
+        SequencerConfig& config;
+        KeyboardState& keyboard;
+        MidiMappingTable& midiMapping;
+        PatternBank& bank;
+        StateBridge& state;
+        ProcessorEvents& events;
+        SequencerPlayer& player;
+        /** The clock's play flag, read by the user interface. */
+        ByteCell& transportPlaying;
+        LearnSweep& learnSweep;
+        /** The numbers MIDI learn captures for the mapping dialog. */
+        MidiLearnCapture& learnedNotes;
+        MidiLearnCapture& learnedControllers;
+        /** The MIDI input decoding and mapped functions of the block. */
+        BlockMidiInput& midiInput;
+        /** The session with the Max device (without a device in the stand-alone edition). */
+        DeviceSession& session;
+        PatternLoads& patterns;
+    };
+
     static const Facts& factsOf (Edition edition) noexcept;
     const Facts& getFacts() const noexcept { return factsOf (getEdition()); }
 
     virtual ~ProcessorEdition() = default;
 
-    static std::unique_ptr<ProcessorEdition> create (Edition edition, VarnixAudioProcessor& processor);
+    static std::unique_ptr<ProcessorEdition> create (Edition edition, const Parts& parts);
     /** The host parameters; the order of creation is the host's parameter index. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (Edition edition);
 
@@ -55,9 +95,16 @@ public:
 
     /** End of construction, after start-up (message thread). */
     virtual void initialise() = 0;
-    virtual void prepareToPlay (double sampleRate, int maximumBlockSize) = 0;
-    /** Audio thread: the whole block. Never allocates, locks or calls listeners. */
-    virtual void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept = 0;
+    /** Bytes the block's MIDI output needs beyond the block's own events (prepareToPlay). */
+    virtual int getExtraMidiOutputBytes() const noexcept { return 0; }
+    /** outputBytes: what each of the processor's output buffers holds at least. */
+    virtual void prepareToPlay (double sampleRate, int maximumBlockSize, int outputBytes) = 0;
+    /** Audio thread, between the processor's start of a block (keyboard settings taken,
+        output cleared) and its hand-over of output to the host: the clock, the MIDI
+        routing and everything the block adds to output. Never allocates, locks or calls
+        listeners. */
+    virtual void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
+                               juce::MidiBuffer& output) noexcept = 0;
     /** Audio thread, the first block the host bypasses: the clock stops (its note-offs into
         output at sample 0) so that the next played block starts as at a transport start. */
     virtual void stopForBypass (juce::MidiBuffer& output) noexcept = 0;
@@ -92,5 +139,18 @@ public:
     /** Any thread: what the host keeps in its project changed outside a store and outside
         the state tree (a stored cell, the mapping table). */
     virtual void hostStateChanged() noexcept = 0;
+
+    // ---- the host's side (the stand-alone edition's host part; nothing in the other) ----
+    /** The part that keeps the state in the host's project (never started where the host
+        keeps none). */
+    virtual StandaloneHost& getStandaloneHost() noexcept = 0;
+    /** While the host is told of a store or a restore: its echo of "pattern" loads nothing. */
+    virtual bool ignoresPatternParameterEcho() const noexcept { return false; }
+    /** Message thread, after a load: the host parameter "pattern" shows what plays. */
+    virtual void followPatternInHost() {}
+    /** Before a block, from a host that gives its MIDI output in bytes (LV2). */
+    virtual void setHostMidiOutputBytes (int) noexcept {}
+    /** Thru notes whose note-on went out and whose note-off has not yet. */
+    virtual int getThruSoundingCount() const noexcept { return 0; }
 };
 } // namespace varnix

@@ -68,7 +68,7 @@ void VarnixAudioProcessor::handleRequest (Request request)
         return;
 
     case Request::finishPatternStores:
-        finishPatternStores();
+        patternLoads.finishPatternStores();
         return;
 
     case Request::learnSweepEnded:
@@ -98,7 +98,7 @@ void VarnixAudioProcessor::handleRequest (Request request)
     }
 
     case Request::followPatternInHost:
-        standaloneHost.showPlayingPatternInHostParameter();
+        edition->followPatternInHost();
         return;
 
     case Request::stateRefreshFromLoad:
@@ -106,4 +106,23 @@ void VarnixAudioProcessor::handleRequest (Request request)
     case Request::count:
         return;
     }
+}
+
+void VarnixAudioProcessor::drainLearnedNumbers (const std::function<void (int)>& noteLearned,
+                                                const std::function<void (int)>& controllerLearned)
+{
+    auto drain = [] (MidiLearnCapture& capture, const std::function<void (int)>& learned)
+    {
+        if (!capture.isCapturing() || capture.getCount() == 0)
+            return;
+
+        const auto numbers = capture.takeAll();
+
+        if (learned != nullptr)
+            for (int i = 0; i < numbers.count; ++i)
+                learned (numbers.items[static_cast<size_t> (i)]);
+    };
+
+    drain (learnedNotes, noteLearned);
+    drain (learnedControllers, controllerLearned);
 }

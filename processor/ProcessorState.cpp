@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "state/EngineValueAccess.h"
+#include "state/StateIdentifiers.h"
 #include "state/StoredValues.h"
 
 using namespace varnix;
@@ -37,7 +38,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
         // While the host is being told about a stored pattern or a restore, its echo of
         // "pattern" is ignored.
-        if (events.stamps.patternSwitchBusy.load() || standaloneHost.isHostNoticeBusy() || standaloneHost.areParametersFollowingRestore()
+        if (events.stamps.patternSwitchBusy.load() || edition->ignoresPatternParameterEcho()
             || pattern <= 0 || pattern == config.patternNumber.get())
             return;
 
@@ -52,7 +53,7 @@ void VarnixAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         if (isOnMessageManagerThread())
             loadPattern (pattern, true);
         else
-            loadPatternCells (pattern, KeyboardHandOver::nextBlock);
+            patternLoads.loadPatternFromHostThread (pattern);
 
         return;
     }
@@ -119,8 +120,7 @@ void VarnixAudioProcessor::setStoredValueInAllPatterns (const juce::Identifier& 
 //==============================================================================
 void VarnixAudioProcessor::markPatternEdited() noexcept
 {
-    if (events.stamps.patternEditTracking.load())
-        events.stamps.patternEditTime = platform::currentTimeMillis();
+    stateOutlet.patternEdited();
 }
 
 void VarnixAudioProcessor::markMidiModeEdited() noexcept
@@ -144,61 +144,66 @@ bool VarnixAudioProcessor::getMidiThruChannelForTesting (int channel) const noex
 }
 
 //==============================================================================
-bool VarnixAudioProcessor::isSequencerPlaying() const noexcept
+// What a state change causes beyond the engine. The device session's gates decide
+// what leaves the plug-in: the stand-alone edition's session sends nothing.
+
+void ProcessorStateOutlet::sendDeviceValue (const juce::String& command, int value)
+{
+    session.sendLinkMessage (LinkMessage::Category::values, command, value);
+}
+
+void ProcessorStateOutlet::storeDevicePreset (const juce::String& name, int index, int value, int base)
+{
+    session.sendStorePreset (name, index, value, base);
+}
+
+void ProcessorStateOutlet::storeDevicePreset (const juce::String& name, int index, const juce::String& text)
+{
+    session.sendStorePreset (name, index, text);
+}
+
+void ProcessorStateOutlet::sendAutomationMode (int track, int mode)
+{
+    session.sendAutomationMode (track, mode);
+}
+
+void ProcessorStateOutlet::midiModeEdited()
+{
+    session.midiModeEdited();
+}
+
+void ProcessorStateOutlet::midiThruEdited()
+{
+    session.midiThruEdited();
+}
+
+void ProcessorStateOutlet::patternEdited()
+{
+    if (events.stamps.patternEditTracking.load())
+        events.stamps.patternEditTime = platform::currentTimeMillis();
+}
+
+void ProcessorStateOutlet::mappingInfoChanged (int track)
+{
+    events.callMappingInfoChangedListeners (track);
+}
+
+bool ProcessorStateOutlet::isSequencerPlaying() const noexcept
 {
     // The player's own playing byte belongs to the audio thread; these two cells
     // say the same and may be read from here.
     return transportPlaying.get() != 0 || player.running.get() != 0;
 }
 
-//==============================================================================
-// What a state change causes beyond the engine. The device session's gates decide
-// what leaves the plug-in: the stand-alone edition's session sends nothing.
-
-void VarnixAudioProcessor::StateOutlet::sendDeviceValue (const juce::String& command, int value)
+int ProcessorSessionOwner::readIntegerParameter (const juce::AudioProcessorValueTreeState& parameters,
+                                                 const juce::String& id)
 {
-    processor.session.sendLinkMessage (LinkMessage::Category::values, command, value);
-}
+    auto* parameter = parameters.getParameter (id);
 
-void VarnixAudioProcessor::StateOutlet::storeDevicePreset (const juce::String& name, int index, int value, int base)
-{
-    processor.session.sendStorePreset (name, index, value, base);
-}
+    if (parameter == nullptr)
+        return 0;
 
-void VarnixAudioProcessor::StateOutlet::storeDevicePreset (const juce::String& name, int index,
-                                                            const juce::String& text)
-{
-    processor.session.sendStorePreset (name, index, text);
-}
-
-void VarnixAudioProcessor::StateOutlet::sendAutomationMode (int track, int mode)
-{
-    processor.session.sendAutomationMode (track, mode);
-}
-
-void VarnixAudioProcessor::StateOutlet::midiModeEdited()
-{
-    processor.session.midiModeEdited();
-}
-
-void VarnixAudioProcessor::StateOutlet::midiThruEdited()
-{
-    processor.session.midiThruEdited();
-}
-
-void VarnixAudioProcessor::StateOutlet::patternEdited()
-{
-    processor.markPatternEdited();
-}
-
-void VarnixAudioProcessor::StateOutlet::mappingInfoChanged (int track)
-{
-    processor.callMappingInfoChangedListeners (track);
-}
-
-bool VarnixAudioProcessor::StateOutlet::isSequencerPlaying() const noexcept
-{
-    return processor.isSequencerPlaying();
+    return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
 }
 
 //==============================================================================
@@ -210,4 +215,46 @@ std::array<int, 7> VarnixAudioProcessor::getMidiThruValues() const
 std::array<int, 13> VarnixAudioProcessor::getMidiModeValues() const
 {
     return state.getMidiModeValues();
+}
+
+//==============================================================================
+// Automation-track reset (message thread)
+
+void VarnixAudioProcessor::resetAutomationTrack (int track)
+{
+    if (track < 1 || track > automationTrackCount)
+        return;
+
+    auto& target = config.automationTargets[track - 1];
+
+    // The processor's own listener must not hear these: the engine side is cleared here.
+    auto setQuietly = [this] (const juce::Identifier& id, const juce::var& value)
+    { state.setQuietly (id, value); };
+
+    if (target.parameterId.get() >= 1)
+    {
+        const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
+        const int cell = slotOffsetFor (defaultValueId);
+        const int current = config.patternNumber.get();
+
+        for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
+            if (!bank.store().isFilled (p) || p != current)
+                bank.store().set (p, cell, 0.0f);
+
+        setQuietly (defaultValueId, 0.0);
+    }
+
+    config.automationTracks[track - 1].option.set (0);
+    target.parameterId.set (0);
+
+    for (auto& text : target.parameterTexts)
+        text = {};
+
+    target.parameterMin.set (0.0f);
+    target.parameterMax.set (1.0f);
+
+    setQuietly (familyMember (Family::trackParameterId, track), 0);
+
+    // The listeners take 0-based tracks, as everywhere in the processor.
+    callMappingInfoChangedListeners (track - 1);
 }

@@ -3,29 +3,24 @@
 #include "platform/CrashHandler.h"
 
 #include "processor/HostParameter.h"
+#include "processor/SequencerTransportMode.h"
 
 #include <stdexcept>
 
-namespace
-{
-constexpr int reservedMidiEvents = 100;
-}
-
 VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse, std::unique_ptr<varnix::DeviceLink> deviceLink)
-    : juce::AudioProcessor(), edition (varnix::ProcessorEdition::create (editionToUse, *this)),
+    : varnix::MidiPluginBase(),
       parameters (*this, nullptr, "vts", varnix::ProcessorEdition::createParameterLayout (editionToUse)),
       config (editionToUse),
+      edition (varnix::ProcessorEdition::create (editionToUse, { *this, parameters, config, keyboard, midiMapping, bank,
+                                                                  state, events, player, transportPlaying, learnSweep,
+                                                                  learnedNotes, learnedControllers, blockMidiInput,
+                                                                  session, patternLoads })),
+      blockMidiInput ({ config, keyboard, midiMapping, events, learnedNotes, learnedControllers, patternLoads },
+                      edition->decodesDeviceChannelCode()),
       session (edition->talksToDevice(),
                { config, keyboard, bank, state, midiMapping, events, *trackInfo, learnedNotes, learnedControllers },
                sessionOwner, std::move (deviceLink))
 {
-    // Filling and clearing leaves the storage allocated, so the audio thread can
-    // add the first events of a block without allocating.
-    for (int i = 0; i < reservedMidiEvents; ++i)
-        midiOutput.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), i);
-
-    midiOutput.clear();
-
     for (auto* parameter : getParameters())
     {
         if (auto* hostParameter = dynamic_cast<varnix::HostParameter*> (parameter))
@@ -61,32 +56,21 @@ VarnixAudioProcessor::~VarnixAudioProcessor()
         platform::releaseCrashHandler();
 }
 
+std::atomic<int>& VarnixAudioProcessor::sequencerTransportMode() noexcept
+{
+    return varnix::sequencerTransportMode();
+}
+
+std::atomic<int>& varnix::sequencerTransportMode() noexcept
+{
+    static std::atomic<int> mode { 1 };
+    return mode;
+}
+
 //==============================================================================
 const juce::String VarnixAudioProcessor::getName() const
 {
     return edition->getName();
-}
-
-void VarnixAudioProcessor::releaseResources() {}
-
-double VarnixAudioProcessor::getTailLengthSeconds() const
-{
-    return 0.0;
-}
-
-bool VarnixAudioProcessor::acceptsMidi() const
-{
-    return true;
-}
-
-bool VarnixAudioProcessor::producesMidi() const
-{
-    return true;
-}
-
-bool VarnixAudioProcessor::isMidiEffect() const
-{
-    return false;
 }
 
 juce::AudioProcessorEditor* VarnixAudioProcessor::createEditor()
@@ -117,25 +101,6 @@ bool VarnixAudioProcessor::hasEditor() const
     return editorFactory != nullptr;
 }
 
-int VarnixAudioProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int VarnixAudioProcessor::getCurrentProgram()
-{
-    return 0;
-}
-
-void VarnixAudioProcessor::setCurrentProgram (int) {}
-
-const juce::String VarnixAudioProcessor::getProgramName (int)
-{
-    return {};
-}
-
-void VarnixAudioProcessor::changeProgramName (int, const juce::String&) {}
-
 void VarnixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     edition->getStateInformation (destData);
@@ -156,10 +121,5 @@ void VarnixAudioProcessor::setStateInformation (const void* data, int sizeInByte
 //==============================================================================
 int VarnixAudioProcessor::getPatternParameter (const juce::String& parameterId) const
 {
-    auto* parameter = parameters.getParameter (parameterId);
-
-    if (parameter == nullptr)
-        return 0;
-
-    return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
+    return varnix::ProcessorSessionOwner::readIntegerParameter (parameters, parameterId);
 }

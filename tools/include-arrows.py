@@ -14,8 +14,8 @@ import subprocess
 import sys
 
 # Lowest first; folders on one line share a floor. A sub-folder named here is of its own
-# floor, not its parent's: processor/plugins holds the bundles, on top of everything they
-# wire together. Tests, tools and benchmarks stand above all of it and are not checked.
+# floor, not its parent's. plugins holds the bundles' entry points, on top of everything
+# they wire together. Tests, tools and benchmarks stand above all of it and are not checked.
 FLOORS = [
     ["platform"],
     ["engine"],
@@ -24,10 +24,11 @@ FLOORS = [
     ["maxlink"],
     ["processor"],
     ["editions"],
+    ["hostformats"],
     ["theme"],
     ["widgets"],
     ["editor"],
-    ["processor/plugins"],
+    ["plugins"],
     ["installer"],
 ]
 

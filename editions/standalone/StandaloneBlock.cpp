@@ -1,15 +1,21 @@
-// What the stand-alone edition "VarnixVST" does differently from the Max for Live
-// edition in its block: it follows the host's play head instead of a transport signal
-// on the audio inputs and routes the host's plain MIDI itself (mapped functions, MIDI
-// thru). The host chunk and the host notice are the StandaloneHost's.
+// The block of the stand-alone edition "VarnixVST": it follows the host's play head
+// instead of a transport signal on the audio inputs and routes the host's plain MIDI
+// itself (mapped functions, MIDI thru). The host chunk and the host notice are the
+// StandaloneHost's.
 //
-// The block (processBlockStandalone and all it calls) runs on the audio thread: no
-// allocation, no lock, no listener call, no state tree.
+// The block (processBlock and all it calls) runs on the audio thread: no allocation, no
+// lock, no listener call, no state tree.
 
-#include "processor/VarnixAudioProcessor.h"
+#include "editions/standalone/StandaloneEdition.h"
 
-#include "platform/Clock.h"
+#include "processor/LearnSweep.h"
 #include "processor/MidiInputDecoding.h"
+#include "processor/MidiLearnCapture.h"
+#include "processor/PatternLoads.h"
+#include "processor/PreviewNotes.h"
+#include "processor/ProcessorEvents.h"
+#include "processor/SequencerTransportMode.h"
+#include "processor/StateBridge.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
@@ -17,8 +23,8 @@
 
 #include <algorithm>
 
-using namespace varnix;
-
+namespace varnix
+{
 namespace
 {
 constexpr int latchModeOff = 1;
@@ -55,13 +61,7 @@ juce::MidiMessage toJuceMidiMessage (const ChannelMessage& m, int samplePosition
 //==============================================================================
 // Start-up and prepare
 
-std::atomic<int>& VarnixAudioProcessor::sequencerTransportMode() noexcept
-{
-    static std::atomic<int> mode { 1 };
-    return mode;
-}
-
-void VarnixAudioProcessor::initialiseStandalone()
+void StandaloneEdition::initialise()
 {
     // Start-up has opened (and when needed created) the database by now; a database
     // that cannot be read gives no number, which selects the default clock.
@@ -75,21 +75,21 @@ void VarnixAudioProcessor::initialiseStandalone()
     // answered. It follows the engine's pattern for the pattern slots and hands the
     // numbers MIDI learn captured to the mapping table; without a device it stores no
     // MIDI settings anywhere.
-    events.requests.raise (Request::startThreads);
+    parts.events.requests.raise (Request::startThreads);
 }
 
-void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
+int StandaloneEdition::getExtraMidiOutputBytes() const noexcept
 {
     // MIDI thru adds to what a block generates (up to a whole block's capacity): room
-    // for it too, so that the audio thread never grows a buffer. Growing may move the
-    // storage, which the swap with the host tells apart by its address.
-    const int bytes = reservedMidiBytes + MidiThruOutput::blockCapacity * bytesPerThruEvent;
-    midiOutput.ensureSize ((size_t)bytes);
-    spareMidiOutput.ensureSize ((size_t)bytes);
-    reservedMidiBytes = bytes;
-    reservedMidiStorage[0] = midiOutput.data.getRawDataPointer();
-    reservedMidiStorage[1] = spareMidiOutput.data.getRawDataPointer();
-    thru.prepare ((size_t)bytes);
+    // for it too, so that the audio thread never grows a buffer.
+    return MidiThruOutput::blockCapacity * bytesPerThruEvent;
+}
+
+void StandaloneEdition::prepareToPlay (double newSampleRate, int maximumBlockSize, int outputBytes)
+{
+    sampleRate = newSampleRate;
+    blockSize = maximumBlockSize;
+    thru.prepare ((size_t)outputBytes);
 
     hostClock.prepare (newSampleRate, maximumBlockSize, sequencerTransportMode().load());
 }
@@ -97,23 +97,12 @@ void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumB
 //==============================================================================
 // Audio thread
 
-void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& audio,
-                                                   juce::MidiBuffer& midi) noexcept
+void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
+                                      juce::MidiBuffer& output) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const bool onMessageThread = isOnMessageManagerThread();
-
-    if (onMessageThread)
-        events.blockRunsOnMessageThread = true;
-
-    keyboard.applyPendingChanges();
-    applyKeyboardFromEngineIfAsked();
-    prepareMidiOutput();
-
     // Before the MIDI input: the routing drops the note-offs of the block in which the
     // host starts.
-    hostClock.readHostPosition (getPlayHead());
+    hostClock.readHostPosition (parts.plugin.getPlayHead());
 
     // A block in which a track is being learned decodes no MIDI, and must not act on
     // what an earlier block found.
@@ -123,57 +112,56 @@ void VarnixAudioProcessor::processBlockStandalone (juce::AudioBuffer<float>& aud
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays undecoded
     // for the whole block in which a track was being learned.
-    const bool learning = learnSweep.isLearning();
-    sendMidiPing (midiOutput);
+    const bool learning = parts.learnSweep.isLearning();
+    parts.learnSweep.render (output, sampleRate, blockSize);
 
     if (!learning)
         routeMidiInput (midi);
 
-    renderPreviewNotes (midiOutput);
+    renderPreviewNotes (parts.config, parts.player, output);
 
     HostPlayHeadClock::BlockEvents blockEvents;
     blockEvents.firstNoteOffset = firstNoteOnSample;
     blockEvents.stopRequestSeen = stopRequested != 0;
-    blockEvents.quantisationMode = config.quantisationMode.get();
-    hostClock.advance (audio.getNumSamples(), midiOutput, blockEvents);
+    blockEvents.quantisationMode = parts.config.quantisationMode.get();
+    hostClock.advance (audio.getNumSamples(), output, blockEvents);
 
     // Read by the user interface and by the rest-value check of the state handler.
-    transportPlaying = hostClock.isHostPlaying() ? 1 : 0;
-    player.running = hostClock.isSequencerRunning() ? 1 : 0;
+    parts.transportPlaying = hostClock.isHostPlaying() ? 1 : 0;
+    parts.player.running = hostClock.isSequencerRunning() ? 1 : 0;
 
     // Thru last, in the room the block's own events leave; the note-offs of sounding
     // thru notes pass even in a block whose input was not decoded.
-    thru.writeInto (midi, midiOutput);
-
-    // The host receives exactly the MIDI of this block; the incoming events end up in
-    // midiOutput and are cleared at the start of the next one. The audio passes as it came.
-    midi.swapWith (midiOutput);
-
-    if (onMessageThread)
-        events.blockRunsOnMessageThread = false;
+    thru.writeInto (midi, output);
 }
 
-void VarnixAudioProcessor::stopStandaloneForBypass (juce::MidiBuffer& output) noexcept
+void StandaloneEdition::stopForBypass (juce::MidiBuffer& output) noexcept
 {
     hostClock.bypass (output);
     thru.endSoundingNotes (output);
 }
 
-void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept
+void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept
 {
     firstNoteOnSample = 0;
     stopRequested = 0;
 
     const bool hostStarted = hostClock.hostStartedInThisBlock();
 
-    auto applyFunction = [this] (std::int32_t functionId)
+    auto& config = parts.config;
+    auto& keyboard = parts.keyboard;
+    auto& midiMapping = parts.midiMapping;
+    auto& learnedNotes = parts.learnedNotes;
+    auto& learnedControllers = parts.learnedControllers;
+
+    auto applyFunction = [this, &config, &keyboard] (std::int32_t functionId)
     {
         if (const int pattern = functionIdToPattern (functionId); pattern >= 1)
         {
             // The editor's pattern slots hold events.stamps.patternSwitchBusy while they load a pattern
             // or wait for the answer to "Save Changes?": a switch now would load under them.
-            if (pattern != config.patternNumber.get() && config.hold.get() == 0 && !events.stamps.patternSwitchBusy.load())
-                loadPatternFromAudioThread (pattern);
+            if (pattern != config.patternNumber.get() && config.hold.get() == 0 && !parts.events.stamps.patternSwitchBusy.load())
+                parts.patterns.loadPatternFromAudioThread (pattern);
         }
         else if (functionId == MappingFunction::releaseLatchedNotes && keyboard.getLatchMode() != latchModeOff)
         {
@@ -254,7 +242,7 @@ void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) no
             stopRequested = 1;
         }
 
-        const auto& settings = state.getMidiThru();
+        const auto& settings = parts.state.getMidiThru();
         const auto& kinds = settings.kinds;
         const bool consumedPasses = !mapped || kinds[thruConsumed] != 0;
         bool passes = false;
@@ -279,45 +267,4 @@ void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) no
         thru.mark (index, marks);
     }
 }
-
-//==============================================================================
-// Automation-track reset (message thread)
-
-void VarnixAudioProcessor::resetAutomationTrack (int track)
-{
-    if (track < 1 || track > automationTrackCount)
-        return;
-
-    auto& target = config.automationTargets[track - 1];
-
-    // The processor's own listener must not hear these: the engine side is cleared here.
-    auto setQuietly = [this] (const juce::Identifier& id, const juce::var& value)
-    { state.setQuietly (id, value); };
-
-    if (target.parameterId.get() >= 1)
-    {
-        const auto& defaultValueId = familyMember (Family::trackDefaultValue, track);
-        const int cell = slotOffsetFor (defaultValueId);
-        const int current = config.patternNumber.get();
-
-        for (int p = PatternStore::firstUserPattern; p <= PatternStore::lastUserPattern; ++p)
-            if (!bank.store().isFilled (p) || p != current)
-                bank.store().set (p, cell, 0.0f);
-
-        setQuietly (defaultValueId, 0.0);
-    }
-
-    config.automationTracks[track - 1].option.set (0);
-    target.parameterId.set (0);
-
-    for (auto& text : target.parameterTexts)
-        text = {};
-
-    target.parameterMin.set (0.0f);
-    target.parameterMax.set (1.0f);
-
-    setQuietly (familyMember (Family::trackParameterId, track), 0);
-
-    // The listeners take 0-based tracks, as everywhere in the processor.
-    callMappingInfoChangedListeners (track - 1);
-}
+} // namespace varnix

@@ -1,4 +1,5 @@
 // Entry point of VarnixVST.vst3, the stand-alone edition.
+#include "processor/MidiThruOutput.h"
 #include "processor/VarnixAudioProcessor.h"
 
 #include "editor/window/EditorResources.h"

@@ -1,6 +1,5 @@
-// The pattern store's operations: store, load, clear, the modified test, the
-// state-tree refresh after a load, and chaining to the next pattern at a
-// pattern's end.
+// The pattern store's operations: store, load, clear, and chaining to the next
+// pattern at a pattern's end.
 //
 // Two kinds of caller share the cell work. On the message thread the operations
 // run whole: gates, device sends and listener calls included. On the audio
@@ -8,7 +7,10 @@
 // run, through the precomputed cell table, and atomic flags hand the rest to
 // the drain loop of the processor's events on the message thread.
 
-#include "processor/VarnixAudioProcessor.h"
+#include "processor/PatternLoads.h"
+
+#include "processor/ProcessorEdition.h"
+#include "processor/ProcessorEvents.h"
 
 #include "platform/Clock.h"
 #include "state/AppSettings.h"
@@ -56,18 +58,18 @@ struct NoKeyboardHandOver : PatternBank::KeyboardFollower
 //==============================================================================
 // Cell work (any thread)
 
-void VarnixAudioProcessor::storePatternCells (int block) noexcept
+void PatternLoads::storePatternCells (int block) noexcept
 {
     if (!PatternStore::isBlock (block))
         return;
 
     if (PatternStore::isUserPattern (block))
-        events.stamps.patternEditTime = 0;
+        parts.events.stamps.patternEditTime = 0;
 
-    bank.storeCells (block);
+    parts.bank.storeCells (block);
 }
 
-bool VarnixAudioProcessor::applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept
+bool PatternLoads::applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept
 {
     if (!PatternStore::isBlock (block))
         return false;
@@ -76,7 +78,7 @@ bool VarnixAudioProcessor::applyBlockToEngine (int block, KeyboardHandOver keybo
     {
         NoKeyboardHandOver none;
 
-        if (!bank.applyToEngine (block, none))
+        if (!parts.bank.applyToEngine (block, none))
             return false;
 
         // The next block reads the engine's values instead.
@@ -84,14 +86,14 @@ bool VarnixAudioProcessor::applyBlockToEngine (int block, KeyboardHandOver keybo
         return true;
     }
 
-    KeyboardHandOverTo handOver (keyboard, keyboardHandOver == KeyboardHandOver::now);
-    return bank.applyToEngine (block, handOver);
+    KeyboardHandOverTo handOver (parts.keyboard, keyboardHandOver == KeyboardHandOver::now);
+    return parts.bank.applyToEngine (block, handOver);
 }
 
 //==============================================================================
 // Message thread
 
-void VarnixAudioProcessor::storePattern (int pattern, bool sendToDevice)
+void PatternLoads::storePattern (int pattern, bool sendToDevice)
 {
     if (!PatternStore::isBlock (pattern))
         return;
@@ -100,7 +102,7 @@ void VarnixAudioProcessor::storePattern (int pattern, bool sendToDevice)
 
     // The edit and snapshot blocks are always written, or a copy action or the
     // modified test without a ready device would lose the user's edits.
-    if (!isInternalBlock && !edition->mayStoreUserPattern())
+    if (!isInternalBlock && !parts.edition.mayStoreUserPattern())
         return;
 
     storePatternCells (pattern);
@@ -108,42 +110,42 @@ void VarnixAudioProcessor::storePattern (int pattern, bool sendToDevice)
     const bool announced = PatternStore::isUserPattern (pattern) && sendToDevice;
 
     if (announced)
-        countFilledPatterns();
+        parts.bank.countFilledPatterns();
 
-    edition->patternStored (pattern, announced);
+    parts.edition.patternStored (pattern, announced);
 }
 
-void VarnixAudioProcessor::clearPattern (int pattern)
+void PatternLoads::clearPattern (int pattern)
 {
     const bool storedPatternGoes = PatternStore::isUserPattern (pattern) &&
-                                   bank.getStoredValue (pattern, StateIds::patternNo) > 0.0f;
-    bank.clearPattern (pattern);
+                                   parts.bank.getStoredValue (pattern, StateIds::patternNo) > 0.0f;
+    parts.bank.clearPattern (pattern);
 
     // The stand-alone edition's host keeps the stored patterns: one that goes is a change.
     if (storedPatternGoes)
         markHostStateChanged();
 }
 
-void VarnixAudioProcessor::markHostStateChanged() noexcept
+void PatternLoads::markHostStateChanged() noexcept
 {
-    edition->hostStateChanged();
+    parts.edition.hostStateChanged();
 }
 
-bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, int patternNumber)
+bool PatternLoads::loadPattern (int pattern, bool storeModifiedFirst, int patternNumber)
 {
     if (!PatternStore::isBlock (pattern))
-        return events.requests.isRaised (Request::stateRefresh);
+        return parts.events.requests.isRaised (Request::stateRefresh);
 
-    const int target = edition->loadTarget (pattern, patternNumber);
-    const int current = config.patternNumber.get();
+    const int target = parts.edition.loadTarget (pattern, patternNumber);
+    const int current = parts.config.patternNumber.get();
 
     if (storeModifiedFirst && target != current && PatternStore::isUserPattern (current)
-        && edition->storesBeforeLoad (pattern, current, PatternBank::Comparer::messageThread))
+        && parts.edition.storesBeforeLoad (pattern, current, PatternBank::Comparer::messageThread))
     {
         storePattern (current, false);
-        countFilledPatterns();
-        edition->storedBeforeLoad (current);
-        callPatternChangedListeners (0, true);
+        parts.bank.countFilledPatterns();
+        parts.edition.storedBeforeLoad (current);
+        parts.events.callPatternChangedListeners (0, true);
     }
 
     applyBlockToEngine (pattern, KeyboardHandOver::queue);
@@ -151,45 +153,35 @@ bool VarnixAudioProcessor::loadPattern (int pattern, bool storeModifiedFirst, in
     // Loading the edit or default block changes the values, not the pattern number.
     if (PatternStore::isUserPattern (target))
     {
-        events.stamps.patternEditTime = 0;
-        config.patternNumber.set (target);
-        events.requests.raise (Request::followPatternInHost);
+        parts.events.stamps.patternEditTime = 0;
+        parts.config.patternNumber.set (target);
+        parts.events.requests.raise (Request::followPatternInHost);
     }
 
-    const bool previous = events.requests.raise (Request::stateRefresh);
-    events.requests.raise (Request::stateRefreshFromLoad);
+    const bool previous = parts.events.requests.raise (Request::stateRefresh);
+    parts.events.requests.raise (Request::stateRefreshFromLoad);
     return previous;
-}
-
-void VarnixAudioProcessor::loadDefaultPattern()
-{
-    loadPattern (PatternStore::defaultBlock, true);
-}
-
-bool VarnixAudioProcessor::isPatternModified (int pattern)
-{
-    return bank.isModified (pattern);
-}
-
-void VarnixAudioProcessor::refreshStateTree()
-{
-    state.refreshFromEngine();
 }
 
 //==============================================================================
 // Audio thread
 
-void VarnixAudioProcessor::loadPatternFromAudioThread (int pattern) noexcept
+void PatternLoads::loadPatternFromAudioThread (int pattern) noexcept
 {
     loadPatternCells (pattern, KeyboardHandOver::now);
 }
 
-void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept
+void PatternLoads::loadPatternFromHostThread (int pattern) noexcept
+{
+    loadPatternCells (pattern, KeyboardHandOver::nextBlock);
+}
+
+void PatternLoads::loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept
 {
     if (!PatternStore::isBlock (pattern))
         return;
 
-    const int current = config.patternNumber.get();
+    const int current = parts.config.patternNumber.get();
 
     if (pattern != current && PatternStore::isUserPattern (current))
     {
@@ -198,13 +190,13 @@ void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keybo
         const auto comparer = keyboardHandOver == KeyboardHandOver::now ? PatternBank::Comparer::audioThread
                                                                          : PatternBank::Comparer::hostThread;
 
-        if (edition->storesBeforeLoad (pattern, current, comparer))
+        if (parts.edition.storesBeforeLoad (pattern, current, comparer))
         {
             storePatternCells (current);
-            countFilledPatterns();
+            parts.bank.countFilledPatterns();
             // The device store, the filled list and the listeners follow on the message thread.
-            events.patternsStoredOffMessageThread.fetch_or (1u << current);
-            events.requests.raise (Request::finishPatternStores);
+            parts.events.patternsStoredOffMessageThread.fetch_or (1u << current);
+            parts.events.requests.raise (Request::finishPatternStores);
         }
     }
 
@@ -215,27 +207,24 @@ void VarnixAudioProcessor::loadPatternCells (int pattern, KeyboardHandOver keybo
 
     if (PatternStore::isUserPattern (pattern))
     {
-        events.stamps.patternEditTime = 0;
-        config.patternNumber.set (pattern);
-        events.requests.raise (Request::followPatternInHost);
+        parts.events.stamps.patternEditTime = 0;
+        parts.config.patternNumber.set (pattern);
+        parts.events.requests.raise (Request::followPatternInHost);
     }
 
-    events.requests.raise (Request::stateRefresh);
-    events.requests.raise (Request::stateRefreshFromLoad);
+    parts.events.requests.raise (Request::stateRefresh);
+    parts.events.requests.raise (Request::stateRefreshFromLoad);
 }
 
-void VarnixAudioProcessor::applyKeyboardFromEngineIfAsked() noexcept
+void PatternLoads::applyKeyboardFromEngine() noexcept
 {
-    if (!keyboardFromEngineRequested.exchange (false))
-        return;
-
-    keyboard.applySetting (KeyboardSetting::rootNote, config.rootNote.get());
-    keyboard.applySetting (KeyboardSetting::scaleMask, config.scaleNotes.get());
+    parts.keyboard.applySetting (KeyboardSetting::rootNote, parts.config.rootNote.get());
+    parts.keyboard.applySetting (KeyboardSetting::scaleMask, parts.config.scaleNotes.get());
 }
 
-void VarnixAudioProcessor::advanceToNextPattern() noexcept
+void PatternLoads::advanceToNextPattern() noexcept
 {
-    const int target = bank.choosePatternAtEnd();
+    const int target = parts.bank.choosePatternAtEnd();
 
     // A target from outside (a "nextpattern" the device sent) that names no user
     // pattern is not loaded.
@@ -243,26 +232,21 @@ void VarnixAudioProcessor::advanceToNextPattern() noexcept
         loadPatternFromAudioThread (target);
 }
 
-void VarnixAudioProcessor::patternEndTrampoline (void* processor)
+void PatternLoads::patternEndTrampoline (void* loads)
 {
-    static_cast<VarnixAudioProcessor*> (processor)->advanceToNextPattern();
-}
-
-PatternEndCallback VarnixAudioProcessor::getPatternEndCallback() noexcept
-{
-    return { &VarnixAudioProcessor::patternEndTrampoline, this };
+    static_cast<PatternLoads*> (loads)->advanceToNextPattern();
 }
 
 //==============================================================================
 // Message thread follow-up of loads off the message thread
 
-void VarnixAudioProcessor::finishPatternStores()
+void PatternLoads::finishPatternStores()
 {
-    const auto stored = events.patternsStoredOffMessageThread.exchange (0);
+    const auto stored = parts.events.patternsStoredOffMessageThread.exchange (0);
 
     if (stored == 0)
         return;
 
-    edition->storedOffMessageThread (stored);
-    callPatternChangedListeners (0, true);
+    parts.edition.storedOffMessageThread (stored);
+    parts.events.callPatternChangedListeners (0, true);
 }

@@ -2,7 +2,7 @@
 // calls in place of
 // the framework's own reader when a host hands back the wrapper's private state.
 
-#include "editions/standalone/FrameworkPrivateState.h"
+#include "hostformats/FrameworkPrivateState.h"
 #include "storage/Log.h"
 
 #include <juce_data_structures/juce_data_structures.h>

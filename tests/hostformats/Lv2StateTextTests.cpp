@@ -5,7 +5,7 @@
 // gigabytes).
 
 #include "processor/HostChunk.h"
-#include "editions/standalone/Lv2StateText.h"
+#include "hostformats/Lv2StateText.h"
 
 #include <gtest/gtest.h>
 

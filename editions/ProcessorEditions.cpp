@@ -1,16 +1,18 @@
+// The editions the processor is built with: the one place that names both.
+
 #include "processor/ProcessorEdition.h"
 
-#include "processor/MaxForLiveEdition.h"
-#include "processor/StandaloneEdition.h"
+#include "editions/maxforlive/MaxForLiveEdition.h"
+#include "editions/standalone/StandaloneEdition.h"
 
 namespace varnix
 {
-std::unique_ptr<ProcessorEdition> ProcessorEdition::create (Edition edition, VarnixAudioProcessor& processor)
+std::unique_ptr<ProcessorEdition> ProcessorEdition::create (Edition edition, const Parts& parts)
 {
     if (edition == Edition::standalone)
-        return std::make_unique<StandaloneEdition> (processor);
+        return std::make_unique<StandaloneEdition> (parts);
 
-    return std::make_unique<MaxForLiveEdition> (processor);
+    return std::make_unique<MaxForLiveEdition> (parts);
 }
 
 const ProcessorEdition::Facts& ProcessorEdition::factsOf (Edition edition) noexcept

@@ -1,4 +1,4 @@
-#include "editions/standalone/Lv2StateText.h"
+#include "hostformats/Lv2StateText.h"
 
 #include "processor/HostChunk.h"
 #include "storage/Log.h"

@@ -1,13 +1,21 @@
 // The stand-alone edition's side of the processor's variation points. The block is
-// in ProcessorStandalone.cpp, the host chunk and the host notice in StandaloneHost.cpp.
+// in StandaloneBlock.cpp, the host chunk and the host notice in StandaloneHost.cpp.
 
-#include "processor/StandaloneEdition.h"
+#include "editions/standalone/StandaloneEdition.h"
 
 #include "processor/HostParameter.h"
-#include "processor/VarnixAudioProcessor.h"
 
 namespace varnix
 {
+StandaloneEdition::StandaloneEdition (const Parts& processorParts)
+    : parts (processorParts),
+      hostClock (parts.player, parts.keyboard),
+      hostOwner (parts.patterns),
+      standaloneHost ({ parts.config, parts.bank, parts.state, parts.midiMapping, parts.events, parts.parameters },
+                      hostOwner)
+{
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -17,42 +25,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createPar
     return layout;
 }
 
-void StandaloneEdition::initialise()
-{
-    processor.initialiseStandalone();
-}
-
-void StandaloneEdition::prepareToPlay (double sampleRate, int maximumBlockSize)
-{
-    processor.prepareStandalone (sampleRate, maximumBlockSize);
-}
-
-void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
-{
-    // No transport signal comes in: the block follows the host's play head.
-    processor.processBlockStandalone (audio, midi);
-}
-
-void StandaloneEdition::stopForBypass (juce::MidiBuffer& output) noexcept
-{
-    processor.stopStandaloneForBypass (output);
-}
-
 void StandaloneEdition::routeHostMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {
-    processor.thru.beginBlock();
-    processor.routeMidiInput (input);
-    processor.thru.writeInto (input, output);
+    thru.beginBlock();
+    routeMidiInput (input);
+    thru.writeInto (input, output);
 }
 
 void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)
 {
-    processor.standaloneHost.writeChunk (destination);
+    standaloneHost.writeChunk (destination);
 }
 
 void StandaloneEdition::setStateInformation (const void* data, int sizeInBytes)
 {
-    processor.standaloneHost.readChunk (data, sizeInBytes);
+    standaloneHost.readChunk (data, sizeInBytes);
 }
 
 void StandaloneEdition::addLearnPing (juce::MidiBuffer& midi, int, int controller, int value) const noexcept
@@ -65,21 +52,22 @@ void StandaloneEdition::patternStored (int block, bool)
 {
     // The host hears of every store but of the snapshot, which is no change of state.
     if (block != PatternStore::snapshotBlock)
-        processor.standaloneHost.markPatternStored();
+        standaloneHost.markPatternStored();
 }
 
 bool StandaloneEdition::storesBeforeLoad (int pattern, int current, PatternBank::Comparer comparer) noexcept
 {
-    return pattern > 0 && processor.bank.isModified (current, comparer);
+    return pattern > 0 && parts.bank.isModified (current, comparer);
 }
 
 void StandaloneEdition::storedOffMessageThread (std::uint32_t)
 {
-    processor.standaloneHost.markStateChanged();
+    standaloneHost.markStateChanged();
 }
 
 void StandaloneEdition::hostStateChanged() noexcept
 {
-    processor.standaloneHost.markStateChanged();
+    standaloneHost.markStateChanged();
 }
+
 } // namespace varnix

@@ -1,4 +1,4 @@
-#include "editions/standalone/FrameworkPrivateState.h"
+#include "hostformats/FrameworkPrivateState.h"
 
 #include <cmath>
 #include <cstdint>

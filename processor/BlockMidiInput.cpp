@@ -2,12 +2,16 @@
 // notes and controllers mapped to remote functions, and the per-block facts the
 // clock needs (first note-on, stop request).
 //
-// processMidiInput runs on the audio thread: no allocation, no lock, no listener
+// BlockMidiInput::process runs on the audio thread: no allocation, no lock, no listener
 // call. A mapped pattern switch goes through loadPatternFromAudioThread, which does
 // the cell work and leaves the rest to the message thread.
 
+#include "processor/BlockMidiInput.h"
+
 #include "processor/MidiInputDecoding.h"
-#include "processor/VarnixAudioProcessor.h"
+#include "processor/MidiLearnCapture.h"
+#include "processor/PatternLoads.h"
+#include "processor/ProcessorEvents.h"
 
 #include <algorithm>
 
@@ -15,29 +19,6 @@ using namespace varnix;
 
 namespace varnix
 {
-bool readChannelMessage (const std::uint8_t* data, int numBytes, ChannelMessage& message) noexcept
-{
-    if (data == nullptr || numBytes < 1 || data[0] < 0x80 || data[0] >= 0xf0)
-        return false;
-
-    ChannelMessage read;
-    read.status = data[0];
-
-    const int needed = read.numBytes();
-
-    if (numBytes < needed)
-        return false;
-
-    read.data1 = data[1];
-    read.data2 = needed > 2 ? data[2] : 0;
-
-    if (read.data1 > 0x7f || read.data2 > 0x7f)
-        return false;
-
-    message = read;
-    return true;
-}
-
 ChannelMessage decodeDeviceChannelCode (const ChannelMessage& received) noexcept
 {
     if (!received.isNoteMessage())
@@ -79,33 +60,6 @@ bool isPatternSwitch (std::int32_t functionId) noexcept
     return functionIdToPattern (functionId) >= 1;
 }
 
-/** Runs a mapped function on the audio thread. */
-void runMappedFunction (VarnixAudioProcessor& processor, std::int32_t functionId) noexcept
-{
-    const int pattern = functionIdToPattern (functionId);
-
-    if (pattern >= 1)
-    {
-        if (pattern != processor.getSequencerConfig().patternNumber.get() && processor.getSequencerConfig().hold.get() == 0)
-            processor.loadPatternFromAudioThread (pattern);
-
-        return;
-    }
-
-    if (functionId == releaseLatchedNotesFunction && processor.getKeyboardState().getLatchMode() != latchOff)
-        processor.getKeyboardState().releaseHeldNotes();
-
-    // Transport functions are stored and exchanged, but nothing acts on them.
-}
-
-/** The editor's pattern slots hold events.stamps.patternSwitchBusy while they load a pattern or wait for
-    their save question; a mapped switch then would load under them. The Max for Live edition
-    holds mapped switches back for notes and controllers alike. */
-bool isMappedSwitchBlocked (bool holdsSwitches, VarnixAudioProcessor& processor, std::int32_t functionId) noexcept
-{
-    return holdsSwitches && isPatternSwitch (functionId) && processor.getEditStamps().patternSwitchBusy.load();
-}
-
 juce::MidiMessage toMidiMessage (const ChannelMessage& m, int samplePosition) noexcept
 {
     // Short messages live inside MidiMessage: constructing one does not allocate.
@@ -116,12 +70,41 @@ juce::MidiMessage toMidiMessage (const ChannelMessage& m, int samplePosition) no
 }
 } // namespace
 
-void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) noexcept
+/** Runs a mapped function on the audio thread. */
+void BlockMidiInput::runMappedFunction (std::int32_t functionId) noexcept
+{
+    const int pattern = functionIdToPattern (functionId);
+
+    if (pattern >= 1)
+    {
+        if (pattern != parts.config.patternNumber.get() && parts.config.hold.get() == 0)
+            parts.patterns.loadPatternFromAudioThread (pattern);
+
+        return;
+    }
+
+    if (functionId == releaseLatchedNotesFunction && parts.keyboard.getLatchMode() != latchOff)
+        parts.keyboard.releaseHeldNotes();
+
+    // Transport functions are stored and exchanged, but nothing acts on them.
+}
+
+/** The editor's pattern slots hold events.stamps.patternSwitchBusy while they load a pattern or wait for
+    their save question; a mapped switch then would load under them. The Max for Live edition
+    holds mapped switches back for notes and controllers alike. */
+bool BlockMidiInput::isMappedSwitchBlocked (std::int32_t functionId) const noexcept
+{
+    return useDeviceChannelCode && isPatternSwitch (functionId) && parts.events.stamps.patternSwitchBusy.load();
+}
+
+void BlockMidiInput::process (const juce::MidiBuffer& midiInput) noexcept
 {
     stopRequested = 0;
     firstNoteOnSample = 0;
 
-    const bool useDeviceChannelCode = edition->decodesDeviceChannelCode();
+    auto& learnedNotes = parts.learnedNotes;
+    auto& learnedControllers = parts.learnedControllers;
+    auto& midiMapping = parts.midiMapping;
 
     for (const auto event : midiInput)
     {
@@ -154,8 +137,8 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
                     {
                         consumed = true;
 
-                        if (!isMappedSwitchBlocked (useDeviceChannelCode, *this, function))
-                            runMappedFunction (*this, function);
+                        if (!isMappedSwitchBlocked (function))
+                            runMappedFunction (function);
                     }
                 }
             }
@@ -180,8 +163,8 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
                 {
                     consumed = true;
 
-                    if (!isMappedSwitchBlocked (useDeviceChannelCode, *this, function))
-                        runMappedFunction (*this, function);
+                    if (!isMappedSwitchBlocked (function))
+                        runMappedFunction (function);
                 }
             }
         }
@@ -191,29 +174,10 @@ void VarnixAudioProcessor::processMidiInput (const juce::MidiBuffer& midiInput) 
 
         if (!consumed)
         {
-            keyboard.handleMidiMessage (toMidiMessage (m, s), s);
+            parts.keyboard.handleMidiMessage (toMidiMessage (m, s), s);
 
             if (firstNoteOnSample == 0 && m.isNoteOnWithVelocity())
                 firstNoteOnSample = s;
         }
     }
-}
-
-void VarnixAudioProcessor::drainLearnedNumbers (const std::function<void (int)>& noteLearned,
-                                                const std::function<void (int)>& controllerLearned)
-{
-    auto drain = [] (MidiLearnCapture& capture, const std::function<void (int)>& learned)
-    {
-        if (!capture.isCapturing() || capture.getCount() == 0)
-            return;
-
-        const auto numbers = capture.takeAll();
-
-        if (learned != nullptr)
-            for (int i = 0; i < numbers.count; ++i)
-                learned (numbers.items[static_cast<size_t> (i)]);
-    };
-
-    drain (learnedNotes, noteLearned);
-    drain (learnedControllers, controllerLearned);
 }

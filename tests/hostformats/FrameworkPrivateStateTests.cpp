@@ -1,7 +1,7 @@
 // The bounded reader of the framework's private state in the VST3 state trailer: what the
 // wrapper writes is read, anything else is refused whole, quickly and without recursion.
 
-#include "editions/standalone/FrameworkPrivateState.h"
+#include "hostformats/FrameworkPrivateState.h"
 #include "support/HostilePrivateStates.h"
 
 #include <gtest/gtest.h>
