@@ -25,6 +25,8 @@ public:
     void prepareToPlay (double, int) override {}
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
     void stopForBypass (juce::MidiBuffer& output) noexcept override;
+    /** The device's transport signal starts the clock again on the beat by itself. */
+    void followHostWhileBypassed (int) noexcept override {}
     /** The Max device keeps all state of this edition: the host gets nothing. */
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}

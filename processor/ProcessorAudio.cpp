@@ -49,14 +49,18 @@ void VarnixAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
 
 void VarnixAudioProcessor::reserveMidiOutput (int maximumBlockSize)
 {
+    // MIDI thru (and in either edition the note-offs of notes that passed a bypass) adds up
+    // to a block's capacity to what a block generates: room for it too, so that the audio
+    // thread never grows a buffer.
     const int events = std::max (maximumBlockSize, 1) * eventsPerTick + eventsPerBlock;
-    reservedMidiBytes = events * bytesPerEvent;
+    reservedMidiBytes = (events + MidiThruOutput::blockCapacity) * bytesPerEvent;
 
     midiOutput.ensureSize ((size_t)reservedMidiBytes);
     spareMidiOutput.ensureSize ((size_t)reservedMidiBytes);
 
     reservedMidiStorage[0] = midiOutput.data.getRawDataPointer();
     reservedMidiStorage[1] = spareMidiOutput.data.getRawDataPointer();
+    thru.prepare ((size_t)reservedMidiBytes);
 }
 
 bool VarnixAudioProcessor::holdsReservedStorage (const juce::MidiBuffer& buffer) const noexcept
@@ -111,6 +115,11 @@ void VarnixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio
         bypassed = true;
         endPlaybackForBypass (midi);
     }
+
+    // The host's notes pass the plug-in by: each gets its note-off when the host sends it,
+    // also once the plug-in plays again, whatever thru and a transport start let pass then.
+    thru.notePassedBy (midi);
+    edition->followHostWhileBypassed (audio.getNumSamples());
 
     publishKeyboardSnapshot();
 
@@ -195,6 +204,13 @@ void VarnixAudioProcessor::processBlockMaxForLive (juce::AudioBuffer<float>& aud
     renderPreviewNotes (midiOutput);
 
     advanceClock (audio, midiOutput);
+
+    // The note-offs of notes that passed the bypassed plug-in by, as the host sends them.
+    if (thru.getSoundingCount() > 0)
+    {
+        thru.beginBlock();
+        thru.writeInto (midi, midiOutput);
+    }
 
     // Swapping hands the host exactly the generated MIDI without copying or
     // allocating; the incoming events end up in midiOutput and are cleared at the

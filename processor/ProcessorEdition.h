@@ -61,6 +61,9 @@ public:
     /** Audio thread, the first block the host bypasses: the clock stops (its note-offs into
         output at sample 0) so that the next played block starts as at a transport start. */
     virtual void stopForBypass (juce::MidiBuffer& output) noexcept = 0;
+    /** Audio thread, every block the host bypasses, after stopForBypass: the transport goes
+        on behind the bypass. */
+    virtual void followHostWhileBypassed (int numSamples) noexcept = 0;
     virtual void getStateInformation (juce::MemoryBlock& destination) = 0;
     virtual void setStateInformation (const void* data, int sizeInBytes) = 0;
 

@@ -27,9 +27,6 @@ constexpr int allSoundOffControllerNumber = 120;
 constexpr int modWheelController = 1;
 constexpr int timeCodeClock = 2; // sequencer_transport_mode
 
-// A MidiBuffer keeps a 32-bit sample position and a 16-bit size before the bytes.
-constexpr int bytesPerThruEvent = 4 + 2 + 3;
-
 // The seven thru kind flags, in the order of MidiThruFlags::kinds.
 enum ThruKind
 {
@@ -80,17 +77,7 @@ void VarnixAudioProcessor::initialiseStandalone()
 
 void VarnixAudioProcessor::prepareStandalone (double newSampleRate, int maximumBlockSize)
 {
-    // MIDI thru adds to what a block generates (up to a whole block's capacity): room
-    // for it too, so that the audio thread never grows a buffer. Growing may move the
-    // storage, which the swap with the host tells apart by its address.
-    const int bytes = reservedMidiBytes + MidiThruOutput::blockCapacity * bytesPerThruEvent;
-    midiOutput.ensureSize ((size_t)bytes);
-    spareMidiOutput.ensureSize ((size_t)bytes);
-    reservedMidiBytes = bytes;
-    reservedMidiStorage[0] = midiOutput.data.getRawDataPointer();
-    reservedMidiStorage[1] = spareMidiOutput.data.getRawDataPointer();
-    thru.prepare ((size_t)bytes);
-
+    // The room for MIDI thru is reserved with the block's own (reserveMidiOutput).
     hostClock.prepare (newSampleRate, maximumBlockSize, sequencerTransportMode().load());
 }
 
@@ -157,6 +144,12 @@ void VarnixAudioProcessor::stopStandaloneForBypass (juce::MidiBuffer& output) no
 {
     hostClock.bypass (output);
     thru.endSoundingNotes (output);
+}
+
+void VarnixAudioProcessor::followHostWhileBypassed (int numSamples) noexcept
+{
+    hostClock.readHostPosition (getPlayHead());
+    hostClock.followBypassedBlock (numSamples);
 }
 
 void VarnixAudioProcessor::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept

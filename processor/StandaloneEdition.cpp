@@ -38,6 +38,11 @@ void StandaloneEdition::stopForBypass (juce::MidiBuffer& output) noexcept
     processor.stopStandaloneForBypass (output);
 }
 
+void StandaloneEdition::followHostWhileBypassed (int numSamples) noexcept
+{
+    processor.followHostWhileBypassed (numSamples);
+}
+
 void StandaloneEdition::routeHostMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {
     processor.thru.beginBlock();

@@ -24,6 +24,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept override;
     void stopForBypass (juce::MidiBuffer& output) noexcept override;
+    void followHostWhileBypassed (int numSamples) noexcept override;
     /** The routing of the host's MIDI alone, as a block runs it (keyboard, mapped functions,
         learned numbers), and the thru it adds to output, which holds the block's own events;
         without the rest of the block (the clock, the sequencer's own events). Audio thread. */

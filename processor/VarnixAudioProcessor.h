@@ -580,10 +580,11 @@ private:
     void initialiseStandalone();
     /** Audio thread: the whole block of the stand-alone edition. */
     void processBlockStandalone (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
-    /** Audio thread, the first bypassed block: the clock stops and forgets the transport,
-        the thru notes sounding end. */
+    /** Audio thread, the first bypassed block: the clock stops, the thru notes sounding end. */
     void stopStandaloneForBypass (juce::MidiBuffer& output) noexcept;
-    /** From prepareToPlay: room for MIDI thru, and the clock takes the sample rate. */
+    /** Audio thread, every bypassed block: the clock follows the host's transport on. */
+    void followHostWhileBypassed (int numSamples) noexcept;
+    /** From prepareToPlay: the clock takes the sample rate. */
     void prepareStandalone (double newSampleRate, int maximumBlockSize);
 
     /** The stand-alone routing without the thru's output: keyboard, mapped functions,
@@ -592,7 +593,8 @@ private:
 
     /** The MIDI thru of the block, the thru notes sounding; audio thread only, after
         prepareToPlay. A block carries at most MidiThruOutput::blockCapacity events out;
-        its own events come first, thru has what they leave. */
+        its own events come first, thru has what they leave. In either edition it also
+        keeps the notes that passed the bypassed plug-in by, whose note-offs pass later. */
     varnix::MidiThruOutput thru;
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */

@@ -62,6 +62,10 @@ namespace
             {
                 ppq += (double)played / samplesPerBeat;
 
+                for (const auto& [at, samples] : options.jumps)
+                    if (at <= sample && (options.stopSample < 0 || at < options.stopSample))
+                        ppq += (double)samples / samplesPerBeat;
+
                 if (options.loop && options.startPosition < options.loop->second &&
                     ppq >= options.loop->second)
                 {
@@ -551,6 +555,10 @@ namespace
 
             if (options.startSample > position)
                 end = juce::jmin (end, options.startSample);
+
+            for (const auto& jump : options.jumps)
+                if (jump.first > position)
+                    end = juce::jmin (end, jump.first);
 
             // And the editor's opening and closing.
             for (const auto edge : { editorOpensAt, editorClosesAt })
