@@ -19,6 +19,11 @@ namespace
     // rounding of a host's position.
     constexpr double relocationTolerance = 1.0 / 512.0;
 
+    // A waiting start is released where the host's position reaches the beat to within the
+    // rounding of a host's position (a float's, as an LV2 host's bar beat is): a position
+    // computed as 6.999999999 at the sample that is beat 7 is on it.
+    constexpr double beatRounding = 1.0e-6;
+
     double fraction (double position) noexcept
     {
         return std::abs (std::fmod (position, 1.0));
@@ -316,7 +321,7 @@ void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& outpu
 
         if (transportMode == syncToHost && nextBeat > noPosition)
         {
-            if (!(hostPlaying && hostPpq + x >= nextBeat))
+            if (!(hostPlaying && hostPpq + x >= nextBeat - beatRounding))
                 continue;
             nextBeat = noPosition;
         }
@@ -410,7 +415,7 @@ void HostPlayHeadClock::advanceSynced (int numSamples, juce::MidiBuffer& output,
 
             if (nextBeat > noPosition && !followFree)
             {
-                if (!(hostPlaying && hostPpq + x >= nextBeat))
+                if (!(hostPlaying && hostPpq + x >= nextBeat - beatRounding))
                     continue;
                 nextBeat = noPosition;
             }

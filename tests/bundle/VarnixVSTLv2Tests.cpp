@@ -1225,10 +1225,11 @@ const TimedHost timedHosts[] = {
 constexpr long long samplesPerBeat = 24000; // 120 bpm at 48 kHz
 
 /** A run at 120 bpm and 48 kHz of this many samples, the transport at frame startFrame at
-    sample 0, with further options. */
+    sample 0 and stopping 3,000 samples before the end, with further options. */
 HostResult runTimed (const TimedHost& host, long long samples, long long startFrame, juce::StringArray options)
 {
-    options.addArray ({ "--sample-rate", "48000", "--tempo", "120", "--samples", juce::String (samples) });
+    options.addArray ({ "--sample-rate", "48000", "--tempo", "120", "--samples", juce::String (samples), "--stop-at",
+                        juce::String (samples - 3000) });
     if (host.lilv)
     {
         options.addArray ({ "--start-frame", juce::String (startFrame) });
@@ -1351,7 +1352,7 @@ TEST_F (VarnixLv2, ANotePressedWhileBypassedEndsWhenTheHostEndsIt)
         {
             SCOPED_TRACE (std::string (host.name) + ", " + release.name);
             juce::StringArray options { "--sample-rate", "48000", "--tempo", "120", "--samples", "96000",
-                                        "--midi-in", "30000:90 40 64",
+                                        "--stop-at", "90000", "--midi-in", "30000:90 40 64",
                                         "--midi-in", juce::String (release.offAt) + ":80 40 00" };
             if (host.lilv)
             {

@@ -60,11 +60,14 @@ namespace
 
             if (options.playing)
             {
-                ppq += (double)played / samplesPerBeat;
+                // From whole sample counts: a host that reaches a beat reports it exactly.
+                auto moved = played;
 
                 for (const auto& [at, samples] : options.jumps)
                     if (at <= sample && (options.stopSample < 0 || at < options.stopSample))
-                        ppq += (double)samples / samplesPerBeat;
+                        moved += samples;
+
+                ppq += (double)moved / samplesPerBeat;
 
                 if (options.loop && options.startPosition < options.loop->second &&
                     ppq >= options.loop->second)

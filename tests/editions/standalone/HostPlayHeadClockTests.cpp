@@ -709,11 +709,14 @@ TEST (HostPlayHeadClock, AfterAJumpTheNotesComeAsFromAHostThatStartedThere)
                 rig.block (host, 512, {}, everyBlock || first);
                 first = false;
             }
+            const auto end = rig.elapsed;
+            host.playing = false; // ends the last note
+            rig.block (host, 512);
 
             ClockRig reference (sampleRateSetting);
             FakeHost referenceHost;
             referenceHost.ppq = target;
-            reference.run (referenceHost, length - jumpAt, 512);
+            reference.run (referenceHost, end - jumpAt, 512);
 
             std::vector<double> expected;
             for (int s = 0; s < jumpAt; s += 6000)
