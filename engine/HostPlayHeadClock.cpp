@@ -14,6 +14,15 @@ namespace
     constexpr int latchOn = 2;
     constexpr int quantisationOn = 1;
     constexpr double fallbackSampleRate = 44100.0;
+    // A host position further than this (in beats, a millisecond at 120 beats per minute)
+    // from where the last block left it is a new place on the host's timeline, not the
+    // rounding of a host's position.
+    constexpr double relocationTolerance = 1.0 / 512.0;
+
+    // A waiting start is released where the host's position reaches the beat to within the
+    // rounding of a host's position (a float's, as an LV2 host's bar beat is): a position
+    // computed as 6.999999999 at the sample that is beat 7 is on it.
+    constexpr double beatRounding = 1.0e-6;
 
     double fraction (double position) noexcept
     {
@@ -74,7 +83,10 @@ void HostPlayHeadClock::readHostPosition (
         previousPpq = hostPpq;
         const auto ppq = position->getPpqPosition();
         if (isFinite (ppq))
+        {
             hostPpq = *ppq;
+            positionGiven = true;
+        }
     }
 
     hostLooping = position->getIsLooping();
@@ -126,15 +138,32 @@ void HostPlayHeadClock::bypass (juce::MidiBuffer& output) noexcept
 
     sequencerRunning = false;
     wasSequencerRunning = false;
-    hostPlaying = false;
+    // The host's transport goes on behind the bypass (followBypassedBlock): the first block
+    // played after it starts as at a transport start, wherever the host is then.
     wasHostPlaying = false;
-    hostPpq = noPosition;
-    previousPpq = noPosition;
     nextBeat = noPosition;
     loopRestartBeat = noPosition;
-    expectedPpq = noPosition;
     waitForBeat = false;
     restartOnBeat = false;
+}
+
+void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
+{
+    effectiveSampleRate = (sampleRate > 0.0 && std::isfinite (sampleRate)) ? sampleRate : fallbackSampleRate;
+
+    if (!positionGiven && hostPlaying && expectedPpq > noPosition)
+    {
+        previousPpq = hostPpq;
+        hostPpq = expectedPpq;
+    }
+
+    positionGiven = false;
+    expectNextBlock (numSamples, tempoBpm / 60.0 / effectiveSampleRate);
+}
+
+void HostPlayHeadClock::expectNextBlock (int numSamples, double beatsPerSample) noexcept
+{
+    expectedPpq = hostPlaying && hostPpq > noPosition ? hostPpq + numSamples * beatsPerSample : noPosition;
 }
 
 void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept
@@ -145,9 +174,39 @@ void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int 
 void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
 {
     effectiveSampleRate = (sampleRate > 0.0 && std::isfinite (sampleRate)) ? sampleRate : fallbackSampleRate;
+
+    // The block's position: the host's, or where the last one ran on to at the tempo (an LV2
+    // host sends its position only where its transport changes).
+    bool relocated = false;
+    if (positionGiven)
+    {
+        positionGiven = false;
+        relocated = clockMode == Mode::sampleRate && std::abs (hostPpq - expectedPpq) > relocationTolerance;
+    }
+    else if (hostPlaying)
+    {
+        previousPpq = hostPpq;
+        hostPpq = expectedPpq;
+    }
+
     keyboard.setTransportActive (hostPlaying);
 
     const int transportMode = keyboard.getTransportMode();
+
+    // The host is elsewhere on its timeline than the last block left it (a locate, a jump, a
+    // dropout): the sample-rate clock starts again there as at a transport start, and a
+    // sequencer that follows the host starts its pattern anew on the host's beat grid. (The
+    // time-code clock follows the position itself.)
+    if (relocated && hostPlaying && wasHostPlaying)
+    {
+        wasHostPlaying = false;
+        nextBeat = noPosition;
+        waitForBeat = false;
+        restartOnBeat = false;
+
+        if (transportMode == syncToHost)
+            wasSequencerRunning = false;
+    }
 
     if (!hostPlaying)
     {
@@ -214,11 +273,13 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
 void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& output,
                                          const BlockEvents& events) noexcept
 {
+    const double samplesPerBeat = 60.0 / tempoBpm * effectiveSampleRate;
+    const double beatsPerSample = 1.0 / samplesPerBeat;
+    expectNextBlock (numSamples, beatsPerSample);
+
     if (!sequencerRunning)
         return;
 
-    const double samplesPerBeat = 60.0 / tempoBpm * effectiveSampleRate;
-    const double beatsPerSample = 1.0 / samplesPerBeat;
     const int transportMode = keyboard.getTransportMode();
 
     int firstSample = 0;
@@ -260,7 +321,7 @@ void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& outpu
 
         if (transportMode == syncToHost && nextBeat > noPosition)
         {
-            if (!(hostPlaying && hostPpq + x >= nextBeat))
+            if (!(hostPlaying && hostPpq + x >= nextBeat - beatRounding))
                 continue;
             nextBeat = noPosition;
         }
@@ -354,7 +415,7 @@ void HostPlayHeadClock::advanceSynced (int numSamples, juce::MidiBuffer& output,
 
             if (nextBeat > noPosition && !followFree)
             {
-                if (!(hostPlaying && hostPpq + x >= nextBeat))
+                if (!(hostPlaying && hostPpq + x >= nextBeat - beatRounding))
                     continue;
                 nextBeat = noPosition;
             }
@@ -404,7 +465,6 @@ void HostPlayHeadClock::advanceSynced (int numSamples, juce::MidiBuffer& output,
         }
     }
 
-    if (hostPlaying)
-        expectedPpq = hostPpq + numSamples * beatsPerSample;
+    expectNextBlock (numSamples, beatsPerSample);
 }
 } // namespace varnix

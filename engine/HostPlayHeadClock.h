@@ -50,14 +50,22 @@ public:
     void prepare (double sampleRate, int blockSize, int sequencerTransportMode) noexcept;
 
     /** Reads the play head into the transport fields. Without a play head, or when it gives
-        no position, every field keeps its value. */
+        no position, every field keeps its value; the next advance then runs the host's
+        position on from where the last one left it. */
     void readHostPosition (juce::AudioPlayHead* playHead);
     void readHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
 
     /** The host started playing in this block: the MIDI input drops the block's note-offs. */
     bool hostStartedInThisBlock() const noexcept { return hostPlaying && !wasHostPlaying; }
 
-    /** Runs the block's samples: start and stop edges, then the clock chosen in prepare. */
+    /** Runs the block's samples: start and stop edges, then the clock chosen in prepare.
+
+        The host's position is the host's: where the block gives none while the host plays
+        (an LV2 host sends it only when its transport changes), the position runs on from the
+        last one at the tempo. Where the sample-rate clock finds the position elsewhere than
+        the last block left it (a locate, a jump, a dropout of the host), it starts again
+        there as at a transport start: the sequencer's notes end and the pattern starts from
+        its beginning on the host's beat grid. */
     void advance (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
 
     /** Resets the clock and stops the player (its note-offs at sampleOffset); with
@@ -65,10 +73,15 @@ public:
     void stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept;
 
     /** The plug-in is bypassed: a running sequencer stops as at a transport stop (its
-        note-offs and controller 123 at sample 0), and the transport is forgotten, so that
-        the first block after the bypass starts as at a transport start, on the host's beat
-        grid. The held notes are released: their note-offs pass the plug-in by. */
+        note-offs and controller 123 at sample 0), and the first block played after the
+        bypass starts as at a transport start, on the host's beat grid. The held notes are
+        released: their note-offs pass the plug-in by. */
     void bypass (juce::MidiBuffer& output) noexcept;
+
+    /** A bypassed block (after readHostPosition): the host's position runs on over it, so
+        that the first block played after the bypass knows where the host is, also from a
+        host that gives no position then. */
+    void followBypassedBlock (int numSamples) noexcept;
 
     Mode getMode() const noexcept { return clockMode; }
     bool isHostPlaying() const noexcept { return hostPlaying; }
@@ -77,6 +90,8 @@ public:
     double getHostPosition() const noexcept { return hostPpq; }
 
 private:
+    /** Where the next block starts, for a host that gives no position then. */
+    void expectNextBlock (int numSamples, double beatsPerSample) noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
     void advanceUnsynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
     void advanceSynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
@@ -98,6 +113,7 @@ private:
     double nextBeat = noPosition;    // a waiting start is released here
     double loopRestartBeat = noPosition;
     double expectedPpq = noPosition; // where the next block should start
+    bool positionGiven = false;      // the play head gave this block's position
     double loopStart = 0.0;
     double loopEnd = 0.0;
     bool hostLooping = false;

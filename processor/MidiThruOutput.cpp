@@ -106,12 +106,43 @@ void MidiThruOutput::endSoundingNotes (juce::MidiBuffer& output) noexcept
     stopCopies = 0;
 }
 
-//==============================================================================
-void MidiThruOutput::writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
+void MidiThruOutput::notePassedBy (const juce::MidiBuffer& passed) noexcept
 {
-    if (input.isEmpty() && owedCount == 0 && owedStopCount == 0)
-        return;
+    for (const auto event : passed)
+    {
+        ChannelMessage message;
 
+        if (!readChannelMessage (event.data, event.numBytes, message))
+            continue;
+
+        const int key = keyOf (message);
+
+        if (message.isNoteOnWithVelocity())
+        {
+            if (!test (sounding, key))
+            {
+                put (sounding, key, true);
+                ++soundingCount;
+            }
+        }
+        else if (isNoteOff (message))
+        {
+            if (test (sounding, key))
+            {
+                put (sounding, key, false);
+                --soundingCount;
+            }
+        }
+        else if (message.isController() && (message.data1 == 123 || message.data1 == 120))
+        {
+            endChannel (message.channel() - 1);
+        }
+    }
+}
+
+//==============================================================================
+void MidiThruOutput::writeChosen (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
+{
     const int room = roomIn (output);
 
     const int owedNow = chooseOwed (room);

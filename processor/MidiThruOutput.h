@@ -82,12 +82,25 @@ public:
     /** Adds the thru of the block to output, which holds the block's own events. At a
         sample both have, thru goes first, as the input came before the block's playing.
         input must be the buffer the routing marked. */
-    void writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept;
+    void writeInto (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
+    {
+        // Most blocks bring nothing in and owe nothing: they cost a test here, no call.
+        if (input.data.isEmpty() && owedCount == 0 && owedStopCount == 0)
+            return;
+
+        writeChosen (input, output);
+    }
 
     /** The plug-in is bypassed: a note-off for every thru note sounding (owed ones
         included) and the controller copies still owed go into output at sample 0, and the
         record starts empty. output must have room for them (the block's reserve for thru). */
     void endSoundingNotes (juce::MidiBuffer& output) noexcept;
+
+    /** A bypassed block: the host passed these events by the plug-in as they came. Its
+        notes sound behind the plug-in as thru notes do: the note-off of each goes out when
+        the host sends it, in this block or in a block played after the bypass, whatever the
+        thru switches say; a controller 123 or 120 that passed ends its channel's notes. */
+    void notePassedBy (const juce::MidiBuffer& passed) noexcept;
 
     /** Thru notes whose note-on went out and whose note-off has not (owed ones included). */
     int getSoundingCount() const noexcept { return soundingCount + owedCount; }
@@ -105,6 +118,8 @@ private:
     }
     static void put (KeySet& set, int key, bool on) noexcept;
 
+    /** writeInto for a block that brings something in or owes something. */
+    void writeChosen (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept;
     /** The events thru may add to output in this block. */
     int roomIn (const juce::MidiBuffer& output) const noexcept;
     /** Decides every thru event of the block; returns how many go out. */

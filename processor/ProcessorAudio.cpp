@@ -35,11 +35,15 @@ void VarnixAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlock
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
 
-    // Growing may move the storage, which the swap with the host tells apart by its address.
+    // MIDI thru (and in either edition the note-offs of notes that passed a bypass) adds up
+    // to a block's capacity to what a block generates: room for it too, so that the audio
+    // thread never grows a buffer. Growing may move the storage, which the swap with the
+    // host tells apart by its address.
     const int events = std::max (maximumBlockSize, 1) * eventsPerTick + eventsPerBlock;
-    midiOutput.reserve (events * bytesPerEvent + edition->getExtraMidiOutputBytes());
+    midiOutput.reserve ((events + varnix::MidiThruOutput::blockCapacity) * bytesPerEvent);
+    thru.prepare ((size_t)midiOutput.getReservedBytes());
 
-    edition->prepareToPlay (newSampleRate, maximumBlockSize, midiOutput.getReservedBytes());
+    edition->prepareToPlay (newSampleRate, maximumBlockSize);
 }
 
 void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
@@ -93,6 +97,11 @@ void VarnixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio
         bypassed = true;
         endPlaybackForBypass (midi);
     }
+
+    // The host's notes pass the plug-in by: each gets its note-off when the host sends it,
+    // also once the plug-in plays again, whatever thru and a transport start let pass then.
+    thru.notePassedBy (midi);
+    edition->followHostWhileBypassed (audio.getNumSamples());
 
     publishKeyboardSnapshot();
 

@@ -18,6 +18,7 @@ class BlockMidiInput;
 class DeviceSession;
 class LearnSweep;
 class MidiLearnCapture;
+class MidiThruOutput;
 class PatternLoads;
 class ProcessorEvents;
 class StandaloneHost;
@@ -76,6 +77,9 @@ public:
         MidiLearnCapture& learnedControllers;
         /** The MIDI input decoding and mapped functions of the block. */
         BlockMidiInput& midiInput;
+        /** MIDI thru, and the notes that passed the bypassed plug-in by (prepared with the
+            block's output, whose room it shares). */
+        MidiThruOutput& thru;
         /** The session with the Max device (without a device in the stand-alone edition). */
         DeviceSession& session;
         PatternLoads& patterns;
@@ -95,10 +99,7 @@ public:
 
     /** End of construction, after start-up (message thread). */
     virtual void initialise() = 0;
-    /** Bytes the block's MIDI output needs beyond the block's own events (prepareToPlay). */
-    virtual int getExtraMidiOutputBytes() const noexcept { return 0; }
-    /** outputBytes: what each of the processor's output buffers holds at least. */
-    virtual void prepareToPlay (double sampleRate, int maximumBlockSize, int outputBytes) = 0;
+    virtual void prepareToPlay (double sampleRate, int maximumBlockSize) = 0;
     /** Audio thread, between the processor's start of a block (keyboard settings taken,
         output cleared) and its hand-over of output to the host: the clock, the MIDI
         routing and everything the block adds to output. Never allocates, locks or calls
@@ -108,6 +109,9 @@ public:
     /** Audio thread, the first block the host bypasses: the clock stops (its note-offs into
         output at sample 0) so that the next played block starts as at a transport start. */
     virtual void stopForBypass (juce::MidiBuffer& output) noexcept = 0;
+    /** Audio thread, every block the host bypasses, after stopForBypass: the transport goes
+        on behind the bypass. */
+    virtual void followHostWhileBypassed (int numSamples) noexcept = 0;
     virtual void getStateInformation (juce::MemoryBlock& destination) = 0;
     virtual void setStateInformation (const void* data, int sizeInBytes) = 0;
 
@@ -148,9 +152,5 @@ public:
     virtual bool ignoresPatternParameterEcho() const noexcept { return false; }
     /** Message thread, after a load: the host parameter "pattern" shows what plays. */
     virtual void followPatternInHost() {}
-    /** Before a block, from a host that gives its MIDI output in bytes (LV2). */
-    virtual void setHostMidiOutputBytes (int) noexcept {}
-    /** Thru notes whose note-on went out and whose note-off has not yet. */
-    virtual int getThruSoundingCount() const noexcept { return 0; }
 };
 } // namespace varnix

@@ -14,7 +14,7 @@ VarnixAudioProcessor::VarnixAudioProcessor (Edition editionToUse, std::unique_pt
       edition (varnix::ProcessorEdition::create (editionToUse, { *this, parameters, config, keyboard, midiMapping, bank,
                                                                   state, events, player, transportPlaying, learnSweep,
                                                                   learnedNotes, learnedControllers, blockMidiInput,
-                                                                  session, patternLoads })),
+                                                                  thru, session, patternLoads })),
       blockMidiInput ({ config, keyboard, midiMapping, events, learnedNotes, learnedControllers, patternLoads },
                       edition->decodesDeviceChannelCode()),
       session (edition->talksToDevice(),

@@ -12,6 +12,7 @@
 #include "processor/LearnSweep.h"
 #include "processor/MidiPluginBase.h"
 #include "processor/MidiLearnCapture.h"
+#include "processor/MidiThruOutput.h"
 #include "processor/PatternBank.h"
 #include "processor/PatternLoads.h"
 #include "processor/ProcessorEdition.h"
@@ -261,7 +262,7 @@ public:
     int getFirstNoteOnSample() const noexcept { return blockMidiInput.getFirstNoteOnSample(); }
     bool wasStopRequested() const noexcept { return blockMidiInput.wasStopRequested(); }
     /** Before a block (LV2): the bytes the host holds for MIDI; thru stays within them. */
-    void setHostMidiOutputBytes (int bytes) noexcept { edition->setHostMidiOutputBytes (bytes); }
+    void setHostMidiOutputBytes (int bytes) noexcept { thru.setHostOutputBytes (bytes); }
 
     /** The player's pattern-end callback: cell work and requests only. */
     void advanceToNextPattern() noexcept { patternLoads.advanceToNextPattern(); }
@@ -324,7 +325,7 @@ public:
     HostKind getProcessHostKind() const noexcept { return session.getHostKind(); }
     bool getMidiThruKindForTesting (int kind) const noexcept;
     bool getMidiThruChannelForTesting (int channel) const noexcept;
-    int getThruSoundingCountForTesting() const noexcept { return edition->getThruSoundingCount(); }
+    int getThruSoundingCountForTesting() const noexcept { return thru.getSoundingCount(); }
     int getNumListenersForTesting() const noexcept { return events.getNumListeners(); }
 
 private:
@@ -353,6 +354,8 @@ private:
     int blockSize = 0;
     double sampleRate = 0.0;
     varnix::BlockMidiOutput midiOutput;
+    /** MIDI thru, and in either edition the notes that passed a bypass by. Audio thread. */
+    varnix::MidiThruOutput thru;
     bool bypassed = false;
     /** Audio thread, first bypassed block: note-offs of all sounding, then the host's events. */
     void endPlaybackForBypass (juce::MidiBuffer& midi) noexcept;

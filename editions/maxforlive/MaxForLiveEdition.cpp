@@ -10,6 +10,7 @@
 #include "processor/DeviceSession.h"
 #include "processor/HostParameter.h"
 #include "processor/LearnSweep.h"
+#include "processor/MidiThruOutput.h"
 #include "processor/PreviewNotes.h"
 #include "state/AppSettings.h"
 
@@ -46,7 +47,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MaxForLiveEdition::createPar
     return layout;
 }
 
-void MaxForLiveEdition::prepareToPlay (double newSampleRate, int maximumBlockSize, int)
+void MaxForLiveEdition::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
@@ -66,6 +67,13 @@ void MaxForLiveEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
     renderPreviewNotes (parts.config, parts.player, output);
 
     advanceClock (audio, output);
+
+    // The note-offs of notes that passed the bypassed plug-in by, as the host sends them.
+    if (parts.thru.getSoundingCount() > 0)
+    {
+        parts.thru.beginBlock();
+        parts.thru.writeInto (midi, output);
+    }
 }
 
 //==============================================================================

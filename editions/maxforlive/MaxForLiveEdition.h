@@ -27,10 +27,12 @@ public:
     juce::String getName() const override { return "VARNIX"; }
 
     void initialise() override {}
-    void prepareToPlay (double newSampleRate, int maximumBlockSize, int) override;
+    void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
                        juce::MidiBuffer& output) noexcept override;
     void stopForBypass (juce::MidiBuffer& output) noexcept override;
+    /** The device's transport signal starts the clock again on the beat by itself. */
+    void followHostWhileBypassed (int) noexcept override {}
     /** The Max device keeps all state of this edition: the host gets nothing. */
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}

@@ -11,6 +11,7 @@
 #include "processor/LearnSweep.h"
 #include "processor/MidiInputDecoding.h"
 #include "processor/MidiLearnCapture.h"
+#include "processor/MidiThruOutput.h"
 #include "processor/PatternLoads.h"
 #include "processor/PreviewNotes.h"
 #include "processor/ProcessorEvents.h"
@@ -32,9 +33,6 @@ constexpr int allNotesOffControllerNumber = 123;
 constexpr int allSoundOffControllerNumber = 120;
 constexpr int modWheelController = 1;
 constexpr int timeCodeClock = 2; // sequencer_transport_mode
-
-// A MidiBuffer keeps a 32-bit sample position and a 16-bit size before the bytes.
-constexpr int bytesPerThruEvent = 4 + 2 + 3;
 
 // The seven thru kind flags, in the order of MidiThruFlags::kinds.
 enum ThruKind
@@ -78,18 +76,11 @@ void StandaloneEdition::initialise()
     parts.events.requests.raise (Request::startThreads);
 }
 
-int StandaloneEdition::getExtraMidiOutputBytes() const noexcept
+void StandaloneEdition::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    // MIDI thru adds to what a block generates (up to a whole block's capacity): room
-    // for it too, so that the audio thread never grows a buffer.
-    return MidiThruOutput::blockCapacity * bytesPerThruEvent;
-}
-
-void StandaloneEdition::prepareToPlay (double newSampleRate, int maximumBlockSize, int outputBytes)
-{
+    // The room for MIDI thru is reserved with the block's own (VarnixAudioProcessor::prepareToPlay).
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
-    thru.prepare ((size_t)outputBytes);
 
     hostClock.prepare (newSampleRate, maximumBlockSize, sequencerTransportMode().load());
 }
@@ -108,7 +99,7 @@ void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
     // what an earlier block found.
     firstNoteOnSample = 0;
     stopRequested = 0;
-    thru.beginBlock();
+    parts.thru.beginBlock();
 
     // Noted before the sweep, which may end the learn: incoming MIDI stays undecoded
     // for the whole block in which a track was being learned.
@@ -132,13 +123,19 @@ void StandaloneEdition::processBlock (juce::AudioBuffer<float>& audio, juce::Mid
 
     // Thru last, in the room the block's own events leave; the note-offs of sounding
     // thru notes pass even in a block whose input was not decoded.
-    thru.writeInto (midi, output);
+    parts.thru.writeInto (midi, output);
 }
 
 void StandaloneEdition::stopForBypass (juce::MidiBuffer& output) noexcept
 {
     hostClock.bypass (output);
-    thru.endSoundingNotes (output);
+    parts.thru.endSoundingNotes (output);
+}
+
+void StandaloneEdition::followHostWhileBypassed (int numSamples) noexcept
+{
+    hostClock.readHostPosition (parts.plugin.getPlayHead());
+    hostClock.followBypassedBlock (numSamples);
 }
 
 void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexcept
@@ -153,6 +150,7 @@ void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexc
     auto& midiMapping = parts.midiMapping;
     auto& learnedNotes = parts.learnedNotes;
     auto& learnedControllers = parts.learnedControllers;
+    auto& thru = parts.thru;
 
     auto applyFunction = [this, &config, &keyboard] (std::int32_t functionId)
     {

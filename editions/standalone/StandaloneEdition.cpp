@@ -4,6 +4,7 @@
 #include "editions/standalone/StandaloneEdition.h"
 
 #include "processor/HostParameter.h"
+#include "processor/MidiThruOutput.h"
 
 namespace varnix
 {
@@ -27,9 +28,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout StandaloneEdition::createPar
 
 void StandaloneEdition::routeHostMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept
 {
-    thru.beginBlock();
+    parts.thru.beginBlock();
     routeMidiInput (input);
-    thru.writeInto (input, output);
+    parts.thru.writeInto (input, output);
 }
 
 void StandaloneEdition::getStateInformation (juce::MemoryBlock& destination)

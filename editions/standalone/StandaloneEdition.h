@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/HostPlayHeadClock.h"
-#include "processor/MidiThruOutput.h"
 #include "processor/ProcessorEdition.h"
 #include "processor/StandaloneHost.h"
 #include "processor/StandaloneHostOwner.h"
@@ -12,8 +11,8 @@ namespace varnix
 {
 /** "VarnixVST": follows the host's play head, routes the host's MIDI with MIDI thru,
     keeps its state in the host's project and tells the host of a stored pattern
-    through its parameter "internal". Owns the host clock, the MIDI thru and the host's
-    side of the state (StandaloneHost). */
+    through its parameter "internal". Owns the host clock and the host's side of the
+    state (StandaloneHost); routes the host's MIDI into the processor's MIDI thru. */
 class StandaloneEdition final : public ProcessorEdition
 {
 public:
@@ -29,13 +28,14 @@ public:
 
     /** Reads sequencer_transport_mode and starts the host part's mirror. */
     void initialise() override;
-    int getExtraMidiOutputBytes() const noexcept override;
-    /** Room for MIDI thru, and the clock takes the sample rate. */
-    void prepareToPlay (double sampleRate, int maximumBlockSize, int outputBytes) override;
+    /** The clock takes the sample rate. */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
                        juce::MidiBuffer& output) noexcept override;
     /** The clock stops and forgets the transport, the thru notes sounding end. */
     void stopForBypass (juce::MidiBuffer& output) noexcept override;
+    /** The clock follows the host's transport on behind the bypass. */
+    void followHostWhileBypassed (int numSamples) noexcept override;
     /** The routing of the host's MIDI alone, as a block runs it (keyboard, mapped functions,
         learned numbers), and the thru it adds to output, which holds the block's own events;
         without the rest of the block (the clock, the sequencer's own events). Audio thread. */
@@ -62,8 +62,6 @@ public:
         return standaloneHost.isHostNoticeBusy() || standaloneHost.areParametersFollowingRestore();
     }
     void followPatternInHost() override { standaloneHost.showPlayingPatternInHostParameter(); }
-    void setHostMidiOutputBytes (int bytes) noexcept override { thru.setHostOutputBytes (bytes); }
-    int getThruSoundingCount() const noexcept override { return thru.getSoundingCount(); }
 
 private:
     /** The stand-alone routing without the thru's output: keyboard, mapped functions,
@@ -80,11 +78,6 @@ private:
     // clock afterwards in the same block.
     int firstNoteOnSample = 0;
     std::uint8_t stopRequested = 0;
-
-    /** The MIDI thru of the block, the thru notes sounding; audio thread only, after
-        prepareToPlay. A block carries at most MidiThruOutput::blockCapacity events out;
-        its own events come first, thru has what they leave. */
-    MidiThruOutput thru;
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     HostPlayHeadClock hostClock;

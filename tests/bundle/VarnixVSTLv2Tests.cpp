@@ -1200,3 +1200,180 @@ TEST_F (VarnixLv2, AnEditStoredAsTheEditorClosesIsHeardBeforeTheSaveThatFollows)
     EXPECT_FALSE (saved == readLv2Chunk (file ("pattern5.lv2state"))) << "the edit did not reach the state";
     EXPECT_TRUE (readLv2Chunk (file ("end.lv2state")) == saved) << "the state changed after the save";
 }
+
+//==============================================================================
+// The host's time, whatever the format and however often the host gives its position: after
+// a jump, a locate or a bypass the notes come as from a host that started playing there.
+
+namespace
+{
+/** How a host gives its transport: the project's VST3 host (a position every block), the lilv
+    host with a position every block, or only where the transport changes (as jalv does). */
+struct TimedHost
+{
+    const char* name;
+    bool lilv;
+    bool positionAtChanges;
+};
+
+const TimedHost timedHosts[] = {
+    { "VST3, a position every block", false, false },
+    { "LV2 in the lilv host, a position every block", true, false },
+    { "LV2 in the lilv host, a position where the transport changes", true, true },
+};
+
+constexpr long long samplesPerBeat = 24000; // 120 bpm at 48 kHz
+
+/** A run at 120 bpm and 48 kHz of this many samples, the transport at frame startFrame at
+    sample 0 and stopping 3,000 samples before the end, with further options. */
+HostResult runTimed (const TimedHost& host, long long samples, long long startFrame, juce::StringArray options)
+{
+    options.addArray ({ "--sample-rate", "48000", "--tempo", "120", "--samples", juce::String (samples), "--stop-at",
+                        juce::String (samples - 3000) });
+    if (host.lilv)
+    {
+        options.addArray ({ "--start-frame", juce::String (startFrame) });
+        if (host.positionAtChanges)
+            options.add ("--position-at-changes");
+        return runLilvHost (options);
+    }
+    options.addArray ({ "--position", juce::String ((double) startFrame / (double) samplesPerBeat, 17) });
+    return runHost (VARNIX_BUNDLE_VARNIXVST, options);
+}
+
+std::vector<long long> from (const std::vector<long long>& samples, long long first, long long shift = 0)
+{
+    std::vector<long long> result;
+    for (const auto s : samples)
+        if (s >= first)
+            result.push_back (s + shift);
+    return result;
+}
+} // namespace
+
+TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
+{
+    struct Event
+    {
+        const char* name;
+        long long sample; // a block starts here
+        long long frames; // the transport's jump there
+        bool bypass;      // bypassed from 96,000 on, enabled again at the sample
+    };
+    const Event events[] = {
+        { "a jump forward by a beat and a quarter", 120000, 30000, false },
+        { "a jump back past two beats", 120000, -50000, false },
+        { "a jump of one block (a dropout) at block 280", 280 * 512, 512, false },
+        { "a jump of two blocks at block 280", 280 * 512, 1024, false },
+        { "a locate to a sample on no step", 120000, 150256 - 120000, false },
+        { "a jump back onto a beat", 121000, -25000, false },
+        { "a bypass, enabled again a fifth of a beat past a sixteenth", 122400, 0, true },
+        { "a bypass, enabled again on a beat", 144000, 0, true },
+    };
+    constexpr long long length = 288000;
+
+    for (const auto& host : timedHosts)
+    {
+        const auto plain = runTimed (host, length, 0, {});
+        ASSERT_EQ (plain.exitCode, 0) << plain.output;
+        const auto plainNotes = notesOf (midiOut (plain), 1, 60).first;
+        ASSERT_EQ (plainNotes.size(), (size_t) (length / 6000)) << host.name << plain.output;
+
+        for (const auto& event : events)
+        {
+            SCOPED_TRACE (std::string (host.name) + ", " + event.name);
+            juce::StringArray options;
+            if (event.bypass)
+                options.addArray ({ host.lilv ? "--control" : "--param-norm", host.lilv ? "enabled=0@96000" : "Bypass=1@96000",
+                                    host.lilv ? "--control" : "--param-norm",
+                                    (host.lilv ? "enabled=1@" : "Bypass=0@") + juce::String (event.sample) });
+            else
+                options.addArray ({ "--jump", juce::String (event.sample) + ":" + juce::String (event.frames) });
+            const auto result = runTimed (host, length, 0, options);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+
+            // The reference: a host that plays from the event's position at its sample 0.
+            const auto target = event.sample + event.frames;
+            const auto reference = runTimed (host, length - event.sample, target, {});
+            ASSERT_EQ (reference.exitCode, 0) << reference.output;
+
+            const auto played = midiOut (result);
+            const auto notes = notesOf (played, 1, 60).first;
+            const auto before = event.bypass ? 96000 : event.sample;
+            std::vector<long long> expected;
+            for (const auto s : plainNotes)
+                if (s < before)
+                    expected.push_back (s);
+            for (const auto s : from (notesOf (midiOut (reference), 1, 60).first, 0, event.sample))
+                expected.push_back (s);
+            ASSERT_GT (expected.size(), 20u);
+            EXPECT_EQ (notes, expected) << result.output;
+            EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
+
+            // On the host's grid: every note after the event on a sixteenth of the host's time.
+            for (const auto s : from (notes, event.sample))
+                EXPECT_EQ ((s + event.frames) % 6000, 0) << "note at " << s;
+        }
+    }
+}
+
+TEST_F (VarnixLv2, ANotePressedWhileBypassedEndsWhenTheHostEndsIt)
+{
+    // Thru off (the default) passes none of the host's notes while the plug-in plays; the key
+    // pressed while the plug-in is bypassed is released after it plays again, in the block in
+    // which it plays again (which may count as a transport start) or later.
+    struct Release
+    {
+        const char* name;
+        long long enableAt;
+        long long offAt;
+    };
+    const Release releases[] = {
+        { "released later", 48000, 72000 },
+        { "released in the block that plays again", 48000, 48100 },
+        { "released at once as the plug-in plays again", 48000, 48000 },
+    };
+    struct Host
+    {
+        const char* name;
+        bool lilv;
+        const char* bundle;
+    };
+    const Host hosts[] = {
+        { "VarnixVST.vst3", false, VARNIX_BUNDLE_VARNIXVST },
+        { "Varnix.vst3", false, VARNIX_BUNDLE_VARNIX },
+        { "VarnixVST.lv2 in the lilv host", true, VARNIX_BUNDLE_VARNIXVST_LV2 },
+        { "VarnixVST.lv2 in the lilv host, a position where the transport changes", true, VARNIX_BUNDLE_VARNIXVST_LV2 },
+    };
+
+    for (const auto& host : hosts)
+    {
+        for (const auto& release : releases)
+        {
+            SCOPED_TRACE (std::string (host.name) + ", " + release.name);
+            juce::StringArray options { "--sample-rate", "48000", "--tempo", "120", "--samples", "96000",
+                                        "--stop-at", "90000", "--midi-in", "30000:90 40 64",
+                                        "--midi-in", juce::String (release.offAt) + ":80 40 00" };
+            if (host.lilv)
+            {
+                options.addArray ({ "--control", "enabled=0@24000", "--control",
+                                    "enabled=1@" + juce::String (release.enableAt) });
+                if (juce::String (host.name).contains ("changes"))
+                    options.add ("--position-at-changes");
+            }
+            else
+            {
+                options.addArray ({ "--param-norm", "Bypass=1@24000", "--param-norm",
+                                    "Bypass=0@" + juce::String (release.enableAt) });
+            }
+            const auto result = host.lilv ? runLilvHost (options) : runHost (host.bundle, options);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+
+            const auto played = midiOut (result);
+            const auto [ons, offs] = notesOf (played, 1, 0x40);
+            EXPECT_EQ (ons, std::vector<long long> { 30000 }) << result.output;
+            EXPECT_EQ (offs, std::vector<long long> { release.offAt }) << result.output;
+            EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
+        }
+    }
+}

@@ -207,3 +207,34 @@ TEST_F (ThruRoom, AHostsOutputInBytesLimitsTheRoomByWhatItsOwnEventsLeave)
     thru.setHostOutputBytes (-1);
     EXPECT_EQ (block (full - 5, input).size(), 5u);
 }
+
+TEST_F (ThruRoom, NotesThatPassedTheBypassedPlugInByGetTheirNoteOffsUnmarked)
+{
+    // While bypassed the host passed these by: a note on channel 2 and one on channel 3, one
+    // struck twice, one ended there, and a controller 123 on channel 4 that ends its note.
+    juce::MidiBuffer passed;
+    const std::vector<In> bypassed { { 0, { 0x91, 40, 100 } }, { 1, { 0x92, 41, 100 } }, { 2, { 0x92, 41, 90 } },
+                                     { 3, { 0x92, 42, 100 } }, { 4, { 0x82, 42, 0 } },   { 5, { 0x93, 43, 100 } },
+                                     { 6, { 0xb3, 123, 0 } },  { 7, { 0xf8 } } };
+    for (const auto& e : bypassed)
+        passed.addEvent (e.bytes.data(), (int) e.bytes.size(), e.sample);
+    thru.notePassedBy (passed);
+    EXPECT_EQ (thru.getSoundingCount(), 2);
+
+    // Played again, nothing passes thru (no event is marked): only the note-offs of the notes
+    // that passed by go out, once each, a note-off on velocity 0 too.
+    juce::MidiBuffer in, out;
+    const std::vector<In> played { { 0, { 0x81, 40, 0 } }, { 3, { 0x92, 41, 0 } }, { 5, { 0x82, 42, 0 } },
+                                   { 6, { 0x83, 43, 0 } }, { 8, { 0x81, 40, 0 } } };
+    for (const auto& e : played)
+        in.addEvent (e.bytes.data(), (int) e.bytes.size(), e.sample);
+    thru.beginBlock();
+    thru.writeInto (in, out);
+
+    std::vector<std::string> added;
+    for (const auto m : out)
+        added.push_back (std::to_string (m.samplePosition) + ": " +
+                         juce::String::toHexString (m.data, m.numBytes).toUpperCase().toStdString());
+    EXPECT_EQ (added, (std::vector<std::string> { "0: 81 28 00", "3: 92 29 00" }));
+    EXPECT_EQ (thru.getSoundingCount(), 0);
+}

@@ -60,7 +60,14 @@ namespace
 
             if (options.playing)
             {
-                ppq += (double)played / samplesPerBeat;
+                // From whole sample counts: a host that reaches a beat reports it exactly.
+                auto moved = played;
+
+                for (const auto& [at, samples] : options.jumps)
+                    if (at <= sample && (options.stopSample < 0 || at < options.stopSample))
+                        moved += samples;
+
+                ppq += (double)moved / samplesPerBeat;
 
                 if (options.loop && options.startPosition < options.loop->second &&
                     ppq >= options.loop->second)
@@ -551,6 +558,10 @@ namespace
 
             if (options.startSample > position)
                 end = juce::jmin (end, options.startSample);
+
+            for (const auto& jump : options.jumps)
+                if (jump.first > position)
+                    end = juce::jmin (end, jump.first);
 
             // And the editor's opening and closing.
             for (const auto edge : { editorOpensAt, editorClosesAt })

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace host
@@ -337,6 +338,18 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 if (!parseInt64 (value, options.stopSample) || options.stopSample < 0)
                     return fail ("bad sample: " + value);
             }
+            else if (arg == "--jump")
+            {
+                juce::int64 sample = 0, samples = 0;
+
+                if (!value.containsChar (':') ||
+                    !parseInt64 (value.upToFirstOccurrenceOf (":", false, false), sample) || sample < 0 ||
+                    !parseInt64 (value.fromFirstOccurrenceOf (":", false, false), samples))
+                    return fail ("bad jump (expected SAMPLE:SAMPLES): " + value);
+
+                options.jumps.push_back ({ sample, samples });
+                std::stable_sort (options.jumps.begin(), options.jumps.end());
+            }
             else if (arg == "--transport-stop-at")
             {
                 options.transportSignal = true;
@@ -583,6 +596,8 @@ Play head (the host's transport, read by the plug-in each block)
   --stop-at S             a playing transport stops at sample S (a block starts
                           there); the position stays where it stopped
   --position QN           position at sample 0 in quarter notes (default 0)
+  --jump S:N              at sample S (a block starts there) the playing transport
+                          moves on by N samples, back when N < 0 (repeatable)
   --loop START:END        loop in quarter notes; the position wraps at END
   --time-signature N/D    default 4/4
   --no-playhead           the plug-in gets no play head at all

@@ -64,6 +64,9 @@ struct HostOptions
     juce::int64 stopSample = -1; // the host stops here (a block starts here); -1: never
     juce::int64 startSample = 0; // a playing transport starts here (a block starts here)
     double startPosition = 0.0;  // quarter notes at sample 0
+    // Jumps of the playing transport: at the sample (a block starts there) it moves on by
+    // the samples (back when negative), as a locate while playing or a host's dropout does.
+    std::vector<std::pair<juce::int64, juce::int64>> jumps;
     std::optional<std::pair<double, double>> loop;
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;

@@ -121,6 +121,11 @@ struct Options
     std::vector<std::pair<long long, long long>> uiSpans;    // shown from, closed at
     std::vector<Click> clicks;
     bool realtime = false;
+    // The transport: its frame at sample 0, its jumps (sample, frames moved), and whether
+    // time:Position goes only where the transport changes, as jalv sends it.
+    long long startFrame = 0;
+    std::vector<std::pair<long long, long long>> jumps;
+    bool positionAtChanges = false;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -151,6 +156,11 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        sample B (repeatable: the UI is made anew each time)
   --click S:X,Y        a left click at screen pixel X,Y at sample S (the UI sits at 0,0)
   --realtime           no block starts before its time (the UI's timers run on wall time)
+  --start-frame F      the transport's frame at sample 0 (default 0; may be negative)
+  --jump S:N           at sample S the transport moves on by N frames (back when N < 0), as
+                       a locate or a dropout does (repeatable)
+  --position-at-changes  time:Position only in the first block, where the transport starts
+                       or stops and after a jump, as jalv sends it (default: every block)
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -214,6 +224,11 @@ bool parseOptions (int argc, char** argv, Options& options)
         if (name == "--parameters" || name == "--realtime")
         {
             (name == "--parameters" ? options.listParameters : options.realtime) = true;
+            continue;
+        }
+        if (name == "--position-at-changes")
+        {
+            options.positionAtChanges = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -288,6 +303,16 @@ bool parseOptions (int argc, char** argv, Options& options)
                 options.clicks.push_back (click);
             }
         }
+        else if (name == "--jump")
+        {
+            const std::string text = value;
+            const auto colon = text.find (':');
+            long long frames = 0;
+            if (colon == std::string::npos || !parseNumber (text.substr (0, colon).c_str(), number) || number < 0 ||
+                !parseNumber (text.substr (colon + 1).c_str(), frames))
+                return false;
+            options.jumps.push_back ({ number, frames });
+        }
         else if (name == "--unconnect")
         {
             options.unconnected.push_back (value);
@@ -314,6 +339,8 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.blockSize = (int)number;
         else if (name == "--stop-at")
             options.stopAt = number;
+        else if (name == "--start-frame")
+            options.startFrame = number;
         else if (name == "--patch-get" && number >= 0)
             options.patchGets.push_back (number);
         else if (name == "--output-bytes" && number >= (long long)sizeof (LV2_Atom) && number <= 1 << 26)
@@ -326,6 +353,7 @@ bool parseOptions (int argc, char** argv, Options& options)
                       [] (const MidiIn& a, const MidiIn& b) { return a.sample < b.sample; });
     std::stable_sort (options.controls.begin(), options.controls.end(),
                       [] (const ControlChange& a, const ControlChange& b) { return a.sample < b.sample; });
+    std::stable_sort (options.jumps.begin(), options.jumps.end());
     return true;
 }
 
@@ -784,6 +812,9 @@ int run (const Options& options)
     long long position = 0, blocks = 0, midiIn = 0, midiOut = 0, untouched = 0;
     size_t nextMidi = 0, nextControl = 0;
     int status = exitOk;
+    long long transportOffset = options.startFrame; // the transport's frame less the sample
+    size_t nextJump = 0;
+    bool wasPlaying = false;
 
     for (const auto& change : options.controls)
     {
@@ -811,6 +842,14 @@ int run (const Options& options)
             end = std::min (end, options.controls[nextControl].sample);
         if (const auto next = std::upper_bound (starts.begin(), starts.end(), position); next != starts.end())
             end = std::min (end, *next);
+        bool jumped = false;
+        while (nextJump < options.jumps.size() && options.jumps[nextJump].first <= position)
+        {
+            transportOffset += options.jumps[nextJump++].second;
+            jumped = true;
+        }
+        if (nextJump < options.jumps.size())
+            end = std::min (end, options.jumps[nextJump].first);
 
         // What the host does before this block: wait for its time, save, show or close the
         // UI, click; the UI idles meanwhile.
@@ -876,26 +915,32 @@ int run (const Options& options)
         lv2_atom_forge_set_buffer (&forge, static_cast<uint8_t*> (input.data()), input.size);
         LV2_Atom_Forge_Frame sequenceFrame, objectFrame;
         lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &objectFrame, 0, urids.idOf (LV2_TIME__Position));
-        const double beat = (double)position / samplesPerBeat;
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__speed));
-        lv2_atom_forge_float (&forge, playing ? 1.0f : 0.0f);
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
-        lv2_atom_forge_long (&forge, position);
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
-        lv2_atom_forge_long (&forge, (long long)(beat / 4.0));
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
-        lv2_atom_forge_float (&forge, (float)(beat - 4.0 * (double)(long long)(beat / 4.0)));
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
-        lv2_atom_forge_double (&forge, beat);
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
-        lv2_atom_forge_int (&forge, 4);
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
-        lv2_atom_forge_float (&forge, 4.0f);
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float (&forge, (float)options.tempo);
-        lv2_atom_forge_pop (&forge, &objectFrame);
+        const bool sendPosition = !options.positionAtChanges || blocks == 0 || playing != wasPlaying || jumped;
+        wasPlaying = playing;
+        const long long transportFrame = position + transportOffset;
+        if (sendPosition)
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.idOf (LV2_TIME__Position));
+            const double beat = (double)transportFrame / samplesPerBeat;
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, playing ? 1.0f : 0.0f);
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, transportFrame);
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, (long long)std::floor (beat / 4.0));
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
+            lv2_atom_forge_float (&forge, (float)(beat - 4.0 * std::floor (beat / 4.0)));
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
+            lv2_atom_forge_double (&forge, beat);
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, 4);
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, 4.0f);
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, (float)options.tempo);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
 
         // What the UI wrote to the plug-in, then the host's own messages, at the block's start.
         for (const auto& atom : fromUi)

@@ -104,10 +104,12 @@ struct ClockRig
     }
 
     /** One host block; events carry absolute sample positions. */
-    std::vector<MidiEvent> block (FakeHost& host, int numSamples, HostPlayHeadClock::BlockEvents events = {})
+    std::vector<MidiEvent> block (FakeHost& host, int numSamples, HostPlayHeadClock::BlockEvents events = {},
+                                  bool givePosition = true)
     {
         output.clear();
-        clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position()));
+        clock.readHostPosition (givePosition ? juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position())
+                                             : juce::Optional<juce::AudioPlayHead::PositionInfo>());
         clock.advance (numSamples, output, events);
 
         auto blockEvents = test::eventsOf (output);
@@ -663,4 +665,118 @@ TEST (HostPlayHeadClock, RunsHandedToThePlayerWholePlayWhatOneTickPerSamplePlays
         ASSERT_EQ (actual, expected) << "block at sample " << blockStart << " of " << size << " samples";
     }
     EXPECT_GT (rig.noteOns().size(), 300u);
+}
+
+//==============================================================================
+TEST (HostPlayHeadClock, AfterAJumpTheNotesComeAsFromAHostThatStartedThere)
+{
+    // The host jumps at sample 120,320 (a block starts there); the reference is a host that
+    // starts playing at the jump's target. A host that gives its position every block, and one
+    // that gives it only in the first block and in the one after the jump (as an LV2 host
+    // sends it where the transport changes): between, the position runs on.
+    struct Row
+    {
+        const char* name;
+        std::int64_t jumpSamples;
+    };
+    const Row rows[] = {
+        { "forward a beat and a quarter", 30000 },
+        { "back past two beats", -50000 },
+        { "one block", 512 },
+        { "to a sample on no step", 30256 - 320 },
+        { "back onto a beat", 96000 - 120320 },
+    };
+    constexpr std::int64_t jumpAt = 235 * 512, length = 240000;
+
+    for (const bool everyBlock : { true, false })
+    {
+        for (const auto& row : rows)
+        {
+            const auto context = std::string (row.name) + (everyBlock ? ", every block" : ", at changes");
+            ClockRig rig (sampleRateSetting);
+            FakeHost host;
+            bool first = true;
+            while (rig.elapsed < jumpAt)
+            {
+                rig.block (host, 512, {}, everyBlock || first);
+                first = false;
+            }
+            host.ppq += (double) row.jumpSamples / 24000.0;
+            const double target = host.ppq;
+            first = true;
+            while (rig.elapsed < length)
+            {
+                rig.block (host, 512, {}, everyBlock || first);
+                first = false;
+            }
+            const auto end = rig.elapsed;
+            host.playing = false; // ends the last note
+            rig.block (host, 512);
+
+            ClockRig reference (sampleRateSetting);
+            FakeHost referenceHost;
+            referenceHost.ppq = target;
+            reference.run (referenceHost, end - jumpAt, 512);
+
+            std::vector<double> expected;
+            for (int s = 0; s < jumpAt; s += 6000)
+                expected.push_back (s);
+            for (int s : reference.noteOnSamples())
+                expected.push_back ((double) (s + jumpAt));
+            expectNotesAt (rig.noteOnSamples(), expected, context);
+            EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
+        }
+    }
+}
+
+TEST (HostPlayHeadClock, WithoutPositionsThePositionRunsOnAtTheTempo)
+{
+    // A host that gives its position only as it starts, and plays on: the notes come as from
+    // one that gives it every block, and a start waiting for the beat finds it.
+    for (const double start : { 0.0, 3.5, 2.2 })
+    {
+        ClockRig rig (sampleRateSetting);
+        ClockRig everyBlock (sampleRateSetting);
+        FakeHost host, otherHost;
+        host.ppq = otherHost.ppq = start;
+        for (int b = 0; b < 400; ++b)
+        {
+            rig.block (host, 480, {}, b == 0);
+            everyBlock.block (otherHost, 480);
+        }
+        EXPECT_EQ (rig.noteOnSamples(), everyBlock.noteOnSamples()) << "start " << start;
+        EXPECT_NEAR (rig.clock.getHostPosition(), otherHost.ppq - 480.0 / 24000.0, 1.0e-9) << "start " << start;
+    }
+}
+
+TEST (HostPlayHeadClock, AfterABypassTheHostsPositionHasRunOnAndTheNextBlockStartsThere)
+{
+    // Bypassed at 96,000 while the host plays, enabled again at 122,400 with no position from
+    // the host after its first block: the pattern starts again at the next beat, 144,000.
+    ClockRig rig (sampleRateSetting);
+    FakeHost host;
+    bool first = true;
+    while (rig.elapsed < 96000)
+    {
+        rig.block (host, 480, {}, first);
+        first = false;
+    }
+    rig.output.clear();
+    rig.clock.bypass (rig.output);
+    EXPECT_EQ (test::eventsOf (rig.output).back().status, 0xb0);
+    while (rig.elapsed < 122400)
+    {
+        rig.clock.followBypassedBlock (480);
+        rig.elapsed += 480;
+        host.advance (480);
+    }
+    while (rig.elapsed < 200000)
+        rig.block (host, 480, {}, false);
+
+    std::vector<double> expected;
+    for (int s = 0; s < 96000; s += 6000)
+        expected.push_back (s);
+    for (int s = 144000; s < 200000; s += 6000)
+        expected.push_back (s);
+    expectNotesAt (rig.noteOnSamples(), expected, "bypassed from 96,000 to 122,400");
 }
