@@ -7,6 +7,7 @@
 #include "editor/window/WindowSettings.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/ForegroundWindow.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
@@ -619,6 +620,70 @@ TEST_F (EditorWindowTest, StandaloneStoreAtAnEditorsCloseIsToldAsTheEditorCloses
     }
     EXPECT_EQ (recorder.calls.size(), 6);
     EXPECT_EQ (stamp.load(), 0);
+    internal->removeListener (&recorder);
+}
+
+TEST_F (EditorWindowTest, StandaloneEditWaitingForItsStoreIsStoredAndToldWhenTheHostHidesTheWindow)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    makeProcessor (Edition::standalone);
+    processor->storePattern (4, true);
+    processor->loadPattern (4);
+    auto& e = openEditor();
+    e.setBounds (0, 0, 1092, 800);
+    e.addToDesktop (0);
+    ASSERT_NE (e.getPeer(), nullptr);
+    test::renderComponent (e);
+    ASSERT_TRUE (test::pumpMessages());
+
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
+    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+    processor->markPatternEdited();
+    ASSERT_TRUE (processor->isPatternModified (4));
+    stamp = 0;
+
+    auto* internal = processor->getParameterState().getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    Recorder recorder;
+    internal->addListener (&recorder);
+
+    // Hidden before it was ever seen shown (a host that maps the window late): no close.
+    {
+        const platform::ScopedWindowHiddenOverride hidden (true);
+        e.uiTimerCallback();
+    }
+    EXPECT_TRUE (processor->isPatternModified (4));
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    // Shown while the edit waits: nothing yet.
+    {
+        const platform::ScopedWindowHiddenOverride shown (false);
+        e.uiTimerCallback();
+    }
+    EXPECT_TRUE (processor->isPatternModified (4));
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    // The host hides the window and keeps the editor: for the user that is a close. The edit
+    // is stored and the host told at once, so a save that follows holds it; once only.
+    {
+        const platform::ScopedWindowHiddenOverride hidden (true);
+        e.uiTimerCallback();
+        EXPECT_FALSE (processor->isPatternModified (4));
+        EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
+        EXPECT_EQ (stamp.load(), 0);
+        e.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls.size(), 3);
+
+    e.removeFromDesktop();
+    closeEditor();
+    EXPECT_EQ (recorder.calls.size(), 3);
     internal->removeListener (&recorder);
 }
 
