@@ -42,6 +42,35 @@ protected:
 
     void closeEditor() { editor.reset(); }
 
+    /** What the host hears of the stand-alone edition's "internal": its touches. */
+    struct InternalTouches : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    /** The stand-alone edition with pattern 4 stored and loaded, its editor shown (on the
+        desktop when asked) and an edit of the pattern not stored yet; no notice pending. */
+    VarnixAudioProcessorEditor& openEditorOnAnEditedPattern (bool onDesktop)
+    {
+        makeProcessor (Edition::standalone);
+        processor->storePattern (4, true);
+        processor->loadPattern (4);
+        auto& e = openEditor();
+        e.setBounds (0, 0, 1092, 800);
+        if (onDesktop)
+            e.addToDesktop (0);
+        test::renderComponent (e);
+        EXPECT_TRUE (test::pumpMessages());
+
+        state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+        processor->markPatternEdited();
+        EXPECT_TRUE (processor->isPatternModified (4));
+        processor->getStandaloneHost().hostNoticeStamp() = 0;
+        return e;
+    }
+
     std::unique_ptr<VarnixAudioProcessorEditor> editor;
 };
 
@@ -544,29 +573,12 @@ TEST_F (EditorWindowTest, StandaloneTimerTouchesInternalOnceTheStoreIs500MsOld)
 
 TEST_F (EditorWindowTest, StandaloneStoreAtAnEditorsCloseIsToldAsTheEditorCloses)
 {
-    struct Recorder : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override { calls.add ("value"); }
-        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
-        juce::StringArray calls;
-    };
-
-    makeProcessor (Edition::standalone);
-    processor->storePattern (4, true);
-    processor->loadPattern (4);
-    auto& e = openEditor();
-    e.setBounds (0, 0, 1092, 800);
-    test::renderComponent (e);
-    ASSERT_TRUE (test::pumpMessages());
-
-    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
-    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+    openEditorOnAnEditedPattern (false);
     ASSERT_TRUE (processor->isPatternModified (4));
-    stamp = 0;
-
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
     auto* internal = processor->getParameterState().getParameter ("internal");
     ASSERT_NE (internal, nullptr);
-    Recorder recorder;
+    InternalTouches recorder;
     internal->addListener (&recorder);
 
     // Closing stores the edit and tells the host within the close: a save the user makes
@@ -625,32 +637,13 @@ TEST_F (EditorWindowTest, StandaloneStoreAtAnEditorsCloseIsToldAsTheEditorCloses
 
 TEST_F (EditorWindowTest, StandaloneEditWaitingForItsStoreIsStoredAndToldWhenTheHostHidesTheWindow)
 {
-    struct Recorder : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override { calls.add ("value"); }
-        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
-        juce::StringArray calls;
-    };
-
-    makeProcessor (Edition::standalone);
-    processor->storePattern (4, true);
-    processor->loadPattern (4);
-    auto& e = openEditor();
-    e.setBounds (0, 0, 1092, 800);
-    e.addToDesktop (0);
+    auto& e = openEditorOnAnEditedPattern (true);
     ASSERT_NE (e.getPeer(), nullptr);
-    test::renderComponent (e);
-    ASSERT_TRUE (test::pumpMessages());
-
-    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
-    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
-    processor->markPatternEdited();
     ASSERT_TRUE (processor->isPatternModified (4));
-    stamp = 0;
-
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
     auto* internal = processor->getParameterState().getParameter ("internal");
     ASSERT_NE (internal, nullptr);
-    Recorder recorder;
+    InternalTouches recorder;
     internal->addListener (&recorder);
 
     // Hidden before it was ever seen shown (a host that maps the window late): no close.
