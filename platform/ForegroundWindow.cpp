@@ -10,6 +10,8 @@ namespace
 {
     // -1: no override; else the ForegroundOwner value. Written by tests, read by any thread.
     std::atomic<int> ownerOverride { -1 };
+    // -1: no override; else 0 (shown) or 1 (hidden).
+    std::atomic<int> hiddenOverride { -1 };
 } // namespace
 
 ForegroundOwner getForegroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows)
@@ -29,5 +31,24 @@ void setForegroundOwnerOverride (ForegroundOwner owner)
 void clearForegroundOwnerOverride()
 {
     ownerOverride.store (-1);
+}
+
+bool isWindowHidden (std::uintptr_t nativeWindow)
+{
+    const auto overridden = hiddenOverride.load();
+    if (overridden >= 0)
+        return overridden == 1;
+
+    return nativeWindow != 0 && system::isWindowHidden (nativeWindow);
+}
+
+void setWindowHiddenOverride (bool hidden)
+{
+    hiddenOverride.store (hidden ? 1 : 0);
+}
+
+void clearWindowHiddenOverride()
+{
+    hiddenOverride.store (-1);
 }
 } // namespace platform

@@ -32,6 +32,27 @@ ForegroundOwner getForegroundWindowOwner (const std::vector<std::uintptr_t>& our
 void setForegroundOwnerOverride (ForegroundOwner owner);
 void clearForegroundOwnerOverride();
 
+/** Whether the window system keeps the native window (an X11 window id or HWND of one of
+    our peers) out of sight because the window or one of its ancestors is hidden: a host
+    that hides its plug-in window instead of deleting the editor leaves ours unviewable. On
+    X11 that is the window's map state (not IsViewable), on Windows IsWindowVisible. False
+    while it is shown, and whenever the window system cannot tell (no display, a gone
+    window). Safe to call from any thread; a test override wins. */
+bool isWindowHidden (std::uintptr_t nativeWindow);
+
+/** Makes isWindowHidden() return the given answer until cleared. For tests only. */
+void setWindowHiddenOverride (bool hidden);
+void clearWindowHiddenOverride();
+
+/** Sets a fixed answer for the lifetime of the object (tests). */
+struct ScopedWindowHiddenOverride
+{
+    explicit ScopedWindowHiddenOverride (bool hidden) { setWindowHiddenOverride (hidden); }
+    ~ScopedWindowHiddenOverride() { clearWindowHiddenOverride(); }
+    ScopedWindowHiddenOverride (const ScopedWindowHiddenOverride&) = delete;
+    ScopedWindowHiddenOverride& operator= (const ScopedWindowHiddenOverride&) = delete;
+};
+
 /** Sets a fixed answer for the lifetime of the object (tests). */
 struct ScopedForegroundOwnerOverride
 {

@@ -32,7 +32,9 @@ namespace
     X (xcb_get_property_value)                                                                                         \
     X (xcb_get_property_value_length)                                                                                  \
     X (xcb_query_tree)                                                                                                 \
-    X (xcb_query_tree_reply)
+    X (xcb_query_tree_reply)                                                                                           \
+    X (xcb_get_window_attributes)                                                                                      \
+    X (xcb_get_window_attributes_reply)
 
 #define VARNIX_XCB_MEMBER(name) decltype (&::name) name = nullptr;
         VARNIX_XCB_FUNCTIONS (VARNIX_XCB_MEMBER)
@@ -82,6 +84,21 @@ namespace
             if (! readCardinalProperty (active, pidAtom, pid))
                 return ForegroundOwner::none; // a window that does not say whose it is
             return pid == (std::uint32_t) getpid() ? ForegroundOwner::thisProcess : ForegroundOwner::otherProcess;
+        }
+
+        bool isHidden (xcb_window_t window)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            connect(); // without a window manager too: the map state needs none
+            if (connection == nullptr || xcb.xcb_connection_has_error (connection) != 0)
+                return false;
+
+            auto cookie = xcb.xcb_get_window_attributes (connection, window);
+            auto* reply = xcb.xcb_get_window_attributes_reply (connection, cookie, nullptr); // null for a gone window
+            // Unmapped, or mapped under an unmapped ancestor (a host's hidden window).
+            const bool hidden = reply != nullptr && reply->map_state != XCB_MAP_STATE_VIEWABLE;
+            std::free (reply);
+            return hidden;
         }
 
     private:
@@ -177,9 +194,19 @@ namespace
     };
 } // namespace
 
-ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows)
+static ActiveWindowQuery& windowQuery()
 {
     static ActiveWindowQuery query;
-    return query.query (ourWindows);
+    return query;
+}
+
+ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows)
+{
+    return windowQuery().query (ourWindows);
+}
+
+bool isWindowHidden (std::uintptr_t nativeWindow)
+{
+    return windowQuery().isHidden ((xcb_window_t) nativeWindow);
 }
 } // namespace platform::system

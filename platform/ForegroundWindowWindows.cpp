@@ -25,4 +25,11 @@ ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWin
 
     return processId == GetCurrentProcessId() ? ForegroundOwner::thisProcess : ForegroundOwner::otherProcess;
 }
+
+bool isWindowHidden (std::uintptr_t nativeWindow)
+{
+    const auto window = reinterpret_cast<HWND> (nativeWindow);
+    // IsWindowVisible is false too when an ancestor is hidden.
+    return IsWindow (window) && ! IsWindowVisible (window);
+}
 } // namespace platform::system

@@ -11,6 +11,7 @@
 #include "state/StateIdentifiers.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace varnix;
 
@@ -61,7 +62,6 @@ void StandaloneHost::start()
 
 void StandaloneHost::stop()
 {
-    pendingNoticeTimer.end();
     chunkPropertyMirror.stop();
 }
 
@@ -385,20 +385,11 @@ bool StandaloneHost::takeHostNoticeOlderThan (std::int64_t now, std::int64_t min
     return false;
 }
 
-void StandaloneHost::announcePendingNoticeWithoutEditor()
+void StandaloneHost::announcePendingNoticeAtEditorClose()
 {
-    if (lastStateChangeTime.load() > 0)
-        pendingNoticeTimer.begin();
-}
-
-void StandaloneHost::PendingNoticeTimer::timerCallback()
-{
-    // An editor opened meanwhile may have taken the stamp first: then there is nothing left.
-    if (host.takeHostNoticeOlderThan (platform::currentTimeMillis(), hostNoticeDelayMs))
-        host.notifyHostOfStateChange();
-
-    if (host.lastStateChangeTime.load() == 0)
-        end();
+    // Another editor's timer may take the stamp first (one exchange decides): then it told.
+    if (takeHostNoticeOlderThan (std::numeric_limits<std::int64_t>::max(), 0))
+        notifyHostOfStateChange();
 }
 
 void StandaloneHost::notifyHostOfStateChange()

@@ -66,12 +66,11 @@ public:
     static constexpr std::int64_t hostNoticeDelayMs = 500;
     /** Any thread: clears the stamp when it is at least minimumAge old at now; true if it did. */
     bool takeHostNoticeOlderThan (std::int64_t now, std::int64_t minimumAge) noexcept;
-    /** Message thread, as an editor closes under a host that hears notices without one (LV2):
-        a notice still waiting for its stamp to age (the store of an edit at the close) is
-        given hostNoticeDelayMs after the stamp, as the editor's timer would have given it,
-        not at the next opening of an editor, when the host may have saved the change
-        meanwhile and would take the late notice for a new one. */
-    void announcePendingNoticeWithoutEditor();
+    /** Message thread, as an editor closes: a notice still waiting for its stamp to age (the
+        store of an edit at the close) is given now, before the user can save the project,
+        not half a second later or at the next opening of an editor, when the host may have
+        saved the change meanwhile and would take the late notice for a new one. */
+    void announcePendingNoticeAtEditorClose();
     /** True while notifyHostOfStateChange touches "internal", or while a restore moves
         the host parameters (or a load moves "pattern" under an LV2 host): their echo into
         parameterChanged then asks for nothing. */
@@ -86,9 +85,8 @@ public:
     /** Wall-clock ms of the last change of what the chunk carries: a store into any block
         but the snapshot, an edit of a setting of the instance, a changed mapping, a stored
         cell written or a stored pattern cleared; 0 = nothing to announce. An open editor's
-        timer (or, for a stamp left at an LV2 editor's close, this part's own) clears it with
-        takeHostNoticeOlderThan and calls notifyHostOfStateChange once it is 500 ms old.
-        Any thread. */
+        timer clears it with takeHostNoticeOlderThan and calls notifyHostOfStateChange once it
+        is 500 ms old; an editor's close does so at once. Any thread. */
     std::atomic<std::int64_t>& hostNoticeStamp() noexcept { return lastStateChangeTime; }
     /** Any thread: something the chunk carries changed outside the state tree (the mapping
         table, a stored pattern); the host hears of it as of a store. The tree's settings
@@ -120,19 +118,6 @@ private:
     std::atomic<bool> parametersFollowingRestore { false };
     std::atomic<std::int64_t> lastStateChangeTime { 0 };
 
-    /** Gives a notice left pending by a closed editor; stops once no stamp waits. */
-    struct PendingNoticeTimer : private juce::Timer
-    {
-        explicit PendingNoticeTimer (StandaloneHost& h) : host (h) {}
-        ~PendingNoticeTimer() override { stopTimer(); }
-        void begin() { startTimer (50); }
-        void end() { stopTimer(); }
-
-    private:
-        void timerCallback() override;
-        StandaloneHost& host;
-    };
-    PendingNoticeTimer pendingNoticeTimer { *this };
     /** The thread of a writeChunk while it stores the current pattern; nullptr otherwise. */
     std::atomic<juce::Thread::ThreadID> chunkStoreThread { nullptr };
     /** Set on the message thread while a chunk is read: what it writes is the state the

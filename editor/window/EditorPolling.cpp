@@ -5,6 +5,7 @@
 
 #include "editor/window/EditorProcessorAccess.h"
 #include "platform/Clock.h"
+#include "platform/ForegroundWindow.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 
@@ -46,7 +47,10 @@ void VarnixAudioProcessorEditor::uiTimerCallback()
     {
         const auto now = platform::currentTimeMillis();
         if (editoraccess::isStandaloneEdition (processor))
+        {
+            storeIfHiddenByHost();
             runStandaloneAutomaticStore (now);
+        }
         else
             runAutomaticStore (now);
     }
@@ -69,6 +73,27 @@ void VarnixAudioProcessorEditor::runAutomaticStore (std::int64_t now)
     const auto stamp = editoraccess::getPatternEditTime (processor);
     if (stamp > 0 && now - stamp > automaticStoreDelayMs)
         processor.autoStorePattern();
+}
+
+void VarnixAudioProcessorEditor::storeIfHiddenByHost()
+{
+    // Asked only while an edit waits, so the window system is not asked on every tick.
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    if (!platform::isWindowHidden ((std::uintptr_t)peer->getNativeHandle()))
+    {
+        seenShown = true;
+        return;
+    }
+
+    // Not yet shown (a host that maps the window late) is no close.
+    if (!std::exchange (seenShown, false))
+        return;
+
+    storeUnsavedOnClose();
+    processor.getStandaloneHost().announcePendingNoticeAtEditorClose();
 }
 
 void VarnixAudioProcessorEditor::runStandaloneAutomaticStore (std::int64_t now)

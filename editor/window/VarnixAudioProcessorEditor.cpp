@@ -245,14 +245,15 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     if (editoraccess::wasEditorShown (processor))
         storeUnsavedOnClose();
 
-    // Without this window's timer the host part gives the notice of that store (or of any
-    // other the timer had not announced yet) itself, where the host hears it without an
-    // editor: an LV2 host reads the notice from the plug-in's output in its next cycle. The
-    // VST3 wrapper hands the touch of "internal" to the host only on its UI thread, which on
-    // Linux is JUCE's only while an editor is shown: there the next editor gives it.
-    if (editoraccess::isStandaloneEdition (processor) &&
-        processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
-        processor.getStandaloneHost().announcePendingNoticeWithoutEditor();
+    // The notice of that store (or of any other the timer had not announced yet) goes to
+    // the host now, not half a second later: the user may save the project at once, and a
+    // notice after the save would mark the saved project changed. Now is also the last time
+    // the VST3 wrapper on Linux can hand the touch to the host (its UI thread runs JUCE's
+    // messages only while an editor is attached); left for the next editor, the notice would
+    // mark a project saved meanwhile changed as that editor opens. An LV2 host reads the
+    // notice from the plug-in's output in its next cycle.
+    if (editoraccess::isStandaloneEdition (processor))
+        processor.getStandaloneHost().announcePendingNoticeAtEditorClose();
 
     auto& state = processor.getStateTree();
     state.setProperty (StateIds::highContrastMode, false, processor.getUndoManager());

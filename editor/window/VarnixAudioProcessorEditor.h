@@ -371,6 +371,10 @@ private:
 
     void runAutomaticStore (std::int64_t now);
     void runStandaloneAutomaticStore (std::int64_t now);
+    /** Stand-alone edition, while an edit waits for its automatic store: a host that hides
+        the window instead of deleting the editor has closed it all the same for the user;
+        the edit is stored and the host told then, as a close does. */
+    void storeIfHiddenByHost();
     void storeUnsavedOnClose();
 
     int readIntProperty (const juce::Identifier& id) const;
@@ -454,6 +458,8 @@ private:
     bool updateAnnouncementWaiting = false;
     /** Set first thing in the destructor. */
     bool closing = false;
+    /** Whether the window was last seen shown on screen (storeIfHiddenByHost). */
+    bool seenShown = false;
     /** The chord editor on show; it belongs to its step column. */
     UIChordEditor* shownChordEditor = nullptr;
     int layoutPasses = 0;

@@ -250,3 +250,31 @@ TEST_F (VarnixStoreNotice, AStoredEditIsInTheSavedStateAndPlaysInANewInstance)
         file ("restored.png").copyFileTo (juce::File (folder).getChildFile ("VarnixStoreNotice_restored.png"));
 }
 } // namespace
+
+TEST_F (VarnixStoreNotice, AnEditStoredAsTheEditorClosesIsToldAtTheCloseAndNotByTheNextEditor)
+{
+    // The musician switches step 3 to "con" and closes the editor half a second later,
+    // before the automatic store: closing stores the edit, and the host hears of it then,
+    // while the wrapper can still reach it. Half a second later the host saves; the editor it
+    // builds anew a second after the close tells it nothing (a notice kept for that editor
+    // would mark the saved project changed as it opens).
+    const juce::StringArray options { "--realtime", "--samples", "154350", "--editor-during", "0:44100",
+                                      "--editor-cycles", "2", "--editor-size", "1092x800",
+                                      "--state-out", file ("end.bin").getFullPathName(),
+                                      "--click", clickAt (22050, step3OnButton) };
+    const auto session = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST, options);
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    ASSERT_EQ (session.all ("CLICK").size(), 1u) << session.output;
+    ASSERT_EQ (session.all ("EDITOR_CLOSED").size(), 2u) << session.output;
+
+    std::vector<Record> notices;
+    for (const auto& edit : session.all ("PLUGIN_EDIT"))
+        if (edit["index"] == internalIndex)
+            notices.push_back (edit);
+    ASSERT_EQ (notices.size(), 1u) << "one notice for one stored edit:\n" << session.output;
+    // Told at the close (the host reports the block it played last), within a tenth of a
+    // second: not half a second later, after which a save could come first, nor by the next
+    // editor.
+    EXPECT_GE (number (notices[0], "sample"), 44100.0 - 4410.0) << session.output;
+    EXPECT_LT (number (notices[0], "sample"), 44100.0 + 4410.0) << session.output;
+}

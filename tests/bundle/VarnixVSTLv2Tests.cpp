@@ -1170,35 +1170,38 @@ TEST_F (VarnixLv2, OpeningAndClosingTheEditorAfterASaveSendsNoMessageEitherWay)
 TEST_F (VarnixLv2, AnEditStoredAsTheEditorClosesIsHeardBeforeTheSaveThatFollows)
 {
     // The musician edits a step and closes the editor a second later, before the edit's
-    // automatic store: closing stores it. The host hears of that store half a second later,
-    // with no editor open, so the save that follows holds it and leaves the project clean:
-    // opening and closing the editor twice after it sends nothing. A notice kept for the next
-    // opening would mark the just-saved project changed.
-    writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
-    answerUpdateQuestion (dataRoot.getFolder());
+    // automatic store: closing stores it. The host hears of that store as the editor closes,
+    // so the save that follows holds it and leaves the project clean, even a save made a
+    // tenth of a second after the close: opening and closing the editor twice after it sends
+    // nothing. A notice that came later would mark the just-saved project changed.
     const long long closeAt = 120000;
-    const long long saveAt = 192000;
-    const auto result = runLilvHostWithUi (
-        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "360000",
-          "--ui", "4800:" + juce::String (closeAt), "--ui", "216000:264000", "--ui", "288000:336000",
-          "--click", clickAt (72000, lv2StepOneMode),
-          "--state-out", file ("saved.lv2state").getFullPathName() + "@" + juce::String (saveAt),
-          "--state-out", file ("end.lv2state").getFullPathName() });
-    ASSERT_EQ (result.exitCode, 0) << result.output;
-    ASSERT_EQ (result.all ("UI_OPEN").size(), 3u) << result.output;
-    ASSERT_EQ (result.all ("UI_CLOSED").size(), 3u) << result.output;
+    for (const long long saveAt : { closeAt + 4800, closeAt + 72000 })
+    {
+        SCOPED_TRACE (saveAt - closeAt);
+        writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
+        answerUpdateQuestion (dataRoot.getFolder());
+        const auto result = runLilvHostWithUi (
+            { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "360000",
+              "--ui", "4800:" + juce::String (closeAt), "--ui", "216000:264000", "--ui", "288000:336000",
+              "--click", clickAt (72000, lv2StepOneMode),
+              "--state-out", file ("saved.lv2state").getFullPathName() + "@" + juce::String (saveAt),
+              "--state-out", file ("end.lv2state").getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        ASSERT_EQ (result.all ("UI_OPEN").size(), 3u) << result.output;
+        ASSERT_EQ (result.all ("UI_CLOSED").size(), 3u) << result.output;
 
-    const auto noticesAfterClose = recordsFrom (result, "STATE_NOTICE", closeAt);
-    const auto noticesAfterSave = recordsFrom (result, "STATE_NOTICE", saveAt);
-    EXPECT_EQ (noticesAfterClose.size() - noticesAfterSave.size(), 1u) << result.output;
-    EXPECT_TRUE (noticesAfterSave.empty()) << result.output;
-    EXPECT_TRUE (recordsFrom (result, "PATCH_SET", saveAt).empty()) << result.output;
-    EXPECT_TRUE (result.all ("UI_WRITE").empty()) << result.output;
+        const auto noticesAfterClose = recordsFrom (result, "STATE_NOTICE", closeAt);
+        const auto noticesAfterSave = recordsFrom (result, "STATE_NOTICE", saveAt);
+        EXPECT_EQ (noticesAfterClose.size() - noticesAfterSave.size(), 1u) << result.output;
+        EXPECT_TRUE (noticesAfterSave.empty()) << result.output;
+        EXPECT_TRUE (recordsFrom (result, "PATCH_SET", saveAt).empty()) << result.output;
+        EXPECT_TRUE (result.all ("UI_WRITE").empty()) << result.output;
 
-    const auto saved = readLv2Chunk (file ("saved.lv2state"));
-    ASSERT_GT (saved.getSize(), 1000u);
-    EXPECT_FALSE (saved == readLv2Chunk (file ("pattern5.lv2state"))) << "the edit did not reach the state";
-    EXPECT_TRUE (readLv2Chunk (file ("end.lv2state")) == saved) << "the state changed after the save";
+        const auto saved = readLv2Chunk (file ("saved.lv2state"));
+        ASSERT_GT (saved.getSize(), 1000u);
+        EXPECT_FALSE (saved == readLv2Chunk (file ("pattern5.lv2state"))) << "the edit did not reach the state";
+        EXPECT_TRUE (readLv2Chunk (file ("end.lv2state")) == saved) << "the state changed after the save";
+    }
 }
 
 //==============================================================================

@@ -87,6 +87,15 @@ public:
         return window;
     }
 
+    void setMapped (Window window, bool mapped)
+    {
+        if (mapped)
+            XMapWindow (display, window);
+        else
+            XUnmapWindow (display, window);
+        XSync (display, False);
+    }
+
     void activate (Window window)
     {
         XChangeProperty (display, root, activeAtom, XA_WINDOW, 32, PropModeReplace, (unsigned char*) &window, 1);
@@ -148,5 +157,34 @@ TEST (ForegroundWindow, AHostWindowOfAnotherProcessThatHoldsOurWindowCountsAsOur
     EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) unrelated }), ForegroundOwner::otherProcess);
     EXPECT_EQ (platform::getForegroundWindowOwner ({ (std::uintptr_t) 0x7fffffff }), ForegroundOwner::otherProcess)
         << "a window id that does not exist is no error";
+}
+
+TEST (ForegroundWindow, AWindowUnderAHiddenHostWindowIsHiddenAndOneShownIsNot)
+{
+    // A host that hides its plug-in window (unmaps its own top-level window) and keeps the
+    // editor leaves our window mapped but out of sight.
+    VARNIX_REQUIRE_DISPLAY();
+    FakeWindowManager wm;
+    const auto host = wm.makeWindow (-1);
+    const auto editor = wm.makeWindow (-1, host);
+    wm.setMapped (editor, true);
+
+    EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t) editor)) << "its host window is not mapped yet";
+    wm.setMapped (host, true);
+    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t) editor));
+    wm.setMapped (host, false);
+    EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t) editor));
+    wm.setMapped (host, true);
+    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t) editor));
+    wm.setMapped (editor, false);
+    EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t) editor));
+
+    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t) 0x7fffffff)) << "a window that does not exist is none hidden";
+    EXPECT_FALSE (platform::isWindowHidden (0));
+    {
+        platform::ScopedWindowHiddenOverride hidden (true);
+        EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t) host));
+    }
+    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t) host));
 }
 #endif

@@ -7,6 +7,7 @@
 #include "editor/window/WindowSettings.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/ForegroundWindow.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
@@ -40,6 +41,35 @@ protected:
     }
 
     void closeEditor() { editor.reset(); }
+
+    /** What the host hears of the stand-alone edition's "internal": its touches. */
+    struct InternalTouches : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { calls.add ("value"); }
+        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
+        juce::StringArray calls;
+    };
+
+    /** The stand-alone edition with pattern 4 stored and loaded, its editor shown (on the
+        desktop when asked) and an edit of the pattern not stored yet; no notice pending. */
+    VarnixAudioProcessorEditor& openEditorOnAnEditedPattern (bool onDesktop)
+    {
+        makeProcessor (Edition::standalone);
+        processor->storePattern (4, true);
+        processor->loadPattern (4);
+        auto& e = openEditor();
+        e.setBounds (0, 0, 1092, 800);
+        if (onDesktop)
+            e.addToDesktop (0);
+        test::renderComponent (e);
+        EXPECT_TRUE (test::pumpMessages());
+
+        state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+        processor->markPatternEdited();
+        EXPECT_TRUE (processor->isPatternModified (4));
+        processor->getStandaloneHost().hostNoticeStamp() = 0;
+        return e;
+    }
 
     std::unique_ptr<VarnixAudioProcessorEditor> editor;
 };
@@ -541,77 +571,112 @@ TEST_F (EditorWindowTest, StandaloneTimerTouchesInternalOnceTheStoreIs500MsOld)
     internal->removeListener (&recorder);
 }
 
-TEST_F (EditorWindowTest, StandaloneStoreAtAnLv2EditorsCloseIsToldWithoutWaitingForTheNextEditor)
+TEST_F (EditorWindowTest, StandaloneStoreAtAnEditorsCloseIsToldAsTheEditorCloses)
 {
-    struct Recorder : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override { calls.add ("value"); }
-        void parameterGestureChanged (int, bool starting) override { calls.add (starting ? "begin" : "end"); }
-        juce::StringArray calls;
-    };
-
-    makeProcessor (Edition::standalone);
-    processor->storePattern (4, true);
-    processor->loadPattern (4);
-    auto& e = openEditor();
-    e.setBounds (0, 0, 1092, 800);
-    test::renderComponent (e);
-    ASSERT_TRUE (test::pumpMessages());
-
-    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
-    state().setProperty (StateIds::swing, 41, processor->getUndoManager());
+    openEditorOnAnEditedPattern (false);
     ASSERT_TRUE (processor->isPatternModified (4));
-    stamp = 0;
-
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
     auto* internal = processor->getParameterState().getParameter ("internal");
     ASSERT_NE (internal, nullptr);
-    Recorder recorder;
+    InternalTouches recorder;
     internal->addListener (&recorder);
-    auto told = [&recorder] { return recorder.calls.size() >= 3; };
 
-    // Closing stores the edit. Under a host that hears notices only through a shown editor
-    // (the VST3 wrapper on Linux; this processor's wrapper is none) the stamp waits for the
-    // next editor.
+    // Closing stores the edit and tells the host within the close: a save the user makes
+    // right after it holds the store, and nothing follows that would mark it changed. (The
+    // VST3 wrapper on Linux reaches the host only while an editor is attached, so a notice
+    // left for later would wait for the next editor and mark a project saved meanwhile.)
     constexpr std::int64_t closed = 1'800'000'000'000;
     {
         const platform::ScopedTimeOverride clock (closed);
         closeEditor();
     }
     EXPECT_FALSE (processor->isPatternModified (4));
-    ASSERT_EQ (stamp.load(), closed);
-    {
-        const platform::ScopedTimeOverride clock (closed + 600);
-        EXPECT_FALSE (test::pumpMessagesUntil (told, 300));
-        EXPECT_EQ (stamp.load(), closed);
-    }
-
-    // An LV2 editor's close hands it to the host part: the host hears of it once the store
-    // is 500 ms old, with no editor open, not at the next opening (after a save it would take
-    // it for a new change). The bundle tests close the plug-in's own LV2 UI in a host.
-    processor->getStandaloneHost().announcePendingNoticeWithoutEditor();
-    {
-        const platform::ScopedTimeOverride clock (closed + 499);
-        EXPECT_FALSE (test::pumpMessagesUntil (told, 300));
-        EXPECT_TRUE (recorder.calls.isEmpty());
-    }
-    {
-        const platform::ScopedTimeOverride clock (closed + 500);
-        EXPECT_TRUE (test::pumpMessagesUntil (told, 5000));
-    }
     EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
     EXPECT_EQ (stamp.load(), 0);
 
-    // Told once; and an editor that closes with nothing to store leaves nothing to tell.
+    // Told once: not again half a second later, nor by the next editor.
+    {
+        const platform::ScopedTimeOverride clock (closed + 600);
+        EXPECT_FALSE (test::pumpMessagesUntil ([&recorder] { return recorder.calls.size() > 3; }, 300));
+    }
     auto& again = openEditor();
     again.setBounds (0, 0, 1092, 800);
     test::renderComponent (again);
-    closeEditor();
+    {
+        const platform::ScopedTimeOverride clock (closed + 2000);
+        again.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls.size(), 3);
+
+    // An editor that closes with nothing to store tells nothing.
     {
         const platform::ScopedTimeOverride clock (closed + 5000);
+        closeEditor();
         EXPECT_FALSE (test::pumpMessagesUntil ([&recorder] { return recorder.calls.size() > 3; }, 300));
     }
     EXPECT_EQ (recorder.calls.size(), 3);
     EXPECT_EQ (stamp.load(), 0);
+
+    // A store the open editor's timer had not announced yet (younger than 500 ms) is told at
+    // the close too.
+    auto& third = openEditor();
+    {
+        const platform::ScopedTimeOverride clock (closed + 6000);
+        processor->storePattern (5, false);
+        third.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls.size(), 3);
+    {
+        const platform::ScopedTimeOverride clock (closed + 6100);
+        closeEditor();
+    }
+    EXPECT_EQ (recorder.calls.size(), 6);
+    EXPECT_EQ (stamp.load(), 0);
+    internal->removeListener (&recorder);
+}
+
+TEST_F (EditorWindowTest, StandaloneEditWaitingForItsStoreIsStoredAndToldWhenTheHostHidesTheWindow)
+{
+    auto& e = openEditorOnAnEditedPattern (true);
+    ASSERT_NE (e.getPeer(), nullptr);
+    ASSERT_TRUE (processor->isPatternModified (4));
+    auto& stamp = processor->getStandaloneHost().hostNoticeStamp();
+    auto* internal = processor->getParameterState().getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    InternalTouches recorder;
+    internal->addListener (&recorder);
+
+    // Hidden before it was ever seen shown (a host that maps the window late): no close.
+    {
+        const platform::ScopedWindowHiddenOverride hidden (true);
+        e.uiTimerCallback();
+    }
+    EXPECT_TRUE (processor->isPatternModified (4));
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    // Shown while the edit waits: nothing yet.
+    {
+        const platform::ScopedWindowHiddenOverride shown (false);
+        e.uiTimerCallback();
+    }
+    EXPECT_TRUE (processor->isPatternModified (4));
+    EXPECT_TRUE (recorder.calls.isEmpty());
+
+    // The host hides the window and keeps the editor: for the user that is a close. The edit
+    // is stored and the host told at once, so a save that follows holds it; once only.
+    {
+        const platform::ScopedWindowHiddenOverride hidden (true);
+        e.uiTimerCallback();
+        EXPECT_FALSE (processor->isPatternModified (4));
+        EXPECT_EQ (recorder.calls, juce::StringArray ({ "begin", "value", "end" }));
+        EXPECT_EQ (stamp.load(), 0);
+        e.uiTimerCallback();
+    }
+    EXPECT_EQ (recorder.calls.size(), 3);
+
+    e.removeFromDesktop();
+    closeEditor();
+    EXPECT_EQ (recorder.calls.size(), 3);
     internal->removeListener (&recorder);
 }
 
