@@ -16,7 +16,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 // The room of the LV2 edition's MIDI output, which the LV2 client asks the host for and
-// reports before each block (patches/juce-7.0.5/juce_LV2_Client.cpp.patch).
+// reports before each block, and the host's parameter values it sets in a block
+// (patches/juce-7.0.5/juce_LV2_Client.cpp.patch).
 namespace varnix
 {
 int getLargestMidiOutputBytes() noexcept
@@ -28,5 +29,23 @@ void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcep
 {
     // The client's processor is the one createPluginFilter made.
     static_cast<VarnixAudioProcessor&> (processor).setHostMidiOutputBytes (bytes);
+}
+
+// A value an LV2 host set, which the client hands to JUCE's listeners only later, on the
+// message thread (their calls take locks): the processor follows it here, in the block, as
+// the value tree's listener call would have it follow. The tree's copy of the value is made
+// current first, so that the listener call later finds nothing new and passes nothing on a
+// second time.
+void followHostParameter (juce::AudioProcessor& processor, juce::AudioProcessorParameter& parameter) noexcept
+{
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter);
+    if (ranged == nullptr)
+        return;
+
+    auto& varnixProcessor = static_cast<VarnixAudioProcessor&> (processor);
+    const auto value = ranged->convertFrom0to1 (ranged->getValue());
+    if (auto* treeValue = varnixProcessor.getParameterState().getRawParameterValue (ranged->paramID))
+        treeValue->store (value);
+    varnixProcessor.parameterChanged (ranged->paramID, value);
 }
 } // namespace varnix

@@ -10,6 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+
+#include <dlfcn.h>
+
 #include <regex>
 #include <sstream>
 
@@ -1379,4 +1384,80 @@ TEST_F (VarnixLv2, ANotePressedWhileBypassedEndsWhenTheHostEndsIt)
             EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
         }
     }
+}
+
+TEST_F (VarnixLv2, AValueWithoutRoomInTheOutputGoesOutWithTheNextBlockThatHasRoom)
+{
+    // A fresh instance, the host asking for every value at 1024 (blocks of 256), the output's
+    // room (the chunk's size) cut down meanwhile: 40 bytes hold a sequence's header and no
+    // patch:Set (72 bytes), 96 bytes one. A value goes out once, with the first block that
+    // has room for it, and never before its block.
+    struct Row
+    {
+        const char* name;
+        juce::StringArray rooms;
+        const char* internalAt;
+        const char* patternAt;
+    };
+    const Row rows[] = {
+        { "room for both", {}, "1024", "1024" },
+        { "no room until 2048", { "--output-room", "40@0", "--output-room", "100000@2048" }, "2048", "2048" },
+        { "room for one per block", { "--output-room", "96@0" }, "1024", "1280" },
+        { "no room at all", { "--output-room", "40@0" }, nullptr, nullptr },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto options = juce::StringArray { "--stop-at", "0", "--samples", "4096", "--block-size", "256", "--patch-get", "1024" };
+        options.addArray (row.rooms);
+        const auto result = runLilvHost (options);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto expected = [] (const char* sample, const char* value)
+        {
+            return sample == nullptr ? std::vector<std::string>() : std::vector<std::string> { std::string (sample) + " " + value };
+        };
+        EXPECT_EQ (patchSetsOf (result, "internal"), expected (row.internalAt, "Bool 0")) << result.output;
+        EXPECT_EQ (patchSetsOf (result, "pattern"), expected (row.patternAt, "Int 1")) << result.output;
+    }
+}
+
+TEST_F (VarnixLv2, TheUiOffersNoDeprecatedInterface)
+{
+    // What a host (or a checker of bundles) finds when it asks the UI for its extension data:
+    // the idle and options interfaces, and not ui:resize, which LV2 deprecates.
+    void* library = dlopen ((juce::String (VARNIX_BUNDLE_VARNIXVST_LV2) + "/libVarnixVST.so").toRawUTF8(),
+                            RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+    using DescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+    const auto find = reinterpret_cast<DescriptorFunction> (dlsym (library, "lv2ui_descriptor"));
+    ASSERT_NE (find, nullptr);
+    const auto* ui = find (0);
+    ASSERT_NE (ui, nullptr);
+    ASSERT_NE (ui->extension_data, nullptr);
+
+    EXPECT_EQ (ui->extension_data (LV2_UI__resize), nullptr);
+    EXPECT_NE (ui->extension_data (LV2_UI__idleInterface), nullptr);
+    EXPECT_NE (ui->extension_data (LV2_OPTIONS__interface), nullptr);
+    // The library stays loaded: JUCE's process-wide objects in it may outlive the call.
+}
+
+TEST_F (VarnixLv2, AnInstanceFreedOnAWorkerWhileAnotherHasItsWindowOpenNeedsNoIdleCall)
+{
+    // The host shows the UI of one instance, makes a second, and frees that on a worker
+    // thread while its UI thread waits for the worker (as hosts free instances off their UI
+    // thread). The UI thread runs no idle call while it waits, up to five seconds; only if the
+    // free has not finished by then does it idle the window until it has. The free must not
+    // have needed that.
+    const auto result = runLilvHostWithUi ({ "--stop-at", "0", "--samples", "48000", "--ui", "4800:43200",
+                                             "--free-on-worker", "24000" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    // The record comes once the free has finished.
+    auto frees = result.all ("FREE_ON_WORKER");
+    ASSERT_EQ (frees.size(), 1u) << result.output;
+    EXPECT_EQ (frees[0]["ui_open"], "1") << result.output;
+    EXPECT_EQ (frees[0]["idle_needed"], "0") << "the free waited for the UI's idle call, after "
+                                             << frees[0]["waited_ms"] << " ms\n" << result.output;
+    ASSERT_EQ (result.all ("UI_CLOSED").size(), 1u) << result.output;
 }

@@ -1,10 +1,12 @@
 // VarnixVST.lv2's run() as an LV2 host's audio thread calls it: the built bundle's library,
 // opened as hosts open it, instantiated, and run block after block with the host's transport,
-// MIDI in, a patch:Get and patch:Set messages the plug-in ignores. Built with clang's
-// RealtimeSanitizer (the real-time tree of ./test.sh), each run() call sits inside a
-// [[clang::nonblocking]] function: a lock (the processor's callback lock JUCE's client took
-// around every block), an allocation or a blocking call anywhere in the client, the
-// plug-in's block or JUCE aborts the test. The bundle declares lv2:hardRTCapable.
+// MIDI in, a patch:Get, patch:Set messages the plug-in ignores and, in every block, a new
+// value of each parameter (host automation). Built with clang's RealtimeSanitizer (the
+// real-time tree of ./test.sh), each run() call sits inside a [[clang::nonblocking]]
+// function: a lock (the processor's callback lock JUCE's client took around every block, the
+// listener locks its parameter change took), an allocation or a blocking call anywhere in
+// the client, the plug-in's block or JUCE aborts the test. The bundle declares
+// lv2:hardRTCapable.
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -131,6 +133,7 @@ TEST (Lv2RealtimeRun, RunTakesNoLockAllocatesNothingAndWaitsForNothing)
 
     const std::string plugin = "https://www.morvelquintas.example/plugins/VarnixVST";
     const LV2_URID patternProperty = urids.idOf ((plugin + ":pattern").c_str());
+    const LV2_URID internalProperty = urids.idOf ((plugin + ":internal").c_str());
     const LV2_URID unknownProperty = urids.idOf ((plugin + ":nothing").c_str());
     const LV2_URID chunk = urids.idOf (LV2_ATOM__Chunk);
     const LV2_URID sequence = urids.idOf (LV2_ATOM__Sequence);
@@ -162,6 +165,25 @@ TEST (Lv2RealtimeRun, RunTakesNoLockAllocatesNothingAndWaitsForNothing)
         lv2_atom_forge_float (&forge, 4.0f);
         lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
         lv2_atom_forge_float (&forge, 120.0f);
+        lv2_atom_forge_pop (&forge, &frame);
+
+        // Host automation, every block: "internal" switches, "pattern" is sent as 1 but every
+        // twentieth block as 2 (a switch there and a switch back in the next block; the
+        // default pattern 1 plays meanwhile).
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.idOf (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, urids.idOf (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, patternProperty);
+        lv2_atom_forge_key (&forge, urids.idOf (LV2_PATCH__value));
+        lv2_atom_forge_int (&forge, block % 20 == 15 ? 2 : 1);
+        lv2_atom_forge_pop (&forge, &frame);
+
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &frame, 0, urids.idOf (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, urids.idOf (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, internalProperty);
+        lv2_atom_forge_key (&forge, urids.idOf (LV2_PATCH__value));
+        lv2_atom_forge_bool (&forge, block % 2 == 1);
         lv2_atom_forge_pop (&forge, &frame);
 
         if (block % 20 == 5)

@@ -21,12 +21,14 @@
 //   VALUE property=P type=Int value=5                  at the end: the last value of each
 //   UI_OPEN sample=N / UI_CLOSED sample=N / UI_WRITE sample=N port=I protocol=P size=B kind=K
 //   STATE_SAVED sample=N file=F
+//   FREE_ON_WORKER sample=N ui_open=1 idle_needed=0 waited_ms=T   (--free-on-worker)
 //
 // Exit status: 0 a finished run, 1 bad usage, 2 the bundle or its plug-in cannot be
 // loaded, 3 a state file that cannot be read or restored, 4 an output the plug-in wrote
 // past its buffer or not as an atom sequence of whole events, 5 the UI cannot be shown.
 
 #include "Lv2HostUi.h"
+#include "Lv2HostWorkerFree.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -126,6 +128,8 @@ struct Options
     long long startFrame = 0;
     std::vector<std::pair<long long, long long>> jumps;
     bool positionAtChanges = false;
+    std::vector<std::pair<long long, long long>> outputRooms; // bytes, from sample
+    std::vector<long long> freesOnWorker;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -161,6 +165,10 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        a locate or a dropout does (repeatable)
   --position-at-changes  time:Position only in the first block, where the transport starts
                        or stops and after a jump, as jalv sends it (default: every block)
+  --output-room N@S    from sample S on, give the MIDI output a room (chunk size) of at
+                       most N bytes (repeatable)
+  --free-on-worker S   at sample S, make another instance and free it on a worker thread
+                       while this thread waits for the worker, the UI open or not
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -313,6 +321,16 @@ bool parseOptions (int argc, char** argv, Options& options)
                 return false;
             options.jumps.push_back ({ number, frames });
         }
+        else if (name == "--output-room")
+        {
+            const std::string text = value;
+            const auto at = text.find ('@');
+            long long from = 0;
+            if (at == std::string::npos || !parseNumber (text.substr (0, at).c_str(), number) || number < 0 ||
+                !parseNumber (text.substr (at + 1).c_str(), from) || from < 0)
+                return false;
+            options.outputRooms.push_back ({ number, from });
+        }
         else if (name == "--unconnect")
         {
             options.unconnected.push_back (value);
@@ -343,6 +361,8 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.startFrame = number;
         else if (name == "--patch-get" && number >= 0)
             options.patchGets.push_back (number);
+        else if (name == "--free-on-worker" && number >= 0)
+            options.freesOnWorker.push_back (number);
         else if (name == "--output-bytes" && number >= (long long)sizeof (LV2_Atom) && number <= 1 << 26)
             options.outputBytes = number;
         else
@@ -462,6 +482,9 @@ std::vector<long long> blockStarts (const Options& options)
         starts.push_back (span.first);
         starts.push_back (span.second);
     }
+    for (const auto& room : options.outputRooms)
+        starts.push_back (room.second);
+    starts.insert (starts.end(), options.freesOnWorker.begin(), options.freesOnWorker.end());
     std::sort (starts.begin(), starts.end());
     return starts;
 }
@@ -886,6 +909,10 @@ int run (const Options& options)
         }
         if (status != exitOk)
             break;
+        for (const auto sample : options.freesOnWorker)
+            if (sample == position && !lv2host::freeInstanceOnWorker (plugin, options.sampleRate, features, ui, position,
+                                                                       5000, std::cout))
+                status = exitLoad;
         for (const auto& click : options.clicks)
             if (click.sample == position)
                 std::cout << "CLICK sample=" << position << " x=" << click.x << " y=" << click.y
@@ -978,7 +1005,15 @@ int run (const Options& options)
         // The output: a chunk of the buffer's room, as the LV2 standard has a host give it,
         // its body and the bytes past the buffer marked unwritten.
         auto* out = output != nullptr ? output->sequence() : nullptr;
-        const auto room = output != nullptr ? (uint32_t)(output->size - sizeof (LV2_Atom)) : 0u;
+        auto room = output != nullptr ? (uint32_t)(output->size - sizeof (LV2_Atom)) : 0u;
+        const auto fullRoom = room;
+        long long roomFrom = -1; // --output-room: the latest that applies
+        for (const auto& [bytes, from] : options.outputRooms)
+            if (from <= position && from >= roomFrom)
+            {
+                roomFrom = from;
+                room = (uint32_t)std::min (bytes, (long long)fullRoom);
+            }
         if (out != nullptr)
         {
             std::fill (output->bytes(), output->bytes() + output->bytesWithGuard(), unwritten);
