@@ -143,6 +143,10 @@ void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexc
     firstNoteOnSample = 0;
     stopRequested = 0;
 
+    // Most blocks bring no MIDI: nothing to route.
+    if (midiInput.data.isEmpty())
+        return;
+
     const bool hostStarted = hostClock.hostStartedInThisBlock();
 
     auto& config = parts.config;
