@@ -53,7 +53,6 @@ public:
     /** What the user interface asks of this instance's edition. */
     const varnix::ProcessorEdition::Facts& getEditionFacts() const noexcept { return edition->getFacts(); }
 
-    //==============================================================================
     const juce::String getName() const override;
 
     void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
@@ -80,8 +79,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    //==============================================================================
-    // The state tree (message thread only)
+    //====== The state tree (message thread only)
 
     juce::ValueTree& getStateTree() noexcept { return state.getTree(); }
     juce::UndoManager* getUndoManager() const noexcept { return state.getUndoManager(); }
@@ -121,9 +119,7 @@ public:
     /** "pattern" loads a pattern; "deviceid" sets the device id and the link ports. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    //==============================================================================
-    // The engine: cells written one atomic exchange at a time (message thread, loads on
-    // the audio thread) and read by the player without a lock.
+    //====== The engine: cells written by single atomic exchanges, read by the player without a lock
 
     varnix::SequencerConfig& getSequencerConfig() noexcept { return config; }
     const varnix::SequencerConfig& getSequencerConfig() const noexcept { return config; }
@@ -142,8 +138,7 @@ public:
     /** The default of a pattern value under the current global settings. */
     juce::var getDefaultValue (const juce::Identifier& id) const;
 
-    //==============================================================================
-    // Patterns (message thread unless said otherwise)
+    //====== Patterns (message thread unless said otherwise)
 
     /** Blocks 0 edit, 1..16 user patterns, 17 snapshot, 18 default pattern. */
     varnix::PatternStore& getPatternStore() noexcept { return bank.store(); }
@@ -196,8 +191,7 @@ public:
     /** Rewrites every MIDI-controller track's "automation-midi-info" from the database. */
     void refreshAutomationParameterNames (int targetDeviceId);
 
-    //==============================================================================
-    // Events: listener lists, requests to the message thread, edit stamps
+    //====== Events: listener lists, requests to the message thread, edit stamps
 
     using HostTansportListener = varnix::ProcessorEvents::HostTansportListener;
     using PatternChangedListener = varnix::ProcessorEvents::PatternChangedListener;
@@ -254,8 +248,7 @@ public:
     varnix::LookAndFeelUIEditLabel& getLookAndFeelEditLabel() { return getUserInterfaceResources().getLookAndFeelEditLabel(); }
     varnix::LookAndFeelUIChordButton& getLookAndFeelChordButton() { return getUserInterfaceResources().getLookAndFeelChordButton(); }
 
-    //==============================================================================
-    // Audio thread entry points (the editions' blocks run them; tests drive them directly)
+    //====== Audio thread entry points (the editions' blocks run them; tests drive them directly)
 
     /** The MIDI input of a block as the Max for Live edition takes it (BlockMidiInput). */
     void processMidiInput (const juce::MidiBuffer& midi) noexcept { blockMidiInput.process (midi); }
@@ -281,8 +274,7 @@ public:
     /** The clock's play flag; written by the audio thread, read by the user interface. */
     bool isTransportPlaying() const noexcept { return transportPlaying.get() != 0; }
 
-    //==============================================================================
-    // MIDI learn and the automation learn sweep (message thread)
+    //====== MIDI learn and the automation learn sweep (message thread)
 
     /** The numbers the mapping dialog's MIDI learn captures on the audio thread. */
     varnix::MidiLearnCapture& getLearnedNotes() noexcept { return learnedNotes; }
@@ -299,16 +291,14 @@ public:
     void startAutomationLearn (int track) { learnSweep.start (track); }
     void stopAutomationLearn (int track) { learnSweep.stop (track); }
 
-    //==============================================================================
-    // The session with the Max device (without one in the stand-alone edition).
+    //====== The session with the Max device (without one in the stand-alone edition).
 
     varnix::DeviceSession& getDeviceSession() noexcept { return session; }
     const varnix::DeviceSession& getDeviceSession() const noexcept { return session; }
     std::array<int, 7> getMidiThruValues() const;
     std::array<int, 13> getMidiModeValues() const;
 
-    //==============================================================================
-    // Stand-alone edition "VarnixVST" (message thread)
+    //====== Stand-alone edition "VarnixVST" (message thread)
 
     /** The edition's host part (host chunk, hand-over, host notice). */
     varnix::StandaloneHost& getStandaloneHost() noexcept { return edition->getStandaloneHost(); }
