@@ -133,7 +133,11 @@ namespace
         const auto index = indexOf (signalNumber);
 
         if (block == nullptr || index < 0)
+        {
+            // Never so while ours is installed; a fault must not run again for ever.
+            ::signal (signalNumber, SIG_DFL);
             return;
+        }
 
         const SignalCrash crash { signalNumber, info, context };
         logCrashOnce (*block, instructionAddress (context), const_cast<SignalCrash*> (&crash));
