@@ -4,14 +4,57 @@
 # file that differs from the one the patch was made for stops configuring with the patch's
 # name, so that a JUCE update never drops or misplaces a change unnoticed.
 #
-# A patch applies exactly or not at all: GNU patch with no fuzz, and any hunk found at
-# another line than the patch says (an offset) counts as a failure. JUCE ships its sources
-# with CRLF line ends; CMake reads them with LF ones, and the patches are made against that
-# text (scripts/juce-patch.sh makes and updates them).
+# Each JUCE file a patch changes is pinned: patches/juce-7.0.5/juce-originals.sha256 holds
+# the SHA-256 of Debian's original file (as installed, CRLF line ends and all), one line per
+# file in sha256sum's form, keyed by the path the patch's "+++" line names. The hash is
+# checked before patching, so a JUCE file that differs anywhere, inside a hunk or far from
+# every one, stops configuring with its name. The pins are of the originals, not of the
+# patches: a patch is changed without touching them.
+#
+# A patch then applies exactly or not at all: GNU patch with no fuzz, and any hunk patch
+# reports (found at another line than the patch says, with fuzz, or not at all) counts as
+# a failure. Only patch's own verdict is read: its exit status and its "Hunk #" lines,
+# never text that may hold a path. JUCE ships its sources with CRLF line ends; CMake reads
+# them with LF ones, and the patches are made against that text (scripts/juce-patch.sh
+# makes and updates them).
 
 set(VARNIX_JUCE_PATCHES_DIR "${CMAKE_CURRENT_LIST_DIR}/../patches/juce-7.0.5")
 cmake_path(ABSOLUTE_PATH VARNIX_JUCE_PATCHES_DIR NORMALIZE)
+if(NOT VARNIX_JUCE_PINS)
+    set(VARNIX_JUCE_PINS "${VARNIX_JUCE_PATCHES_DIR}/juce-originals.sha256")
+endif()
 find_program(VARNIX_PATCH_PROGRAM patch)
+
+# varnix_check_juce_pin(<JUCE file> <patch>)
+#
+# Stops configuring, naming the JUCE file, unless its SHA-256 is the one VARNIX_JUCE_PINS
+# holds for the path the patch's "+++" line names.
+function(varnix_check_juce_pin juce_file patch_file)
+    file(STRINGS "${patch_file}" target REGEX "^\\+\\+\\+ " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^\\+\\+\\+ ([^\t]*).*" "\\1" target "${target}")
+    if(NOT target)
+        message(FATAL_ERROR "${patch_file} names no JUCE file (no \"+++\" line)")
+    endif()
+    set(pinned "")
+    if(EXISTS "${VARNIX_JUCE_PINS}")
+        file(STRINGS "${VARNIX_JUCE_PINS}" pins)
+        foreach(pin IN LISTS pins)
+            if(pin MATCHES "^([0-9a-f]+)  (.*)$" AND CMAKE_MATCH_2 STREQUAL target)
+                set(pinned "${CMAKE_MATCH_1}")
+            endif()
+        endforeach()
+    endif()
+    if(NOT pinned)
+        message(FATAL_ERROR "No pin for ${target} (${patch_file}) in ${VARNIX_JUCE_PINS}: add the SHA-256 "
+                            "of the JUCE file the patch was made for (scripts/juce-patch.sh pin ${target})")
+    endif()
+    file(SHA256 "${juce_file}" actual)
+    if(NOT actual STREQUAL pinned)
+        message(FATAL_ERROR "${juce_file} is not the JUCE file ${patch_file} was made for: its SHA-256 is "
+                            "${actual}, ${VARNIX_JUCE_PINS} pins ${pinned}. Check the changed code, then "
+                            "update the patch and its pin (scripts/juce-patch.sh).")
+    endif()
+endfunction()
 
 # varnix_write_if_changed(<file> <text>)
 #
@@ -25,8 +68,9 @@ endfunction()
 # varnix_apply_juce_patch(<JUCE file> <patch> <work folder> <text variable>)
 #
 # Sets <text variable> to the JUCE file's text (LF line ends) with the patch applied, or
-# stops configuring with the patch's name unless every hunk applies exactly where the patch
-# says. The work folder holds the copies patch reads and writes.
+# stops configuring: naming the JUCE file when it is not the pinned one (varnix_check_juce_pin),
+# naming the patch unless every hunk applies exactly where the patch says. The work folder
+# holds the copies patch reads and writes.
 function(varnix_apply_juce_patch juce_file patch_file work_dir text_variable)
     if(NOT VARNIX_PATCH_PROGRAM)
         message(FATAL_ERROR "GNU patch is needed to apply ${patch_file} (Debian package patch)")
@@ -34,6 +78,7 @@ function(varnix_apply_juce_patch juce_file patch_file work_dir text_variable)
     if(NOT EXISTS "${patch_file}")
         message(FATAL_ERROR "No patch ${patch_file} for ${juce_file}")
     endif()
+    varnix_check_juce_pin("${juce_file}" "${patch_file}")
     get_filename_component(name "${patch_file}" NAME_WLE)
     file(READ "${juce_file}" original)
     file(MAKE_DIRECTORY "${work_dir}")
@@ -48,8 +93,9 @@ function(varnix_apply_juce_patch juce_file patch_file work_dir text_variable)
         RESULT_VARIABLE result
         OUTPUT_VARIABLE output
         ERROR_VARIABLE errors)
-    string(TOLOWER "${output}${errors}" said)
-    if(NOT result EQUAL 0 OR NOT EXISTS "${patched_copy}" OR said MATCHES "offset|fuzz|failed|reversed|garbage|malformed")
+    # patch reports a hunk only when it did not apply exactly where the patch says.
+    set(said "\n${output}\n${errors}")
+    if(NOT result EQUAL 0 OR NOT EXISTS "${patched_copy}" OR said MATCHES "\nHunk #[0-9]+ ")
         message(FATAL_ERROR "${patch_file} does not apply exactly to ${juce_file}: the JUCE file "
                             "differs from the one the patch was made for. Check the changed code, "
                             "then update the patch (scripts/juce-patch.sh). patch said:\n${output}${errors}")
@@ -67,7 +113,8 @@ function(varnix_patched_juce_text juce_relative_file text_variable)
     set(juce_file "${JUCE_MODULES_DIR}/${juce_relative_file}")
     set(patch_file "${VARNIX_JUCE_PATCHES_DIR}/${name}.patch")
     varnix_apply_juce_patch("${juce_file}" "${patch_file}" "${CMAKE_BINARY_DIR}/juce_patched/patching" text)
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${juce_file}" "${patch_file}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${juce_file}" "${patch_file}"
+                                                                                          "${VARNIX_JUCE_PINS}")
     set(${text_variable} "${text}" PARENT_SCOPE)
 endfunction()
 

@@ -8,34 +8,34 @@
 namespace platform
 {
 /** What the process calls when it crashes: the hook passes the exception's information
-    (EXCEPTION_POINTERS) on Windows and the signal number elsewhere. */
+    (EXCEPTION_POINTERS) on Windows and the signal's (its number, information and context,
+    which describeCrash reads) elsewhere. */
 using CrashCallback = void (*) (void* crashInfo);
 
 /** Installs the crash callback.
 
     The hook is process-wide (an unhandled-exception filter on Windows; handlers of
     SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT and SIGSYS elsewhere) while plug-in
-    instances come and go, so it is installed once: the first call installs it and
-    later calls change nothing. The callback must therefore need no plug-in instance,
-    and since it runs in a process that has just crashed (a heap that may be broken,
-    locks that may be held), it allocates nothing and takes no lock where the system's
-    form allows (writeCrashLog, describeCrash).
+    instances come and go: the first call installs it and later calls change nothing.
+    The callback must need no plug-in instance, and since it runs in a process that has
+    just crashed (a heap that may be broken, locks that may be held), it allocates nothing
+    and takes no lock (writeCrashLog, describeCrash).
 
     The process belongs to the host: the callback runs once, for the first crash, and
     then the crash goes on to whatever was there before ours (the host's crash
-    reporting, or the system's default), as if ours had never been there. On Linux the
-    signal handlers that were there are put back and the signal is raised again; on
-    Windows our filter returns what the previous filter returns (or lets the search go
-    on when there was none).
+    reporting, or the system's default), as if ours had never been there: on Linux the
+    previous handler is called with the signal's own information and context (or the
+    default action taken), on Windows our filter returns what the previous filter returns.
 
     Each call that returns true takes a use of the hook, which its caller gives back
-    with releaseCrashHandler() when it goes. On Windows, when the last use is given
-    back (and again when the module is unloaded), the filter that was there before
-    ours is put back if ours is still the process's: a host may unload the module
-    afterwards, and a filter left pointing into it would crash the next crash report.
-    If another filter was set over ours meanwhile, ours stays in its chain and the
-    module keeps itself loaded. The Linux form keeps its handlers for the process's
-    lifetime.
+    with releaseCrashHandler() when it goes. Every library of ours in the process (each
+    bundle links this code) shares one hook: when the last use in the process is given
+    back (and again when a library is unloaded), what was there before ours is put back, in
+    whatever order the libraries' uses go; a host may unload the library afterwards, and a
+    hook left pointing into it would crash the next crash report. Only when another hook
+    was set over ours meanwhile does ours stay in its chain, forwarding without logging,
+    and its library keeps itself loaded. A crash is logged once, by the library whose code
+    faulted, or by one with a use when the fault lies in none of them.
 
     Nothing is installed while the hook is disabled: tests and sanitizer runs
     keep their own crash reporting (setCrashHandlerDisabled, or a non-empty
@@ -49,7 +49,7 @@ bool installCrashHandler (CrashCallback callback);
     thread; without a use taken it does nothing. */
 void releaseCrashHandler() noexcept;
 
-/** True once installCrashHandler has installed a callback in this process. */
+/** True while installCrashHandler's callback has a use taken in this library. */
 bool isCrashHandlerInstalled() noexcept;
 
 /** Keeps installCrashHandler from installing anything while set.
@@ -57,10 +57,11 @@ bool isCrashHandlerInstalled() noexcept;
 void setCrashHandlerDisabled (bool shouldBeDisabled) noexcept;
 
 /** The crash's own text for the log line, in a buffer of this service (valid until the
-    next call): on Windows the exception's code and address, formatted without
-    allocating (the framework's stack walk allocates and can hang on a broken heap);
-    elsewhere the framework's stack backtrace, as the log has always had it. crashInfo
-    is what the hook hands the callback. */
+    next call), formatted without allocating (the framework's stack walk allocates and can
+    hang on a broken heap): on Windows the exception's code and address; elsewhere the
+    signal, the instruction's and the fault's address and the stack's frames (each as its
+    loaded object's name and offset), all on one line. crashInfo is what the hook hands the
+    callback (nullptr: the frames alone). */
 const char* describeCrash (void* crashInfo) noexcept;
 
 /** Names the file a crash appends its line to, ahead of any crash: the path is put into

@@ -1,14 +1,26 @@
 #include "platform/SystemCalls.h"
 
+#include "platform/CrashHookShare.h"
 #include "platform/CrashLogPath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace platform::system
@@ -16,66 +28,334 @@ namespace platform::system
 namespace
 {
     // A plug-in is a guest in the host's process: the host (or its crash reporter) may
-    // have handlers of its own for these signals. Ours logs and then hands the signal to
-    // whatever was there before, so the host's crash report and project recovery still
-    // run and a crash the host causes is reported by the host too.
+    // have handlers of its own for these signals. Ours logs and then calls whatever was
+    // there before with the signal's own information and context, so the host's crash
+    // report (which reads the fault from that context) and project recovery still run and
+    // a crash the host causes is reported by the host too. The bundles' libraries of one
+    // process share one set of handlers (CrashHookShare.h) through a memory file of the
+    // process, and what was there before ours comes back when the last of their instances
+    // goes: lilv's hosts unload the library then, and a handler left pointing into it would
+    // turn the host's next crash into a jump to nowhere.
     constexpr int crashSignals[] { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
     constexpr int crashSignalCount = (int)(sizeof (crashSignals) / sizeof (crashSignals[0]));
+    constexpr const char* blockFileName = "varnix-crash-hook";
 
-    CrashCallback crashCallback = nullptr;
-    struct sigaction previousActions[crashSignalCount];
-    std::atomic<bool> crashHandled { false };
+    struct PreviousActions
+    {
+        struct sigaction actions[crashSignalCount];
+    };
 
-    void restorePreviousHandlers()
+    static_assert (sizeof (PreviousActions) <= sizeof (CrashHookBlock::previous));
+
+    /** What a crash hands the callback (and describeCrash reads). */
+    struct SignalCrash
+    {
+        int signalNumber;
+        const siginfo_t* info;
+        const void* context;
+    };
+
+    CrashHookBlock localBlock; // when the shared one cannot be had
+    std::atomic<CrashHookBlock*> sharedBlock { nullptr };
+    std::atomic<bool> joined { false };
+
+    PreviousActions& previousIn (CrashHookBlock& block) noexcept
+    {
+        return *reinterpret_cast<PreviousActions*> (block.previous);
+    }
+
+    int indexOf (int signalNumber) noexcept
     {
         for (int i = 0; i < crashSignalCount; ++i)
-        {
-            auto previous = previousActions[i];
+            if (crashSignals[i] == signalNumber)
+                return i;
 
-            // An ignored crash signal would let a fault run on: the default ends the process.
-            if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
-                previous.sa_handler = SIG_DFL;
-
-            ::sigaction (crashSignals[i], &previous, nullptr);
-        }
+        return -1;
     }
 
-    void handleCrashSignal (int signalNumber)
+    std::uintptr_t instructionAddress (const void* context) noexcept
     {
-        // Only the first crash is logged; a second thread crashing meanwhile, or a fault
-        // inside the log itself, goes straight on to the previous handlers.
-        if (!crashHandled.exchange (true) && crashCallback != nullptr)
-            crashCallback ((void*)(juce::pointer_sized_int)signalNumber);
+        if (context == nullptr)
+            return 0;
 
-        restorePreviousHandlers();
-
-        // The signal is blocked while this handler runs: the raised one is delivered to the
-        // restored handler as soon as this one returns. A fault returned from re-executes
-        // the faulting instruction, which then meets the restored handler as well.
-        ::raise (signalNumber);
+        [[maybe_unused]] const auto* machine = &static_cast<const ucontext_t*> (context)->uc_mcontext;
+#if defined(__x86_64__)
+        return (std::uintptr_t)machine->gregs[REG_RIP];
+#elif defined(__aarch64__)
+        return (std::uintptr_t)machine->pc;
+#else
+        return 0;
+#endif
     }
+
+    /** Hands the signal to what the process had before ours, as the system would have. */
+    void handOn (int signalNumber, siginfo_t* info, void* context, const struct sigaction& previous) noexcept
+    {
+        const bool withInfo = (previous.sa_flags & SA_SIGINFO) != 0;
+
+        if (!withInfo && (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN))
+        {
+            // The default action ends the process (an ignored crash signal would let a fault
+            // run on). A fault returned from runs its instruction again and meets it; a signal
+            // sent (kill, raise, abort) is sent again with its own information, delivered as
+            // soon as this handler returns.
+            struct sigaction defaultAction;
+            std::memset (&defaultAction, 0, sizeof (defaultAction));
+            defaultAction.sa_handler = SIG_DFL;
+            sigemptyset (&defaultAction.sa_mask);
+            ::sigaction (signalNumber, &defaultAction, nullptr);
+
+            if (info == nullptr || info->si_code <= 0)
+            {
+                if (info == nullptr
+                    || ::syscall (SYS_rt_tgsigqueueinfo, ::getpid(), ::syscall (SYS_gettid), signalNumber, info) != 0)
+                    ::syscall (SYS_tgkill, ::getpid(), ::syscall (SYS_gettid), signalNumber);
+            }
+
+            return;
+        }
+
+        sigset_t before;
+        ::pthread_sigmask (SIG_BLOCK, &previous.sa_mask, &before);
+
+        if (withInfo)
+            previous.sa_sigaction (signalNumber, info, context);
+        else
+            previous.sa_handler (signalNumber);
+
+        ::pthread_sigmask (SIG_SETMASK, &before, nullptr);
+    }
+
+    void handleCrashSignal (int signalNumber, siginfo_t* info, void* context)
+    {
+        const auto savedErrno = errno;
+        auto* block = sharedBlock.load();
+        const auto index = indexOf (signalNumber);
+
+        if (block == nullptr || index < 0)
+        {
+            // Never so while ours is installed; a fault must not run again for ever.
+            ::signal (signalNumber, SIG_DFL);
+            return;
+        }
+
+        const SignalCrash crash { signalNumber, info, context };
+        logCrashOnce (*block, instructionAddress (context), const_cast<SignalCrash*> (&crash));
+
+        const auto previous = previousIn (*block).actions[index];
+        errno = savedErrno;
+        handOn (signalNumber, info, context, previous);
+    }
+
+    struct sigaction ourAction (std::uintptr_t hook) noexcept
+    {
+        struct sigaction action;
+        std::memset (&action, 0, sizeof (action));
+        action.sa_sigaction = reinterpret_cast<void (*) (int, siginfo_t*, void*)> (hook);
+        sigemptyset (&action.sa_mask);
+        // On the host's alternate stack if it set one up (a stack overflow leaves no room
+        // on the thread's own stack).
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        return action;
+    }
+
+    bool replaceActions (CrashHookBlock& block, std::uintptr_t expected, std::uintptr_t replacement) noexcept
+    {
+        auto& previous = previousIn (block);
+        const auto ours = ourAction (replacement);
+
+        if (expected == 0)
+        {
+            for (int i = 0; i < crashSignalCount; ++i)
+                ::sigaction (crashSignals[i], &ours, &previous.actions[i]);
+
+            return true;
+        }
+
+        for (const auto signalNumber : crashSignals)
+        {
+            struct sigaction current;
+
+            if (::sigaction (signalNumber, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) == 0
+                || reinterpret_cast<std::uintptr_t> (current.sa_sigaction) != expected)
+                return false;
+        }
+
+        for (int i = 0; i < crashSignalCount; ++i)
+            ::sigaction (crashSignals[i], replacement != 0 ? &ours : &previous.actions[i], nullptr);
+
+        return true;
+    }
+
+    void keepModuleLoaded() noexcept
+    {
+        Dl_info info {};
+
+        if (::dladdr (reinterpret_cast<void*> (&handleCrashSignal), &info) != 0 && info.dli_fname != nullptr)
+            ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+
+    /** The extent of the loaded object that holds this code: its loaded segments. */
+    int findOwnImage (dl_phdr_info* object, std::size_t, void* data)
+    {
+        auto* system = static_cast<CrashHookSystem*> (data);
+        const auto own = reinterpret_cast<std::uintptr_t> (&handleCrashSignal);
+        std::uintptr_t begin = UINTPTR_MAX, end = 0;
+        bool holdsOwn = false;
+
+        for (int i = 0; i < object->dlpi_phnum; ++i)
+        {
+            const auto& segment = object->dlpi_phdr[i];
+
+            if (segment.p_type != PT_LOAD)
+                continue;
+
+            const auto first = (std::uintptr_t)(object->dlpi_addr + segment.p_vaddr);
+            const auto last = first + (std::uintptr_t)segment.p_memsz;
+            begin = std::min (begin, first);
+            end = std::max (end, last);
+            holdsOwn = holdsOwn || (own >= first && own < last);
+        }
+
+        if (!holdsOwn)
+            return 0;
+
+        system->codeBegin = begin;
+        system->codeEnd = end;
+        return 1;
+    }
+
+    CrashHookSystem thisSystem() noexcept
+    {
+        CrashHookSystem system {};
+        system.ownHook = reinterpret_cast<std::uintptr_t> (&handleCrashSignal);
+        system.replaceHook = &replaceActions;
+        system.keepModuleLoaded = &keepModuleLoaded;
+        ::dl_iterate_phdr (&findOwnImage, &system);
+        return system;
+    }
+
+    /** The process's memory file of the block, if a module of ours made one. */
+    int findBlockFile() noexcept
+    {
+        auto* folder = ::opendir ("/proc/self/fd");
+
+        if (folder == nullptr)
+            return -1;
+
+        int found = -1;
+        const auto nameLength = std::strlen (blockFileName);
+
+        while (auto* entry = ::readdir (folder))
+        {
+            char path[300], target[128];
+            std::snprintf (path, sizeof (path), "/proc/self/fd/%s", entry->d_name);
+            const auto length = ::readlink (path, target, sizeof (target) - 1);
+
+            if (length <= 0)
+                continue;
+
+            target[length] = 0;
+
+            if (std::strncmp (target, "/memfd:", 7) == 0 && std::strncmp (target + 7, blockFileName, nameLength) == 0
+                && (target[7 + nameLength] == 0 || target[7 + nameLength] == ' '))
+            {
+                found = std::atoi (entry->d_name);
+                break;
+            }
+        }
+
+        ::closedir (folder);
+        return found;
+    }
+
+    CrashHookBlock* mapBlockFile() noexcept
+    {
+        auto descriptor = findBlockFile();
+
+        if (descriptor < 0)
+        {
+            descriptor = ::memfd_create (blockFileName, MFD_CLOEXEC);
+
+            if (descriptor < 0 || ::ftruncate (descriptor, (off_t)sizeof (CrashHookBlock)) != 0)
+                return nullptr;
+        }
+
+        struct stat status {};
+
+        if (::fstat (descriptor, &status) != 0 || status.st_size < (off_t)sizeof (CrashHookBlock))
+            return nullptr;
+
+        auto* view = ::mmap (nullptr, sizeof (CrashHookBlock), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+
+        if (view == MAP_FAILED)
+            return nullptr;
+
+        auto* block = static_cast<CrashHookBlock*> (view);
+        std::uint64_t unmarked = 0;
+
+        if (block->mark.compare_exchange_strong (unmarked, CrashHookBlock::layoutMark)
+            || unmarked == CrashHookBlock::layoutMark)
+            return block;
+
+        ::munmap (view, sizeof (CrashHookBlock));
+        return nullptr;
+    }
+
+    /** Runs while the dynamic loader's list lock is held (dl_iterate_phdr takes it for its
+        callbacks): two modules of ours never make two blocks at once. */
+    int mapBlockFileLocked (dl_phdr_info*, std::size_t, void* result)
+    {
+        *static_cast<CrashHookBlock**> (result) = mapBlockFile();
+        return 1;
+    }
+
+    /** The process's shared block: a memory file that the first module makes and keeps open
+        for the process's lifetime (the others find it among the process's descriptors), all
+        zero when fresh, the block's empty state. */
+    CrashHookBlock& openBlock() noexcept
+    {
+        if (auto* block = sharedBlock.load())
+            return *block;
+
+        CrashHookBlock* block = nullptr;
+        ::dl_iterate_phdr (&mapBlockFileLocked, &block);
+        sharedBlock = block != nullptr ? block : &localBlock;
+        return *sharedBlock.load();
+    }
+
+    /** The library's own end (dlclose, or the process's end): its static objects are
+        destroyed before its code goes. */
+    struct LeaveOnUnload
+    {
+        ~LeaveOnUnload()
+        {
+            const bool out = !joined.exchange (false) || removeCrashHook();
+            auto* block = sharedBlock.load();
+
+            if (out && block != nullptr && block != &localBlock)
+            {
+                sharedBlock = &localBlock;
+                ::munmap (block, sizeof (CrashHookBlock));
+            }
+        }
+    } leaveOnUnload;
 } // namespace
 
 void installCrashHook (CrashCallback callback)
 {
-    crashCallback = callback;
+    // The first stack walk loads the unwinder, which allocates: done here, not at a crash.
+    void* frames[4];
+    ::backtrace (frames, 4);
 
-    struct sigaction action;
-    std::memset (&action, 0, sizeof (action));
-    action.sa_handler = handleCrashSignal;
-    sigemptyset (&action.sa_mask);
-    // On the host's alternate stack if it set one up (a stack overflow leaves no room
-    // on the thread's own stack).
-    action.sa_flags = SA_ONSTACK;
-
-    for (int i = 0; i < crashSignalCount; ++i)
-        ::sigaction (crashSignals[i], &action, &previousActions[i]);
+    joinCrashHook (openBlock(), thisSystem(), callback);
+    joined = true;
 }
 
 bool removeCrashHook() noexcept
 {
-    // The handlers stay for the process's lifetime.
-    return false;
+    joined = false;
+    return leaveCrashHook (openBlock(), thisSystem());
 }
 } // namespace platform::system
 
@@ -83,24 +363,129 @@ namespace platform
 {
 namespace
 {
-    // The backtrace's text with room for a deep stack; a longer one is cut.
-    char crashText[32768];
+    // The crash's text: the signal, where it struck and the frames, on one line; a deep
+    // stack is cut.
+    char crashText[8192];
 
     system::CrashLogPath<char, 4096> crashLogPath;
+
+    struct TextOut
+    {
+        char* out;
+        char* end;
+
+        void text (const char* t) noexcept
+        {
+            while (*t != 0 && out < end)
+                *out++ = *t++;
+        }
+
+        void number (unsigned long long value, unsigned base) noexcept
+        {
+            char digits[24];
+            int count = 0;
+
+            do
+            {
+                digits[count++] = "0123456789abcdef"[value % base];
+                value /= base;
+            } while (value != 0);
+
+            if (base == 16)
+                text ("0x");
+
+            while (count > 0 && out < end)
+                *out++ = digits[--count];
+        }
+    };
+
+    const char* signalName (int signalNumber) noexcept
+    {
+        switch (signalNumber)
+        {
+            case SIGFPE: return "SIGFPE";
+            case SIGILL: return "SIGILL";
+            case SIGSEGV: return "SIGSEGV";
+            case SIGBUS: return "SIGBUS";
+            case SIGABRT: return "SIGABRT";
+            case SIGSYS: return "SIGSYS";
+            default: return "signal";
+        }
+    }
+
+    /** The loaded object an address lies in, from the loader's list read without its lock
+        (a crash may have struck while a thread holds it): the one loaded highest below. */
+    void appendFrame (TextOut& out, std::uintptr_t address) noexcept
+    {
+        const link_map* best = nullptr;
+
+        for (auto* object = _r_debug.r_map; object != nullptr; object = object->l_next)
+            if ((std::uintptr_t)object->l_addr <= address && (best == nullptr || object->l_addr > best->l_addr))
+                best = object;
+
+        if (best == nullptr)
+        {
+            out.number (address, 16);
+            return;
+        }
+
+        const char* name = best->l_name != nullptr && best->l_name[0] != 0 ? best->l_name : program_invocation_name;
+        const char* base = name;
+
+        for (const char* c = name; *c != 0; ++c)
+            if (*c == '/')
+                base = c + 1;
+
+        out.text (base);
+        out.text ("+");
+        out.number (address - (std::uintptr_t)best->l_addr, 16);
+    }
 } // namespace
 
-const char* describeCrash (void*) noexcept
+const char* describeCrash (void* crashInfo) noexcept
 {
-    try
+    // Nothing allocated and no lock taken: the crash may have struck inside malloc.
+    TextOut out { crashText, crashText + sizeof (crashText) - 1 };
+    const auto* crash = static_cast<const system::SignalCrash*> (crashInfo);
+
+    if (crash != nullptr)
     {
-        const auto backtrace = juce::SystemStats::getStackBacktrace();
-        juce::String (backtrace).copyToUTF8 (crashText, sizeof (crashText));
+        out.text ("signal ");
+        out.number ((unsigned)crash->signalNumber, 10);
+        out.text (" (");
+        out.text (signalName (crash->signalNumber));
+        out.text (")");
+
+        if (const auto at = system::instructionAddress (crash->context))
+        {
+            out.text (" at ");
+            appendFrame (out, at);
+        }
+
+        if (crash->info != nullptr && crash->signalNumber != SIGABRT)
+        {
+            out.text (" address ");
+            out.number ((std::uintptr_t)crash->info->si_addr, 16);
+        }
+
+        out.text (";");
     }
-    catch (...)
+    else
     {
-        crashText[0] = 0;
+        out.text ("crash;");
     }
 
+    void* frames[64];
+    const auto count = ::backtrace (frames, 64);
+    out.text (" frames:");
+
+    for (int i = 0; i < count; ++i)
+    {
+        out.text (" ");
+        appendFrame (out, (std::uintptr_t)frames[i]);
+    }
+
+    *out.out = 0;
     return crashText;
 }
 

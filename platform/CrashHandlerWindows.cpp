@@ -1,11 +1,14 @@
 #include "platform/SystemCalls.h"
 
+#include "platform/CrashHookShare.h"
 #include "platform/CrashLogPath.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstring>
+#include <cwchar>
+#include <utility>
 #include <mutex>
 
 namespace platform::system
@@ -17,27 +20,46 @@ namespace
     // once and then hands the exception to that filter, so the host's crash report and
     // Windows' error reporting still run. It is set with SetUnhandledExceptionFilter
     // directly: the framework's crash-handler hook keeps no previous filter and ends the
-    // process itself (EXCEPTION_EXECUTE_HANDLER).
-    CrashCallback crashCallback = nullptr;
-    std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> previousFilter { nullptr };
-    std::atomic<bool> crashHandled { false };
-    std::atomic<bool> hookInstalled { false };
+    // process itself (EXCEPTION_EXECUTE_HANDLER). Both editions' DLLs may be in one
+    // process: they share one filter (CrashHookShare.h) through a file mapping named after
+    // the process.
+    CrashHookBlock localBlock; // when the shared one cannot be had
+    std::atomic<CrashHookBlock*> sharedBlock { nullptr };
+    HANDLE sharedMapping = nullptr;
+    std::atomic<bool> joined { false };
+
+    LPTOP_LEVEL_EXCEPTION_FILTER& previousFilterIn (CrashHookBlock& block) noexcept
+    {
+        static_assert (sizeof (LPTOP_LEVEL_EXCEPTION_FILTER) <= sizeof (block.previous));
+        return *reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER*> (block.previous);
+    }
 
     LONG WINAPI handOnUnhandledException (EXCEPTION_POINTERS* exception)
     {
-        // Only the first crash is logged; a second thread crashing meanwhile, or a fault
-        // inside the log itself, goes straight on to the previous filter.
-        if (!crashHandled.exchange (true) && crashCallback != nullptr)
-            crashCallback (exception);
+        auto* block = sharedBlock.load();
 
-        if (const auto previous = previousFilter.load())
+        if (block == nullptr)
+            return EXCEPTION_CONTINUE_SEARCH;
+
+        const auto address = exception != nullptr && exception->ExceptionRecord != nullptr
+                                 ? reinterpret_cast<std::uintptr_t> (exception->ExceptionRecord->ExceptionAddress)
+                                 : 0;
+        logCrashOnce (*block, address, exception);
+
+        if (const auto previous = previousFilterIn (*block))
             return previous (exception);
 
         return EXCEPTION_CONTINUE_SEARCH;
     }
 
-    /** Keeps this module loaded for the rest of the process: a filter set over ours
-        calls ours in its chain. */
+    HMODULE ownModule() noexcept
+    {
+        HMODULE module = nullptr;
+        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR> (&handOnUnhandledException), &module);
+        return module;
+    }
+
     void keepModuleLoaded() noexcept
     {
         HMODULE module = nullptr;
@@ -45,47 +67,128 @@ namespace
                             reinterpret_cast<LPCWSTR> (&handOnUnhandledException), &module);
     }
 
-    /** Puts back the filter that was there before ours when ours is still the process's
-        (Windows has no call that only reads it: the set returns the one it replaces, which
-        is put back at once if it is not ours). */
-    bool restorePreviousFilter() noexcept
+    /** Windows has no call that only reads the filter: the set returns the one it replaces,
+        which is put back at once when it is not the expected one. */
+    bool replaceFilter (CrashHookBlock& block, std::uintptr_t expected, std::uintptr_t replacement) noexcept
     {
-        if (!hookInstalled.load())
+        auto& previous = previousFilterIn (block);
+
+        if (expected == 0)
+        {
+            previous = SetUnhandledExceptionFilter (reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER> (replacement));
             return true;
+        }
 
-        const auto previous = previousFilter.load();
-        const auto current = SetUnhandledExceptionFilter (previous);
+        const auto wanted = replacement != 0 ? reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER> (replacement) : previous;
+        const auto current = SetUnhandledExceptionFilter (wanted);
 
-        if (current != &handOnUnhandledException)
+        if (reinterpret_cast<std::uintptr_t> (current) != expected)
         {
             SetUnhandledExceptionFilter (current);
-            keepModuleLoaded();
             return false;
         }
 
-        hookInstalled = false;
+        if (replacement == 0)
+            previous = nullptr;
+
         return true;
+    }
+
+    CrashHookSystem thisSystem() noexcept
+    {
+        CrashHookSystem system {};
+        system.ownHook = reinterpret_cast<std::uintptr_t> (&handOnUnhandledException);
+        system.replaceHook = &replaceFilter;
+        system.keepModuleLoaded = &keepModuleLoaded;
+
+        // The image's extent, from its own headers.
+        if (const auto module = ownModule())
+        {
+            const auto base = reinterpret_cast<const unsigned char*> (module);
+            const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (base);
+            const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*> (base + dos->e_lfanew);
+            system.codeBegin = reinterpret_cast<std::uintptr_t> (base);
+            system.codeEnd = system.codeBegin + nt->OptionalHeader.SizeOfImage;
+        }
+
+        return system;
+    }
+
+    /** The process's shared block: a file mapping named after the process, made by the first
+        module and opened by the others (fresh, it is all zero, the block's empty state). */
+    CrashHookBlock& openBlock() noexcept
+    {
+        if (auto* block = sharedBlock.load())
+            return *block;
+
+        wchar_t name[64] = L"Local\\VarnixCrashHook-";
+        auto* out = name + wcslen (name);
+        auto pid = GetCurrentProcessId();
+
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *out++ = L"0123456789ABCDEF"[(pid >> shift) & 0xf];
+
+        *out = 0;
+
+        CrashHookBlock* block = &localBlock;
+        const auto mapping = CreateFileMappingW (INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                 (DWORD)sizeof (CrashHookBlock), name);
+
+        if (mapping != nullptr)
+        {
+            if (auto* view = MapViewOfFile (mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof (CrashHookBlock)))
+            {
+                auto* shared = static_cast<CrashHookBlock*> (view);
+                std::uint64_t unmarked = 0;
+
+                if (shared->mark.compare_exchange_strong (unmarked, CrashHookBlock::layoutMark)
+                    || unmarked == CrashHookBlock::layoutMark)
+                {
+                    block = shared;
+                    sharedMapping = mapping;
+                }
+                else
+                {
+                    UnmapViewOfFile (view);
+                }
+            }
+
+            if (sharedMapping == nullptr)
+                CloseHandle (mapping);
+        }
+
+        sharedBlock = block;
+        return *block;
     }
 
     /** The module's own end (FreeLibrary, or the process's end): the static objects of a
         DLL are destroyed when it is unloaded, before its code goes. */
-    struct FilterRestoredOnUnload
+    struct LeaveOnUnload
     {
-        ~FilterRestoredOnUnload() { restorePreviousFilter(); }
-    } filterRestoredOnUnload;
+        ~LeaveOnUnload()
+        {
+            const bool out = !joined.exchange (false) || removeCrashHook();
+
+            // The view and the mapping go with the module unless its filter stays in a chain.
+            if (out && sharedMapping != nullptr)
+            {
+                UnmapViewOfFile (sharedBlock.exchange (&localBlock));
+                CloseHandle (std::exchange (sharedMapping, nullptr));
+            }
+        }
+    } leaveOnUnload;
 } // namespace
 
 void installCrashHook (CrashCallback callback)
 {
-    crashCallback = callback;
-    crashHandled = false;
-    previousFilter = SetUnhandledExceptionFilter (&handOnUnhandledException);
-    hookInstalled = true;
+    joinCrashHook (openBlock(), thisSystem(), callback);
+    joined = true;
 }
 
 bool removeCrashHook() noexcept
 {
-    return restorePreviousFilter();
+    joined = false;
+    return leaveCrashHook (openBlock(), thisSystem());
 }
 } // namespace platform::system
 

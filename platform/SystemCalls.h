@@ -40,9 +40,10 @@ bool openDocument (const juce::File& document);
 bool openWebAddress (const juce::String& address);
 juce::String desktopFolder();
 
-// CrashHandler: installs the process-wide hook, once; removing it puts back what was there
-// before, where the system's form does that and ours is still the process's hook (true:
-// removed, and a later install starts afresh).
+// CrashHandler: this library's first use joins the process's hook of ours (CrashHookShare.h),
+// installing it when the process has none; removing leaves it (true: nothing of this
+// library stays in the process's hook; false: kept in a chain set over it, the library
+// kept loaded).
 void installCrashHook (CrashCallback callback);
 bool removeCrashHook() noexcept;
 

@@ -5,6 +5,7 @@
 #   scripts/juce-patch.sh update <name>    the patch made again from the edited copy
 #   scripts/juce-patch.sh new <JUCE file>  a new patch: an unchanged copy to edit, then update
 #   scripts/juce-patch.sh list             the patches and the JUCE files they change
+#   scripts/juce-patch.sh pin <JUCE file>  pins the JUCE file as installed now (its SHA-256)
 #
 # <name> is the JUCE file's name (juce_VST3_Wrapper.cpp) or its patch's; <JUCE file> is its
 # path under JUCE's modules folder (juce_events/messages/juce_MessageManager.cpp). The copies
@@ -13,6 +14,9 @@
 # build*/juce_patched/, written from the patch on configuring), then run update. update keeps
 # the patch's opening description, which says what each change does and why: keep it true.
 # The copies are made with cmake/JucePatches.cmake's own exact application of the patch.
+# Each JUCE file a patch changes is pinned by its SHA-256 in patches/juce-7.0.5/
+# juce-originals.sha256 (checked before patching); new pins it, and after a JUCE update
+# pin pins the new file once its patch is made again for it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,7 +26,7 @@ modules="${JUCE_MODULES_DIR:-/usr/share/juce/modules}"
 
 usage()
 {
-    sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -53,6 +57,18 @@ EOF
     rm -f "$script"
 }
 
+# Writes the JUCE file's pin (its line in the pins file, sorted by path).
+pin_file()
+{
+    local relative="$1" pins="$patches/juce-originals.sha256" hash
+    [ -f "$modules/$relative" ] || { echo "error: no JUCE file $modules/$relative" >&2; exit 1; }
+    hash="$(sha256sum "$modules/$relative" | cut -d ' ' -f 1)"
+    touch "$pins"
+    { grep -v "^[0-9a-f]*  $relative\$" "$pins" || true; echo "$hash  $relative"; } | sort -k 2 > "$pins.new"
+    mv "$pins.new" "$pins"
+    echo "Pinned $relative ($hash) in $pins"
+}
+
 name_of()
 {
     local name
@@ -66,6 +82,11 @@ case "$command" in
         for patch_file in "$patches"/*.patch; do
             printf '%-36s %s\n' "$(basename "$patch_file")" "$(patched_file_of "$patch_file")"
         done
+        (cd "$modules" && sha256sum --check "$patches/juce-originals.sha256")
+        ;;
+    pin)
+        [ $# -eq 2 ] || usage
+        pin_file "$2"
         ;;
     edit)
         [ $# -eq 2 ] || usage
@@ -85,6 +106,7 @@ case "$command" in
         [ -f "$modules/$relative" ] || { echo "error: no JUCE file $modules/$relative" >&2; exit 1; }
         mkdir -p "$work"
         make_copy "$modules/$relative" "" "$work/$name"
+        pin_file "$relative"
         cat > "$patch_file" <<EOF
 JUCE's <what the file is> ($relative), <where the build compiles it>.
 

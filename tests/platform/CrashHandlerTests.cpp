@@ -30,6 +30,7 @@ TEST (PlatformCrashHandler, TheEnvironmentVariableKeepsItOut)
 
 #include <csignal>
 #include <cstdlib>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -58,7 +59,9 @@ int signalSeenByCallback = 0;
 
 void recordingCallback (void* info)
 {
-    signalSeenByCallback = (int)(intptr_t)info;
+    // The crash's text names the signal ("signal 11 (SIGSEGV) ...").
+    const char* text = platform::describeCrash (info);
+    signalSeenByCallback = std::strncmp (text, "signal ", 7) == 0 ? std::atoi (text + 7) : -1;
     writeToStandardError ("crash logged\n");
 }
 
@@ -71,8 +74,13 @@ void hostHandler (int signalNumber)
     std::_Exit (42);
 }
 
-void hostSigInfoHandler (int signalNumber, siginfo_t*, void*)
+const void* expectedFaultAddress = nullptr;
+
+void hostSigInfoHandler (int signalNumber, siginfo_t* info, void*)
 {
+    // The fault's own information reaches the host's handler, not one a raise made.
+    if (expectedFaultAddress != nullptr && (info == nullptr || info->si_addr != expectedFaultAddress))
+        writeToStandardError ("host handler without the fault's information\n");
     hostHandler (signalNumber);
 }
 
@@ -99,7 +107,8 @@ void installHostHandler (int signalNumber, bool withSigInfo)
     {
         // A real fault, not a raised signal: the handler returns into the faulting
         // instruction, which must then meet the restored handler.
-        volatile int* nowhere = nullptr;
+        volatile int* nowhere = reinterpret_cast<volatile int*> (0x10);
+        expectedFaultAddress = const_cast<int*> (nowhere);
         *nowhere = 1;
     }
     std::raise (signalNumber);
@@ -184,4 +193,78 @@ INSTANTIATE_TEST_SUITE_P (
                        HandOnCase { "a floating-point exception", SIGFPE, false, false }),
     [] (const auto& info) { return std::to_string (info.index); });
 
+#endif
+
+#if !JUCE_WINDOWS
+namespace
+{
+struct sigaction replacedByHostOverOurs;
+
+void hostHandlerOverOurs (int signalNumber, siginfo_t* info, void* context)
+{
+    writeToStandardError ("host handler over ours\n");
+    replacedByHostOverOurs.sa_sigaction (signalNumber, info, context);
+}
+
+bool hostHandlerIsTheProcesss (int signalNumber)
+{
+    struct sigaction current;
+    ::sigaction (signalNumber, nullptr, &current);
+    return (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == hostSigInfoHandler;
+}
+} // namespace
+
+// The last use given back: the host's handlers are the process's again (a host may unload the
+// library next), and a crash then goes to the host alone, with nothing of ours logged.
+TEST (PlatformCrashHandler, TheLastUseGivenBackPutsTheHostsHandlersBack)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            platform::removeEnvironmentVariable (platform::noCrashHandlerVariable);
+            for (const int signalNumber : { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS })
+                installHostHandler (signalNumber, true);
+            if (!platform::installCrashHandler (&recordingCallback) || !platform::installCrashHandler (&recordingCallback)
+                || hostHandlerIsTheProcesss (SIGSEGV))
+                std::_Exit (3);
+            platform::releaseCrashHandler();
+            if (hostHandlerIsTheProcesss (SIGSEGV) || !platform::isCrashHandlerInstalled())
+                std::_Exit (4);
+            platform::releaseCrashHandler();
+            for (const int signalNumber : { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS })
+                if (!hostHandlerIsTheProcesss (signalNumber))
+                    std::_Exit (5);
+            crashWith (SIGSEGV, true);
+        },
+        ::testing::ExitedWithCode (42), "^host handler, signal not seen by the log\n$");
+}
+
+// A handler the host sets over ours calls ours in its chain: ours stays when the last use goes,
+// forwarding without a log, and the library keeps itself loaded.
+TEST (PlatformCrashHandler, AHandlerSetOverOursKeepsOursInItsChainWithoutALog)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            platform::removeEnvironmentVariable (platform::noCrashHandlerVariable);
+            installHostHandler (SIGSEGV, true);
+            if (!platform::installCrashHandler (&recordingCallback))
+                std::_Exit (3);
+            struct sigaction over;
+            std::memset (&over, 0, sizeof (over));
+            sigemptyset (&over.sa_mask);
+            over.sa_sigaction = hostHandlerOverOurs;
+            over.sa_flags = SA_SIGINFO;
+            ::sigaction (SIGSEGV, &over, &replacedByHostOverOurs);
+            platform::releaseCrashHandler();
+            struct sigaction current;
+            ::sigaction (SIGSEGV, nullptr, &current);
+            if (current.sa_sigaction != hostHandlerOverOurs)
+                std::_Exit (4);
+            crashWith (SIGSEGV, true);
+        },
+        ::testing::ExitedWithCode (42), "^host handler over ours\nhost handler, signal not seen by the log\n$");
+}
 #endif

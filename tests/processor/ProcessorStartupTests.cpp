@@ -420,15 +420,14 @@ TEST_F (StartupTest, TheCrashCallbackLogsWithoutAnyInstance)
 
     logApplicationCrash (nullptr);
 
-    // One entry whose text is JUCE's backtrace, a line per frame, each naming the
-    // module of the frame; the context follows the text.
+    // One entry, on one line; the context follows the text.
     const auto text = logFile().loadFileAsString().trim();
     EXPECT_TRUE (text.endsWith ("(ApplicationCrashHandler)")) << text;
-    if (juce::SystemStats::getStackBacktrace().isEmpty())
-        GTEST_SKIP() << "the framework makes no stack backtrace in this build (not implemented for MinGW): the "
-                        "entry has no frame lines to check";
-    EXPECT_GT (juce::StringArray::fromLines (text).size(), 2) << text;
-    EXPECT_TRUE (text.contains ("varnix_processor_tests")) << text;
+    EXPECT_EQ (juce::StringArray::fromLines (text).size(), 1) << text;
+#if !JUCE_WINDOWS
+    // On Linux its text holds the stack's frames, each naming the loaded object of the frame.
+    EXPECT_TRUE (text.contains ("frames: varnix_processor_tests+0x")) << text;
+#endif
 }
 
 TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
@@ -453,15 +452,31 @@ TEST_F (StartupTest, StartUpInstallsTheCrashHandlerThatLogsACrash)
             unsetenv (platform::noCrashHandlerVariable);
             platform::setCrashHandlerDisabled (false);
             makeProcessor();
-            processor.reset();
             std::raise (SIGSEGV);
         },
         // Logged, then handed on: with no handler before ours the default action ends it.
         ::testing::KilledBySignal (SIGSEGV), "");
 
-    unsetenv (rootVariable);
     const auto log = crashRoot.getChildFile ("Morvelquintas/Varnix/log/varnix.log");
+    EXPECT_TRUE (log.loadFileAsString().contains ("|++|signal 11 (SIGSEGV)")) << log.loadFileAsString();
     EXPECT_TRUE (log.loadFileAsString().contains ("(ApplicationCrashHandler)")) << log.loadFileAsString();
+    (void)log.deleteFile();
+
+    // Once the last instance is gone, nothing of ours is left to log (the host may unload
+    // the library): the crash goes straight to what the process had before.
+    EXPECT_EXIT (
+        {
+            setenv ("VARNIX_DATA_ROOT", crashRoot.getFullPathName().toRawUTF8(), 1);
+            unsetenv (platform::noCrashHandlerVariable);
+            platform::setCrashHandlerDisabled (false);
+            makeProcessor();
+            processor.reset();
+            std::raise (SIGSEGV);
+        },
+        ::testing::KilledBySignal (SIGSEGV), "");
+
+    unsetenv (rootVariable);
+    EXPECT_FALSE (log.loadFileAsString().contains ("(ApplicationCrashHandler)")) << log.loadFileAsString();
 #endif
 }
 

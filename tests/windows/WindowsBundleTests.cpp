@@ -238,42 +238,65 @@ TEST_P (WindowsBundle, RestoresTheLinuxStateAndOpensItsEditor)
         << linuxPicture.getFullPathName();
 }
 
+/** The DLL inside a Windows bundle. */
+juce::File windowsModuleOf (const char* bundlePath)
+{
+    const juce::File bundle (bundlePath);
+    return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+}
+
+/** The crash host (windows/crashhost) on two DLLs, A and B, each edition with a data folder
+    of its own name under the given root, running the given steps. */
+HostResult runCrashHost (const juce::File& root, const juce::File& moduleA, const juce::File& logA,
+                         const juce::File& moduleB, const juce::File& logB, const juce::String& steps)
+{
+    juce::StringArray options { windowsPath (moduleB), windowsPath (logA), windowsPath (logB) };
+    options.addTokens (steps, " ", "");
+    return runHostCommand (winetest::wineCommand (VARNIX_WINDOWS_CRASH_FILTER_HOST,
+                                                  { "VARNIX_DATA_ROOT=" + windowsPath (root) }),
+                           windowsPath (moduleA), options);
+}
+
+std::string filterAfter (const HostResult& result, const std::string& step)
+{
+    for (auto& record : result.all ("STEP"))
+        if (record["name"] == step)
+            return record["filter"];
+
+    return "(not reported)";
+}
+
 // A host with crash reporting of its own (windows/crashhost) keeps it: the plug-in's filter
 // logs the crash once and hands it on to the host's, and the host's filter is the process's
 // again when the last instance goes and after the module is unloaded. A filter the host sets
-// over the plug-in's keeps working through it: the module then stays loaded.
+// over the plug-in's keeps working through it, without a line of ours once no instance is
+// left: the module then stays loaded. The framework's hidden window, made on a host thread
+// that runs no messages while the instance goes and the module is unloaded, leaves nothing
+// for the module's code to run once that thread runs its messages again.
 TEST_P (WindowsBundle, AHostsOwnCrashFilterRunsAfterTheLogLineAndComesBackWhenTheModuleGoes)
 {
-    const juce::File bundle (GetParam().windowsBundle);
-    const auto module = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+    const auto module = windowsModuleOf (GetParam().windowsBundle);
     ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
+    const bool isVarnix = juce::String (GetParam().name) == "Varnix";
+    const auto other = windowsModuleOf (isVarnix ? VARNIX_WINDOWS_BUNDLE_VARNIXVST : VARNIX_WINDOWS_BUNDLE_VARNIX);
     // Each edition has a data folder of its own name.
-    const auto log = file ("windows").getChildFile ("Morvelquintas").getChildFile (GetParam().name).getChildFile ("log/varnix.log");
+    const auto company = file ("windows").getChildFile ("Morvelquintas");
+    const auto log = company.getChildFile (GetParam().name).getChildFile ("log/varnix.log");
+    const auto otherLog = company.getChildFile (isVarnix ? "VarnixVST" : "Varnix").getChildFile ("log/varnix.log");
 
-    auto run = [&] (const char* mode)
+    auto run = [&] (const char* steps)
     {
         (void)log.deleteFile();
-        return runHostCommand (winetest::wineCommand (VARNIX_WINDOWS_CRASH_FILTER_HOST,
-                                                      { "VARNIX_DATA_ROOT=" + windowsPath (file ("windows")) }),
-                               windowsPath (module), { windowsPath (log), mode });
-    };
-
-    auto filterWhen = [] (const HostResult& result, const std::string& when)
-    {
-        for (auto& record : result.all ("FILTER"))
-            if (record["when"] == when)
-                return record["is"];
-
-        return std::string ("(not reported)");
+        return runCrashHost (file ("windows"), module, log, other, otherLog, steps);
     };
 
     {
         SCOPED_TRACE ("a fault with an instance");
-        const auto result = run ("fault");
-        EXPECT_EQ (filterWhen (result, "instance"), "other") << result.output;
+        const auto result = run ("loadA makeA fault");
+        EXPECT_EQ (filterAfter (result, "makeA"), "other") << result.output;
         ASSERT_EQ (result.exitCode, 42) << result.output;
         EXPECT_EQ (result.one ("HOST_FILTER")["code"], "0xC0000005");
-        EXPECT_EQ (result.one ("HOST_FILTER")["log_written"], "1");
+        EXPECT_EQ (result.one ("HOST_FILTER")["lines_a"], "1");
 
         // One line, as the log has every line, with the exception's code.
         juce::StringArray lines;
@@ -288,24 +311,89 @@ TEST_P (WindowsBundle, AHostsOwnCrashFilterRunsAfterTheLogLineAndComesBackWhenTh
     }
     {
         SCOPED_TRACE ("the instance released, then the module unloaded");
-        const auto result = run ("unload");
+        const auto result = run ("loadA makeA freeA unloadA");
         ASSERT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_EQ (filterWhen (result, "instance"), "other") << result.output;
-        EXPECT_EQ (filterWhen (result, "released"), "host") << result.output;
-        EXPECT_EQ (filterWhen (result, "unloaded"), "host") << result.output;
+        EXPECT_EQ (filterAfter (result, "makeA"), "other") << result.output;
+        EXPECT_EQ (filterAfter (result, "freeA"), "host") << result.output;
+        EXPECT_EQ (filterAfter (result, "unloadA"), "host") << result.output;
         EXPECT_EQ (result.one ("MODULE")["is"], "gone");
         EXPECT_FALSE (log.loadFileAsString().contains ("ApplicationCrashHandler"));
     }
     {
         SCOPED_TRACE ("a filter of the host's over the plug-in's");
-        const auto result = run ("over");
-        EXPECT_EQ (filterWhen (result, "released"), "other") << result.output;
-        EXPECT_EQ (filterWhen (result, "unloaded"), "other") << result.output;
+        const auto result = run ("loadA makeA over freeA unloadA fault");
+        EXPECT_EQ (filterAfter (result, "freeA"), "other") << result.output;
+        EXPECT_EQ (filterAfter (result, "unloadA"), "other") << result.output;
         EXPECT_EQ (result.one ("MODULE")["is"], "loaded");
         ASSERT_EQ (result.exitCode, 42) << result.output;
         EXPECT_EQ (result.all ("SECOND_FILTER").size(), 2u) << result.output;
-        EXPECT_EQ (result.one ("HOST_FILTER")["log_written"], "1");
+        EXPECT_EQ (result.one ("HOST_FILTER")["calls"], "1");
+        EXPECT_EQ (result.one ("HOST_FILTER")["lines_a"], "0");
     }
+    {
+        SCOPED_TRACE ("the hidden window's thread runs no messages while the module goes");
+        const auto result = run ("windowA fault");
+        EXPECT_EQ (result.one ("MODULE")["is"], "gone") << result.output;
+        EXPECT_EQ (result.one ("WINDOW")["left"], "0") << result.output;
+        EXPECT_EQ (filterAfter (result, "windowA"), "host") << result.output;
+        // The fault after it is the host's own: its filter runs, nothing else.
+        ASSERT_EQ (result.exitCode, 42) << result.output;
+        EXPECT_EQ (result.all ("FAULT").size(), 1u) << result.output;
+        EXPECT_EQ (result.one ("HOST_FILTER")["lines_a"], "0");
+    }
+}
+
+// Both editions' DLLs in one process, instances made and freed and the modules unloaded in
+// many orders, then a fault: the host's filter runs once, after one crash line of ours at
+// most, written by the edition whose code faulted (or the first with an instance when the
+// host's did), and it is the process's own again once no instance is left.
+TEST (WindowsBundles, BothEditionsInOneProcessLeaveTheHostsFilterInEveryOrder)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("varnix-windows-crash-" + juce::Uuid().toString());
+    const auto company = root.getChildFile ("Morvelquintas");
+    const auto moduleA = windowsModuleOf (VARNIX_WINDOWS_BUNDLE_VARNIX);
+    const auto moduleB = windowsModuleOf (VARNIX_WINDOWS_BUNDLE_VARNIXVST);
+    const auto logA = company.getChildFile ("Varnix/log/varnix.log");
+    const auto logB = company.getChildFile ("VarnixVST/log/varnix.log");
+
+    const struct
+    {
+        const char* steps;
+        int linesA, linesB;
+        const char* filterAtEnd; // after the last step before the fault
+    } cases[] {
+        { "loadA loadB makeA makeB fault", 1, 0, "other" },
+        { "loadA loadB makeA makeB faultB", 0, 1, "other" },
+        { "loadA loadB makeA makeB freeA freeB unloadA unloadB fault", 0, 0, "host" },
+        { "loadA loadB makeA makeB freeB freeA unloadB unloadA fault", 0, 0, "host" },
+        { "loadB loadA makeB makeA freeA freeB unloadB unloadA fault", 0, 0, "host" },
+        { "loadB loadA makeB makeA freeB freeA unloadA unloadB fault", 0, 0, "host" },
+        { "loadA loadB makeA makeB freeA unloadA fault", 0, 1, "other" },
+        { "loadA loadB makeA makeB freeB unloadB fault", 1, 0, "other" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.steps);
+        (void)root.deleteRecursively();
+        const auto result = runCrashHost (root, moduleA, logA, moduleB, logB, c.steps);
+        ASSERT_EQ (result.exitCode, 42) << result.output;
+        ASSERT_EQ (result.all ("HOST_FILTER").size(), 1u) << result.output;
+        const auto filter = result.one ("HOST_FILTER");
+        EXPECT_EQ (filter["code"], "0xC0000005");
+        EXPECT_EQ (filter["calls"], "1");
+        EXPECT_EQ (filter["lines_a"], std::to_string (c.linesA)) << result.output;
+        EXPECT_EQ (filter["lines_b"], std::to_string (c.linesB)) << result.output;
+        const auto steps = result.all ("STEP");
+        ASSERT_FALSE (steps.empty()) << result.output;
+        EXPECT_EQ (steps.back()["filter"], c.filterAtEnd) << result.output;
+
+        for (auto& unloaded : result.all ("MODULE"))
+            EXPECT_EQ (unloaded["is"], "gone") << result.output;
+    }
+
+    (void)root.deleteRecursively();
 }
 
 // A host that builds 8 instances at once, each on a thread of its own, and destroys them
