@@ -50,8 +50,9 @@ bool removeEntryTree (const juce::File& path)
     };
     const bool walked = walk.walkPath (path);
 
-    // Gone only once nothing is left under the name (its handles are closed by now).
-    if (!windows::entryAttributes (path).has_value())
+    // Gone only once nothing is left under the name (its handles are closed by now), as
+    // the system sees it.
+    if (GetFileAttributesW (windows::widePath (path)) == INVALID_FILE_ATTRIBUTES)
         return true;
     errno = windows::errnoFromError (walked || walk.firstError == ERROR_SUCCESS ? ERROR_DIR_NOT_EMPTY : walk.firstError);
     return false;

@@ -185,7 +185,9 @@ TEST_F (InstallWorkFolderTest, AUnixLinkInTheOldBundleAtTheBundleOrAtAWorkNameKe
 
         const auto link = (row.inVst3Folder ? vst3Folder : workFolder()).getChildFile (row.link);
         if (juce::String (row.link) == "Varnix.vst3")
+        {
             ASSERT_TRUE (platform::removeEntry (bundle()));
+        }
         ASSERT_TRUE (link.getParentDirectory().isDirectory());
         ASSERT_TRUE (platformtest::makeUnixLink (row.toFolder ? elsewhere : theirs, link));
 

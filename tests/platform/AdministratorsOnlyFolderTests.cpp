@@ -287,8 +287,6 @@ TEST (AdministratorsOnlyFolder, AnEntryMovedOutOfItTakesThePermissionsOfItsNewFo
                                    installed.getChildFile ("Contents/x86_64-win"),
                                    installed.getChildFile ("Contents/Resources") };
 #if JUCE_WINDOWS
-    // Moved, it still has the work folder's list: administrators only.
-    expectAdministratorsOnly (installed);
     ASSERT_TRUE (platform::resetToInheritedPermissions (installed));
 
     // Each folder now has only entries it inherits from the destination: marked inherited

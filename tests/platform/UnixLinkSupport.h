@@ -83,6 +83,8 @@ inline bool nameExists (const juce::File& file)
 inline bool removeWithLinks (const juce::File& folder)
 {
 #if JUCE_WINDOWS
+    if (!nameExists (folder))
+        return true;
     const auto path = unixPathOf (folder);
     return path.isNotEmpty() && runUnixProgram ("rm", { "-rf", path }, [&] { return !nameExists (folder); });
 #else
