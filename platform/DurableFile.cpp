@@ -1,11 +1,14 @@
 #include "platform/DurableFile.h"
 
+#include "platform/FileEntry.h"
 #include "platform/PathRename.h"
 #include "platform/SystemCalls.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace platform
 {
@@ -42,6 +45,80 @@ namespace
 void syncFolder (const juce::File& folder)
 {
     system::syncFolder (folder);
+}
+
+namespace
+{
+    std::mutex securityOverrideLock;
+    std::shared_ptr<const FolderSecurityOverride> securityOverrideSlot; // guarded by securityOverrideLock
+} // namespace
+
+void setFolderSecurityOverride (FolderSecurityOverride override)
+{
+    auto shared = std::make_shared<const FolderSecurityOverride> (std::move (override));
+    const std::lock_guard<std::mutex> lock (securityOverrideLock);
+    securityOverrideSlot = std::move (shared);
+}
+
+void clearFolderSecurityOverride()
+{
+    const std::lock_guard<std::mutex> lock (securityOverrideLock);
+    securityOverrideSlot.reset();
+}
+
+namespace system
+{
+    std::optional<juce::String> overriddenFolderSecurity (const juce::File& folder)
+    {
+        std::shared_ptr<const FolderSecurityOverride> current;
+        {
+            const std::lock_guard<std::mutex> lock (securityOverrideLock);
+            current = securityOverrideSlot;
+        }
+        return current != nullptr && *current ? (*current) (folder) : std::nullopt;
+    }
+} // namespace system
+
+bool isAdministratorsOnlyFolder (const juce::File& folder)
+{
+    return folder.getFullPathName().isNotEmpty() &&
+           system::folderClosure (folder) == system::FolderClosure::privateToAdministrators;
+}
+
+AdministratorsOnlyFolder makeAdministratorsOnlyFolder (const juce::File& folder, const juce::File& top)
+{
+    if (folder.getFullPathName().isEmpty() || top.getFullPathName().isEmpty() || !folder.isAChildOf (top) ||
+        !top.isDirectory())
+        return AdministratorsOnlyFolder::refused;
+
+    // The way down from `top`: each folder on it made so, or one nobody else may rename in.
+    juce::Array<juce::File> way;
+    for (auto step = folder.getParentDirectory(); step != top; step = step.getParentDirectory())
+        way.insert (0, step);
+    for (const auto& step : way)
+    {
+        if (getPathKind (step) == PathKind::missing && !system::makeAdministratorsOnlyFolder (step) && errno != EEXIST)
+            return AdministratorsOnlyFolder::refused;
+        if (system::folderClosure (step) == system::FolderClosure::none)
+            return AdministratorsOnlyFolder::refused;
+    }
+
+    if (system::makeAdministratorsOnlyFolder (folder))
+        return isAdministratorsOnlyFolder (folder) ? AdministratorsOnlyFolder::made : AdministratorsOnlyFolder::refused;
+    if (errno != EEXIST)
+        return AdministratorsOnlyFolder::refused;
+    if (isAdministratorsOnlyFolder (folder))
+        return AdministratorsOnlyFolder::taken;
+
+    // Someone else's, or open to others: nothing in it is to be trusted.
+    if (!removeEntry (folder) || !system::makeAdministratorsOnlyFolder (folder) || !isAdministratorsOnlyFolder (folder))
+        return AdministratorsOnlyFolder::refused;
+    return AdministratorsOnlyFolder::replaced;
+}
+
+bool resetToInheritedPermissions (const juce::File& entry)
+{
+    return entry.getFullPathName().isEmpty() || system::resetToInheritedPermissions (entry);
 }
 
 juce::Result createFolders (const juce::File& folder, int permissions)

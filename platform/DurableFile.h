@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace platform
 {
@@ -77,6 +79,59 @@ private:
     (less the umask; Windows has none), unlike juce::File::createDirectory, which
     grants all it can. An existing folder is left as it is. */
 juce::Result createFolders (const juce::File& folder, int permissions = 0755);
+
+/** What became of a folder asked for with makeAdministratorsOnlyFolder. */
+enum class AdministratorsOnlyFolder
+{
+    made,     // it was missing and has been made
+    taken,    // it was there as it should be and is used as it is
+    replaced, // it was there, but others could change it: removed and made afresh
+    refused   // it cannot be had so: not to be used
+};
+
+/** A folder that only administrators can change, for work that an elevated program does
+    with files others must not touch. Made with its own protected access list (Windows:
+    owner Administrators; SYSTEM and Administrators full control, inherited by what is made
+    inside, nobody else anything, nothing inherited from above; Linux: this account's own,
+    mode 0700), as each missing folder between it and `top` (which must exist) is.
+    An existing one is taken only when it is a real folder (no link), owned by
+    Administrators or SYSTEM (on Linux root) or the program's own account, and grants
+    nobody else anything; otherwise it is removed with everything in it and made afresh
+    (replaced), and refused when that fails. An existing folder between it and `top` must
+    be a real folder of such an owner in which nobody else may remove or rename entries
+    (nor change its permissions), else the folder is refused: whoever may rename the way
+    to it could swap it for another. */
+AdministratorsOnlyFolder makeAdministratorsOnlyFolder (const juce::File& folder, const juce::File& top);
+
+/** Whether the existing folder only administrators can change, as
+    makeAdministratorsOnlyFolder takes one. */
+bool isAdministratorsOnlyFolder (const juce::File& folder);
+
+/** Resets the permissions of the entry and of everything in it to what they inherit from
+    the folder they are in (Windows: each entry's own access list emptied and its
+    inheritance turned on, through its own handle, from the top down; links are left as
+    they are). Linux, whose files inherit nothing, keeps their mode bits. False with errno
+    set when some entry could not be reset. */
+bool resetToInheritedPermissions (const juce::File& entry);
+
+/** For tests of what Wine does not keep (an owner other than the user running it): on
+    Windows, for each folder it answers, the override's security descriptor in the
+    system's text form (SDDL, "O:...D:...") stands for what the system reports of the
+    folder. Linux never consults it. */
+using FolderSecurityOverride = std::function<std::optional<juce::String> (const juce::File&)>;
+void setFolderSecurityOverride (FolderSecurityOverride override);
+void clearFolderSecurityOverride();
+
+struct ScopedFolderSecurityOverride
+{
+    explicit ScopedFolderSecurityOverride (FolderSecurityOverride override)
+    {
+        setFolderSecurityOverride (std::move (override));
+    }
+    ~ScopedFolderSecurityOverride() { clearFolderSecurityOverride(); }
+    ScopedFolderSecurityOverride (const ScopedFolderSecurityOverride&) = delete;
+    ScopedFolderSecurityOverride& operator= (const ScopedFolderSecurityOverride&) = delete;
+};
 
 /** Asks the system to put the folder's entries (names made, renamed or removed
     in it) on the disk (fsync of the folder on Linux; nothing on Windows, whose

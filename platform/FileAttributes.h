@@ -14,9 +14,8 @@ enum class PathKind
 };
 
 /** The entry itself, never what a link points to (lstat on Linux; GetFileAttributesW on
-    Windows, where a name-surrogate reparse point, a symbolic link or a junction, is
-    `other`, and any other reparse point, such as a cloud file's placeholder, the file or
-    folder its attributes say). An empty path is missing. Safe from any thread. */
+    Windows, where a link, any reparse point whatever its tag, is `other`, and a cloud
+    file's placeholder the file or folder its attributes say). An empty path is missing. Safe from any thread. */
 PathKind getPathKind (const juce::File& path);
 
 /** Whether anything exists under the path text, following links (access on Linux,

@@ -12,6 +12,7 @@ namespace
 {
     std::mutex entryOverrideLock;
     std::shared_ptr<const EntryAttributesOverride> overrideSlot; // guarded by entryOverrideLock
+    std::shared_ptr<const EntryCheckedHook> checkedHookSlot;     // guarded by entryOverrideLock
 } // namespace
 
 juce::StringArray listEntryNames (const juce::File& folder)
@@ -21,31 +22,7 @@ juce::StringArray listEntryNames (const juce::File& folder)
 
 bool removeEntry (const juce::File& path)
 {
-    if (path.getFullPathName().isEmpty())
-        return true;
-
-    const auto form = system::removalForm (path);
-    if (form == system::RemovalForm::missing)
-        return true;
-    if (form != system::RemovalForm::folder)
-        return system::removeItself (path, form);
-
-    // A folder: what is in it first, each entry the same way (a link inside as itself).
-    bool allGone = true;
-    int firstError = 0;
-    for (const auto& child : listEntryNames (path))
-        if (!removeEntry (path.getChildFile (child)) && allGone)
-        {
-            allGone = false;
-            firstError = errno;
-        }
-
-    if (system::removeItself (path, form))
-        return true;
-
-    if (!allGone)
-        errno = firstError;
-    return false;
+    return path.getFullPathName().isEmpty() || system::removeEntryTree (path);
 }
 
 bool removeFileOrEmptyFolder (const juce::File& path)
@@ -82,8 +59,32 @@ void clearEntryAttributesOverride()
     overrideSlot.reset();
 }
 
+void setEntryCheckedHook (EntryCheckedHook hook)
+{
+    auto shared = std::make_shared<const EntryCheckedHook> (std::move (hook));
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
+    checkedHookSlot = std::move (shared);
+}
+
+void clearEntryCheckedHook()
+{
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
+    checkedHookSlot.reset();
+}
+
 namespace system
 {
+    void entryChecked (const juce::File& path)
+    {
+        std::shared_ptr<const EntryCheckedHook> current;
+        {
+            const std::lock_guard<std::mutex> lock (entryOverrideLock);
+            current = checkedHookSlot;
+        }
+        if (current != nullptr && *current)
+            (*current) (path);
+    }
+
     std::optional<EntryAttributes> overriddenEntryAttributes (const juce::File& path)
     {
         std::shared_ptr<const EntryAttributesOverride> current;

@@ -3,8 +3,8 @@
 // The entry service: every removal, rename and look at an entry of the product goes
 // through it. What a path names is getPathKind (FileAttributes.h), its names are
 // renamePath and exchangePaths (PathRename.h); this header adds the listing and the
-// removal. A link (a symbolic link; on Windows a junction and every other
-// name-surrogate reparse point) is always handled as itself, never followed.
+// removal. A link (a symbolic link; on Windows any reparse point but a cloud file's
+// placeholder) is always handled as itself, never followed.
 
 #include "platform/FileAttributes.h"
 #include "platform/PathRename.h"
@@ -23,11 +23,19 @@ namespace platform
 juce::StringArray listEntryNames (const juce::File& folder);
 
 /** Removes the entry itself: a folder with everything in it (each entry inside
-    removed the same way), a link as the link (on Windows RemoveDirectoryW or
-    DeleteFileW on the link), anything else as it is, a file marked read-only too.
-    Never what a link points to. True when nothing is left under the name (nothing
-    there at all counts); false with errno set when something stays, for instance a
-    file another process holds, after removing what it could. */
+    removed the same way), a link as the link, anything else as it is, a file marked
+    read-only too. Never what a link points to: each entry is opened as itself relative
+    to its folder's open handle (Windows: NtCreateFile with FILE_OPEN_REPARSE_POINT;
+    Linux: openat with O_NOFOLLOW), its kind read from that handle, a folder's entries
+    listed from its handle and each removed through its own handle or its folder's
+    (Windows: marked for deletion on its handle; Linux: unlinkat), so that a name swapped
+    for a link between the look and the act leads nowhere outside. A link is any entry
+    with the reparse-point attribute whatever its tag (a cloud file's placeholder
+    excepted), on Linux a symbolic link. An entry that the system can only reach as its
+    link's target (Wine opens a Unix symbolic link's target however asked) is left as it
+    is (errno ELOOP). True when nothing is left under the name (nothing there at all
+    counts); false with errno set when something stays, for instance a file another
+    process holds, after removing what it could. */
 bool removeEntry (const juce::File& path);
 
 /** As removeEntry, for a name that should stand for a file: a file or a link goes (a
@@ -41,6 +49,23 @@ bool removeFileOrEmptyFolder (const juce::File& path);
     errno set where the system refuses or has no such thing (Linux, ENOSYS): there
     whatever is left goes at the next install. */
 bool removeEntryAtRestart (const juce::File& path);
+
+/** For tests of a swap between the look at an entry and the act on it: called during
+    every removal, rename and permission change of the entry service with each entry
+    once it has been opened and its kind read, before anything is done to it or its
+    entries are listed. Whatever the hook does to the names then (renames the folder away
+    and puts a link in its place), the service acts on what it opened. */
+using EntryCheckedHook = std::function<void (const juce::File& entry)>;
+void setEntryCheckedHook (EntryCheckedHook hook);
+void clearEntryCheckedHook();
+
+struct ScopedEntryCheckedHook
+{
+    explicit ScopedEntryCheckedHook (EntryCheckedHook hook) { setEntryCheckedHook (std::move (hook)); }
+    ~ScopedEntryCheckedHook() { clearEntryCheckedHook(); }
+    ScopedEntryCheckedHook (const ScopedEntryCheckedHook&) = delete;
+    ScopedEntryCheckedHook& operator= (const ScopedEntryCheckedHook&) = delete;
+};
 
 /** Whether both existing paths lie on one volume, so that a rename moves an entry
     from one to the other in one step. False when either cannot be looked at. */

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,20 +27,82 @@ juce::StringArray listEntryNames (const juce::File& folder)
     return names;
 }
 
-RemovalForm removalForm (const juce::File& path)
+namespace
 {
-    // lstat: a symbolic link is S_ISLNK, never its target's kind, so it goes by unlink.
-    struct stat info {};
-    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
-        return RemovalForm::missing;
-    return S_ISDIR (info.st_mode) ? RemovalForm::folder : S_ISLNK (info.st_mode) ? RemovalForm::link : RemovalForm::file;
-}
+    /** Removes the entry `name` of the open folder and everything in it: looked at without
+        following a link (fstatat with AT_SYMLINK_NOFOLLOW), a folder opened as itself
+        (openat with O_NOFOLLOW, checked to be the entry looked at), its entries listed from
+        that descriptor (fdopendir) and removed relative to it, then the entry removed
+        relative to its folder (unlinkat): a name swapped for a link in between leads
+        nowhere outside. Records the first failure's errno. */
+    bool removeIn (int folder, const char* name, const juce::File& path, int& firstError)
+    {
+        const auto fail = [&firstError] (int error)
+        {
+            if (firstError == 0)
+                firstError = error;
+            return false;
+        };
 
-bool removeItself (const juce::File& path, RemovalForm form)
+        struct stat looked {};
+        if (::fstatat (folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT || fail (errno);
+
+        if (!S_ISDIR (looked.st_mode))
+        {
+            entryChecked (path);
+            return ::unlinkat (folder, name, 0) == 0 || errno == ENOENT || fail (errno);
+        }
+
+        const int opened = ::openat (folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0)
+            return errno == ENOENT || fail (errno);
+
+        struct stat held {};
+        if (::fstat (opened, &held) != 0 || held.st_dev != looked.st_dev || held.st_ino != looked.st_ino)
+        {
+            ::close (opened);
+            return fail (EAGAIN); // another entry took the name between the look and the open
+        }
+        entryChecked (path);
+
+        auto* listing = ::fdopendir (opened); // owns the descriptor from here on
+        if (listing == nullptr)
+        {
+            ::close (opened);
+            return fail (errno);
+        }
+
+        std::vector<std::string> names;
+        while (const auto* entry = ::readdir (listing))
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                names.emplace_back (entry->d_name);
+
+        bool allGone = true;
+        for (const auto& child : names)
+            allGone = removeIn (::dirfd (listing), child.c_str(), path.getChildFile (juce::String::fromUTF8 (child.c_str())),
+                                firstError) &&
+                      allGone;
+        ::closedir (listing);
+
+        if (::unlinkat (folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT)
+            return allGone;
+        return fail (errno);
+    }
+} // namespace
+
+bool removeEntryTree (const juce::File& path)
 {
-    const auto name = path.getFullPathName().toStdString();
-    const auto removed = form == RemovalForm::folder ? ::rmdir (name.c_str()) : ::unlink (name.c_str());
-    return removed == 0 || errno == ENOENT;
+    const int folder = ::open (path.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno == ENOENT;
+
+    int firstError = 0;
+    const bool removed = removeIn (folder, path.getFileName().toRawUTF8(), path, firstError);
+    ::close (folder);
+    if (!removed)
+        errno = firstError != 0 ? firstError : EIO;
+    return removed;
 }
 
 bool removeEntryAtRestart (const juce::File&)

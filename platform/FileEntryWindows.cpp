@@ -1,4 +1,5 @@
 #include "platform/SystemCalls.h"
+#include "platform/EntryHandlesWindows.h"
 #include "platform/WindowsCalls.h"
 
 namespace platform::system
@@ -23,67 +24,57 @@ juce::StringArray listEntryNames (const juce::File& folder)
     return names;
 }
 
-RemovalForm removalForm (const juce::File& path)
+bool removeEntryTree (const juce::File& path)
 {
-    const auto entry = windows::entryAttributes (path);
-    if (!entry.has_value())
-        return RemovalForm::missing;
-    if (windows::isLink (*entry))
-        return RemovalForm::link;
-    return (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemovalForm::folder : RemovalForm::file;
-}
-
-bool removeItself (const juce::File& path, RemovalForm form)
-{
-    const auto wide = windows::widePath (path);
-    bool removed = false;
-    switch (form)
+    // Each entry through its own handle: a file cleared of its read-only mark, then marked
+    // for deletion (it goes as its handle closes, a folder's entries before the folder); a
+    // link, opened as itself, goes as the link.
+    windows::EntryWalk walk;
+    walk.access = DELETE | FILE_WRITE_ATTRIBUTES;
+    walk.afterEntries = [] (const windows::WalkedEntry& entry) -> DWORD
     {
-        case RemovalForm::missing: return true;
-        case RemovalForm::folder: removed = RemoveDirectoryW (wide) != 0; break;
-        case RemovalForm::link:
+        if (!entry.link && (entry.attributes.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) ==
+                               FILE_ATTRIBUTE_READONLY)
         {
-            // A junction or a folder's symbolic link goes by RemoveDirectoryW, which removes
-            // the link and leaves what it points to; a file's link by DeleteFileW.
-            const auto entry = windows::entryAttributes (path);
-            const bool folderLink = entry.has_value() && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            removed = (folderLink ? RemoveDirectoryW (wide) : DeleteFileW (wide)) != 0;
-            break;
+            FILE_BASIC_INFO basic {};
+            basic.FileAttributes = (entry.attributes.attributes & ~static_cast<DWORD> (FILE_ATTRIBUTE_READONLY)) |
+                                   FILE_ATTRIBUTE_NORMAL;
+            basic.FileAttributes &= ~static_cast<DWORD> (FILE_ATTRIBUTE_REPARSE_POINT);
+            SetFileInformationByHandle (entry.handle, FileBasicInfo, &basic, sizeof (basic));
         }
-        case RemovalForm::file:
-        {
-            const auto attributes = GetFileAttributesW (wide);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-                SetFileAttributesW (wide, attributes & ~static_cast<DWORD> (FILE_ATTRIBUTE_READONLY));
-            removed = DeleteFileW (wide) != 0;
-            break;
-        }
-    }
-    if (removed)
-        return true;
+        FILE_DISPOSITION_INFO disposition {};
+        disposition.DeleteFile = TRUE;
+        return SetFileInformationByHandle (entry.handle, FileDispositionInfo, &disposition, sizeof (disposition))
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+    };
+    const bool walked = walk.walkPath (path);
 
-    const auto error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+    // Gone only once nothing is left under the name (its handles are closed by now), as
+    // the system sees it.
+    if (GetFileAttributesW (windows::widePath (path)) == INVALID_FILE_ATTRIBUTES)
         return true;
-    errno = windows::errnoFromError (error);
+    errno = windows::errnoFromError (walked || walk.firstError == ERROR_SUCCESS ? ERROR_DIR_NOT_EMPTY : walk.firstError);
     return false;
 }
 
 bool removeEntryAtRestart (const juce::File& path)
 {
-    const auto entry = windows::entryAttributes (path);
-    if (!entry.has_value())
+    if (!windows::entryAttributes (path).has_value())
         return true;
 
-    bool scheduled = true;
-    if ((entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !windows::isLink (*entry))
-        for (const auto& child : listEntryNames (path))
-            scheduled = removeEntryAtRestart (path.getChildFile (child)) && scheduled;
-
-    // The system removes them in the order given: a folder's entries before the folder.
-    if (!MoveFileExW (windows::widePath (path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-        return windows::failWithLastError();
-    return scheduled;
+    // The system removes them in the order given: a folder's entries before the folder; a
+    // link as itself. What only a link's target could be reached by stays.
+    windows::EntryWalk walk;
+    walk.afterEntries = [] (const windows::WalkedEntry& entry) -> DWORD
+    {
+        return MoveFileExW (windows::widePath (entry.path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ERROR_SUCCESS
+                                                                                                    : GetLastError();
+    };
+    if (walk.walkPath (path))
+        return true;
+    errno = windows::errnoFromError (walk.firstError);
+    return false;
 }
 
 bool isOnSameVolume (const juce::File& first, const juce::File& second)

@@ -9,9 +9,11 @@
 namespace platform
 {
 /** The system's rename: gives `from`'s entry the name `to`, replacing an existing
-    file there in one step (rename on Linux; MoveFileExW with MOVEFILE_REPLACE_EXISTING
-    and MOVEFILE_WRITE_THROUGH on Windows).
-    It moves the entry itself, a symbolic link as a link, never what it points to, and
+    file there in one step (rename on Linux; on Windows a rename through the entry's own
+    handle, opened as itself relative to its folder, on one volume).
+    It moves the entry itself, a symbolic link as a link, never what it points to (on
+    Windows an entry that the system reaches only as its link's target, as Wine does with
+    a Unix symbolic link, is not moved: ELOOP), and
     unlike juce::File::moveFileTo never deletes the destination first nor falls back to
     copying. False on failure, with errno set (on Windows the errno that stands for the
     system's error: EACCES for a file in use, ENOENT, EEXIST, ENOSPC, ...).

@@ -27,6 +27,11 @@ FolderUser getPerUserFoldersOwner()
     return perUserFoldersOwner;
 }
 
+juce::String getPerUserFoldersFallbackAccount()
+{
+    return system::perUserFoldersFallbackAccount();
+}
+
 void setDesktopOwnerFoldersOverride (const UserFolders& folders)
 {
     const std::lock_guard<std::mutex> lock (foldersOverrideLock);

@@ -27,6 +27,12 @@ enum class FolderUser
 void setPerUserFoldersOf (FolderUser user);
 FolderUser getPerUserFoldersOwner();
 
+/** When the per-user folders are the desktop owner's but the system would not name that
+    user's (Windows: the shell's process token could not be opened, as when another
+    administrator's account elevated the installer): the name of the account whose own
+    folders were named instead; empty while nothing fell back. */
+juce::String getPerUserFoldersFallbackAccount();
+
 /** The desktop owner's folders as a test plays them (another user at the desktop is what a
     test cannot make): while set they answer for the system whenever the per-user folders
     are the desktop owner's and no override or variable below wins. For tests only. */

@@ -8,6 +8,13 @@ juce::String userApplicationDataFolder (FolderUser)
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
 }
 
+juce::String perUserFoldersFallbackAccount()
+{
+    return {}; // the installer runs as the desktop's user here
+}
+
+void noteOwnFoldersForDesktopOwner() {}
+
 juce::String temporaryFolder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();

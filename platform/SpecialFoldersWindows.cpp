@@ -1,6 +1,7 @@
 #include "platform/SystemCalls.h"
 #include "platform/WindowsCalls.h"
 
+#include <mutex>
 #include <vector>
 
 namespace platform::system
@@ -8,6 +9,27 @@ namespace platform::system
 juce::String userApplicationDataFolder (FolderUser user)
 {
     return windows::userKnownFolder (FOLDERID_RoamingAppData, user == FolderUser::desktopOwner);
+}
+
+namespace
+{
+    std::mutex fallbackLock;
+    juce::String fallbackAccount; // guarded by fallbackLock
+} // namespace
+
+void noteOwnFoldersForDesktopOwner()
+{
+    WCHAR name[256] = {};
+    DWORD length = 256;
+    const juce::String account = GetUserNameW (name, &length) ? juce::String (name) : juce::String ("this account");
+    const std::lock_guard<std::mutex> lock (fallbackLock);
+    fallbackAccount = account;
+}
+
+juce::String perUserFoldersFallbackAccount()
+{
+    const std::lock_guard<std::mutex> lock (fallbackLock);
+    return fallbackAccount;
 }
 
 juce::String temporaryFolder()

@@ -31,6 +31,10 @@ juce::String vst3InstallFolder();
 // UserFolders) of the user getPerUserFoldersOwner() names, the desktop owner's test
 // override applied.
 juce::String perUserFolder (juce::String UserFolders::*which);
+/** The account whose own per-user folders were named for the desktop owner's, which the
+    system would not name (empty while none were); noted by the system's file. */
+juce::String perUserFoldersFallbackAccount();
+void noteOwnFoldersForDesktopOwner();
 
 // HostExecutable
 juce::String hostExecutablePath();
@@ -55,6 +59,18 @@ bool closeFile (int descriptor);
 void removeFile (const juce::File& file);
 bool makeFolder (const juce::File& folder, int permissions); // an existing one is EEXIST
 void syncFolder (const juce::File& folder);
+/** How far the existing folder is closed to others: its owner trusted and nobody else
+    granted anything (private), or nobody else able to remove, rename or re-permit its
+    entries (closedToRenames); `none` for a link, a missing entry or anything else. */
+enum class FolderClosure
+{
+    none,
+    closedToRenames,
+    privateToAdministrators
+};
+FolderClosure folderClosure (const juce::File& folder);
+bool makeAdministratorsOnlyFolder (const juce::File& folder); // an existing one is EEXIST
+bool resetToInheritedPermissions (const juce::File& entry);
 
 // PathRename: failures set errno.
 bool renamePath (const juce::File& from, const juce::File& to);
@@ -63,21 +79,18 @@ bool linkPath (const juce::File& existing, const juce::File& newName);
 
 // FileEntry: failures set errno.
 juce::StringArray listEntryNames (const juce::File& folder);
-/** How an entry goes: a file or a link as itself, a folder once it is empty. */
-enum class RemovalForm
-{
-    missing,
-    file,
-    link,
-    folder
-};
-RemovalForm removalForm (const juce::File& path);
-/** Removes the file, the link or the (emptied) folder itself; true when it is gone. */
-bool removeItself (const juce::File& path, RemovalForm form);
+/** Removes the entry and everything in it, each entry opened as itself relative to its
+    folder, never through a link; true when nothing failed. */
+bool removeEntryTree (const juce::File& path);
 bool removeEntryAtRestart (const juce::File& path);
 bool isOnSameVolume (const juce::File& first, const juce::File& second);
 
 // The test overrides the shared files keep and the system files consult.
+/** Calls the test hook of FileEntry.h: the entry has been opened and its kind read, and
+    nothing has been done to it yet. */
+void entryChecked (const juce::File& path);
+/** What the test override of DurableFile.h gives for the folder's descriptor (SDDL). */
+std::optional<juce::String> overriddenFolderSecurity (const juce::File& folder);
 /** What the test override of FileEntry.h says of the entry, if it answers for it. */
 std::optional<EntryAttributes> overriddenEntryAttributes (const juce::File& path);
 /** 0, or the Windows error code the test override of PathRename.h wants the try of a

@@ -18,6 +18,7 @@
 
 #include "platform/SystemCalls.h"
 
+#include <cstdint>
 #include <optional>
 
 #include <cerrno>
@@ -77,6 +78,11 @@ inline juce::String userKnownFolder (REFKNOWNFOLDERID id, bool ofDesktopOwner)
             if (path.isNotEmpty())
                 return path;
         }
+
+        // A desktop whose owner's token this process may not read (another administrator's
+        // account elevated it): its own folders, and that is told.
+        if (GetShellWindow() != nullptr)
+            system::noteOwnFoldersForDesktopOwner();
     }
 
     return knownFolder (id);
@@ -116,6 +122,7 @@ inline int errnoFromError (DWORD error)
         case ERROR_DIRECTORY:
         case ERROR_INVALID_PARAMETER: return EINVAL;
         case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
         case ERROR_NOT_SUPPORTED:
         case ERROR_INVALID_FUNCTION: return ENOSYS;
         default: return EIO;
@@ -152,12 +159,21 @@ inline std::optional<EntryAttributes> entryAttributes (const juce::File& path)
     return entry;
 }
 
-/** A name surrogate (a symbolic link, a junction): a second name for another entry,
-    which is removed as itself. Other reparse points (a cloud file's placeholder) are
-    the file or folder their attributes say. */
+/** The reparse tags of the cloud-files filter (IO_REPARSE_TAG_CLOUD and its sixteen
+    variants, 0x9000x01A): placeholders of a synchronised folder, the file or folder they
+    stand for. */
+inline bool isCloudPlaceholderTag (std::uint32_t tag)
+{
+    return (tag & 0xFFFF0FFFU) == 0x9000001AU;
+}
+
+/** A link: any entry with the reparse-point attribute, whatever its tag (a symbolic link,
+    a junction, a tag the system does not know; Wine shows a Unix symbolic link to a folder
+    with the attribute and the tag 0), except a cloud file's placeholder, which is the file
+    or folder its attributes say. A link is never entered and removed as itself. */
 inline bool isLink (const EntryAttributes& entry)
 {
-    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate (entry.reparseTag);
+    return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !isCloudPlaceholderTag (entry.reparseTag);
 }
 
 /** Sets errno from GetLastError() and returns false, for the failure path of a call. */

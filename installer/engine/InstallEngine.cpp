@@ -466,6 +466,9 @@ bool runInstallation (InstallInfo& info)
     {
         const ScopedInstalling installing;
         juce::MouseCursor::showWaitCursor();
+        info.notices.clear();
+        detail::jobNotices().clear();
+        const auto takeNotices = [&info] { info.notices.addArray (detail::jobNotices()); detail::jobNotices().clear(); };
 
         try
         {
@@ -473,17 +476,24 @@ bool runInstallation (InstallInfo& info)
         }
         catch (const std::exception& failure)
         {
+            takeNotices();
             info.errorText = juce::String::fromUTF8 (failure.what());
             juce::MouseCursor::hideWaitCursor();
             return false;
         }
         catch (const juce::String& failure)
         {
+            takeNotices();
             info.errorText = failure;
             juce::MouseCursor::hideWaitCursor();
             return false;
         }
 
+        takeNotices();
+        if (const auto account = platform::getPerUserFoldersFallbackAccount(); account.isNotEmpty())
+            info.notices.add ("The per-user folders used (application data, Documents) are those of the account "
+                              + account + ", which runs the installer: those of the user at the desktop could "
+                                          "not be read.");
         removeMaxPluginCache (pluginFileName, olderPluginFileName);
         juce::MouseCursor::hideWaitCursor();
     }

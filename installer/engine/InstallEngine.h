@@ -50,6 +50,8 @@ struct InstallInfo
     bool installed = false;
     bool oldPluginHeld = false; // the last installation could not remove the old plug-in:
                                 // a host has it loaded and uses it until it restarts
+    juce::StringArray notices;  // what the last installation did otherwise than asked, for the
+                                // user to read (its work folder replaced or not used)
 };
 
 /** The install job's failure: its message is the complete text shown to the user. */

@@ -64,6 +64,19 @@ void checkReplaceable (const juce::File& target)
         throw string_exception ("Couldn't delete existing file:\n" + target.getFullPathName());
 }
 
+juce::StringArray& jobNotices()
+{
+    static juce::StringArray notices;
+    return notices;
+}
+
+juce::String linkLeftText (const juce::File& entry)
+{
+    return entry.getFullPathName() + " is a link, or holds one, to another place. The installer "
+           "neither follows nor removes it, and leaves what it leads to as it is: remove the link "
+           "and run the installer again.";
+}
+
 juce::String copyFailedText (const juce::File& target, const juce::String& reason)
 {
     return "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason;

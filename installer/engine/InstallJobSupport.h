@@ -43,6 +43,15 @@ bool exchangeRefused (int error);
     string_exception. */
 void checkReplaceable (const juce::File& target);
 
+/** What the running job tells the user besides success or failure (InstallInfo::notices
+    takes them when the job ends). */
+juce::StringArray& jobNotices();
+
+/** The reason given where an entry is a link that the job leaves as it is: a link at the
+    target's or a work name, or one inside an old bundle that the system reaches only as
+    what it leads to. */
+juce::String linkLeftText (const juce::File& entry);
+
 /** "Couldn't copy new file:" with the target and the reason. */
 juce::String copyFailedText (const juce::File& target, const juce::String& reason);
 } // namespace varnix::installer::detail

@@ -5,6 +5,8 @@
 #include "platform/FileEntry.h"
 #include "platform/InstallLocations.h"
 
+#include <cerrno>
+
 namespace varnix::installer::detail
 {
 namespace
@@ -61,12 +63,32 @@ juce::File workFolderFor (const juce::File& target)
 {
     const auto beside = target.getParentDirectory();
     const auto work = installWorkFolder();
-    if (work == juce::File() || !isWritable (work) || platform::createFolders (work).failed())
+    const auto common = folderFromPath (platform::getCommonApplicationDataFolder());
+    if (work == juce::File() || !isWritable (work))
         return beside;
 
-    // A folder of the installer's own, never one a link leads to, and on the target's
-    // volume, where a rename moves a bundle in one step.
-    if (entryKind (work) != EntryKind::folder || !platform::isOnSameVolume (work, beside))
+    // A folder only administrators can change, and the way to it too: whoever else could
+    // change it could change the new plug-in between its staging and its commit.
+    switch (platform::makeAdministratorsOnlyFolder (work, common))
+    {
+        case platform::AdministratorsOnlyFolder::made:
+        case platform::AdministratorsOnlyFolder::taken:
+            break;
+        case platform::AdministratorsOnlyFolder::replaced:
+            jobNotices().addIfNotAlreadyThere ("The installer's work folder " + work.getFullPathName() +
+                                               " could be changed by other users of this computer. It was removed "
+                                               "and made again, for administrators only.");
+            break;
+        case platform::AdministratorsOnlyFolder::refused:
+            jobNotices().addIfNotAlreadyThere (
+                "The installer's work folder " + work.getFullPathName() +
+                " could not be had for administrators only (another user owns it or a folder on the way to it). "
+                "The plug-in was prepared beside its place instead.");
+            return beside;
+    }
+
+    // On the target's volume, where a rename moves a bundle in one step.
+    if (!platform::isOnSameVolume (work, beside))
         return beside;
     return work;
 }
@@ -91,9 +113,11 @@ void clearLeftovers (const juce::File& target, bool targetIsFolder)
 
     // Every entry, links and dangling links too, as the folders list them: beside the
     // target, and in the installer's work folder (a real folder only).
+    // Only a work folder that nobody but administrators could change holds anything to
+    // put back; another is replaced, with what is in it, when the job stages.
     juce::Array<juce::File> folders { folder }, staging, setAside;
     const auto work = installWorkFolder();
-    if (work != juce::File() && work != folder && entryKind (work) == EntryKind::folder)
+    if (work != juce::File() && work != folder && platform::isAdministratorsOnlyFolder (work))
         folders.add (work);
 
     for (const auto& place : folders)
@@ -130,10 +154,12 @@ void clearLeftovers (const juce::File& target, bool targetIsFolder)
 
     // What a host still holds (an old plug-in it has loaded) stays until it lets go:
     // the next install takes it.
-    for (const auto& leftover : staging)
-        removeEntry (leftover);
-    for (const auto& leftover : setAside)
-        removeEntry (leftover);
+    // A link under one of those names, or one in an old bundle that the system reaches
+    // only as what it leads to, stays as it is (removeEntry leaves it, ELOOP).
+    for (const auto& leftovers : { staging, setAside })
+        for (const auto& leftover : leftovers)
+            if (!removeEntry (leftover) && errno == ELOOP)
+                jobNotices().addIfNotAlreadyThere (linkLeftText (leftover));
 
     for (const auto& place : folders)
         platform::syncFolder (place);

@@ -19,8 +19,10 @@ juce::String setAsideName (const juce::String& targetName);
 juce::File installWorkFolder();
 
 /** Where a bundle's new content is staged and the old one set aside: the
-    installer's work folder when it can be made there, is a real folder and lies
-    on the target's volume (one rename then still moves a bundle between the two,
+    installer's work folder when it can be had for administrators only (made with its
+    own protected access list, or taken when it has one, else replaced;
+    platform::makeAdministratorsOnlyFolder; jobNotices() says when it was replaced or
+    could not be had) and lies on the target's volume (one rename then still moves a bundle between the two,
     and a host that searches the VST3 folder never finds a second or a partial
     plug-in, on Windows any "*.vst3" file inside any folder); else the target's own
     folder. */

@@ -59,9 +59,14 @@ void StagedTarget::stageFolder (TargetArchive& archive)
     // no bundle's: a host that searches the VST3 folder never finds two.
     workFolder = workFolderFor (target);
     stagingFolder = workFolder.getChildFile (stagingFolderName (target.getFileName()));
-    if (stagingFolder.exists() || stagingFolder.isSymbolicLink())
-        throw string_exception ("Couldn't remove what an earlier installation left:\n" +
-                                stagingFolder.getFullPathName());
+    if (entryKind (stagingFolder) != EntryKind::missing)
+    {
+        const bool link = !removeEntry (stagingFolder) && errno == ELOOP;
+        if (entryKind (stagingFolder) != EntryKind::missing)
+            throw string_exception (link ? linkLeftText (stagingFolder)
+                                         : "Couldn't remove what an earlier installation left:\n" +
+                                               stagingFolder.getFullPathName());
+    }
 
     if (const auto made = platform::createFolders (stagingFolder); made.failed())
     {
@@ -191,7 +196,8 @@ void StagedTarget::commitFolder()
         // renamed over another either: the old bundle steps aside first, and
         // an interrupted job's next run puts it back (clearLeftovers).
         if (!platform::renamePath (target, setAside))
-            throw string_exception ("Couldn't replace " + target.getFullPathName());
+            throw string_exception (errno == ELOOP ? linkLeftText (target)
+                                                   : "Couldn't replace " + target.getFullPathName());
 
         reachStep (InstallStep::oldSetAside, target);
 
@@ -208,7 +214,14 @@ void StagedTarget::commitFolder()
     committed = true;
     platform::syncFolder (folder);
     if (workFolder != folder)
+    {
         platform::syncFolder (workFolder);
+
+        // A rename keeps an entry's own permissions: the bundle, made in the work folder,
+        // takes those of the folder it now lies in instead.
+        if (!platform::resetToInheritedPermissions (target))
+            moveFailed ("Couldn't give it the permissions of its folder: " + juce::String (std::strerror (errno)));
+    }
     reachStep (InstallStep::newInPlace, target);
 }
 
@@ -226,7 +239,11 @@ bool StagedTarget::confirm()
     // the next install, and the new one is used once the host starts again.
     const bool removed = removeEntry (replacedCopy);
     if (!removed)
+    {
+        if (errno == ELOOP)
+            jobNotices().addIfNotAlreadyThere (linkLeftText (replacedCopy));
         (void)platform::removeEntryAtRestart (replacedCopy);
+    }
 
     platform::syncFolder (replacedCopy.getParentDirectory());
     return removed;

@@ -5,9 +5,16 @@
 #include "installer/InstallerTestSupport.h"
 
 #include "installer/engine/InstallEngine.h"
+#include "platform/DurableFile.h"
+#include "platform/FileEntry.h"
 #include "platform/PathRename.h"
+#include "platform/UnixLinkSupport.h"
 
 #include <cerrno>
+
+#if !JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 using namespace varnix::installer;
 using namespace varnix::installer::test;
@@ -73,6 +80,8 @@ TEST_F (InstallWorkFolderTest, AnOldBundleSetAsideInTheWorkFolderByAStoppedJobGo
     auto info = readyToInstall();
 
     // A job stopped right after it moved the old bundle aside: no bundle in the VST3 folder.
+    // The job had made its work folder, for administrators only.
+    ASSERT_EQ (platform::makeAdministratorsOnlyFolder (workFolder(), commonData), platform::AdministratorsOnlyFolder::made);
     const auto setAside = workFolder().getChildFile (".Varnix.vst3.replaced");
     ASSERT_TRUE (setAside.getChildFile ("Contents/x86_64-win/Varnix.vst3").create().wasOk());
     ASSERT_TRUE (setAside.getChildFile ("Contents/x86_64-win/Varnix.vst3").replaceWithText ("old plug-in"));
@@ -97,4 +106,108 @@ TEST_F (InstallWorkFolderTest, AnOldBundleSetAsideInTheWorkFolderByAStoppedJobGo
     ASSERT_TRUE (runInstallation (info)) << info.errorText;
     EXPECT_EQ (library().loadFileAsString(), "new plug-in");
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+TEST_F (InstallWorkFolderTest, AWorkFolderOthersCouldChangeIsReplacedAndWhatTheyPutThereNeverInstalled)
+{
+    // Made beforehand as any program makes a folder, with an "old bundle" set aside in it by
+    // a job that seems to have stopped half-way: no bundle is installed.
+    ASSERT_TRUE (workFolder().createDirectory().wasOk());
+#if !JUCE_WINDOWS
+    ASSERT_EQ (::chmod (workFolder().getFullPathName().toRawUTF8(), 0777), 0);
+#endif
+    const auto planted = workFolder().getChildFile (".Varnix.vst3.replaced/Contents/x86_64-win/Varnix.vst3");
+    ASSERT_TRUE (planted.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (planted.replaceWithText ("planted"));
+    ASSERT_FALSE (platform::isAdministratorsOnlyFolder (workFolder()));
+
+    useWindowsShapedBundle ("new plug-in");
+    auto info = readyToInstall();
+    bool stagedInsideIt = false;
+    setInstallStepObserver (
+        [&] (InstallStep step, const juce::File& target)
+        {
+            if (step == InstallStep::staged && target == bundle())
+                stagedInsideIt = platform::isAdministratorsOnlyFolder (workFolder()) &&
+                                 workFolder().getChildFile (".Varnix.vst3.installing").isDirectory() &&
+                                 library().existsAsFile() == false;
+            // What was set aside there never reaches the VST3 folder.
+            EXPECT_NE (library().loadFileAsString(), "planted");
+        });
+    const bool installed = runInstallation (info);
+    setInstallStepObserver (nullptr);
+    ASSERT_TRUE (installed) << info.errorText;
+    EXPECT_TRUE (stagedInsideIt);
+    EXPECT_EQ (library().loadFileAsString(), "new plug-in");
+    EXPECT_FALSE (planted.exists());
+    EXPECT_TRUE (platform::isAdministratorsOnlyFolder (workFolder()));
+    EXPECT_TRUE (info.notices.joinIntoString ("\n").contains ("removed and made again")) << info.notices.joinIntoString ("\n");
+
+    // Taken as it is from now on: the next install says nothing of it.
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_TRUE (info.notices.isEmpty()) << info.notices.joinIntoString ("\n");
+}
+
+TEST_F (InstallWorkFolderTest, AUnixLinkInTheOldBundleAtTheBundleOrAtAWorkNameKeepsItsTargetsFiles)
+{
+    struct Row
+    {
+        const char* name;
+        bool toFolder;
+        bool inVst3Folder; // else in the work folder
+        const char* link;
+    };
+    const Row rows[] = {
+        { "a link to a folder inside the old bundle", true, true, "Varnix.vst3/Contents/Resources/linked" },
+        { "a link to a file inside the old bundle", false, true, "Varnix.vst3/Contents/Resources/linked.txt" },
+        { "the bundle a link to a folder", true, true, "Varnix.vst3" },
+        { "the bundle a link to a file", false, true, "Varnix.vst3" },
+        { "a link to a folder as the staging folder", true, false, ".Varnix.vst3.installing" },
+        { "a link to a file as the staging folder", false, false, ".Varnix.vst3.installing" },
+        { "a link to a folder as the old bundle set aside", true, false, ".Varnix.vst3.replaced" },
+        { "a link to a file as the old bundle set aside", false, false, ".Varnix.vst3.replaced" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
+        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
+
+        const auto elsewhere = root.getChildFile ("elsewhere");
+        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
+        const auto theirs = elsewhere.getChildFile ("Contents/x86_64-win/Varnix.vst3");
+        ASSERT_TRUE (theirs.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+
+        auto info = readyToInstall();
+        useWindowsShapedBundle ("old plug-in");
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+
+        const auto link = (row.inVst3Folder ? vst3Folder : workFolder()).getChildFile (row.link);
+        if (juce::String (row.link) == "Varnix.vst3")
+        {
+            ASSERT_TRUE (platform::removeEntry (bundle()));
+        }
+        ASSERT_TRUE (link.getParentDirectory().isDirectory());
+        ASSERT_TRUE (platformtest::makeUnixLink (row.toFolder ? elsewhere : theirs, link));
+
+        useWindowsShapedBundle ("new plug-in");
+        const bool installed = runInstallation (info);
+        EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+        EXPECT_EQ (elsewhere.getChildFile ("Contents").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        if (installed)
+        {
+            EXPECT_EQ (library().loadFileAsString(), "new plug-in");
+        }
+        else
+        {
+            // Refused, saying why.
+            EXPECT_TRUE (info.errorText.contains ("is a link")) << info.errorText;
+        }
+#if !JUCE_WINDOWS
+        EXPECT_TRUE (installed) << info.errorText; // the link removed, or moved aside, as itself
+#endif
+    }
+    EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
+    EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
 }

@@ -1,6 +1,7 @@
 #include "platform/FileEntry.h"
 
 #include "PlatformTestSupport.h"
+#include "UnixLinkSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,126 @@ TEST (FileEntry, AFileOrEmptyFolderGoesAFilledFolderStays)
     EXPECT_FALSE (file.exists() || empty.exists());
 }
 
+namespace
+{
+/** What the target of a link keeps: every file below it with its content. */
+struct LinkTarget
+{
+    explicit LinkTarget (const juce::File& folder) : place (folder)
+    {
+        EXPECT_TRUE (writeNew (folder.getChildFile ("x86_64-win/Varnix.vst3"), "someone else's"));
+        EXPECT_TRUE (writeNew (folder.getChildFile ("Resources/moduleinfo.json"), "someone else's"));
+        before = contentOf (folder);
+    }
+    juce::File place;
+    std::map<juce::String, juce::String> before;
+};
+} // namespace
+
+TEST (FileEntry, ANameSwappedForALinkBetweenTheLookAndTheActRemovesNothingOutside)
+{
+    platformtest::TempFolder temp;
+    const auto old = temp.get().getChildFile ("work/.Varnix.vst3.replaced");
+    makeBundle (old, "old");
+    const auto contents = old.getChildFile ("Contents");
+    const LinkTarget outside (temp.get().getChildFile ("outside"));
+
+    // Once the removal has opened Contents and read its kind, Contents is renamed away and
+    // a link to the outside folder (on Windows a junction: a folder with the outside's
+    // entries, taken for one) put under its name.
+    bool swapped = false;
+    juce::File linkedPlace = outside.place;
+    const platform::ScopedEntryCheckedHook swap (
+        [&] (const juce::File& entry)
+        {
+            if (swapped || entry != contents)
+                return;
+            swapped = true;
+            ASSERT_TRUE (contents.moveFileTo (old.getChildFile ("Contents.moved")));
+#if JUCE_WINDOWS
+            ASSERT_TRUE (outside.place.copyDirectoryTo (contents));
+            linkedPlace = contents;
+#else
+            ASSERT_TRUE (platformtest::makeUnixLink (outside.place, contents));
+#endif
+        });
+#if JUCE_WINDOWS
+    const platform::ScopedEntryAttributesOverride junction (
+        [&] (const juce::File& path) -> std::optional<platform::EntryAttributes>
+        {
+            if (swapped && path == contents)
+                return platform::EntryAttributes { FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,
+                                                   IO_REPARSE_TAG_MOUNT_POINT };
+            return std::nullopt;
+        });
+#endif
+
+    (void)platform::removeEntry (old);
+    EXPECT_TRUE (swapped);
+    EXPECT_EQ (contentOf (linkedPlace), outside.before);
+    EXPECT_EQ (contentOf (outside.place), outside.before);
+}
+
+TEST (FileEntry, AUnixLinkAnywhereInARemovalOrRenameKeepsItsTargetsFiles)
+{
+    // Under Wine a link to a folder is a folder with the reparse-point attribute, a link to
+    // a file a plain file, and Wine's own calls act on the target: each is left as it is
+    // there (the removal fails with ELOOP), removed as itself on Linux.
+    struct Row
+    {
+        const char* name;
+        bool toFolder;
+        const char* link;    // below the temporary folder
+        const char* removed; // the link, or a folder it lies in
+    };
+    const Row rows[] = {
+        { "a link to a folder inside a bundle", true, "vst3/Varnix.vst3/Contents/Resources/linked", "vst3/Varnix.vst3" },
+        { "a link to a file inside a bundle", false, "vst3/Varnix.vst3/Contents/Resources/linked.txt", "vst3/Varnix.vst3" },
+        { "a link to a folder as the bundle", true, "vst3/Varnix.vst3", "vst3/Varnix.vst3" },
+        { "a link to a file under a work name", false, "work/.Varnix.vst3.replaced", "work/.Varnix.vst3.replaced" },
+        { "a link to a folder under a work name", true, "work/.Varnix.vst3.installing", "work/.Varnix.vst3.installing" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        platformtest::TempFolder temp;
+        const LinkTarget target (temp.get().getChildFile ("elsewhere"));
+        const auto linkedFile = target.place.getChildFile ("Resources/moduleinfo.json");
+        const auto link = temp.get().getChildFile (row.link);
+        if (!juce::String (row.link).endsWith ("Varnix.vst3"))
+            makeBundle (temp.get().getChildFile ("vst3/Varnix.vst3"), "installed");
+        ASSERT_TRUE (link.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (platformtest::makeUnixLink (row.toFolder ? target.place : linkedFile, link));
+
+        const auto removed = temp.get().getChildFile (row.removed);
+        const bool gone = platform::removeEntry (removed);
+        EXPECT_EQ (contentOf (target.place), target.before);
+#if JUCE_WINDOWS
+        EXPECT_FALSE (gone);
+        EXPECT_EQ (errno, ELOOP);
+#else
+        EXPECT_TRUE (gone);
+        EXPECT_EQ (platform::getPathKind (removed), platform::PathKind::missing);
+#endif
+
+        // A rename moves the link itself, or (where the system would move its target)
+        // nothing.
+        if (platform::getPathKind (link) != platform::PathKind::missing)
+        {
+            const auto moved = temp.get().getChildFile ("moved");
+            const bool renamed = platform::renamePath (link, moved);
+            EXPECT_EQ (contentOf (target.place), target.before);
+#if JUCE_WINDOWS
+            EXPECT_FALSE (renamed);
+            EXPECT_EQ (errno, ELOOP);
+#else
+            EXPECT_TRUE (renamed);
+            EXPECT_TRUE (moved.isSymbolicLink());
+#endif
+        }
+    }
+}
+
 TEST (FileEntry, VolumesOfFoldersOnTheSameDiskAgree)
 {
     platformtest::TempFolder temp;
@@ -134,6 +255,8 @@ TEST (FileEntry, ALinkOrJunctionIsRemovedAsItselfNeverRecursedIntoAndAPlaceholde
     const Row rows[] = {
         { "a junction", { reparseFolder, IO_REPARSE_TAG_MOUNT_POINT }, platform::PathKind::other, true },
         { "a directory symbolic link", { reparseFolder, IO_REPARSE_TAG_SYMLINK }, platform::PathKind::other, true },
+        { "a Unix link to a folder as Wine shows it (tag 0)", { reparseFolder, 0 }, platform::PathKind::other, true },
+        { "a reparse point of a tag nobody knows", { reparseFolder, 0x0000BEEFU }, platform::PathKind::other, true },
         { "a cloud folder's placeholder", { reparseFolder, cloudFilesTag }, platform::PathKind::folder, false },
     };
 
