@@ -87,4 +87,33 @@ void loadInstallerTheme (varnix::Theme& theme)
     addFont ("THEME_FONT_BUTTON", "THEME_FONTSIZE_BUTTON", theme.getBool ("THEME_FONTBOLD_BUTTON"));
     addFont ("THEME_FONT_TABTITLE", "THEME_FONTSIZE_TABTITLE", theme.getBool ("THEME_FONTBOLD_TABTITLE"));
 }
+
+varnix::LookAndFeelBase::Style installerLookStyle()
+{
+    varnix::LookAndFeelBase::Style style;
+    style.border = "THEME_CONTROL_BORDERCOLOR_ENABLED";
+    style.borderDisabled = "THEME_CONTROL_BORDERCOLOR_ENABLED";
+    style.comboText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
+    style.comboTextDisabled = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    style.popupSeparator = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    style.popupText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
+    style.popupInactiveText = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    style.popupHighlightedText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
+    style.popupTickedText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
+    style.popupTickedHighlightedText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
+    style.popupSectionText = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    style.popupBackground = "THEME_CONTROL_BACKGROUND_ENABLED";
+    style.popupHighlight = "THEME_COMBOBOX_BACKCOLOR_ENABLED";
+    style.popupBorder = ""; // the menu has no frame
+    style.labelDisabledText = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    style.labelInvertedText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
+    style.labelInvertedDisabledText = "THEME_FONTCOLOR_MAIN_DARK_DISABLED";
+    style.scrollbarThumb = ""; // the bar's own colour, which the installer's look sets
+    style.popupTickMark = true;
+    style.labelsInOwnFont = true;
+    style.scrollbarWidth = 6;
+    style.scrollbarThumbCorner = 2.0f;
+    style.scrollbarThumbOverFactor = 0.8f; // a fifth toward white
+    return style;
+}
 } // namespace varnix::installer
