@@ -90,25 +90,25 @@ void loadInstallerTheme (varnix::Theme& theme)
 
 varnix::LookAndFeelBase::Style installerLookStyle()
 {
+    constexpr auto lightText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
+    constexpr auto lightTextDisabled = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    constexpr auto darkText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
+
+    // The installer's colours by what each serves: its controls have one border colour,
+    // light text on dark grounds, dark text on the light highlight.
     varnix::LookAndFeelBase::Style style;
-    style.border = "THEME_CONTROL_BORDERCOLOR_ENABLED";
-    style.borderDisabled = "THEME_CONTROL_BORDERCOLOR_ENABLED";
-    style.comboText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
-    style.comboTextDisabled = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
-    style.popupSeparator = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
-    style.popupText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
-    style.popupInactiveText = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
-    style.popupHighlightedText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
-    style.popupTickedText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
-    style.popupTickedHighlightedText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
-    style.popupSectionText = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    style.border = style.borderDisabled = "THEME_CONTROL_BORDERCOLOR_ENABLED";
+    style.comboText = style.popupText = style.popupTickedText = lightText;
+    style.comboTextDisabled = style.popupInactiveText = style.labelDisabledText = lightTextDisabled;
+    style.popupSeparator = style.popupSectionText = lightTextDisabled;
+    style.popupHighlightedText = style.popupTickedHighlightedText = style.labelInvertedText = darkText;
+    style.labelInvertedDisabledText = "THEME_FONTCOLOR_MAIN_DARK_DISABLED";
     style.popupBackground = "THEME_CONTROL_BACKGROUND_ENABLED";
     style.popupHighlight = "THEME_COMBOBOX_BACKCOLOR_ENABLED";
-    style.popupBorder = ""; // the menu has no frame
-    style.labelDisabledText = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
-    style.labelInvertedText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
-    style.labelInvertedDisabledText = "THEME_FONTCOLOR_MAIN_DARK_DISABLED";
-    style.scrollbarThumb = ""; // the bar's own colour, which the installer's look sets
+    // No frame around a menu; the scroll bar's thumb in the colour the installer's look
+    // gives every bar.
+    style.popupBorder = style.scrollbarThumb = "";
+
     style.popupTickMark = true;
     style.labelsInOwnFont = true;
     style.scrollbarWidth = 6;
