@@ -5,26 +5,36 @@
 namespace varnix
 {
 LookAndFeelBase::LookAndFeelBase (SkinDrawables* skinToUse, Theme* themeToUse)
-    : theme (themeToUse), skin (skinToUse)
+    : LookAndFeelBase (skinToUse, themeToUse, Style())
 {
-    baseFontSize = theme->getFloat ("fontsize-main");
-    mainFont = theme->makeFont (baseFontSize, theme->getBool ("fontbold-main"));
+}
 
-    borderColour = theme->getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED");
-    borderDisabledColour = theme->getColour ("THEME_CONTROL_BORDERCOLOR_DISABLED");
-    comboTextColour = theme->getColour ("combobox-fontcolor-enabled");
-    comboTextDisabledColour = theme->getColour ("combobox-fontcolor-disabled");
-    popupSeparatorColour = theme->getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED");
-    popupTextColour = theme->getColour ("COMBOBOX_POPUP_FONTCOLOR");
-    popupInactiveTextColour = theme->getColour ("COMBOBOX_POPUP_FONTCOLOR");
-    popupHighlightedTextColour = theme->getColour ("COMBOBOX_POPUP_FONTCOLOR_SELECTED");
-    popupTickedTextColour = theme->getColour ("COMBOBOX_POPUP_FONTCOLOR_AKTIV");
-    popupBackgroundColour = theme->getColour ("COMBOBOX_POPUP_BACKCOLOR");
-    popupHighlightColour = theme->getColour ("COMBOBOX_POPUP_BACKCOLOR_SELECTED");
-    popupBorderColour = theme->getColour ("COMBOBOX_POPUP_BORDERCOLOR");
-    labelDisabledTextColour = theme->getColour ("fontcolor-main-disabled");
-    labelInvertedDisabledTextColour = theme->getColour ("fontcolor-main-inverted-disabled");
-    labelInvertedTextColour = theme->getColour ("COMBOBOX_POPUP_FONTCOLOR");
+LookAndFeelBase::LookAndFeelBase (SkinDrawables* skinToUse, Theme* themeToUse, const Style& styleToUse)
+    : theme (themeToUse), skin (skinToUse), style (styleToUse)
+{
+    baseFontSize = theme->getMainFontSize();
+    mainFont = theme->getMainFont();
+
+    const auto colour = [this] (const char* key)
+    { return key != nullptr && *key != 0 ? theme->getColour (key) : juce::Colour(); };
+
+    borderColour = colour (style.border);
+    borderDisabledColour = colour (style.borderDisabled);
+    comboTextColour = colour (style.comboText);
+    comboTextDisabledColour = colour (style.comboTextDisabled);
+    popupSeparatorColour = colour (style.popupSeparator);
+    popupTextColour = colour (style.popupText);
+    popupInactiveTextColour = colour (style.popupInactiveText);
+    popupHighlightedTextColour = colour (style.popupHighlightedText);
+    popupTickedTextColour = colour (style.popupTickedText);
+    popupTickedHighlightedTextColour = colour (style.popupTickedHighlightedText);
+    popupSectionTextColour = colour (style.popupSectionText);
+    popupBackgroundColour = colour (style.popupBackground);
+    popupHighlightColour = colour (style.popupHighlight);
+    popupBorderColour = colour (style.popupBorder);
+    labelDisabledTextColour = colour (style.labelDisabledText);
+    labelInvertedDisabledTextColour = colour (style.labelInvertedDisabledText);
+    labelInvertedTextColour = colour (style.labelInvertedText);
 }
 
 LookAndFeelBase::~LookAndFeelBase() = default;
@@ -36,28 +46,49 @@ void LookAndFeelBase::setUIScale (float newScale)
 }
 
 //==============================================================================
-void LookAndFeelBase::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
-                                     bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool,
-                                     bool)
+void LookAndFeelBase::drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
+                                     bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                                     bool isMouseOver, bool)
 {
     auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, thumbStartPosition, width, thumbSize)
                                      : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
     thumb = thumb.reduced (1);
 
-    // Hovering shows no colour of its own: the theme has one thumb colour.
-    g.setColour (theme->getColour ("fontcolor-main-enabled"));
-    g.fillRect (thumb);
+    // The theme has one thumb colour (or, for a style without its key, the bar has its
+    // own); a style may lighten it under the mouse.
+    auto colour = style.scrollbarThumb != nullptr && *style.scrollbarThumb != 0
+                      ? theme->getColour (style.scrollbarThumb)
+                      : scrollbar.findColour (juce::ScrollBar::thumbColourId);
+
+    if (isMouseOver && style.scrollbarThumbOverFactor != 1.0f)
+    {
+        const auto lighten = [factor = style.scrollbarThumbOverFactor] (juce::uint8 c)
+        { return (juce::uint8)(255.0f - (255.0f - (float)c) * factor); };
+        colour = juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()),
+                               colour.getAlpha());
+    }
+
+    g.setColour (colour);
+
+    if (style.scrollbarThumbCorner > 0.0f)
+        g.fillRoundedRectangle (thumb.toFloat(), style.scrollbarThumbCorner);
+    else
+        g.fillRect (thumb);
 }
 
 int LookAndFeelBase::getDefaultScrollbarWidth()
 {
-    return (int)(theme->getScale() * 10.0f);
+    return style.scrollbarWidth > 0 ? style.scrollbarWidth : (int)(theme->getScale() * 10.0f);
 }
 
 //==============================================================================
 void LookAndFeelBase::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll (popupBackgroundColour);
+
+    if (popupBorderColour.isTransparent())
+        return;
+
     g.setColour (popupBorderColour);
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float)width, (float)height), scale);
 }
@@ -93,7 +124,7 @@ void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
 
     auto r = area.reduced ((int)scale);
 
-    // A ticked item shows by its text colour alone: the menu draws no tick mark.
+    // A ticked item shows by its text colour, and by a dot where the style draws one.
     if (!isActive)
     {
         g.setColour (popupInactiveTextColour);
@@ -102,7 +133,7 @@ void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     {
         g.setColour (popupHighlightColour);
         g.fillRect (r);
-        g.setColour (isTicked ? popupTickedTextColour : popupHighlightedTextColour);
+        g.setColour (isTicked ? popupTickedHighlightedTextColour : popupHighlightedTextColour);
     }
     else
     {
@@ -123,6 +154,11 @@ void LookAndFeelBase::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
                           1.0f);
         r.removeFromLeft (juce::jmin (juce::roundToInt (mainFont.getHeight() * 0.5f), r.getWidth()));
+    }
+    else if (isTicked && style.popupTickMark)
+    {
+        const auto diameter = 4.0f * scale;
+        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (iconArea.toFloat().getCentre()));
     }
 
     if (hasSubMenu)
@@ -157,7 +193,7 @@ void LookAndFeelBase::drawPopupMenuSectionHeader (juce::Graphics& g, const juce:
                                                   const juce::String& sectionName)
 {
     g.setFont (mainFont.boldened());
-    g.setColour (popupTextColour);
+    g.setColour (popupSectionTextColour);
     g.drawFittedText (sectionName, area.getX() + (int)(12.0f * scale), area.getY(),
                       (int)((float)area.getWidth() - 16.0f * scale), (int)((float)area.getHeight() * 0.8f),
                       juce::Justification::bottomLeft, 1);
@@ -173,7 +209,7 @@ void LookAndFeelBase::drawLabel (juce::Graphics& g, juce::Label& label)
 
     if (!label.isBeingEdited())
     {
-        const auto& font = theme->getFont ("THEME_FONT_DEFAULT");
+        const auto font = style.labelsInOwnFont ? getLabelFont (label) : theme->getFont ("THEME_FONT_DEFAULT");
         const auto textColour = label.findColour (juce::Label::textColourId);
 
         // Labels drawn in the popup text colour sit on a light ground: their disabled

@@ -12,11 +12,51 @@ namespace varnix
 
     The processor builds one of each shared look-and-feel at start-up and owns it;
     every editor of that processor draws with the same objects, so the last scale an
-    editor set applies to all of them. Colours are read once, at construction. */
+    editor set applies to all of them. Colours are read once, at construction, from the
+    theme keys of its style; the scroll bar thumb's at every paint. */
 class LookAndFeelBase : public juce::LookAndFeel_V4
 {
 public:
+    /** The theme keys the colours are read from and the few drawing choices that go with
+        them. The defaults are the plug-ins'; a program with a theme table of its own (the
+        installer) names its own keys and choices. An empty key reads as no colour. */
+    struct Style
+    {
+        const char* border = "THEME_CONTROL_BORDERCOLOR_ENABLED";
+        const char* borderDisabled = "THEME_CONTROL_BORDERCOLOR_DISABLED";
+        const char* comboText = "combobox-fontcolor-enabled";
+        const char* comboTextDisabled = "combobox-fontcolor-disabled";
+        const char* popupSeparator = "THEME_CONTROL_BORDERCOLOR_ENABLED";
+        const char* popupText = "COMBOBOX_POPUP_FONTCOLOR";
+        const char* popupInactiveText = "COMBOBOX_POPUP_FONTCOLOR";
+        const char* popupHighlightedText = "COMBOBOX_POPUP_FONTCOLOR_SELECTED";
+        const char* popupTickedText = "COMBOBOX_POPUP_FONTCOLOR_AKTIV";
+        const char* popupTickedHighlightedText = "COMBOBOX_POPUP_FONTCOLOR_AKTIV";
+        const char* popupSectionText = "COMBOBOX_POPUP_FONTCOLOR";
+        const char* popupBackground = "COMBOBOX_POPUP_BACKCOLOR";
+        const char* popupHighlight = "COMBOBOX_POPUP_BACKCOLOR_SELECTED";
+        const char* popupBorder = "COMBOBOX_POPUP_BORDERCOLOR";
+        const char* labelDisabledText = "fontcolor-main-disabled";
+        const char* labelInvertedText = "COMBOBOX_POPUP_FONTCOLOR";
+        const char* labelInvertedDisabledText = "fontcolor-main-inverted-disabled";
+        /** Empty: the scroll bar's own thumb colour (ScrollBar::thumbColourId). */
+        const char* scrollbarThumb = "fontcolor-main-enabled";
+
+        /** A ticked popup item shows a dot in its icon area (else its text colour alone). */
+        bool popupTickMark = false;
+        /** A label draws in its own font (else in the theme's default font). */
+        bool labelsInOwnFont = false;
+        /** In pixels; 0: ten design pixels at the theme's scale. */
+        int scrollbarWidth = 0;
+        /** The thumb's corner radius in pixels; 0 draws a plain rectangle. */
+        float scrollbarThumbCorner = 0.0f;
+        /** Under the mouse, the share of the thumb's distance to white that is kept
+            (0.8 lightens it by a fifth); 1 shows no change. */
+        float scrollbarThumbOverFactor = 1.0f;
+    };
+
     LookAndFeelBase (SkinDrawables* skin, Theme* theme);
+    LookAndFeelBase (SkinDrawables* skin, Theme* theme, const Style& style);
     ~LookAndFeelBase() override;
 
     /** A UI scale change: sizes and the main font follow it. The editor calls this for
@@ -69,6 +109,7 @@ protected:
     float scale = 1.0f;
     Theme* theme = nullptr;
     SkinDrawables* skin = nullptr;
+    Style style;
 
     juce::Colour borderColour;
     juce::Colour borderDisabledColour;
@@ -79,6 +120,8 @@ protected:
     juce::Colour popupInactiveTextColour;
     juce::Colour popupHighlightedTextColour;
     juce::Colour popupTickedTextColour;
+    juce::Colour popupTickedHighlightedTextColour;
+    juce::Colour popupSectionTextColour;
     juce::Colour popupBackgroundColour;
     juce::Colour popupHighlightColour;
     juce::Colour popupBorderColour;

@@ -9,6 +9,13 @@ UIBorderButton::UIBorderButton (const juce::String& name, Theme& themeToUse, Ski
     setClickingTogglesState (clickingTogglesState);
 }
 
+UIBorderButton::UIBorderButton (const juce::String& name, Theme& themeToUse, const juce::String& captionFontKey,
+                                bool clickingTogglesState)
+    : UIButton (name, themeToUse), fontKey (captionFontKey)
+{
+    setClickingTogglesState (clickingTogglesState);
+}
+
 void UIBorderButton::setTexts (const juce::String& newCaption, const juce::String& newOnCaption)
 {
     caption = newCaption;

@@ -16,6 +16,8 @@ public:
 
     UIBorderButton (const juce::String& name, Theme& theme, SkinDrawables& skin, const juce::String& fontKey,
                     bool clickingTogglesState);
+    /** The same without a skin: a border button draws no skin image. */
+    UIBorderButton (const juce::String& name, Theme& theme, const juce::String& fontKey, bool clickingTogglesState);
 
     /** The caption, and the caption shown while on (when not empty); repaints. */
     void setTexts (const juce::String& caption, const juce::String& onCaption);
@@ -23,6 +25,8 @@ public:
     const juce::String& getOnCaption() const noexcept { return onCaption; }
     /** In design pixels; 0 or less draws no border. */
     void setBorderWidth (float width) { borderWidth = width; }
+    float getBorderWidth() const noexcept { return borderWidth; }
+    const juce::String& getFontKey() const noexcept { return fontKey; }
 
     // Colours as ARGB, or as theme keys resolved once, now. None of these repaints.
     void setBackgroundColours (juce::uint32 offActive, juce::uint32 offInactive, juce::uint32 onActive,

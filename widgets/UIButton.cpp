@@ -7,6 +7,10 @@ UIButton::UIButton (const juce::String& name, Theme& themeToUse, SkinDrawables& 
 {
 }
 
+UIButton::UIButton (const juce::String& name, Theme& themeToUse) : juce::Button (name), theme (&themeToUse)
+{
+}
+
 UIButton::~UIButton() = default;
 
 void UIButton::setDrawableBounds (juce::Rectangle<int> unscaledBounds)

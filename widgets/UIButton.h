@@ -20,6 +20,8 @@ class UIButton : public juce::Button,
 {
 public:
     UIButton (const juce::String& name, Theme& theme, SkinDrawables& skin);
+    /** A button that paints from theme colours only and has no skin images to draw. */
+    UIButton (const juce::String& name, Theme& theme);
     ~UIButton() override;
 
     /** Called after the framework's own handling, and only while the button still

@@ -4,15 +4,8 @@ namespace varnix
 {
 UIPlayMode::UIPlayMode (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse,
                         juce::Rectangle<int> area)
-    : UIButton (name, themeToUse, skinToUse), imageArea (area)
+    : UIValueButton (name, themeToUse, skinToUse, 2, true), imageArea (area)
 {
-}
-
-void UIPlayMode::setValue (int newValue)
-{
-    value = newValue;
-    listeners.call ([newValue] (Listener& l) { l.playModeChanged (newValue); });
-    repaint();
 }
 
 int UIPlayMode::nextValue (int current) noexcept
@@ -57,7 +50,7 @@ void UIPlayMode::paintButton (juce::Graphics& g, bool, bool)
 
 //==============================================================================
 UIStepOnProbMode::UIStepOnProbMode (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse)
-    : UIButton (name, themeToUse, skinToUse)
+    : UIValueButton (name, themeToUse, skinToUse, 1, true)
 {
     const char* fills[3][2] = { { "ACCENTCOLOR_5_ENABLED", "ACCENTCOLOR_5_DISABLED" },
                                 { "ACCENTCOLOR_4_ENABLED", "ACCENTCOLOR_4_DISABLED" },
@@ -69,13 +62,6 @@ UIStepOnProbMode::UIStepOnProbMode (const juce::String& name, Theme& themeToUse,
         caption[row][0] = themeToUse.getColour ("fontcolor-main-inverted-enabled");
         caption[row][1] = themeToUse.getColour ("fontcolor-main-inverted-disabled");
     }
-}
-
-void UIStepOnProbMode::setValue (int newValue)
-{
-    value = newValue;
-    listeners.call ([newValue] (StepProbModeListener& l) { l.stepProbModeChanged (newValue); });
-    repaint();
 }
 
 int UIStepOnProbMode::nextValue (int current) noexcept

@@ -120,15 +120,8 @@ void UIStepIndicator::paint (juce::Graphics& g)
 //==============================================================================
 UIResetMode::UIResetMode (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse,
                           juce::Rectangle<int> area)
-    : UIButton (name, themeToUse, skinToUse), imageArea (area)
+    : UIValueButton (name, themeToUse, skinToUse, 0, true), imageArea (area)
 {
-}
-
-void UIResetMode::setValue (int newValue)
-{
-    value = newValue;
-    listeners.call ([newValue] (Listener& l) { l.resetModeChanged (newValue); });
-    repaint();
 }
 
 void UIResetMode::clicked()
@@ -157,7 +150,7 @@ void UIResetMode::paintButton (juce::Graphics& g, bool, bool)
 
 //==============================================================================
 UIStepMode::UIStepMode (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse)
-    : UIButton (name, themeToUse, skinToUse)
+    : UIValueButton (name, themeToUse, skinToUse, 1, false)
 {
     auto& t = themeToUse;
     const char* fills[3][2] = { { "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED" },
@@ -207,18 +200,6 @@ juce::Colour UIStepMode::getTextColour (bool active) const
     return text[stepModeRow (value)][active ? 0 : 1];
 }
 
-void UIStepMode::setValue (int newValue)
-{
-    if (newValue == value)
-        return;
-
-    value = newValue;
-    listeners.call ([newValue] (StepModeListener& l) { l.stepModeChanged (newValue); });
-    if (onValueChange)
-        onValueChange();
-    repaint();
-}
-
 int UIStepMode::nextValue (int value, int mouseMode, bool rightButton) noexcept
 {
     if (mouseMode == 2)
@@ -250,17 +231,8 @@ void UIStepMode::paintButton (juce::Graphics& g, bool, bool)
 //==============================================================================
 UITransposeMode::UITransposeMode (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse,
                                   juce::Rectangle<int> area)
-    : UIButton (name, themeToUse, skinToUse), imageArea (area)
+    : UIValueButton (name, themeToUse, skinToUse, 1, true), imageArea (area)
 {
-}
-
-void UITransposeMode::setValue (int newValue)
-{
-    value = newValue;
-    listeners.call ([newValue] (Listener& l) { l.transposeModeChanged (newValue); });
-    if (onValueChange)
-        onValueChange();
-    repaint();
 }
 
 void UITransposeMode::clicked()
@@ -290,7 +262,7 @@ void UITransposeMode::paintButton (juce::Graphics& g, bool, bool)
 //==============================================================================
 UITransposeStart::UITransposeStart (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse,
                                     int maximumValue)
-    : UIButton (name, themeToUse, skinToUse), maximum (maximumValue)
+    : UIValueButton (name, themeToUse, skinToUse, 0, false), maximum (maximumValue)
 {
     auto& t = themeToUse;
     fill[0][0] = fill[0][1] = t.getColour ("THEME_COLOR_TRANSPARENT");
@@ -328,18 +300,6 @@ juce::Colour UITransposeStart::getBorderColour (bool active) const
 juce::Colour UITransposeStart::getTextColour (bool active) const
 {
     return text[value <= 0 ? 0 : 1][active ? 0 : 1];
-}
-
-void UITransposeStart::setValue (int newValue)
-{
-    if (newValue == value)
-        return;
-
-    value = newValue;
-    listeners.call ([newValue] (TransposeStartListener& l) { l.transposeStartChanged (newValue); });
-    if (onValueChange)
-        onValueChange();
-    repaint();
 }
 
 void UITransposeStart::clicked()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/steps/StepCaptionKeyboard.h"
+#include "editor/steps/StepValueType.h"
 #include "editor/steps/StepWidgets.h"
 #include "editor/steps/UIChordEditor.h"
 #include "processor/VarnixAudioProcessor.h"
@@ -23,41 +24,6 @@
 
 namespace varnix
 {
-/** What kind of value a step control holds, independent of its step: the tag (IntTag) of
-    the control, by which a value dragged from one column or given to all steps finds the
-    matching control of another column. */
-enum StepValueType
-{
-    stepValueNone = 0,
-    stepValueMode = 1,
-    stepValueOnRandom = 2,
-    stepValuePitch = 3,
-    stepValuePitchRandom = 4,
-    stepValueUnused = 5,
-    stepValueOctave = 6,
-    stepValueOctaveRandom = 7,
-    stepValueDuration = 8,
-    stepValueDurationRandom = 9,
-    stepValueVelocity = 10,
-    stepValueVelocityRandom = 11,
-    stepValueSwing = 12,
-    stepValueSwingRandom = 13,
-    stepValueDivider = 14,
-    stepValueDividerRandom = 15,
-    stepValueNoteRepeat = 16,
-    stepValueNoteRepeatRandom = 17,
-    stepValueTransposeMode = 18,
-    stepValueOnProbability = 19,
-    stepValueOnLock = 20,
-    stepValuePitchLock = 21,
-    stepValueOctaveLock = 22,
-    stepValueDurationLock = 23,
-    stepValueVelocityLock = 24,
-    stepValueSwingLock = 25,
-    stepValueDividerLock = 26,
-    stepValueNoteRepeatLock = 27
-};
-
 /** One step of the note sequencer: a column of the controls of one step for the eight
     sections (on, pitch, octave, duration, velocity, swing, divider, note repeat), each bound
     to a per-step property of the processor's state tree, with the play-position lamps, the
@@ -65,7 +31,8 @@ enum StepValueType
     the note-repeat transposition. The five lower sections share one area; only the one of
     the selected sub-tab ("tabstep") shows.
 
-    The column places its children itself at every UI scale. Message thread only. */
+    The column places its children itself at every UI scale (UIStepLayout.cpp); what it
+    does as the state and the player change is in UIStepBehaviour.cpp. Message thread only. */
 class UIStep : public juce::Component,
                public SequencerTimer,
                public VarnixAudioProcessor::HostTansportListener,

@@ -11,7 +11,7 @@ juce::String UITabEULA::agreementText()
 
 UITabEULA::UITabEULA (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
                       const juce::String& pageTitle)
-    : UITab (name, themeToUse, installInfo, pageTitle)
+    : UIInstallerTab (name, themeToUse, installInfo, pageTitle)
 {
     addAndMakeVisible (licenseText);
     licenseText.setBounds (12, 50, 576, 298);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "installer/pages/UITab.h"
+#include "installer/pages/UIInstallerTab.h"
 
 namespace varnix::installer
 {
 /** The end-user agreement: the text in a scrolling, read-only editor. Nothing has
     to be read or ticked: Next is available at once. */
-class UITabEULA : public UITab
+class UITabEULA : public UIInstallerTab
 {
 public:
     UITabEULA (const juce::String& name, varnix::Theme& theme, InstallInfo* info, const juce::String& title);

@@ -4,7 +4,7 @@ namespace varnix::installer
 {
 UITabFinish::UITabFinish (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
                           const juce::String& pageTitle)
-    : UITab (name, themeToUse, installInfo, pageTitle),
+    : UIInstallerTab (name, themeToUse, installInfo, pageTitle),
       successColour (themeToUse.getColour ("THEME_FONTCOLOR_WRITEACCESS")),
       failureColour (themeToUse.getColour ("THEME_FONTCOLOR_NOWRITEACCESS"))
 {
@@ -50,6 +50,6 @@ void UITabFinish::refreshContent()
         installMessage.setVisible (true);
     }
 
-    UITab::refreshContent();
+    UIInstallerTab::refreshContent();
 }
 } // namespace varnix::installer

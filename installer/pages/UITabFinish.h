@@ -1,12 +1,12 @@
 #pragma once
 
-#include "installer/pages/UITab.h"
+#include "installer/pages/UIInstallerTab.h"
 
 namespace varnix::installer
 {
 /** The result of the last installation: a success line, or a failure line with the
     error text below it. */
-class UITabFinish : public UITab
+class UITabFinish : public UIInstallerTab
 {
 public:
     UITabFinish (const juce::String& name, varnix::Theme& theme, InstallInfo* info, const juce::String& title);

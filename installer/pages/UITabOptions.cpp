@@ -48,7 +48,7 @@ bool UITabOptions::isOlder (const InstallVersion& newVersion, const InstallVersi
 
 UITabOptions::UITabOptions (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
                             const juce::String& pageTitle)
-    : UITab (name, themeToUse, installInfo, pageTitle),
+    : UIInstallerTab (name, themeToUse, installInfo, pageTitle),
       maxPathChooser ("uiMaxPathChooser", themeToUse, "THEME_FONT_DEFAULT")
 {
     juce::AttributedString intro;
@@ -70,14 +70,9 @@ UITabOptions::UITabOptions (const juce::String& name, varnix::Theme& themeToUse,
     setUpMessage (maxInfo, layout.maxInfo);
 
     maxPathChooser.setBounds (layout.maxRow.withX (537).withWidth (24));
-    maxPathChooser.borderWidth = 1.0f;
+    maxPathChooser.setBorderWidth (1.0f);
     maxPathChooser.setText ("...");
-    maxPathChooser.setBackColours ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
-                                   "THEME_BACKCOLOR_BUTTON_OVER");
-    maxPathChooser.setBorderColours ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
-                                     "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
-    maxPathChooser.setFontColours ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
-                                   "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    maxPathChooser.useWizardColours();
     maxPathChooser.onClick = [this] { chooseUserLibraryPath(); };
     addAndMakeVisible (maxPathChooser);
 
@@ -134,7 +129,7 @@ void UITabOptions::setUpPathField (juce::TextEditor& field, const juce::String& 
 
 void UITabOptions::paint (juce::Graphics& g)
 {
-    UITab::paint (g);
+    UIInstallerTab::paint (g);
     const auto height = std::min ((int)introLayout.getHeight(), areaHeight);
     introLayout.draw (g, juce::Rectangle<int> (areaX, areaY, areaWidth, height).toFloat());
 }

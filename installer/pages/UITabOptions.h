@@ -1,7 +1,7 @@
 #pragma once
 
-#include "installer/pages/UIButton.h"
-#include "installer/pages/UITab.h"
+#include "installer/pages/InstallerButton.h"
+#include "installer/pages/UIInstallerTab.h"
 #include "platform/FolderChooser.h"
 
 namespace varnix::installer
@@ -20,7 +20,7 @@ struct OptionsLayout
 /** The install options: the VST3 folder and the data folder as the defaults give
     them, the Live User Library as the user chooses it, each checked. Install is
     allowed once both the VST3 folder and the User Library pass their checks. */
-class UITabOptions : public UITab
+class UITabOptions : public UIInstallerTab
 {
 public:
     UITabOptions (const juce::String& name, varnix::Theme& theme, InstallInfo* info, const juce::String& title);
@@ -54,7 +54,7 @@ public:
     juce::Label captionPlugin { "uiCaptionPlugin" }, pluginInfo { "uiPluginInfo" }, captionMax { "uiCaptionMax" },
         maxInfo { "uiMaxInfo" }, captionData { "uiCaptionData" };
     juce::TextEditor pluginPath { "uiPluginPath" }, maxPath { "uiMaxPath" }, dataPath { "uiDataPath" };
-    UIButton maxPathChooser;
+    InstallerButton maxPathChooser;
     juce::ComboBox dataLocation { "uiDataLocation" };
 
 private:

@@ -87,4 +87,33 @@ void loadInstallerTheme (varnix::Theme& theme)
     addFont ("THEME_FONT_BUTTON", "THEME_FONTSIZE_BUTTON", theme.getBool ("THEME_FONTBOLD_BUTTON"));
     addFont ("THEME_FONT_TABTITLE", "THEME_FONTSIZE_TABTITLE", theme.getBool ("THEME_FONTBOLD_TABTITLE"));
 }
+
+varnix::LookAndFeelBase::Style installerLookStyle()
+{
+    constexpr auto lightText = "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED";
+    constexpr auto lightTextDisabled = "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED";
+    constexpr auto darkText = "THEME_FONTCOLOR_MAIN_DARK_ENABLED";
+
+    // The installer's colours by what each serves: its controls have one border colour,
+    // light text on dark grounds, dark text on the light highlight.
+    varnix::LookAndFeelBase::Style style;
+    style.border = style.borderDisabled = "THEME_CONTROL_BORDERCOLOR_ENABLED";
+    style.comboText = style.popupText = style.popupTickedText = lightText;
+    style.comboTextDisabled = style.popupInactiveText = style.labelDisabledText = lightTextDisabled;
+    style.popupSeparator = style.popupSectionText = lightTextDisabled;
+    style.popupHighlightedText = style.popupTickedHighlightedText = style.labelInvertedText = darkText;
+    style.labelInvertedDisabledText = "THEME_FONTCOLOR_MAIN_DARK_DISABLED";
+    style.popupBackground = "THEME_CONTROL_BACKGROUND_ENABLED";
+    style.popupHighlight = "THEME_COMBOBOX_BACKCOLOR_ENABLED";
+    // No frame around a menu; the scroll bar's thumb in the colour the installer's look
+    // gives every bar.
+    style.popupBorder = style.scrollbarThumb = "";
+
+    style.popupTickMark = true;
+    style.labelsInOwnFont = true;
+    style.scrollbarWidth = 6;
+    style.scrollbarThumbCorner = 2.0f;
+    style.scrollbarThumbOverFactor = 0.8f; // a fifth toward white
+    return style;
+}
 } // namespace varnix::installer

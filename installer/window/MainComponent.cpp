@@ -35,7 +35,7 @@ MainComponent::MainComponent (InstallActions actionsToUse) : actions (std::move 
     // Questions are the system's own message boxes.
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
 
-    lookAndFeel = std::make_unique<LookAndFeelBase> (*theme);
+    lookAndFeel = std::make_unique<InstallerLookAndFeel> (*theme);
     setLookAndFeel (lookAndFeel.get());
 
     setSize (600, 480);
@@ -62,11 +62,11 @@ MainComponent::MainComponent (InstallActions actionsToUse) : actions (std::move 
     linkButton->setFont (theme->getFont ("THEME_FONT_DEFAULT_CAPTION"), true, juce::Justification::centred);
     linkButton->setColour (juce::HyperlinkButton::textColourId, theme->getColour ("THEME_FONTCOLOR_LINK"));
 
-    cancelButton = std::make_unique<UIButton> ("uiCancel", *theme, "THEME_FONT_BUTTON");
+    cancelButton = std::make_unique<InstallerButton> ("uiCancel", *theme, "THEME_FONT_BUTTON");
     setUpButton (*cancelButton, "Cancel", { 512, 452, 80, 20 });
-    nextButton = std::make_unique<UIButton> ("uiNext", *theme, "THEME_FONT_BUTTON");
+    nextButton = std::make_unique<InstallerButton> ("uiNext", *theme, "THEME_FONT_BUTTON");
     setUpButton (*nextButton, "Next", { 408, 452, 80, 20 });
-    backButton = std::make_unique<UIButton> ("uiBack", *theme, "THEME_FONT_BUTTON");
+    backButton = std::make_unique<InstallerButton> ("uiBack", *theme, "THEME_FONT_BUTTON");
     setUpButton (*backButton, "Back", { 320, 452, 80, 20 });
     backButton->setEnabled (false);
 
@@ -107,18 +107,12 @@ MainComponent::~MainComponent()
     linkButton.reset();
 }
 
-void MainComponent::setUpButton (UIButton& button, const juce::String& caption, juce::Rectangle<int> bounds)
+void MainComponent::setUpButton (InstallerButton& button, const juce::String& caption, juce::Rectangle<int> bounds)
 {
     addAndMakeVisible (button);
     button.setBounds (bounds);
-    button.borderWidth = 1.0f;
-    button.cornerSize = 0.0f;
-    button.setBackColours ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
-                           "THEME_BACKCOLOR_BUTTON_OVER");
-    button.setBorderColours ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
-                             "THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_ENABLED");
-    button.setFontColours ("THEME_FONTCOLOR_MAIN_LIGHT_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_DISABLED",
-                           "THEME_FONTCOLOR_MAIN_DARK_ENABLED", "THEME_FONTCOLOR_MAIN_LIGHT_ENABLED");
+    button.setBorderWidth (1.0f);
+    button.useWizardColours();
     button.setText (caption);
     button.removeListener (this); // once
     button.addListener (this);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "installer/engine/InstallEngine.h"
-#include "installer/pages/UIButton.h"
-#include "installer/pages/UITab.h"
-#include "installer/theme/LookAndFeelBase.h"
+#include "installer/pages/InstallerButton.h"
+#include "installer/pages/UIInstallerTab.h"
+#include "installer/theme/InstallerLookAndFeel.h"
 #include "theme/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,22 +56,22 @@ public:
     InstallInfo& getInstallInfo() noexcept { return installInfo; }
     varnix::Theme& getTheme() noexcept { return *theme; }
     UITabContainer& getContainer() noexcept { return *tabContainer; }
-    UIButton& getBackButton() noexcept { return *backButton; }
-    UIButton& getNextButton() noexcept { return *nextButton; }
-    UIButton& getCancelButton() noexcept { return *cancelButton; }
+    InstallerButton& getBackButton() noexcept { return *backButton; }
+    InstallerButton& getNextButton() noexcept { return *nextButton; }
+    InstallerButton& getCancelButton() noexcept { return *cancelButton; }
     juce::HyperlinkButton& getLinkButton() noexcept { return *linkButton; }
 
 private:
-    void setUpButton (UIButton& button, const juce::String& caption, juce::Rectangle<int> bounds);
+    void setUpButton (InstallerButton& button, const juce::String& caption, juce::Rectangle<int> bounds);
     void cancelPressed();
 
     InstallActions actions;
 
     std::unique_ptr<UITabContainer> tabContainer;
-    std::unique_ptr<UIButton> backButton, nextButton, cancelButton;
+    std::unique_ptr<InstallerButton> backButton, nextButton, cancelButton;
     std::unique_ptr<juce::HyperlinkButton> linkButton;
     std::unique_ptr<varnix::Theme> theme;
-    std::unique_ptr<LookAndFeelBase> lookAndFeel;
+    std::unique_ptr<InstallerLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::Drawable> symbolImage, letteringImage, logoImage;
     InstallInfo installInfo;
 

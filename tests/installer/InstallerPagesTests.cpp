@@ -1,12 +1,12 @@
 #include "gui/GuiTestSupport.h"
 #include "installer/InstallerTestSupport.h"
 
-#include "installer/pages/UIButton.h"
+#include "installer/pages/InstallerButton.h"
 #include "installer/pages/UITabEULA.h"
 #include "installer/pages/UITabFinish.h"
 #include "installer/pages/UITabOptions.h"
 #include "installer/theme/InstallerTheme.h"
-#include "installer/theme/LookAndFeelBase.h"
+#include "installer/theme/InstallerLookAndFeel.h"
 #include "installer/window/QuitRequest.h"
 #include "platform/EnvironmentVariables.h"
 #include "platform/FolderChooser.h"
@@ -78,16 +78,15 @@ struct QuitCounter
     ~QuitCounter() { setQuitRequestHandler (nullptr); }
 };
 
-struct StateListener : UITab::Listener
+struct StateListener : UIInstallerTab::Listener
 {
     int notices = 0;
-    void tabStateChanged (UITab&) override { ++notices; }
+    void tabStateChanged (UIInstallerTab&) override { ++notices; }
 };
 
 class InstallerPageTest : public InstallRootTest
 {
 protected:
-    InstallerPageTest() { loadInstallerTheme (theme); }
 
     /** A page on the installer's look and feel, as the window shows it. */
     template <typename Page>
@@ -99,8 +98,15 @@ protected:
         return page;
     }
 
+    /** The theme is filled before the look is made from it, as the window does. */
+    static varnix::Theme& loaded (varnix::Theme& theme)
+    {
+        loadInstallerTheme (theme);
+        return theme;
+    }
+
     varnix::Theme theme;
-    LookAndFeelBase lookAndFeel { theme };
+    InstallerLookAndFeel lookAndFeel { loaded (theme) };
 };
 } // namespace
 
@@ -110,20 +116,20 @@ TEST (InstallerButton, StateIndexRules)
     struct Row
     {
         bool enabled, toggles, on, down, over;
-        UIButton::StateIndex expected;
+        InstallerButton::StateIndex expected;
     };
     const Row rows[] = {
-        { false, false, false, true, true, UIButton::disabledState },
-        { true, false, false, true, true, UIButton::downState },
-        { true, false, false, false, true, UIButton::overState },
-        { true, false, false, false, false, UIButton::normalState },
-        { true, true, true, false, false, UIButton::downState },
-        { true, true, false, true, true, UIButton::overState }, // a toggling button held down while off
-        { true, true, false, true, false, UIButton::normalState },
-        { true, false, true, false, false, UIButton::normalState }, // "on" means nothing without toggling
+        { false, false, false, true, true, InstallerButton::disabledState },
+        { true, false, false, true, true, InstallerButton::downState },
+        { true, false, false, false, true, InstallerButton::overState },
+        { true, false, false, false, false, InstallerButton::normalState },
+        { true, true, true, false, false, InstallerButton::downState },
+        { true, true, false, true, true, InstallerButton::overState }, // a toggling button held down while off
+        { true, true, false, true, false, InstallerButton::normalState },
+        { true, false, true, false, false, InstallerButton::normalState }, // "on" means nothing without toggling
     };
     for (const auto& row : rows)
-        EXPECT_EQ (UIButton::stateIndexFor (row.enabled, row.toggles, row.on, row.down, row.over), row.expected)
+        EXPECT_EQ (InstallerButton::stateIndexFor (row.enabled, row.toggles, row.on, row.down, row.over), row.expected)
             << row.enabled << row.toggles << row.on << row.down << row.over;
 }
 
@@ -131,7 +137,7 @@ TEST (InstallerButton, PaintsBorderFillAndCaptionOfItsState)
 {
     varnix::Theme theme;
     loadInstallerTheme (theme);
-    UIButton button ("uiNext", theme, "THEME_FONT_BUTTON");
+    InstallerButton button ("uiNext", theme, "THEME_FONT_BUTTON");
     button.setBackColours ("THEME_BACKCOLOR_MAIN", "THEME_BACKCOLOR_MAIN", "THEME_COMBOBOX_BACKCOLOR_ENABLED",
                            "THEME_BACKCOLOR_BUTTON_OVER");
     button.setBorderColours ("THEME_COMBOBOX_BACKCOLOR_ENABLED", "THEME_COMBOBOX_BACKCOLOR_DISABLED",
@@ -151,7 +157,7 @@ TEST (InstallerButton, PaintsBorderFillAndCaptionOfItsState)
 
     // Without a border the fill still keeps one pixel off the edge.
     button.setEnabled (true);
-    button.borderWidth = 0.0f;
+    button.setBorderWidth (0.0f);
     image = varnix::test::renderComponent (button);
     EXPECT_EQ (image.getPixelAt (0, 10).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (1, 10).getARGB(), 0xFF303030u);

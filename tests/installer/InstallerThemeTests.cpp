@@ -1,7 +1,7 @@
 #include "gui/GuiTestSupport.h"
 
 #include "installer/theme/InstallerTheme.h"
-#include "installer/theme/LookAndFeelBase.h"
+#include "installer/theme/InstallerLookAndFeel.h"
 
 using namespace varnix::installer;
 
@@ -81,7 +81,7 @@ TEST_F (InstallerThemeTest, FontTableFollowsTheInstallersKeys)
 
 TEST_F (InstallerThemeTest, LookAndFeelGivesTheControlColoursAndArrowImages)
 {
-    LookAndFeelBase lookAndFeel (theme);
+    InstallerLookAndFeel lookAndFeel (theme);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xFF404040u);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::outlineColourId).getARGB(), 0xFF989898u);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::textColourId).getARGB(), 0xFFF2F2F2u);
@@ -108,7 +108,7 @@ TEST_F (InstallerThemeTest, LookAndFeelGivesTheControlColoursAndArrowImages)
 
 TEST_F (InstallerThemeTest, ComboBoxPlacesItsTextBesideTheArrowSquare)
 {
-    LookAndFeelBase lookAndFeel (theme);
+    InstallerLookAndFeel lookAndFeel (theme);
     juce::ComboBox box ("uiDataLocation");
     box.setLookAndFeel (&lookAndFeel);
     box.addItem ("Common", 1);
@@ -141,7 +141,7 @@ TEST_F (InstallerThemeTest, ComboBoxPlacesItsTextBesideTheArrowSquare)
 
 TEST_F (InstallerThemeTest, ScrollBarThumbLightensUnderTheMouse)
 {
-    LookAndFeelBase lookAndFeel (theme);
+    InstallerLookAndFeel lookAndFeel (theme);
     juce::ScrollBar bar (true);
     bar.setLookAndFeel (&lookAndFeel);
 
@@ -163,7 +163,7 @@ TEST_F (InstallerThemeTest, ScrollBarThumbLightensUnderTheMouse)
 
 TEST_F (InstallerThemeTest, DisabledLabelsTurnToTheirDisabledGrey)
 {
-    LookAndFeelBase lookAndFeel (theme);
+    InstallerLookAndFeel lookAndFeel (theme);
 
     struct Row
     {
@@ -197,7 +197,7 @@ TEST_F (InstallerThemeTest, DisabledLabelsTurnToTheirDisabledGrey)
 
 TEST_F (InstallerThemeTest, PopupMenuDrawsFromTheThemeColours)
 {
-    LookAndFeelBase lookAndFeel (theme);
+    InstallerLookAndFeel lookAndFeel (theme);
 
     juce::Image image (juce::Image::ARGB, 200, 66, true);
     {

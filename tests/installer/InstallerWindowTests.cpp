@@ -100,7 +100,7 @@ protected:
         pendingChoice (presets);
     }
 
-    void click (MainComponent& wizard, UIButton& button) { wizard.buttonClicked (&button); }
+    void click (MainComponent& wizard, InstallerButton& button) { wizard.buttonClicked (&button); }
 
     std::vector<platform::Question> asked;
     bool answerYes = false;

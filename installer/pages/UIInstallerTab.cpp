@@ -1,10 +1,10 @@
-#include "installer/pages/UITab.h"
+#include "installer/pages/UIInstallerTab.h"
 
 namespace varnix::installer
 {
-UITab::UITab (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
+UIInstallerTab::UIInstallerTab (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
               const juce::String& pageTitle)
-    : juce::Component (name),
+    : varnix::UITab (name, 0),
       theme (themeToUse),
       info (installInfo),
       title (pageTitle),
@@ -12,29 +12,29 @@ UITab::UITab (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* 
 {
 }
 
-void UITab::refreshContent()
+void UIInstallerTab::refreshContent()
 {
     repaint();
 }
 
-void UITab::paint (juce::Graphics& g)
+void UIInstallerTab::paint (juce::Graphics& g)
 {
     g.setFont (theme.getFont ("THEME_FONT_TABTITLE"));
     g.setColour (titleColour);
     g.drawText (title, juce::Rectangle<float> (12.0f, 12.0f, 576.0f, 20.0f), juce::Justification::centred, false);
 }
 
-void UITab::addListener (Listener* listener)
+void UIInstallerTab::addListener (Listener* listener)
 {
     listeners.add (listener);
 }
 
-void UITab::removeListener (Listener* listener)
+void UIInstallerTab::removeListener (Listener* listener)
 {
     listeners.remove (listener);
 }
 
-void UITab::notifyStateChanged()
+void UIInstallerTab::notifyStateChanged()
 {
     listeners.call ([this] (Listener& l) { l.tabStateChanged (*this); });
 }
@@ -54,7 +54,7 @@ UITabContainer::~UITabContainer()
     clearTabs();
 }
 
-void UITabContainer::addTab (std::unique_ptr<UITab> page, bool startsInstall, bool isLastPage)
+void UITabContainer::addTab (std::unique_ptr<UIInstallerTab> page, bool startsInstall, bool isLastPage)
 {
     page->startsInstall = startsInstall;
     page->isLastPage = isLastPage;
@@ -95,7 +95,7 @@ void UITabContainer::clearTabs()
     currentIndex = -1;
 }
 
-UITab* UITabContainer::getTab (int index) const
+UIInstallerTab* UITabContainer::getTab (int index) const
 {
     return index >= 0 && index < getNumTabs() ? pages[(size_t)index].get() : nullptr;
 }
@@ -105,7 +105,7 @@ void UITabContainer::paint (juce::Graphics& g)
     g.fillAll (backgroundColour);
 }
 
-void UITabContainer::tabStateChanged (UITab&)
+void UITabContainer::tabStateChanged (UIInstallerTab&)
 {
     if (onChange)
         onChange();

@@ -2,6 +2,7 @@
 
 #include "installer/engine/InstallEngine.h"
 #include "theme/Theme.h"
+#include "widgets/UITab.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,18 +12,18 @@
 
 namespace varnix::installer
 {
-/** One page of the wizard: draws its title at the top and tells its listeners
-    when what it allows has changed. */
-class UITab : public juce::Component
+/** One page of the wizard, a tab page of the widget kit: draws its title at the top and
+    tells its listeners when what it allows has changed. */
+class UIInstallerTab : public varnix::UITab
 {
 public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void tabStateChanged (UITab& page) = 0;
+        virtual void tabStateChanged (UIInstallerTab& page) = 0;
     };
 
-    UITab (const juce::String& name, varnix::Theme& theme, InstallInfo* info, const juce::String& title);
+    UIInstallerTab (const juce::String& name, varnix::Theme& theme, InstallInfo* info, const juce::String& title);
 
     /** May the wizard leave the page forwards? */
     virtual bool canContinue() = 0;
@@ -52,14 +53,14 @@ private:
 };
 
 /** Holds the pages and shows one at a time, sized to itself. */
-class UITabContainer : public juce::Component, public UITab::Listener
+class UITabContainer : public juce::Component, public UIInstallerTab::Listener
 {
 public:
     UITabContainer (varnix::Theme& theme, InstallInfo* info);
     ~UITabContainer() override;
 
     /** Stores the two flags in the page, listens to it and takes it over. */
-    void addTab (std::unique_ptr<UITab> page, bool startsInstall, bool isLastPage);
+    void addTab (std::unique_ptr<UIInstallerTab> page, bool startsInstall, bool isLastPage);
     /** Shows the page with this index (which must exist); nothing happens when it
         is shown already. */
     void setCurrentTab (int index);
@@ -68,11 +69,11 @@ public:
 
     int getCurrentTabIndex() const noexcept { return currentIndex; }
     int getNumTabs() const noexcept { return (int)pages.size(); }
-    UITab* getTab (int index) const;
-    UITab* getCurrentTab() const { return getTab (currentIndex); }
+    UIInstallerTab* getTab (int index) const;
+    UIInstallerTab* getCurrentTab() const { return getTab (currentIndex); }
 
     void paint (juce::Graphics&) override;
-    void tabStateChanged (UITab& page) override;
+    void tabStateChanged (UIInstallerTab& page) override;
 
     /** Called after every page change and every change a page reports. */
     std::function<void()> onChange;
@@ -81,7 +82,7 @@ private:
     varnix::Theme& theme;
     InstallInfo* const info;
     const juce::Colour backgroundColour;
-    std::vector<std::unique_ptr<UITab>> pages;
+    std::vector<std::unique_ptr<UIInstallerTab>> pages;
     int currentIndex = -1;
 };
 } // namespace varnix::installer
