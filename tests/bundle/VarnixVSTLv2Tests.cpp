@@ -1216,18 +1216,23 @@ TEST_F (VarnixLv2, AnEditStoredAsTheEditorClosesIsHeardBeforeTheSaveThatFollows)
 namespace
 {
 /** How a host gives its transport: the project's VST3 host (a position every block), the lilv
-    host with a position every block, or only where the transport changes (as jalv does). */
+    host with a position every block, or only where the transport changes (as jalv does); an
+    LV2 position with time:beat, or by the bar alone (time:bar and time:barBeat, no time:beat),
+    as some hosts send it. */
 struct TimedHost
 {
     const char* name;
     bool lilv;
     bool positionAtChanges;
+    bool positionAsBars;
 };
 
 const TimedHost timedHosts[] = {
-    { "VST3, a position every block", false, false },
-    { "LV2 in the lilv host, a position every block", true, false },
-    { "LV2 in the lilv host, a position where the transport changes", true, true },
+    { "VST3, a position every block", false, false, false },
+    { "LV2 in the lilv host, a position every block", true, false, false },
+    { "LV2 in the lilv host, a position where the transport changes", true, true, false },
+    { "LV2 in the lilv host, a position by the bar every block", true, false, true },
+    { "LV2 in the lilv host, a position by the bar where the transport changes", true, true, true },
 };
 
 constexpr long long samplesPerBeat = 24000; // 120 bpm at 48 kHz
@@ -1243,6 +1248,8 @@ HostResult runTimed (const TimedHost& host, long long samples, long long startFr
         options.addArray ({ "--start-frame", juce::String (startFrame) });
         if (host.positionAtChanges)
             options.add ("--position-at-changes");
+        if (host.positionAsBars)
+            options.add ("--position-as-bars");
         return runLilvHost (options);
     }
     options.addArray ({ "--position", juce::String ((double) startFrame / (double) samplesPerBeat, 17) });
@@ -1304,6 +1311,14 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
             const auto target = event.sample + event.frames;
             const auto reference = runTimed (host, length - event.sample, target, {});
             ASSERT_EQ (reference.exitCode, 0) << reference.output;
+            // A host that starts there: the notes on the host's sixteenths from its next beat
+            // at the latest.
+            const auto referenceNotes = notesOf (midiOut (reference), 1, 60).first;
+            ASSERT_FALSE (referenceNotes.empty()) << reference.output;
+            EXPECT_LE (referenceNotes.front(), (samplesPerBeat - target % samplesPerBeat) % samplesPerBeat)
+                << "start at frame " << target;
+            for (const auto s : referenceNotes)
+                EXPECT_EQ ((s + target) % 6000, 0) << "start at frame " << target << ", note at " << s;
 
             const auto played = midiOut (result);
             const auto notes = notesOf (played, 1, 60).first;
@@ -1312,7 +1327,7 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
             for (const auto s : plainNotes)
                 if (s < before)
                     expected.push_back (s);
-            for (const auto s : from (notesOf (midiOut (reference), 1, 60).first, 0, event.sample))
+            for (const auto s : from (referenceNotes, 0, event.sample))
                 expected.push_back (s);
             ASSERT_GT (expected.size(), 20u);
             EXPECT_EQ (notes, expected) << result.output;

@@ -1,12 +1,12 @@
 // VarnixVST.lv2's run() as an LV2 host's audio thread calls it: the built bundle's library,
-// opened as hosts open it, instantiated, and run block after block with the host's transport,
-// MIDI in, a patch:Get, patch:Set messages the plug-in ignores and, in every block, a new
-// value of each parameter (host automation). Built with clang's RealtimeSanitizer (the
-// real-time tree of ./test.sh), each run() call sits inside a [[clang::nonblocking]]
-// function: a lock (the processor's callback lock JUCE's client took around every block, the
-// listener locks its parameter change took), an allocation or a blocking call anywhere in
-// the client, the plug-in's block or JUCE aborts the test. The bundle declares
-// lv2:hardRTCapable.
+// opened as hosts open it, instantiated, and run block after block with the host's transport
+// (its position in beats, or by the bar), MIDI in, a patch:Get, patch:Set messages the
+// plug-in ignores and, in every block, a new value of each parameter (host automation).
+// Built with clang's RealtimeSanitizer (the real-time tree of ./test.sh), each run() call
+// sits inside a [[clang::nonblocking]] function: a lock (the processor's callback lock
+// JUCE's client took around every block, the listener locks its parameter change took), an
+// allocation or a blocking call anywhere in the client, the plug-in's block or JUCE aborts
+// the test. The bundle declares lv2:hardRTCapable.
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -157,8 +157,21 @@ TEST (Lv2RealtimeRun, RunTakesNoLockAllocatesNothingAndWaitsForNothing)
         lv2_atom_forge_float (&forge, 1.0f);
         lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
         lv2_atom_forge_long (&forge, position);
-        lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
-        lv2_atom_forge_double (&forge, (double)position / 24000.0);
+        // The musical position as time:beat, and in every other block by the bar alone (no
+        // time:beat), as some hosts give it.
+        const double beat = (double)position / 24000.0;
+        if (block % 2 == 0)
+        {
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
+            lv2_atom_forge_double (&forge, beat);
+        }
+        else
+        {
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, (long long)(beat / 4.0));
+            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
+            lv2_atom_forge_float (&forge, (float)(beat - 4.0 * (double)(long long)(beat / 4.0)));
+        }
         lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
         lv2_atom_forge_int (&forge, 4);
         lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));

@@ -123,13 +123,15 @@ struct Options
     std::vector<std::pair<long long, long long>> uiSpans;    // shown from, closed at
     std::vector<Click> clicks;
     bool realtime = false;
-    // The transport: its frame at sample 0, its jumps (sample, frames moved), and whether
-    // time:Position goes only where the transport changes, as jalv sends it.
+    std::vector<std::pair<long long, long long>> outputRooms; // bytes, from sample
+    std::vector<long long> freesOnWorker;
+    // The transport: its frame at sample 0, its jumps (sample, frames moved), whether
+    // time:Position goes only where the transport changes, as jalv sends it, and whether it
+    // gives the musical position by the bar alone (no time:beat), as some hosts do.
     long long startFrame = 0;
     std::vector<std::pair<long long, long long>> jumps;
     bool positionAtChanges = false;
-    std::vector<std::pair<long long, long long>> outputRooms; // bytes, from sample
-    std::vector<long long> freesOnWorker;
+    bool positionAsBars = false;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -160,15 +162,18 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        sample B (repeatable: the UI is made anew each time)
   --click S:X,Y        a left click at screen pixel X,Y at sample S (the UI sits at 0,0)
   --realtime           no block starts before its time (the UI's timers run on wall time)
+  --output-room N@S    from sample S on, give the MIDI output a room (chunk size) of at
+                       most N bytes (repeatable)
+  --free-on-worker S   at sample S, make another instance and free it on a worker thread
+                       while this thread waits for the worker, the UI open or not
   --start-frame F      the transport's frame at sample 0 (default 0; may be negative)
   --jump S:N           at sample S the transport moves on by N frames (back when N < 0), as
                        a locate or a dropout does (repeatable)
   --position-at-changes  time:Position only in the first block, where the transport starts
                        or stops and after a jump, as jalv sends it (default: every block)
-  --output-room N@S    from sample S on, give the MIDI output a room (chunk size) of at
-                       most N bytes (repeatable)
-  --free-on-worker S   at sample S, make another instance and free it on a worker thread
-                       while this thread waits for the worker, the UI open or not
+  --position-as-bars   time:Position gives the musical position as time:bar and time:barBeat
+                       (with beatUnit and beatsPerBar) and no time:beat, as some hosts send
+                       it (default: time:beat too)
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -234,9 +239,9 @@ bool parseOptions (int argc, char** argv, Options& options)
             (name == "--parameters" ? options.listParameters : options.realtime) = true;
             continue;
         }
-        if (name == "--position-at-changes")
+        if (name == "--position-at-changes" || name == "--position-as-bars")
         {
-            options.positionAtChanges = true;
+            (name == "--position-at-changes" ? options.positionAtChanges : options.positionAsBars) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -311,16 +316,6 @@ bool parseOptions (int argc, char** argv, Options& options)
                 options.clicks.push_back (click);
             }
         }
-        else if (name == "--jump")
-        {
-            const std::string text = value;
-            const auto colon = text.find (':');
-            long long frames = 0;
-            if (colon == std::string::npos || !parseNumber (text.substr (0, colon).c_str(), number) || number < 0 ||
-                !parseNumber (text.substr (colon + 1).c_str(), frames))
-                return false;
-            options.jumps.push_back ({ number, frames });
-        }
         else if (name == "--output-room")
         {
             const std::string text = value;
@@ -330,6 +325,16 @@ bool parseOptions (int argc, char** argv, Options& options)
                 !parseNumber (text.substr (at + 1).c_str(), from) || from < 0)
                 return false;
             options.outputRooms.push_back ({ number, from });
+        }
+        else if (name == "--jump")
+        {
+            const std::string text = value;
+            const auto colon = text.find (':');
+            long long frames = 0;
+            if (colon == std::string::npos || !parseNumber (text.substr (0, colon).c_str(), number) || number < 0 ||
+                !parseNumber (text.substr (colon + 1).c_str(), frames))
+                return false;
+            options.jumps.push_back ({ number, frames });
         }
         else if (name == "--unconnect")
         {
@@ -958,8 +963,11 @@ int run (const Options& options)
             lv2_atom_forge_long (&forge, (long long)std::floor (beat / 4.0));
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
             lv2_atom_forge_float (&forge, (float)(beat - 4.0 * std::floor (beat / 4.0)));
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
-            lv2_atom_forge_double (&forge, beat);
+            if (!options.positionAsBars)
+            {
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
+                lv2_atom_forge_double (&forge, beat);
+            }
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
             lv2_atom_forge_int (&forge, 4);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
