@@ -27,26 +27,32 @@ UITabFinish::UITabFinish (const juce::String& name, varnix::Theme& themeToUse, I
 
 void UITabFinish::refreshContent()
 {
+    // What the job did otherwise than asked (a work folder it had to replace, a link it left
+    // where it stood, the account whose folders it used) follows the outcome's own text.
+    juce::StringArray lines;
     if (info->installed)
     {
         message.setColour (juce::Label::textColourId, successColour);
         message.setText (successText, juce::dontSendNotification);
         if (info->oldPluginHeld)
-        {
-            installMessage.setText (restartHostText, false);
-            installMessage.setVisible (true);
-        }
-        else
-        {
-            installMessage.setVisible (false);
-            installMessage.clear();
-        }
+            lines.add (restartHostText);
     }
     else
     {
         message.setColour (juce::Label::textColourId, failureColour);
         message.setText (failureText, juce::dontSendNotification);
-        installMessage.setText (info->errorText, false);
+        lines.add (info->errorText);
+    }
+    lines.addArray (info->notices);
+
+    if (lines.isEmpty())
+    {
+        installMessage.setVisible (false);
+        installMessage.clear();
+    }
+    else
+    {
+        installMessage.setText (lines.joinIntoString ("\n\n"), false);
         installMessage.setVisible (true);
     }
 

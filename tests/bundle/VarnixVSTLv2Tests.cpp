@@ -1149,10 +1149,12 @@ TEST_F (VarnixLv2, OpeningAndClosingTheEditorAfterASaveSendsNoMessageEitherWay)
     // state.
     writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
     answerUpdateQuestion (dataRoot.getFolder());
-    const long long saveAt = 86400;
+    // The save comes 2.5 s after the click: the switch's notice (half a second after it) has
+    // gone out by then even on a busy machine.
+    const long long saveAt = 144000;
     const auto result = runLilvHostWithUi (
-        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "264000",
-          "--ui", "4800:96000", "--ui", "120000:168000", "--ui", "192000:240000",
+        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "336000",
+          "--ui", "4800:168000", "--ui", "192000:240000", "--ui", "264000:312000",
           "--click", clickAt (24000, lv2HoldButton),
           "--state-out", file ("saved.lv2state").getFullPathName() + "@" + juce::String (saveAt),
           "--state-out", file ("end.lv2state").getFullPathName() });

@@ -458,6 +458,33 @@ TEST_F (InstallerPageTest, FinishPageShowsTheOutcome)
     EXPECT_EQ (page->installMessage.getText(), "");
 }
 
+TEST_F (InstallerPageTest, FinishPageShowsWhatTheJobDidOtherwiseThanAskedAfterTheOutcome)
+{
+    InstallInfo info;
+    info.installed = true;
+    info.notices.add ("The installer's work folder was open to other users: it was made again.");
+    auto page = makePage<UITabFinish> (info);
+    page->refreshContent();
+    EXPECT_EQ (page->message.getText(), UITabFinish::successText);
+    EXPECT_TRUE (page->installMessage.isVisible());
+    EXPECT_EQ (page->installMessage.getText(), info.notices[0]);
+
+    info.oldPluginHeld = true;
+    page->refreshContent();
+    EXPECT_EQ (page->installMessage.getText(), juce::String (UITabFinish::restartHostText) + "\n\n" + info.notices[0]);
+
+    info.installed = false;
+    info.errorText = "Couldn't copy new file:\n/x/Varnix.vst3";
+    page->refreshContent();
+    EXPECT_EQ (page->message.getText(), UITabFinish::failureText);
+    EXPECT_EQ (page->installMessage.getText(), info.errorText + "\n\n" + info.notices[0]);
+
+    // A job with nothing to add shows only its outcome.
+    info.notices.clear();
+    page->refreshContent();
+    EXPECT_EQ (page->installMessage.getText(), info.errorText);
+}
+
 TEST_F (InstallerPageTest, AJapaneseUserFolderNameShowsOnTheOptionsPageAtEachScale)
 {
     // What the page shows for a Windows user named in Japanese: the name in the User Library
