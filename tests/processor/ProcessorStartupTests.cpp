@@ -425,8 +425,10 @@ TEST_F (StartupTest, TheCrashCallbackLogsWithoutAnyInstance)
     EXPECT_TRUE (text.endsWith ("(ApplicationCrashHandler)")) << text;
     EXPECT_EQ (juce::StringArray::fromLines (text).size(), 1) << text;
 #if !JUCE_WINDOWS
-    // On Linux its text holds the stack's frames, each naming the loaded object of the frame.
-    EXPECT_TRUE (text.contains ("frames: varnix_processor_tests+0x")) << text;
+    // On Linux its text holds the stack's frames, each naming the loaded object of the frame
+    // (under a sanitizer its interceptor's frame may come first).
+    EXPECT_TRUE (text.contains ("frames: ")) << text;
+    EXPECT_TRUE (text.fromFirstOccurrenceOf ("frames: ", false, false).contains ("varnix_processor_tests+0x")) << text;
 #endif
 }
 
