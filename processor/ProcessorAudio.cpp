@@ -68,8 +68,14 @@ void VarnixAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::
 
     // Swapping hands the host exactly the generated MIDI without copying or allocating;
     // the incoming events end up in the output buffer and are cleared at the start of the
-    // next block. The audio is left as it came in.
+    // next block. The audio is left as it came in; an output channel that no input fills
+    // (a host that gives a MIDI track no audio input hands over whatever its scratch memory
+    // held) is silent, as the framework's own bypass leaves it.
     midi.swapWith (output);
+
+    const int outputs = std::min (getTotalNumOutputChannels(), audio.getNumChannels());
+    for (int channel = getTotalNumInputChannels(); channel < outputs; ++channel)
+        audio.clear (channel, 0, audio.getNumSamples());
 
     if (onMessageThread)
         events.blockRunsOnMessageThread = false;

@@ -105,6 +105,54 @@ TEST_F (StandaloneProcessor, PlaysTheDefaultPatternOnTheHostsPlayHeadAndStopsWit
     EXPECT_EQ ((int)p.isTransportPlaying(), 0);
 }
 
+TEST_F (StandaloneProcessor, AnOutputChannelNoInputFillsIsSilentAndTheInputsPassAsTheyCame)
+{
+    // A host that gives the plug-in no audio input (a MIDI track) hands it output channels
+    // from its own scratch memory: the plug-in makes them silent. With the inputs there, the
+    // audio passes as it came (the Max device's transport signal among it).
+    for (const auto edition : { Edition::standalone, Edition::maxForLive })
+    {
+        SCOPED_TRACE (edition == Edition::standalone ? "stand-alone" : "Max for Live");
+        auto& p = makeProcessor (edition);
+        // The plug-in's buses (a stereo input and output, as a host activates them), the
+        // input then switched off as such a host does.
+        auto layout = p.getBusesLayout();
+        ASSERT_EQ (layout.inputBuses.size(), 1);
+        ASSERT_EQ (layout.outputBuses.size(), 1);
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+        const auto withInputs = layout;
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::disabled();
+        ASSERT_TRUE (p.setBusesLayout (layout));
+        ASSERT_EQ (p.getTotalNumInputChannels(), 0);
+        ASSERT_EQ (p.getTotalNumOutputChannels(), 2);
+        p.prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (audio.getWritePointer (channel), -0.35f + 0.1f * (float) channel, 512);
+            p.processBlock (audio, midi);
+            EXPECT_EQ (audio.getMagnitude (0, 0, 512), 0.0f) << "block " << block;
+            EXPECT_EQ (audio.getMagnitude (1, 0, 512), 0.0f) << "block " << block;
+        }
+
+        p.releaseResources();
+        ASSERT_TRUE (p.setBusesLayout (withInputs));
+        p.prepareToPlay (48000.0, 512);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                audio.setSample (channel, i, (float) ((i + 7 * channel) % 64) / 128.0f);
+        juce::AudioBuffer<float> before (audio);
+        p.processBlock (audio, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (audio.getSample (channel, i), before.getSample (channel, i)) << channel << " " << i;
+    }
+}
+
 TEST_F (StandaloneProcessor, WithoutAPlayHeadNothingPlays)
 {
     auto& p = makeStandalone();
