@@ -81,16 +81,22 @@ namespace platform::system
 namespace
 {
     /** The block's lock: modules of ours join and leave rarely, and on whatever thread. */
+    void acquire (CrashHookBlock& block) noexcept
+    {
+        while (block.lock.exchange (1, std::memory_order_acquire) != 0)
+            std::this_thread::yield();
+    }
+
+    void release (CrashHookBlock& block) noexcept
+    {
+        block.lock.store (0, std::memory_order_release);
+    }
+
     class BlockLock
     {
     public:
-        explicit BlockLock (CrashHookBlock& blockToLock) noexcept : block (blockToLock)
-        {
-            while (block.lock.exchange (1, std::memory_order_acquire) != 0)
-                std::this_thread::yield();
-        }
-
-        ~BlockLock() { block.lock.store (0, std::memory_order_release); }
+        explicit BlockLock (CrashHookBlock& blockToLock) noexcept : block (blockToLock) { acquire (block); }
+        ~BlockLock() { release (block); }
 
     private:
         CrashHookBlock& block;
@@ -160,9 +166,30 @@ bool leaveCrashHook (CrashHookBlock& block, const CrashHookSystem& system) noexc
         return true;
     }
 
-    // A hook set over ours calls ours in its chain: ours stays, forwarding, and so does its code.
-    system.keepModuleLoaded();
+    // A hook set over ours calls ours in its chain: ours stays, forwarding, and so must its code.
     return false;
+}
+
+void holdCrashHookForFork (CrashHookBlock& block, std::uint64_t forkingThread) noexcept
+{
+    if (block.forkHolds.load() > 0 && block.forkHolder.load() == forkingThread)
+    {
+        ++block.forkHolds;
+        return;
+    }
+
+    acquire (block);
+    block.forkHolder = forkingThread;
+    block.forkHolds = 1;
+}
+
+void releaseCrashHookAfterFork (CrashHookBlock& block) noexcept
+{
+    if (block.forkHolds.load() <= 0 || --block.forkHolds > 0)
+        return;
+
+    block.forkHolder = 0;
+    release (block);
 }
 
 void logCrashOnce (CrashHookBlock& block, std::uintptr_t faultAddress, void* crashInfo) noexcept

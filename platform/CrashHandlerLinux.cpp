@@ -16,9 +16,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
-#include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -32,13 +32,13 @@ namespace
     // there before with the signal's own information and context, so the host's crash
     // report (which reads the fault from that context) and project recovery still run and
     // a crash the host causes is reported by the host too. The bundles' libraries of one
-    // process share one set of handlers (CrashHookShare.h) through a memory file of the
-    // process, and what was there before ours comes back when the last of their instances
-    // goes: lilv's hosts unload the library then, and a handler left pointing into it would
-    // turn the host's next crash into a jump to nowhere.
+    // process share one set of handlers (CrashHookShare.h), found through a memory file of
+    // the process, and what was there before ours comes back when the last of their
+    // instances goes: lilv's hosts unload the library then, and a handler left pointing into
+    // it would turn the host's next crash into a jump to nowhere.
     constexpr int crashSignals[] { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
     constexpr int crashSignalCount = (int)(sizeof (crashSignals) / sizeof (crashSignals[0]));
-    constexpr const char* blockFileName = "varnix-crash-hook";
+    constexpr const char* blockFileName = "varnix-crash-hook-block";
 
     struct PreviousActions
     {
@@ -230,12 +230,11 @@ namespace
         CrashHookSystem system {};
         system.ownHook = reinterpret_cast<std::uintptr_t> (&handleCrashSignal);
         system.replaceHook = &replaceActions;
-        system.keepModuleLoaded = &keepModuleLoaded;
         ::dl_iterate_phdr (&findOwnImage, &system);
         return system;
     }
 
-    /** The process's memory file of the block, if a module of ours made one. */
+    /** The process's memory file that names the block, if a module of ours made one. */
     int findBlockFile() noexcept
     {
         auto* folder = ::opendir ("/proc/self/fd");
@@ -269,58 +268,86 @@ namespace
         return found;
     }
 
-    CrashHookBlock* mapBlockFile() noexcept
+    /** What the memory file holds: where the block is in the process. */
+    struct BlockName
     {
-        auto descriptor = findBlockFile();
+        std::uint64_t mark;
+        std::uint64_t address;
+    };
 
-        if (descriptor < 0)
+    /** The block itself is the process's private memory, never freed (a module may find its
+        address as long as the process lives): a child the process forks has a copy of its
+        own at the same address, which its modules go on with. The memory file is only
+        written once, by the module that makes the block, and read by the others. */
+    CrashHookBlock* findOrMakeBlock() noexcept
+    {
+        BlockName name {};
+        const auto found = findBlockFile();
+
+        if (found >= 0)
         {
-            descriptor = ::memfd_create (blockFileName, MFD_CLOEXEC);
+            if (::pread (found, &name, sizeof (name), 0) == (ssize_t)sizeof (name)
+                && name.mark == CrashHookBlock::layoutMark && name.address != 0)
+                return reinterpret_cast<CrashHookBlock*> (name.address);
 
-            if (descriptor < 0 || ::ftruncate (descriptor, (off_t)sizeof (CrashHookBlock)) != 0)
-                return nullptr;
+            return nullptr;
         }
 
-        struct stat status {};
+        auto* memory = ::mmap (nullptr, sizeof (CrashHookBlock), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 
-        if (::fstat (descriptor, &status) != 0 || status.st_size < (off_t)sizeof (CrashHookBlock))
+        if (memory == MAP_FAILED)
             return nullptr;
 
-        auto* view = ::mmap (nullptr, sizeof (CrashHookBlock), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+        auto* block = new (memory) CrashHookBlock {};
+        block->mark = CrashHookBlock::layoutMark;
+        name = { CrashHookBlock::layoutMark, reinterpret_cast<std::uintptr_t> (block) };
+        const auto descriptor = ::memfd_create (blockFileName, MFD_CLOEXEC);
 
-        if (view == MAP_FAILED)
-            return nullptr;
-
-        auto* block = static_cast<CrashHookBlock*> (view);
-        std::uint64_t unmarked = 0;
-
-        if (block->mark.compare_exchange_strong (unmarked, CrashHookBlock::layoutMark)
-            || unmarked == CrashHookBlock::layoutMark)
+        if (descriptor >= 0 && ::pwrite (descriptor, &name, sizeof (name), 0) == (ssize_t)sizeof (name))
             return block;
 
-        ::munmap (view, sizeof (CrashHookBlock));
+        if (descriptor >= 0)
+            ::close (descriptor);
+
+        ::munmap (memory, sizeof (CrashHookBlock));
         return nullptr;
     }
 
     /** Runs while the dynamic loader's list lock is held (dl_iterate_phdr takes it for its
         callbacks): two modules of ours never make two blocks at once. */
-    int mapBlockFileLocked (dl_phdr_info*, std::size_t, void* result)
+    int findOrMakeBlockLocked (dl_phdr_info*, std::size_t, void* result)
     {
-        *static_cast<CrashHookBlock**> (result) = mapBlockFile();
+        *static_cast<CrashHookBlock**> (result) = findOrMakeBlock();
         return 1;
     }
 
-    /** The process's shared block: a memory file that the first module makes and keeps open
-        for the process's lifetime (the others find it among the process's descriptors), all
-        zero when fresh, the block's empty state. */
+    std::uint64_t thisThread() noexcept
+    {
+        return (std::uint64_t)::syscall (SYS_gettid);
+    }
+
+    void holdForFork() noexcept
+    {
+        holdCrashHookForFork (*sharedBlock.load(), thisThread());
+    }
+
+    void releaseAfterFork() noexcept
+    {
+        releaseCrashHookAfterFork (*sharedBlock.load());
+    }
+
+    /** The process's shared block, found or made at this module's first need. */
     CrashHookBlock& openBlock() noexcept
     {
         if (auto* block = sharedBlock.load())
             return *block;
 
         CrashHookBlock* block = nullptr;
-        ::dl_iterate_phdr (&mapBlockFileLocked, &block);
+        ::dl_iterate_phdr (&findOrMakeBlockLocked, &block);
         sharedBlock = block != nullptr ? block : &localBlock;
+
+        // Undone by the C library when this module is unloaded.
+        ::pthread_atfork (&holdForFork, &releaseAfterFork, &releaseAfterFork);
         return *sharedBlock.load();
     }
 
@@ -330,14 +357,8 @@ namespace
     {
         ~LeaveOnUnload()
         {
-            const bool out = !joined.exchange (false) || removeCrashHook();
-            auto* block = sharedBlock.load();
-
-            if (out && block != nullptr && block != &localBlock)
-            {
-                sharedBlock = &localBlock;
-                ::munmap (block, sizeof (CrashHookBlock));
-            }
+            if (joined.exchange (false))
+                removeCrashHook();
         }
     } leaveOnUnload;
 } // namespace
@@ -355,7 +376,12 @@ void installCrashHook (CrashCallback callback)
 bool removeCrashHook() noexcept
 {
     joined = false;
-    return leaveCrashHook (openBlock(), thisSystem());
+
+    if (leaveCrashHook (openBlock(), thisSystem()))
+        return true;
+
+    keepModuleLoaded();
+    return false;
 }
 } // namespace platform::system
 

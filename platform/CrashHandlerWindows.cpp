@@ -7,9 +7,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <cwchar>
-#include <utility>
-#include <mutex>
+#include <new>
 
 namespace platform::system
 {
@@ -21,12 +19,12 @@ namespace
     // Windows' error reporting still run. It is set with SetUnhandledExceptionFilter
     // directly: the framework's crash-handler hook keeps no previous filter and ends the
     // process itself (EXCEPTION_EXECUTE_HANDLER). Both editions' DLLs may be in one
-    // process: they share one filter (CrashHookShare.h) through a file mapping named after
-    // the process.
+    // process: they share one filter (CrashHookShare.h) through a block of the process's own
+    // memory, whose address the first module puts in the process's environment.
     CrashHookBlock localBlock; // when the shared one cannot be had
     std::atomic<CrashHookBlock*> sharedBlock { nullptr };
-    HANDLE sharedMapping = nullptr;
     std::atomic<bool> joined { false };
+    constexpr const wchar_t* blockVariable = L"VARNIX_CRASH_HOOK_BLOCK";
 
     LPTOP_LEVEL_EXCEPTION_FILTER& previousFilterIn (CrashHookBlock& block) noexcept
     {
@@ -52,19 +50,14 @@ namespace
         return EXCEPTION_CONTINUE_SEARCH;
     }
 
-    HMODULE ownModule() noexcept
+    /** The module that holds this code; with GET_MODULE_HANDLE_EX_FLAG_PIN it stays loaded
+        for the rest of the process. */
+    HMODULE moduleOfThisCode (DWORD flags) noexcept
     {
         HMODULE module = nullptr;
-        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags,
                             reinterpret_cast<LPCWSTR> (&handOnUnhandledException), &module);
         return module;
-    }
-
-    void keepModuleLoaded() noexcept
-    {
-        HMODULE module = nullptr;
-        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                            reinterpret_cast<LPCWSTR> (&handOnUnhandledException), &module);
     }
 
     /** Windows has no call that only reads the filter: the set returns the one it replaces,
@@ -99,10 +92,9 @@ namespace
         CrashHookSystem system {};
         system.ownHook = reinterpret_cast<std::uintptr_t> (&handOnUnhandledException);
         system.replaceHook = &replaceFilter;
-        system.keepModuleLoaded = &keepModuleLoaded;
 
         // The image's extent, from its own headers.
-        if (const auto module = ownModule())
+        if (const auto module = moduleOfThisCode (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))
         {
             const auto base = reinterpret_cast<const unsigned char*> (module);
             const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (base);
@@ -114,52 +106,96 @@ namespace
         return system;
     }
 
-    /** The process's shared block: a file mapping named after the process, made by the first
-        module and opened by the others (fresh, it is all zero, the block's empty state). */
+    /** The block a module of ours made in this process, from the environment's
+        "<process id>-<address>": a value another process left (a child inherits its
+        parent's environment) or anything but a block of ours in this process's own memory
+        names none. */
+    CrashHookBlock* findBlock() noexcept
+    {
+        wchar_t value[64] {};
+        const auto length = GetEnvironmentVariableW (blockVariable, value, 63);
+
+        if (length == 0 || length >= 63)
+            return nullptr;
+
+        unsigned long long fields[2] {};
+        int field = 0;
+
+        for (const wchar_t* c = value; *c != 0; ++c)
+        {
+            const int digit = *c >= L'0' && *c <= L'9' ? *c - L'0' : *c >= L'A' && *c <= L'F' ? *c - L'A' + 10 : -1;
+
+            if (*c == L'-' && field == 0)
+                ++field;
+            else if (digit < 0 || fields[field] >> 60 != 0)
+                return nullptr;
+            else
+                fields[field] = fields[field] * 16 + (unsigned long long)digit;
+        }
+
+        MEMORY_BASIC_INFORMATION region {};
+
+        if (field != 1 || fields[0] != GetCurrentProcessId()
+            || VirtualQuery (reinterpret_cast<void*> ((std::uintptr_t)fields[1]), &region, sizeof (region)) != sizeof (region)
+            || reinterpret_cast<std::uintptr_t> (region.BaseAddress) != fields[1]
+            || region.BaseAddress != region.AllocationBase || region.State != MEM_COMMIT || region.Type != MEM_PRIVATE
+            || region.Protect != PAGE_READWRITE || region.RegionSize < sizeof (CrashHookBlock))
+            return nullptr;
+
+        auto* block = static_cast<CrashHookBlock*> (region.BaseAddress);
+        return block->mark.load() == CrashHookBlock::layoutMark ? block : nullptr;
+    }
+
+    /** The process's shared block: memory of its own, never freed (a module may look for it
+        as long as the process lives), which the first module of ours makes and names in the
+        process's environment. No named object: another process could make one first. */
     CrashHookBlock& openBlock() noexcept
     {
         if (auto* block = sharedBlock.load())
             return *block;
 
-        wchar_t name[64] = L"Local\\VarnixCrashHook-";
-        auto* out = name + wcslen (name);
-        auto pid = GetCurrentProcessId();
+        auto* block = findBlock();
 
-        for (int shift = 28; shift >= 0; shift -= 4)
-            *out++ = L"0123456789ABCDEF"[(pid >> shift) & 0xf];
-
-        *out = 0;
-
-        CrashHookBlock* block = &localBlock;
-        const auto mapping = CreateFileMappingW (INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                 (DWORD)sizeof (CrashHookBlock), name);
-
-        if (mapping != nullptr)
+        if (block == nullptr)
         {
-            if (auto* view = MapViewOfFile (mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof (CrashHookBlock)))
+            if (auto* memory = VirtualAlloc (nullptr, sizeof (CrashHookBlock), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
             {
-                auto* shared = static_cast<CrashHookBlock*> (view);
-                std::uint64_t unmarked = 0;
+                block = new (memory) CrashHookBlock {};
+                block->mark = CrashHookBlock::layoutMark;
 
-                if (shared->mark.compare_exchange_strong (unmarked, CrashHookBlock::layoutMark)
-                    || unmarked == CrashHookBlock::layoutMark)
+                wchar_t value[64];
+                auto* out = value;
+                const unsigned long long fields[2] { GetCurrentProcessId(), reinterpret_cast<std::uintptr_t> (block) };
+
+                for (int field = 0; field < 2; ++field)
                 {
-                    block = shared;
-                    sharedMapping = mapping;
+                    if (field == 1)
+                        *out++ = L'-';
+
+                    for (int shift = field == 0 ? 28 : 60; shift >= 0; shift -= 4)
+                        *out++ = L"0123456789ABCDEF"[(fields[field] >> shift) & 0xf];
                 }
-                else
+
+                *out = 0;
+
+                if (!SetEnvironmentVariableW (blockVariable, value))
                 {
-                    UnmapViewOfFile (view);
+                    VirtualFree (memory, 0, MEM_RELEASE);
+                    block = nullptr;
                 }
             }
-
-            if (sharedMapping == nullptr)
-                CloseHandle (mapping);
         }
 
-        sharedBlock = block;
-        return *block;
+        sharedBlock = block != nullptr ? block : &localBlock;
+        return *sharedBlock.load();
     }
+
+    /** A DLL's static objects are made while the system's loader lock is held, one DLL at a
+        time: two modules of ours never make two blocks at once. */
+    struct OpenOnLoad
+    {
+        OpenOnLoad() { openBlock(); }
+    } openOnLoad;
 
     /** The module's own end (FreeLibrary, or the process's end): the static objects of a
         DLL are destroyed when it is unloaded, before its code goes. */
@@ -167,14 +203,8 @@ namespace
     {
         ~LeaveOnUnload()
         {
-            const bool out = !joined.exchange (false) || removeCrashHook();
-
-            // The view and the mapping go with the module unless its filter stays in a chain.
-            if (out && sharedMapping != nullptr)
-            {
-                UnmapViewOfFile (sharedBlock.exchange (&localBlock));
-                CloseHandle (std::exchange (sharedMapping, nullptr));
-            }
+            if (joined.exchange (false))
+                removeCrashHook();
         }
     } leaveOnUnload;
 } // namespace
@@ -188,7 +218,12 @@ void installCrashHook (CrashCallback callback)
 bool removeCrashHook() noexcept
 {
     joined = false;
-    return leaveCrashHook (openBlock(), thisSystem());
+
+    if (leaveCrashHook (openBlock(), thisSystem()))
+        return true;
+
+    moduleOfThisCode (GET_MODULE_HANDLE_EX_FLAG_PIN);
+    return false;
 }
 } // namespace platform::system
 

@@ -2,8 +2,10 @@
 
 // The crash hook the modules of ours in one process share. Each bundle's library links its
 // own copy of platform/, and a host may load several of them at once (both VST3 editions,
-// the LV2 and the VST3 bundle). They share one block of memory per process, which each
-// finds by the system's own naming (CrashHandlerWindows.cpp, CrashHandlerLinux.cpp), so that
+// the LV2 and the VST3 bundle). They share one block of the process's own memory, never
+// freed, which the first module makes and the others find through a mark the process
+// alone holds (CrashHandlerWindows.cpp, CrashHandlerLinux.cpp): no other process can
+// plant or change it, and a child a host forks has a copy of its own. So
 //   - the process has one hook of ours at most, whichever module's: the first module with
 //     a use installs its own over what the process had, the others only enter their
 //     callback;
@@ -13,13 +15,18 @@
 //     over ours meanwhile does ours stay, in that hook's chain, and its module stays loaded;
 //   - a crash is logged once, by the module whose code faulted, or by the first module with
 //     a use when the fault lies in no module of ours.
-// Only platform/ includes this header.
-
-#include "platform/CrashHandler.h"
+// Only platform/ includes this header (and the test host that checks what another process
+// can plant), so it needs nothing but the standard library.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+namespace platform
+{
+/** As CrashHandler.h declares it. */
+using CrashCallback = void (*) (void* crashInfo);
+} // namespace platform
 
 namespace platform::system
 {
@@ -37,11 +44,13 @@ struct CrashModule
     version of the product) finds a mark that is not its own and keeps a block of its own. */
 struct CrashHookBlock
 {
-    static constexpr std::uint64_t layoutMark = 0x5658484f4f4b3032ull;
+    static constexpr std::uint64_t layoutMark = 0x5658484f4f4b3033ull;
     static constexpr int maxModules = 16;
 
     std::atomic<std::uint64_t> mark;
-    std::atomic<int> lock;                      // held while a module joins or leaves
+    std::atomic<int> lock;                      // held while a module joins or leaves, or the process forks
+    std::atomic<std::uint64_t> forkHolder;      // the thread that holds it across a fork
+    std::atomic<int> forkHolds;                 // how many modules' fork preparations hold it
     std::atomic<int> crashClaimed;              // the first crash's log is taken
     std::atomic<std::uintptr_t> installedHook;  // the hook of ours the process has, or 0
     CrashModule modules[maxModules];
@@ -61,8 +70,6 @@ struct CrashHookSystem
         replacement 0 what was kept comes back. False, with nothing changed, when the
         process's hook is not `expected`. */
     bool (*replaceHook) (CrashHookBlock& block, std::uintptr_t expected, std::uintptr_t replacement) noexcept;
-    /** Keeps this module loaded for the rest of the process. */
-    void (*keepModuleLoaded)() noexcept;
 };
 
 /** The first use of this module: enters its callback, and installs its hook when the
@@ -72,8 +79,17 @@ void joinCrashHook (CrashHookBlock& block, const CrashHookSystem& system, CrashC
 /** This module's last use is gone (or the module is unloaded): its callback leaves the block
     and, when its hook is the one installed, another module's hook with uses or the process's
     own takes its place. False when ours could not be taken out (another hook was set over
-    it): the module is then kept loaded. */
+    it): the caller then keeps the module loaded, after this has returned (keeping a module
+    loaded takes the system loader's lock, which a thread unloading another module of ours
+    holds while it waits for the block). */
 bool leaveCrashHook (CrashHookBlock& block, const CrashHookSystem& system) noexcept;
+
+/** Around a fork: the block is held by the forking thread from before the fork until after
+    it in both processes, so that the child's copy is never caught half changed (the thread
+    that was changing it does not exist in the child). Each module of ours prepares for the
+    fork on its own; the forking thread's holds nest. */
+void holdCrashHookForFork (CrashHookBlock& block, std::uint64_t forkingThread) noexcept;
+void releaseCrashHookAfterFork (CrashHookBlock& block) noexcept;
 
 /** At a crash, in whichever module's hook runs: the first crash is logged once, by the
     callback of the module whose code holds the fault's address, else by the first module

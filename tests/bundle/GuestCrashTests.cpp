@@ -69,6 +69,11 @@ TEST_P (GuestCrash, TheHostsHandlerRunsOnceAfterOneCrashLineOfOursAtMost)
     EXPECT_EQ (handler["lines_a"], std::to_string (c.lv2Lines)) << result.output << lv2Log.loadFileAsString();
     EXPECT_EQ (handler["lines_b"], std::to_string (c.vst3Lines)) << result.output << vst3Log.loadFileAsString();
 
+    // A forked child ends as it would without us: exit() with status 0, a fault through the
+    // host's handler; its crash line is its own and leaves the parent's to the parent.
+    for (auto& child : result.all ("CHILD"))
+        EXPECT_EQ (child["status"], juce::String (c.steps).contains ("forkFault") ? "42" : "0") << result.output;
+
     const auto done = result.all ("STEP");
     ASSERT_FALSE (done.empty());
     EXPECT_EQ (done.back()["handler"], c.handlerAtEnd) << result.output;
@@ -101,5 +106,11 @@ INSTANTIATE_TEST_SUITE_P (
         GuestCase { "freed and unloaded before the other's instance", "loadL makeL freeL unloadL loadV makeV freeV unloadV fault", 0, 0, "host" },
         GuestCase { "the first installer gone, the other alive", "loadL loadV makeL makeV freeL unloadL fault", 0, 1, "other" },
         GuestCase { "the second gone, the first alive", "loadL loadV makeL makeV freeV unloadV fault", 1, 0, "other" },
-        GuestCase { "freed, made again, freed", "loadL loadV makeL makeV freeL freeV makeV makeL freeV freeL unloadL unloadV fault", 0, 0, "host" }),
+        GuestCase { "freed, made again, freed", "loadL loadV makeL makeV freeL freeV makeV makeL freeV freeL unloadL unloadV fault", 0, 0, "host" },
+        // A child forked without exec has the parent's hook as a copy of its own: its end, or
+        // its crash, changes nothing of the parent's.
+        GuestCase { "a forked child ends, the instance alive", "loadL loadV makeL makeV forkExit fault", 1, 0, "other" },
+        GuestCase { "a forked child ends, then every instance goes", "loadL loadV makeL makeV forkExit freeL freeV unloadL unloadV fault", 0, 0, "host" },
+        GuestCase { "a forked child crashes, then the parent", "loadL makeL forkFault fault", 2, 0, "other" },
+        GuestCase { "a forked child crashes, then every instance goes", "loadL makeL forkFault freeL unloadL fault", 1, 0, "host" }),
     [] (const auto& info) { return std::to_string (info.index); });

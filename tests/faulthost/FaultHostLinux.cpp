@@ -9,14 +9,18 @@
 // Steps: loadL loadV (the library loaded, its entry points called), makeL makeV (an
 // instance), freeL freeV (the instance freed), unloadL unloadV (the library left and
 // closed), fault (an invalid write in the host's own code), faultV (the VST3 component
-// handed a stream at an invalid address: a fault in the plug-in's code). After each step
-// one line "STEP name=<step> handler=host|other": whether the process's SIGSEGV handler is
-// the host's own. The host's handler prints "HOST_HANDLER signal=<n> calls=<n>
+// handed a stream at an invalid address: a fault in the plug-in's code), forkExit (a child
+// forked without exec that ends with exit(), which runs the loaded libraries' own ends, as
+// a host's helper child may), forkFault (a forked child that faults in the host's code);
+// after a fork step the parent waits for the child and prints "CHILD status=<n>". After
+// each step one line "STEP name=<step> handler=host|other": whether the process's SIGSEGV
+// handler is the host's own. The host's handler prints "HOST_HANDLER signal=<n> calls=<n>
 // same_info=<0|1> lines_a=<n> lines_b=<n>" (the crash lines in each log file, read with
-// plain calls) and ends the process with status 42.
+// plain calls; "CHILD_HANDLER" in a forked child) and ends the process with status 42.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +55,7 @@ using namespace Steinberg;
 const char* logs[2] {};
 std::atomic<int> handlerCalls { 0 };
 void* volatile expectedFaultAddress = nullptr;
+bool inChild = false;
 
 int countCrashLines (const char* path)
 {
@@ -76,8 +81,8 @@ void hostHandler (int signalNumber, siginfo_t* info, void*)
     const int calls = ++handlerCalls;
     const bool sameInfo = info != nullptr && (expectedFaultAddress == nullptr || info->si_addr == expectedFaultAddress);
     char line[256];
-    const int length = std::snprintf (line, sizeof (line), "HOST_HANDLER signal=%d calls=%d same_info=%d lines_a=%d lines_b=%d\n",
-                                      signalNumber, calls, sameInfo ? 1 : 0, countCrashLines (logs[0]),
+    const int length = std::snprintf (line, sizeof (line), "%s signal=%d calls=%d same_info=%d lines_a=%d lines_b=%d\n",
+                                      inChild ? "CHILD_HANDLER" : "HOST_HANDLER", signalNumber, calls, sameInfo ? 1 : 0, countCrashLines (logs[0]),
                                       countCrashLines (logs[1]));
     [[maybe_unused]] const auto written = ::write (1, line, (size_t)length);
     ::_exit (42);
@@ -182,6 +187,16 @@ void makeVst3 (Vst3Side& side)
         fail ("makeV");
 }
 
+[[noreturn]] void faultInTheHost()
+{
+    std::printf ("FAULT in=host\n");
+    std::fflush (stdout);
+    auto* nowhere = reinterpret_cast<volatile int*> (0x10);
+    expectedFaultAddress = const_cast<int*> (nowhere);
+    *nowhere = 1;
+    fail ("survived");
+}
+
 void unloadVst3 (Vst3Side& side)
 {
     side.factory->release();
@@ -243,13 +258,28 @@ int main (int argc, char** argv)
         else if (step == "unloadV")
             unloadVst3 (vst3);
         else if (step == "fault")
+            faultInTheHost();
+        else if (step == "forkExit" || step == "forkFault")
         {
-            std::printf ("FAULT in=host\n");
             std::fflush (stdout);
-            auto* nowhere = reinterpret_cast<volatile int*> (0x10);
-            expectedFaultAddress = const_cast<int*> (nowhere);
-            *nowhere = 1;
-            fail ("survived");
+            const auto child = ::fork();
+
+            if (child < 0)
+                fail ("fork");
+
+            if (child == 0)
+            {
+                inChild = true;
+
+                if (step == "forkFault")
+                    faultInTheHost();
+
+                std::exit (0);
+            }
+
+            int status = 0;
+            ::waitpid (child, &status, 0);
+            std::printf ("CHILD status=%d\n", WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status));
         }
         else if (step == "faultV")
         {

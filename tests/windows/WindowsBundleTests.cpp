@@ -330,6 +330,18 @@ TEST_P (WindowsBundle, AHostsOwnCrashFilterRunsAfterTheLogLineAndComesBackWhenTh
         EXPECT_EQ (result.one ("HOST_FILTER")["calls"], "1");
         EXPECT_EQ (result.one ("HOST_FILTER")["lines_a"], "0");
     }
+    // The plug-in's modules find each other's hook only in the process's own memory: what
+    // another process could have made first (a named mapping, an environment a child
+    // inherits) is never taken for it.
+    for (const char* steps : { "plantName plantEnv loadA makeA fault", "plantOwn loadA makeA fault" })
+    {
+        SCOPED_TRACE (steps);
+        const auto result = run (steps);
+        ASSERT_EQ (result.exitCode, 42) << result.output;
+        EXPECT_TRUE (result.all ("PLANTED").empty()) << result.output;
+        EXPECT_EQ (result.one ("HOST_FILTER")["calls"], "1");
+        EXPECT_EQ (result.one ("HOST_FILTER")["lines_a"], "1") << result.output;
+    }
     {
         SCOPED_TRACE ("the hidden window's thread runs no messages while the module goes");
         const auto result = run ("windowA fault");
@@ -371,6 +383,8 @@ TEST (WindowsBundles, BothEditionsInOneProcessLeaveTheHostsFilterInEveryOrder)
         { "loadB loadA makeB makeA freeB freeA unloadA unloadB fault", 0, 0, "host" },
         { "loadA loadB makeA makeB freeA unloadA fault", 0, 1, "other" },
         { "loadA loadB makeA makeB freeB unloadB fault", 1, 0, "other" },
+        // A parent's block named in the environment: the two share one of their own.
+        { "plantEnv loadA loadB makeA makeB freeA unloadA fault", 0, 1, "other" },
     };
 
     for (const auto& c : cases)
@@ -388,6 +402,8 @@ TEST (WindowsBundles, BothEditionsInOneProcessLeaveTheHostsFilterInEveryOrder)
         const auto steps = result.all ("STEP");
         ASSERT_FALSE (steps.empty()) << result.output;
         EXPECT_EQ (steps.back()["filter"], c.filterAtEnd) << result.output;
+
+        EXPECT_TRUE (result.all ("PLANTED").empty()) << result.output;
 
         for (auto& unloaded : result.all ("MODULE"))
             EXPECT_EQ (unloaded["is"], "gone") << result.output;

@@ -18,6 +18,12 @@
 //            messages while this thread frees the instance and unloads X; then that thread
 //            runs its messages (what the framework's hidden window left queued) and reports
 //            "WINDOW pumped=1 left=<the framework's windows of that thread left>"
+//   plantName  what another process could have made for the plug-ins before they load: a
+//            file mapping named after this process holding a block of crash hooks whose
+//            one callback is the host's ("PLANTED" when it runs)
+//   plantEnv   the same block in this process's memory, named in the environment as a
+//            parent process's would be (another process's id)
+//   plantOwn   the environment naming this process but an address that is no block
 // After each step one line "STEP name=<step> filter=host|other": whether the process's
 // filter is the host's own. The host's filter reports "HOST_FILTER code=<code> calls=<n>
 // lines_a=<n> lines_b=<n>" (the crash lines in each log file, read with plain calls) and ends
@@ -27,7 +33,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
+
+#include "platform/CrashHookShare.h"
 
 // The SDK headers come from JUCE's copy and are not warning-clean.
 #pragma GCC diagnostic push
@@ -93,18 +102,86 @@ LONG WINAPI secondHostFilter (EXCEPTION_POINTERS* exception)
     return replacedBySecondFilter != nullptr ? replacedBySecondFilter (exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
+[[noreturn]] void fail (const char* what)
+{
+    report ("ERROR", what);
+    ExitProcess (2);
+}
+
+/** A planted block of crash hooks: its one module is the host's, its code everywhere. */
+void plantedCallback (void*)
+{
+    report ("PLANTED", "ran=1");
+}
+
+LONG WINAPI plantedHook (EXCEPTION_POINTERS*)
+{
+    report ("PLANTED", "hook=1");
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void fillPlantedBlock (void* memory)
+{
+    using platform::system::CrashHookBlock;
+    auto* block = new (memory) CrashHookBlock {};
+    block->mark = CrashHookBlock::layoutMark;
+    block->modules[0].hook = reinterpret_cast<std::uintptr_t> (&plantedHook);
+    block->modules[0].callback = reinterpret_cast<std::uintptr_t> (&plantedCallback);
+    block->modules[0].codeBegin = 0;
+    block->modules[0].codeEnd = UINTPTR_MAX;
+}
+
+std::wstring hexDigits (unsigned long long value, int digits)
+{
+    std::wstring text;
+
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text += L"0123456789ABCDEF"[(value >> shift) & 0xf];
+
+    return text;
+}
+
+void plant (const std::wstring& how)
+{
+    constexpr auto size = (DWORD)sizeof (platform::system::CrashHookBlock);
+
+    if (how == L"plantName")
+    {
+        // Left open for the rest of the process, as a planting process would keep it.
+        const auto name = L"Local\\VarnixCrashHook-" + hexDigits (GetCurrentProcessId(), 8);
+        const auto mapping = CreateFileMappingW (INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
+        auto* view = mapping != nullptr ? MapViewOfFile (mapping, FILE_MAP_ALL_ACCESS, 0, 0, size) : nullptr;
+
+        if (view == nullptr)
+            fail ("step=plantName");
+
+        fillPlantedBlock (view);
+    }
+    else if (how == L"plantEnv")
+    {
+        auto* memory = VirtualAlloc (nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+
+        if (memory == nullptr)
+            fail ("step=plantEnv");
+
+        fillPlantedBlock (memory);
+        const auto value = hexDigits (GetCurrentProcessId() + 4, 8) + L"-" + hexDigits (reinterpret_cast<std::uintptr_t> (memory), 16);
+        SetEnvironmentVariableW (L"VARNIX_CRASH_HOOK_BLOCK", value.c_str());
+    }
+    else
+    {
+        static char notABlock[sizeof (platform::system::CrashHookBlock)];
+        const auto value = hexDigits (GetCurrentProcessId(), 8) + L"-" + hexDigits (reinterpret_cast<std::uintptr_t> (notABlock), 16);
+        SetEnvironmentVariableW (L"VARNIX_CRASH_HOOK_BLOCK", value.c_str());
+    }
+}
+
 /** The process's filter, read the only way Windows allows: set and put back. */
 LPTOP_LEVEL_EXCEPTION_FILTER currentFilter()
 {
     const auto current = SetUnhandledExceptionFilter (&hostFilter);
     SetUnhandledExceptionFilter (current);
     return current;
-}
-
-[[noreturn]] void fail (const char* what)
-{
-    report ("ERROR", what);
-    ExitProcess (2);
 }
 
 struct Plugin
@@ -264,6 +341,8 @@ int main()
             plugins[index].unload (which);
         else if (verb == L"window" && index >= 0)
             runWindowCase (plugins[index], which);
+        else if (step == L"plantName" || step == L"plantEnv" || step == L"plantOwn")
+            plant (step);
         else if (step == L"over")
         {
             replacedBySecondFilter = SetUnhandledExceptionFilter (&secondHostFilter);
