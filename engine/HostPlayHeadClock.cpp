@@ -164,6 +164,26 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 void HostPlayHeadClock::expectNextBlock (int numSamples, double beatsPerSample) noexcept
 {
     expectedPpq = hostPlaying && hostPpq > noPosition ? hostPpq + numSamples * beatsPerSample : noPosition;
+    expectedSamples = numSamples;
+    expectedBeatsPerSample = beatsPerSample;
+}
+
+bool HostPlayHeadClock::isWhereTheLastBlockRanOn() const noexcept
+{
+    if (std::abs (hostPpq - expectedPpq) <= relocationTolerance)
+        return true;
+
+    if (expectedPpq <= noPosition)
+        return false;
+
+    // The host's tempo changed within the last block (a host with a tempo map plays a change
+    // at its own sample), which then ran on partly at the tempo this block is given: anywhere
+    // between the two is running on, not a jump.
+    const double atThisTempo =
+        expectedPpq + expectedSamples * (tempoBpm / 60.0 / effectiveSampleRate - expectedBeatsPerSample);
+
+    return hostPpq >= std::min (expectedPpq, atThisTempo) - relocationTolerance
+           && hostPpq <= std::max (expectedPpq, atThisTempo) + relocationTolerance;
 }
 
 void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept
@@ -181,7 +201,7 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
     if (positionGiven)
     {
         positionGiven = false;
-        relocated = clockMode == Mode::sampleRate && std::abs (hostPpq - expectedPpq) > relocationTolerance;
+        relocated = clockMode == Mode::sampleRate && !isWhereTheLastBlockRanOn();
     }
     else if (hostPlaying)
     {

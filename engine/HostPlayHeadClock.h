@@ -92,6 +92,8 @@ public:
 private:
     /** Where the next block starts, for a host that gives no position then. */
     void expectNextBlock (int numSamples, double beatsPerSample) noexcept;
+    /** This block's position is where the last block ran on to. */
+    bool isWhereTheLastBlockRanOn() const noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
     void advanceUnsynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
     void advanceSynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
@@ -113,6 +115,8 @@ private:
     double nextBeat = noPosition;    // a waiting start is released here
     double loopRestartBeat = noPosition;
     double expectedPpq = noPosition; // where the next block should start
+    int expectedSamples = 0;              // the samples of the block that ran on to it
+    double expectedBeatsPerSample = 0.0;  // and the tempo it ran on at
     bool positionGiven = false;      // the play head gave this block's position
     double loopStart = 0.0;
     double loopEnd = 0.0;

@@ -341,6 +341,47 @@ TEST (HostPlayHeadClock, TempoChangeTakesEffectFromTheNextBlock)
     }
 }
 
+// A host with a tempo map plays a tempo change at its own sample, inside a block: the next
+// block's position lies between where the old tempo and where the new one would have run
+// on to. That is no jump: the pattern runs on at the new tempo from that block, as after a
+// change at a block's start, and no note goes missing waiting for a whole beat as after a
+// jump. Faster and slower, in blocks of 512 and 2048.
+TEST (HostPlayHeadClock, ATempoChangeInsideABlockRunsOnWithoutARestart)
+{
+    for (const int blockSize : { 512, 2048 })
+    {
+        for (const double newBpm : { 180.0, 80.0 })
+        {
+            const auto context = std::to_string (blockSize) + " samples, to " + std::to_string ((int)newBpm);
+            ClockRig rig (sampleRateSetting);
+            FakeHost host;
+            const std::int64_t changeBlock = 10240 / blockSize * blockSize; // the block the change falls in
+            rig.run (host, changeBlock, blockSize);
+            const double before = host.ppq;
+            const int half = blockSize / 2;
+            rig.block (host, blockSize);
+            host.bpm = host.reportedBpm = newBpm;
+            host.ppq = before + half * 120.0 / 60.0 / 48000.0 + half * newBpm / 60.0 / 48000.0;
+            rig.run (host, 60000, blockSize);
+
+            // Sixteenths at 120 up to the block after the change, at the new tempo from its start.
+            const double changeSample = (double)(changeBlock + blockSize);
+            const double beatAtChange = changeSample / 24000.0;
+            std::vector<double> expected;
+            for (double beat = 0.0; beat * 24000.0 < changeSample; beat += 0.25)
+                expected.push_back (beat * 24000.0);
+            for (double beat = std::ceil (beatAtChange * 4.0) / 4.0;; beat += 0.25)
+            {
+                const double sample = changeSample + (beat - beatAtChange) * 60.0 / newBpm * 48000.0;
+                if (sample >= 60000.0)
+                    break;
+                expected.push_back (sample);
+            }
+            expectNotesAt (rig.noteOnSamples(), expected, context);
+        }
+    }
+}
+
 TEST (HostPlayHeadClock, UnusableTempoKeepsTheLastGoodOne)
 {
     const double rows[] = { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
