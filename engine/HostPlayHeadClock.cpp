@@ -117,6 +117,7 @@ void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff
     phaseAccumulator = 0.0;
     wasSequencerRunning = false;
     previousPhaseAccumulator = noPosition;
+    countShift = 0.0;
 
     player.tick (-1.0f, output, sampleOffset);
     player.running = 0;
@@ -165,25 +166,38 @@ void HostPlayHeadClock::expectNextBlock (int numSamples, double beatsPerSample) 
 {
     expectedPpq = hostPlaying && hostPpq > noPosition ? hostPpq + numSamples * beatsPerSample : noPosition;
     expectedSamples = numSamples;
-    expectedBeatsPerSample = beatsPerSample;
 }
 
-bool HostPlayHeadClock::isWhereTheLastBlockRanOn() const noexcept
+bool HostPlayHeadClock::isTempoChangeInsideTheLastBlock() const noexcept
 {
-    if (std::abs (hostPpq - expectedPpq) <= relocationTolerance)
-        return true;
-
     if (expectedPpq <= noPosition)
         return false;
 
-    // The host's tempo changed within the last block (a host with a tempo map plays a change
-    // at its own sample), which then ran on partly at the tempo this block is given: anywhere
-    // between the two is running on, not a jump.
-    const double atThisTempo =
-        expectedPpq + expectedSamples * (tempoBpm / 60.0 / effectiveSampleRate - expectedBeatsPerSample);
+    // A host with a tempo map plays a change at its own sample: the last block then ran on
+    // from its position (previousPpq) partly at the tempo this block is given, and this
+    // block's position lies between the two.
+    const double atThisTempo = previousPpq + expectedSamples * (tempoBpm / 60.0 / effectiveSampleRate);
 
     return hostPpq >= std::min (expectedPpq, atThisTempo) - relocationTolerance
            && hostPpq <= std::max (expectedPpq, atThisTempo) + relocationTolerance;
+}
+
+int HostPlayHeadClock::takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept
+{
+    // The host ran on further than the count: the count takes the difference at once. The
+    // count ran on further: it waits while the host catches up, over blocks if need be (a
+    // phase that went back would read as a new beat).
+    if (countShift > 0.0)
+    {
+        phaseAccumulator += countShift;
+        countShift = 0.0;
+        return 0;
+    }
+
+    const auto waiting = (int)std::lround (-countShift * samplesPerBeat);
+    const int held = std::min (waiting, numSamples);
+    countShift = held < waiting ? countShift + held / samplesPerBeat : 0.0;
+    return held;
 }
 
 void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept
@@ -201,7 +215,17 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
     if (positionGiven)
     {
         positionGiven = false;
-        relocated = clockMode == Mode::sampleRate && !isWhereTheLastBlockRanOn();
+
+        const double offBy = hostPpq - expectedPpq;
+
+        if (clockMode == Mode::sampleRate && std::abs (offBy) > relocationTolerance)
+        {
+            relocated = !isTempoChangeInsideTheLastBlock();
+
+            // The count takes up the host's own advance, so that the notes stay on its grid.
+            if (!relocated)
+                countShift = offBy;
+        }
     }
     else if (hostPlaying)
     {
@@ -298,7 +322,10 @@ void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& outpu
     expectNextBlock (numSamples, beatsPerSample);
 
     if (!sequencerRunning)
+    {
+        countShift = 0.0;
         return;
+    }
 
     const int transportMode = keyboard.getTransportMode();
 
@@ -314,6 +341,10 @@ void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& outpu
             else
                 firstSample = std::max (0, events.firstNoteOffset);
         }
+    }
+    else if (countShift != 0.0)
+    {
+        firstSample = takeUpHostAdvance (numSamples, samplesPerBeat);
     }
 
     int ticks = 0;

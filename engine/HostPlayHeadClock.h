@@ -92,8 +92,12 @@ public:
 private:
     /** Where the next block starts, for a host that gives no position then. */
     void expectNextBlock (int numSamples, double beatsPerSample) noexcept;
-    /** This block's position is where the last block ran on to. */
-    bool isWhereTheLastBlockRanOn() const noexcept;
+    /** This block's position, off the last block's count, is where a tempo change inside
+        that block leaves it. */
+    bool isTempoChangeInsideTheLastBlock() const noexcept;
+    /** Takes up a tempo change's countShift; returns the samples of this block in which the
+        count waits for the host. */
+    int takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
     void advanceUnsynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
     void advanceSynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
@@ -115,8 +119,8 @@ private:
     double nextBeat = noPosition;    // a waiting start is released here
     double loopRestartBeat = noPosition;
     double expectedPpq = noPosition; // where the next block should start
-    int expectedSamples = 0;              // the samples of the block that ran on to it
-    double expectedBeatsPerSample = 0.0;  // and the tempo it ran on at
+    int expectedSamples = 0;         // the samples of the block that ran on to it
+    double countShift = 0.0;         // beats the host ran on beyond the count (a tempo change), < 0 behind it
     bool positionGiven = false;      // the play head gave this block's position
     double loopStart = 0.0;
     double loopEnd = 0.0;

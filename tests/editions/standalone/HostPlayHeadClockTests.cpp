@@ -343,12 +343,13 @@ TEST (HostPlayHeadClock, TempoChangeTakesEffectFromTheNextBlock)
 
 // A host with a tempo map plays a tempo change at its own sample, inside a block: the next
 // block's position lies between where the old tempo and where the new one would have run
-// on to. That is no jump: the pattern runs on at the new tempo from that block, as after a
-// change at a block's start, and no note goes missing waiting for a whole beat as after a
-// jump. Faster and slower, in blocks of 512 and 2048.
-TEST (HostPlayHeadClock, ATempoChangeInsideABlockRunsOnWithoutARestart)
+// on to. That is no jump: no note goes missing waiting for a whole beat as after a jump, and
+// the notes go on at the new tempo on the host's grid (the count takes up what the host ran
+// on beyond it, or waits for the host to catch up), not off it by what the block played at
+// the old tempo. Faster and slower, in blocks of 512, 2048 and 4096.
+TEST (HostPlayHeadClock, ATempoChangeInsideABlockRunsOnOnTheHostsGrid)
 {
-    for (const int blockSize : { 512, 2048 })
+    for (const int blockSize : { 512, 2048, 4096 })
     {
         for (const double newBpm : { 180.0, 80.0 })
         {
@@ -356,28 +357,34 @@ TEST (HostPlayHeadClock, ATempoChangeInsideABlockRunsOnWithoutARestart)
             ClockRig rig (sampleRateSetting);
             FakeHost host;
             const std::int64_t changeBlock = 10240 / blockSize * blockSize; // the block the change falls in
+            const int changeAt = blockSize / 4;                              // the change's sample in it
             rig.run (host, changeBlock, blockSize);
             const double before = host.ppq;
-            const int half = blockSize / 2;
             rig.block (host, blockSize);
             host.bpm = host.reportedBpm = newBpm;
-            host.ppq = before + half * 120.0 / 60.0 / 48000.0 + half * newBpm / 60.0 / 48000.0;
-            rig.run (host, 60000, blockSize);
+            host.ppq = before + changeAt / 24000.0 + (blockSize - changeAt) * newBpm / 60.0 / 48000.0;
+            const double hostAtNextBlock = host.ppq;
+            rig.run (host, 72000, blockSize);
 
-            // Sixteenths at 120 up to the block after the change, at the new tempo from its start.
-            const double changeSample = (double)(changeBlock + blockSize);
-            const double beatAtChange = changeSample / 24000.0;
+            // Sixteenths at 120 up to the block after the change (the plug-in learns of the
+            // change there); from there each one not yet played where the host reaches it, at
+            // once if the host is past it already.
+            const double nextBlock = (double)(changeBlock + blockSize);
             std::vector<double> expected;
-            for (double beat = 0.0; beat * 24000.0 < changeSample; beat += 0.25)
+            double beat = 0.0;
+            for (; beat * 24000.0 < nextBlock; beat += 0.25)
                 expected.push_back (beat * 24000.0);
-            for (double beat = std::ceil (beatAtChange * 4.0) / 4.0;; beat += 0.25)
+            for (;; beat += 0.25)
             {
-                const double sample = changeSample + (beat - beatAtChange) * 60.0 / newBpm * 48000.0;
-                if (sample >= 60000.0)
+                const double sample = nextBlock + std::max (0.0, beat - hostAtNextBlock) * 60.0 / newBpm * 48000.0;
+                if (sample >= 72000.0)
                     break;
                 expected.push_back (sample);
             }
+            host.playing = false; // ends the last note
+            rig.block (host, blockSize);
             expectNotesAt (rig.noteOnSamples(), expected, context);
+            EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
         }
     }
 }
