@@ -40,22 +40,27 @@ private:
 };
 
 /** A host's transport at 120 bpm and 48 kHz, at its sample from position 0; the test
-    moves the sample on and starts or stops it. */
+    moves the sample on and starts or stops it. A tempo map may change the tempo at a
+    sample of its own (tempoChangeAt), as a host plays it inside a block. */
 class TransportPlayHead : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
+        const bool changed = tempoChangeAt >= 0 && sample >= tempoChangeAt;
         PositionInfo info;
-        info.setBpm (120.0);
+        info.setBpm (changed ? bpmAfter : 120.0);
         info.setIsPlaying (playing);
-        info.setPpqPosition ((double)sample / 24000.0);
+        info.setPpqPosition (changed ? (double)tempoChangeAt / 24000.0 + (double)(sample - tempoChangeAt) * bpmAfter / 2880000.0
+                                     : (double)sample / 24000.0);
         info.setTimeInSamples (sample);
         return info;
     }
 
     long long sample = 0;
     bool playing = true;
+    long long tempoChangeAt = -1;
+    double bpmAfter = 120.0;
 };
 
 /** One MIDI event the processor put out, at its absolute sample. */

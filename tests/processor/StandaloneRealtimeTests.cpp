@@ -1,5 +1,5 @@
 // The stand-alone edition's block as the audio thread runs it: the host's play head
-// starting, stopping and starting again, notes and controllers routed through MIDI
+// starting, stopping and starting again, a tempo change inside a block, notes and controllers routed through MIDI
 // thru, a mapped pattern switch, an audition and a flood of thru events.
 //
 // Built with VARNIX_WITH_REALTIME_SANITIZER, every block runs inside a
@@ -78,6 +78,9 @@ TEST_F (StandaloneRealtime, ASessionOnTheHostsPlayHeadNeitherAllocatesNorLocks)
     RealtimeStandaloneRig rig (p);
     rig.stopFrom = 48000;
     rig.stopUntil = 60000;
+    // A tempo change inside a block: the count waits for the slower host to catch up.
+    rig.playHead.tempoChangeAt = 25856;
+    rig.playHead.bpmAfter = 80.0;
 
     rig.addInput (1000, 0x90, 64, 100);
     rig.addInput (3000, 0x80, 64, 0);
