@@ -118,6 +118,8 @@ void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff
     wasSequencerRunning = false;
     previousPhaseAccumulator = noPosition;
     countShift = 0.0;
+    countDrift = 0.0;
+    measuringTempo = false;
 
     player.tick (-1.0f, output, sampleOffset);
     player.running = 0;
@@ -168,9 +170,9 @@ void HostPlayHeadClock::expectNextBlock (int numSamples, double beatsPerSample) 
     expectedSamples = numSamples;
 }
 
-bool HostPlayHeadClock::isTempoChangeInsideTheLastBlock() const noexcept
+bool HostPlayHeadClock::isRunningOn() const noexcept
 {
-    if (expectedPpq <= noPosition)
+    if (expectedPpq <= noPosition || previousPpq <= noPosition)
         return false;
 
     // A host with a tempo map plays a change at its own sample: the last block then ran on
@@ -178,8 +180,39 @@ bool HostPlayHeadClock::isTempoChangeInsideTheLastBlock() const noexcept
     // block's position lies between the two.
     const double atThisTempo = previousPpq + expectedSamples * (tempoBpm / 60.0 / effectiveSampleRate);
 
-    return hostPpq >= std::min (expectedPpq, atThisTempo) - relocationTolerance
-           && hostPpq <= std::max (expectedPpq, atThisTempo) + relocationTolerance;
+    if (hostPpq >= std::min (expectedPpq, atThisTempo) - relocationTolerance
+        && hostPpq <= std::max (expectedPpq, atThisTempo) + relocationTolerance)
+        return true;
+
+    // A host whose tempo is not the one it gives (through a tempo ramp Ardour gives the ramp's
+    // first tempo with every position) moves on by more or less than the count expected,
+    // with the tempo unchanged; twice the count's advance or more, or none, is a jump.
+    const double advance = hostPpq - previousPpq;
+    return tempoBpm == lastBlockTempoBpm && advance > relocationTolerance
+           && advance < 2.0 * (expectedPpq - previousPpq) - relocationTolerance;
+}
+
+void HostPlayHeadClock::followTheHostsAdvance (double offBy) noexcept
+{
+    // The count runs at the tempo the host gives, or where the host moved on at another one
+    // with the tempo it gives unchanged, at the rate its positions moved at in the last block.
+    if (tempoBpm != lastBlockTempoBpm)
+        measuringTempo = false;
+    else if (std::abs (offBy) > relocationTolerance && previousBlockHadPosition)
+        measuringTempo = true;
+
+    if (measuringTempo && previousBlockHadPosition && hostPpq > previousPpq && expectedSamples > 0)
+        measuredTempoBpm = (hostPpq - previousPpq) / expectedSamples * 60.0 * effectiveSampleRate;
+
+    // What the host ran on beyond the count (each block's difference adds up, however small):
+    // beyond the tolerance the count takes it up (countShift).
+    countDrift += offBy;
+
+    if (std::abs (countDrift) > relocationTolerance)
+    {
+        countShift += countDrift;
+        countDrift = 0.0;
+    }
 }
 
 int HostPlayHeadClock::takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept
@@ -216,21 +249,27 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
     {
         positionGiven = false;
 
-        const double offBy = hostPpq - expectedPpq;
-
-        if (clockMode == Mode::sampleRate && std::abs (offBy) > relocationTolerance)
+        if (clockMode == Mode::sampleRate)
         {
-            relocated = !isTempoChangeInsideTheLastBlock();
+            const double offBy = hostPpq - expectedPpq;
+            relocated = std::abs (offBy) > relocationTolerance && !isRunningOn();
 
-            // The count takes up the host's own advance, so that the notes stay on its grid.
+            // The count follows the host's own advance, so that the notes stay on its grid.
             if (!relocated)
-                countShift = offBy;
+                followTheHostsAdvance (offBy);
         }
+
+        previousBlockHadPosition = true;
     }
-    else if (hostPlaying)
+    else
     {
-        previousPpq = hostPpq;
-        hostPpq = expectedPpq;
+        if (hostPlaying)
+        {
+            previousPpq = hostPpq;
+            hostPpq = expectedPpq;
+        }
+
+        previousBlockHadPosition = false;
     }
 
     keyboard.setTransportActive (hostPlaying);
@@ -277,6 +316,7 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
             previousPpq = noPosition;
             nextBeat = noPosition;
             expectedPpq = noPosition;
+            countDrift = 0.0;
         }
     }
     else if (!wasHostPlaying)
@@ -317,9 +357,10 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
 void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& output,
                                          const BlockEvents& events) noexcept
 {
-    const double samplesPerBeat = 60.0 / tempoBpm * effectiveSampleRate;
+    const double samplesPerBeat = 60.0 / (measuringTempo ? measuredTempoBpm : tempoBpm) * effectiveSampleRate;
     const double beatsPerSample = 1.0 / samplesPerBeat;
     expectNextBlock (numSamples, beatsPerSample);
+    lastBlockTempoBpm = tempoBpm;
 
     if (!sequencerRunning)
     {

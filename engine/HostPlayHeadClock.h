@@ -92,10 +92,12 @@ public:
 private:
     /** Where the next block starts, for a host that gives no position then. */
     void expectNextBlock (int numSamples, double beatsPerSample) noexcept;
-    /** This block's position, off the last block's count, is where a tempo change inside
-        that block leaves it. */
-    bool isTempoChangeInsideTheLastBlock() const noexcept;
-    /** Takes up a tempo change's countShift; returns the samples of this block in which the
+    /** This block's position, off the last block's count, is where a host playing on leaves
+        it: a tempo change inside that block, or a host whose tempo is not the one it gives. */
+    bool isRunningOn() const noexcept;
+    /** The count's tempo and its shift (countShift) from this block's position. */
+    void followTheHostsAdvance (double offBy) noexcept;
+    /** Takes up the countShift; returns the samples of this block in which the
         count waits for the host. */
     int takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
@@ -120,7 +122,12 @@ private:
     double loopRestartBeat = noPosition;
     double expectedPpq = noPosition; // where the next block should start
     int expectedSamples = 0;         // the samples of the block that ran on to it
-    double countShift = 0.0;         // beats the host ran on beyond the count (a tempo change), < 0 behind it
+    double countShift = 0.0;         // beats the host ran on beyond the count, < 0 behind it
+    double countDrift = 0.0;         // what the host ran on beyond the count, not yet taken up
+    double lastBlockTempoBpm = 120.0; // the tempo the host gave for the last block
+    bool previousBlockHadPosition = false;
+    bool measuringTempo = false;     // the count runs at the host's measured rate (measuredTempoBpm)
+    double measuredTempoBpm = 120.0;
     bool positionGiven = false;      // the play head gave this block's position
     double loopStart = 0.0;
     double loopEnd = 0.0;

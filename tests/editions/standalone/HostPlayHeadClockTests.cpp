@@ -389,6 +389,60 @@ TEST (HostPlayHeadClock, ATempoChangeInsideABlockRunsOnOnTheHostsGrid)
     }
 }
 
+// Through a tempo ramp a host may give the right position every block but the ramp's first
+// tempo (Ardour 7.3 does): the positions come off the count by more every block, with the
+// tempo unchanged. The count follows the host's own advance and rate: every sixteenth of the
+// host's grid plays once, within the tolerance of its sample, through the ramp and after it.
+TEST (HostPlayHeadClock, ARampTheHostGivesTheWrongTempoForIsFollowedOnItsGrid)
+{
+    for (const int blockSize : { 512, 2048 })
+    {
+        const auto context = std::to_string (blockSize) + " samples";
+        ClockRig rig (sampleRateSetting);
+        FakeHost host;
+        constexpr double rampFrom = 96000.0, rampTo = 336000.0, end = 480000.0;
+
+        // Each block's start on the host's timeline and its tempo, to find the grid.
+        struct Segment
+        {
+            double sample, ppq, bpm;
+        };
+        std::vector<Segment> segments;
+        while (rig.elapsed < (std::int64_t)end)
+        {
+            const double at = (double)rig.elapsed;
+            const double progress = std::clamp ((at - rampFrom) / (rampTo - rampFrom), 0.0, 1.0);
+            host.bpm = 120.0 - 60.0 * progress;
+            host.reportedBpm = at < rampTo ? 120.0 : 60.0; // the ramp's first tempo until it ends
+            segments.push_back ({ at, host.ppq, host.bpm });
+            rig.block (host, blockSize);
+        }
+        host.playing = false; // ends the last note
+        rig.block (host, blockSize);
+
+        std::vector<double> expected;
+        for (double beat = 0.0;; beat += 0.25)
+        {
+            auto segment = segments.begin();
+            while (segment + 1 != segments.end() && (segment + 1)->ppq <= beat)
+                ++segment;
+            const double sample = segment->sample + (beat - segment->ppq) * 60.0 / segment->bpm * 48000.0;
+            if (sample >= end)
+                break;
+            expected.push_back (sample);
+        }
+
+        const auto actual = rig.noteOnSamples();
+        ASSERT_EQ (actual.size(), expected.size()) << context;
+        for (size_t i = 0; i < actual.size(); ++i)
+        {
+            // The tolerance, 1/512 beat, at the slowest tempo: 94 samples.
+            EXPECT_NEAR (actual[i], expected[i], 94.0) << context << ", note " << i;
+        }
+        EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
+    }
+}
+
 TEST (HostPlayHeadClock, UnusableTempoKeepsTheLastGoodOne)
 {
     const double rows[] = { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
