@@ -117,9 +117,7 @@ void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff
     phaseAccumulator = 0.0;
     wasSequencerRunning = false;
     previousPhaseAccumulator = noPosition;
-    countShift = 0.0;
-    countDrift = 0.0;
-    measuringTempo = false;
+    forgetTheHostsAdvance();
 
     player.tick (-1.0f, output, sampleOffset);
     player.running = 0;
@@ -185,21 +183,25 @@ bool HostPlayHeadClock::isRunningOn() const noexcept
         return true;
 
     // A host whose tempo is not the one it gives (through a tempo ramp Ardour gives the ramp's
-    // first tempo with every position) moves on by more or less than the count expected,
-    // with the tempo unchanged; twice the count's advance or more, or none, is a jump.
-    const double advance = hostPpq - previousPpq;
-    return tempoBpm == lastBlockTempoBpm && advance > relocationTolerance
-           && advance < 2.0 * (expectedPpq - previousPpq) - relocationTolerance;
+    // first tempo with every position) moves on by more or less than the count expected, with
+    // the tempo unchanged, but gradually: up to half the count's advance (a ramp to half or
+    // one and a half times the tempo given). More than that is a jump.
+    return tempoBpm == lastBlockTempoBpm
+           && std::abs (hostPpq - expectedPpq) <= 0.5 * (expectedPpq - previousPpq) + relocationTolerance;
 }
 
 void HostPlayHeadClock::followTheHostsAdvance (double offBy) noexcept
 {
     // The count runs at the tempo the host gives, or where the host moved on at another one
     // with the tempo it gives unchanged, at the rate its positions moved at in the last block.
+    // Two blocks in a row off the same way: one alone may be a small jump, taken up below.
     if (tempoBpm != lastBlockTempoBpm)
         measuringTempo = false;
-    else if (std::abs (offBy) > relocationTolerance && previousBlockHadPosition)
+    else if (std::abs (offBy) > relocationTolerance && std::abs (lastOffBy) > relocationTolerance
+             && (offBy > 0.0) == (lastOffBy > 0.0) && previousBlockHadPosition)
         measuringTempo = true;
+
+    lastOffBy = offBy;
 
     if (measuringTempo && previousBlockHadPosition && hostPpq > previousPpq && expectedSamples > 0)
         measuredTempoBpm = (hostPpq - previousPpq) / expectedSamples * 60.0 * effectiveSampleRate;
@@ -213,6 +215,14 @@ void HostPlayHeadClock::followTheHostsAdvance (double offBy) noexcept
         countShift += countDrift;
         countDrift = 0.0;
     }
+}
+
+void HostPlayHeadClock::forgetTheHostsAdvance() noexcept
+{
+    countShift = 0.0;
+    countDrift = 0.0;
+    lastOffBy = 0.0;
+    measuringTempo = false;
 }
 
 int HostPlayHeadClock::takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept
@@ -254,8 +264,11 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
             const double offBy = hostPpq - expectedPpq;
             relocated = std::abs (offBy) > relocationTolerance && !isRunningOn();
 
-            // The count follows the host's own advance, so that the notes stay on its grid.
-            if (!relocated)
+            // The count follows the host's own advance, so that the notes stay on its grid; a
+            // jump starts it again, at the tempo the host gives.
+            if (relocated)
+                forgetTheHostsAdvance();
+            else
                 followTheHostsAdvance (offBy);
         }
 
@@ -316,7 +329,7 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
             previousPpq = noPosition;
             nextBeat = noPosition;
             expectedPpq = noPosition;
-            countDrift = 0.0;
+            forgetTheHostsAdvance();
         }
     }
     else if (!wasHostPlaying)

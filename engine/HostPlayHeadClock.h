@@ -97,6 +97,8 @@ private:
     bool isRunningOn() const noexcept;
     /** The count's tempo and its shift (countShift) from this block's position. */
     void followTheHostsAdvance (double offBy) noexcept;
+    /** After a jump or a stop: what the count followed of the host is forgotten. */
+    void forgetTheHostsAdvance() noexcept;
     /** Takes up the countShift; returns the samples of this block in which the
         count waits for the host. */
     int takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept;
@@ -124,6 +126,7 @@ private:
     int expectedSamples = 0;         // the samples of the block that ran on to it
     double countShift = 0.0;         // beats the host ran on beyond the count, < 0 behind it
     double countDrift = 0.0;         // what the host ran on beyond the count, not yet taken up
+    double lastOffBy = 0.0;          // the last block's position off where the count expected it
     double lastBlockTempoBpm = 120.0; // the tempo the host gave for the last block
     bool previousBlockHadPosition = false;
     bool measuringTempo = false;     // the count runs at the host's measured rate (measuredTempoBpm)

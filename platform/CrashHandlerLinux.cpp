@@ -172,17 +172,25 @@ namespace
             return true;
         }
 
-        for (const auto signalNumber : crashSignals)
-        {
-            struct sigaction current;
-
-            if (::sigaction (signalNumber, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) == 0
-                || reinterpret_cast<std::uintptr_t> (current.sa_sigaction) != expected)
-                return false;
-        }
+        // Each signal's action is exchanged in one call, so that a handler another thread sets
+        // meanwhile is never overwritten: one that is not the expected one is put back, with
+        // the signals already exchanged, and ours stays.
+        struct sigaction replaced[crashSignalCount];
 
         for (int i = 0; i < crashSignalCount; ++i)
-            ::sigaction (crashSignals[i], replacement != 0 ? &ours : &previous.actions[i], nullptr);
+        {
+            const bool exchanged =
+                ::sigaction (crashSignals[i], replacement != 0 ? &ours : &previous.actions[i], &replaced[i]) == 0;
+
+            if (exchanged && (replaced[i].sa_flags & SA_SIGINFO) != 0
+                && reinterpret_cast<std::uintptr_t> (replaced[i].sa_sigaction) == expected)
+                continue;
+
+            for (int undo = exchanged ? i : i - 1; undo >= 0; --undo)
+                ::sigaction (crashSignals[undo], &replaced[undo], nullptr);
+
+            return false;
+        }
 
         return true;
     }
@@ -286,8 +294,16 @@ namespace
 
         if (found >= 0)
         {
+            // The block must be memory of this process that holds the mark (mincore fails for
+            // an address with nothing mapped).
+            unsigned char resident = 0;
+            const auto page = (std::uintptr_t)::sysconf (_SC_PAGESIZE);
+
             if (::pread (found, &name, sizeof (name), 0) == (ssize_t)sizeof (name)
-                && name.mark == CrashHookBlock::layoutMark && name.address != 0)
+                && name.mark == CrashHookBlock::layoutMark && name.address != 0 && page != 0
+                && name.address % page == 0
+                && ::mincore (reinterpret_cast<void*> (name.address), sizeof (CrashHookBlock), &resident) == 0
+                && reinterpret_cast<CrashHookBlock*> (name.address)->mark.load() == CrashHookBlock::layoutMark)
                 return reinterpret_cast<CrashHookBlock*> (name.address);
 
             return nullptr;

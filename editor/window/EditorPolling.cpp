@@ -102,7 +102,9 @@ void VarnixAudioProcessorEditor::runStandaloneAutomaticStore (std::int64_t now)
     if (stamp <= 0 || now - stamp <= automaticStoreDelayMs)
         return;
 
+    // The edit no longer waits: the window seen shown meanwhile says nothing of the next one.
     editoraccess::takePatternEditTime (processor);
+    seenShown = false;
     const auto pattern = editoraccess::getCurrentPattern (processor);
     if (!processor.isPatternModified (pattern))
         return;

@@ -785,6 +785,7 @@ TEST (HostPlayHeadClock, AfterAJumpTheNotesComeAsFromAHostThatStartedThere)
         { "forward a beat and a quarter", 30000 },
         { "back past two beats", -50000 },
         { "one block", 512 },
+        { "most of a block", 400 },
         { "to a sample on no step", 30256 - 320 },
         { "back onto a beat", 96000 - 120320 },
     };

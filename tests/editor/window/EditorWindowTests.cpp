@@ -680,6 +680,43 @@ TEST_F (EditorWindowTest, StandaloneEditWaitingForItsStoreIsStoredAndToldWhenThe
     internal->removeListener (&recorder);
 }
 
+// The window seen shown while an earlier edit waited says nothing of a later one: an edit made
+// while the host keeps the window hidden (a mapped controller) takes the automatic store's
+// way, not a close's.
+TEST_F (EditorWindowTest, AWindowSeenShownForAnEditAlreadyStoredAutomaticallyIsNoCloseForALaterEdit)
+{
+    auto& e = openEditorOnAnEditedPattern (true);
+    ASSERT_NE (e.getPeer(), nullptr);
+    auto* internal = processor->getParameterState().getParameter ("internal");
+    ASSERT_NE (internal, nullptr);
+    InternalTouches recorder;
+    internal->addListener (&recorder);
+
+    {
+        const platform::ScopedWindowHiddenOverride shown (false);
+        e.uiTimerCallback();
+        // The automatic store takes the edit (its edit copy; the pattern stays edited).
+        const platform::ScopedTimeOverride later (platform::currentTimeMillis() + 60'000);
+        e.uiTimerCallback();
+    }
+    ASSERT_EQ (editoraccess::getPatternEditTime (*processor), 0);
+    const auto toldBefore = recorder.calls.size();
+
+    // The host hides the window; then the pattern is edited again.
+    {
+        const platform::ScopedWindowHiddenOverride hidden (true);
+        state().setProperty (StateIds::swing, 43, processor->getUndoManager());
+        processor->markPatternEdited();
+        e.uiTimerCallback();
+        EXPECT_GT (editoraccess::getPatternEditTime (*processor), 0);
+        EXPECT_EQ (recorder.calls.size(), toldBefore);
+    }
+
+    e.removeFromDesktop();
+    closeEditor();
+    internal->removeListener (&recorder);
+}
+
 TEST_F (EditorWindowTest, StandaloneTimerTellsTheHostOfAChangedSettingOrMappingOnceItIs500MsOld)
 {
     struct Recorder : juce::AudioProcessorParameter::Listener
