@@ -8,6 +8,8 @@
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
+#include "platform/FileChooserSeam.h"
+#include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "widgets/UIDialog.h"
 #include "widgets/UIFader.h"
@@ -239,5 +241,192 @@ TEST_F (KeysWhereTheMusicianTypes, NoButtonOfTheWindowItsDialogsOrQuestionsTakes
     UIMessageBox box (&e, processor->getTheme(), processor->getSkinDrawables(), "text", "title", 4, 3, 300);
     box.show();
     EXPECT_EQ (buttonsTakingTheKeys (box).joinIntoString (", "), "");
+}
+} // namespace
+
+//==============================================================================
+// Escape and Return in the dialogs and questions
+
+namespace
+{
+TEST_F (KeysWhereTheMusicianTypes, EscapeClosesEveryDialog)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    auto& e = open (Edition::maxForLive);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> dialogs {
+        { "information", [&] { e.showApplicationInformationDialog(); } },
+        { "settings", [&] { e.showGlobalSettingsDialog(); } },
+        { "mapping", [&] { e.showMappingDialog(); } },
+        { "MIDI controllers", [&] { e.showMidiControllersDialog (0); } },
+        { "MIDI play", [&] { e.showMidiPlayDialog(); } },
+        { "thru", [&] { e.showMidiThruDialog(); } },
+    };
+    for (const auto& [name, show] : dialogs)
+    {
+        for (const bool focusInside : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name) + (focusInside ? ", the keys inside the dialog" : ", the keys on the window"));
+            // The status bar takes no focus: the window's shortcuts have the keys.
+            window->click ({ 20.0f, (float)e.getHeight() - 8.0f });
+            show();
+            ASSERT_TRUE (test::pumpMessages());
+            ASSERT_TRUE (e.isDialogOpen());
+            if (focusInside)
+            {
+                e.getCurrentDialog()->setWantsKeyboardFocus (true);
+                e.getCurrentDialog()->grabKeyboardFocus();
+                ASSERT_TRUE (e.getCurrentDialog()->hasKeyboardFocus (false));
+            }
+
+            EXPECT_TRUE (press (Key (Key::escapeKey)));
+            EXPECT_FALSE (e.isDialogOpen());
+            EXPECT_EQ (e.getCurrentDialog(), nullptr);
+            if (e.isDialogOpen())
+                e.getCurrentDialog()->closeDialog();
+            ASSERT_TRUE (test::pumpMessages());
+        }
+    }
+}
+
+/** The pattern slots' question: pattern 3 edited, instant store off, slot 5 clicked. */
+class SaveChangesQuestion : public KeysWhereTheMusicianTypes
+{
+protected:
+    ~SaveChangesQuestion() override { getAppSettings().instantPatternSave.set (false); }
+
+    UIMessageBox& ask()
+    {
+        auto& p = makeProcessor (Edition::standalone);
+        getAppSettings().instantPatternSave.set (false);
+        for (int n : { 3, 5 })
+            p.storePattern (n, true);
+        p.loadPattern (3);
+        state().setProperty (swing, 33, nullptr);
+        EXPECT_TRUE (p.isPatternModified (3));
+
+        auto& e = open();
+        window->click (at (e.getPatternControl()->getSlotButton (5)));
+        EXPECT_TRUE (test::pumpMessages());
+        auto* box = e.getPatternControl()->getSaveChangesBox();
+        EXPECT_NE (box, nullptr);
+        return *box;
+    }
+
+    float stored (int block) { return processor->getStoredValue (block, swing); }
+
+    const juce::Identifier swing { "swing" };
+};
+
+TEST_F (SaveChangesQuestion, ReturnAnswersAQuestionWithItsDefault)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    ask();
+    EXPECT_TRUE (press (Key (Key::returnKey)));
+
+    // Yes: the edits are stored into pattern 3, then pattern 5 is loaded.
+    EXPECT_EQ (editor->getPatternControl()->getSaveChangesBox(), nullptr);
+    EXPECT_FALSE (editor->isMessageBoxOpen());
+    EXPECT_EQ (processor->getCurrentPattern(), 5);
+    EXPECT_EQ (stored (3), VarnixAudioProcessor::toStoredValue (swing, 33));
+}
+
+TEST_F (SaveChangesQuestion, EscapeAnswersAQuestionAsItsCancelButtonDoes)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    ask();
+    EXPECT_TRUE (press (Key (Key::escapeKey)));
+
+    // Cancel: nothing stored, nothing loaded, the old slot selected again.
+    EXPECT_EQ (editor->getPatternControl()->getSaveChangesBox(), nullptr);
+    EXPECT_FALSE (editor->isMessageBoxOpen());
+    EXPECT_EQ (processor->getCurrentPattern(), 3);
+    EXPECT_EQ (editor->getPatternControl()->getCurrentSlot(), 3);
+    EXPECT_TRUE (editor->getPatternControl()->getSlotButton (3).getToggleState());
+    EXPECT_NE (stored (3), VarnixAudioProcessor::toStoredValue (swing, 33));
+    EXPECT_EQ ((int)state()[swing], 33);
+}
+
+TEST_F (KeysWhereTheMusicianTypes, EscapeSaysNoToTheMissingManualReturnSaysYes)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    int choosers = 0;
+    platform::setFileChooserOverride ([&] (const platform::FileChooserRequest&, platform::FileChooserCallback callback)
+                                      {
+                                          ++choosers;
+                                          callback ({});
+                                      });
+    auto& e = open();
+
+    e.openUserManual();
+    ASSERT_NE (e.getCurrentMessageBox(), nullptr);
+    EXPECT_EQ (e.getCurrentMessageBox()->getTitle(), "user manual not found");
+    EXPECT_TRUE (press (Key (Key::escapeKey)));
+    EXPECT_EQ (e.getCurrentMessageBox(), nullptr);
+    EXPECT_EQ (choosers, 0);
+
+    e.openUserManual();
+    ASSERT_NE (e.getCurrentMessageBox(), nullptr);
+    EXPECT_TRUE (press (Key (Key::returnKey)));
+    EXPECT_EQ (e.getCurrentMessageBox(), nullptr);
+    EXPECT_EQ (choosers, 1);
+    platform::clearFileChooserOverride();
+}
+
+TEST_F (KeysWhereTheMusicianTypes, AQuestionOverADialogTakesTheKeysFirst)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    auto& e = open();
+    e.showGlobalSettingsDialog();
+    ASSERT_TRUE (test::pumpMessages());
+    e.confirmInitializePattern();
+    ASSERT_NE (e.getCurrentMessageBox(), nullptr);
+
+    // No: the pattern stays; the dialog under the question stays open for the next Escape.
+    state().setProperty ("swing", 41, nullptr);
+    EXPECT_TRUE (press (Key (Key::escapeKey)));
+    EXPECT_EQ (e.getCurrentMessageBox(), nullptr);
+    EXPECT_EQ ((int)state()["swing"], 41);
+    EXPECT_TRUE (e.isDialogOpen());
+
+    EXPECT_TRUE (press (Key (Key::escapeKey)));
+    EXPECT_FALSE (e.isDialogOpen());
+}
+} // namespace
+
+namespace
+{
+TEST_F (SaveChangesQuestion, NoPopupWhileAQuestionWaits)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    auto& p = makeProcessor (Edition::standalone);
+    getAppSettings().instantPatternSave.set (false);
+    for (int n : { 3, 5 })
+        p.storePattern (n, true);
+    p.loadPattern (3);
+    state().setProperty (swing, 33, nullptr);
+    auto& e = open();
+    auto& control = *e.getPatternControl();
+
+    // A right-click on another slot: the press selects it and asks, the release would
+    // open the copy popup of the pattern selected.
+    window->click (at (control.getSlotButton (5)), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (test::pumpMessages());
+    ASSERT_NE (control.getSaveChangesBox(), nullptr);
+    EXPECT_EQ (control.getCopyPopup(), nullptr);
+
+    // The question's answer decides what is loaded; nothing opened over it meanwhile.
+    EXPECT_TRUE (press (Key (Key::escapeKey)));
+    EXPECT_EQ (control.getSaveChangesBox(), nullptr);
+    EXPECT_EQ (control.getCopyPopup(), nullptr);
+    EXPECT_EQ (p.getCurrentPattern(), 3);
+
+    // Without a question the right-click opens the popup of the pattern it selected.
+    p.storePattern (3, true);
+    window->click (at (control.getSlotButton (5)), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (test::pumpMessages());
+    EXPECT_EQ (control.getSaveChangesBox(), nullptr);
+    EXPECT_EQ (p.getCurrentPattern(), 5);
+    EXPECT_NE (control.getCopyPopup(), nullptr);
 }
 } // namespace
