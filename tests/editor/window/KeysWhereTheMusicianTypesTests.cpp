@@ -191,18 +191,18 @@ TEST_F (KeysWhereTheMusicianTypes, ReturnDoesNotOpenTheSettingsAgainAfterTheyClo
     EXPECT_EQ (e.getCurrentDialog(), nullptr);
 }
 
-/** Every button inside the component, its own included. */
-void collectButtons (juce::Component& c, std::vector<juce::Button*>& found)
+/** Every button and choice box inside the component, its own included. */
+void collectButtons (juce::Component& c, std::vector<juce::Component*>& found)
 {
-    if (auto* b = dynamic_cast<juce::Button*> (&c))
-        found.push_back (b);
+    if (dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::ComboBox*> (&c) != nullptr)
+        found.push_back (&c);
     for (auto* child : c.getChildren())
         collectButtons (*child, found);
 }
 
 juce::StringArray buttonsTakingTheKeys (juce::Component& scope)
 {
-    std::vector<juce::Button*> buttons;
+    std::vector<juce::Component*> buttons;
     collectButtons (scope, buttons);
     juce::StringArray names;
     for (auto* b : buttons)
@@ -211,7 +211,7 @@ juce::StringArray buttonsTakingTheKeys (juce::Component& scope)
     return names;
 }
 
-TEST_F (KeysWhereTheMusicianTypes, NoButtonOfTheWindowItsDialogsOrQuestionsTakesTheKeys)
+TEST_F (KeysWhereTheMusicianTypes, NoButtonOrChoiceBoxOfTheWindowItsDialogsOrQuestionsTakesTheKeys)
 {
     VARNIX_REQUIRE_DISPLAY();
     auto& e = open (Edition::maxForLive);
