@@ -69,12 +69,14 @@ namespace
 
         // The name's baseline where a centred text has it, so that black and white keys'
         // names stand on one line.
-        const auto baseline = area.getY() + (area.getHeight() - nameFont.getHeight()) * 0.5f + nameFont.getAscent();
+        const auto baseline =
+            area.getY() + (area.getHeight() - nameFont.getHeight()) * 0.5f + nameFont.getAscent();
 
         const auto groupWidth = nameInk.getWidth() + nameGap + sharpInk.getWidth();
         auto nameLeft = area.getCentreX() - groupWidth * 0.5f;
         // The sharp's right edge stays a gap inside the key.
-        nameLeft = juce::jmin (nameLeft, area.getRight() - gap - sharpInk.getWidth() - nameGap - nameInk.getWidth());
+        nameLeft =
+            juce::jmin (nameLeft, area.getRight() - gap - sharpInk.getWidth() - nameGap - nameInk.getWidth());
         nameLeft = juce::jmax (nameLeft, area.getX());
         const auto sharpLeft = nameLeft + nameInk.getWidth() + nameGap;
 
@@ -84,7 +86,8 @@ namespace
 
         g.saveState();
         g.reduceClipRegion (area.toNearestIntEdges());
-        g.drawSingleLineText (name, juce::roundToInt (nameLeft - nameInk.getX()), juce::roundToInt (baseline));
+        g.drawSingleLineText (name, juce::roundToInt (nameLeft - nameInk.getX()),
+                              juce::roundToInt (baseline));
         g.setFont (sharpFont);
         // Whole pixels towards the inside of the key, never onto its edges.
         g.drawSingleLineText ("#", (int)std::floor (sharpLeft - sharpInk.getX()),

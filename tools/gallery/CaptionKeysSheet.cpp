@@ -21,7 +21,8 @@ juce::Image captionKeysSheet (Theme& theme, SkinDrawables& skin)
         UIStepScalePitch keyboard ("uiScalePitch", theme, skin);
         keyboard.setSize ((int)(32.0f * scale), (int)(214.0f * scale));
         keyboard.setScaleNotes (0xfff);
-        pictures.emplace_back ("scale " + juce::String (scale, 1) + ", x3", keyboard.createComponentSnapshot (keyboard.getLocalBounds(), true, 1.0f));
+        pictures.emplace_back ("scale " + juce::String (scale, 1) + ", x3",
+                               keyboard.createComponentSnapshot (keyboard.getLocalBounds(), true, 1.0f));
     }
     applyUIScale (1.0f, skin, { &base }, theme, nullptr);
 

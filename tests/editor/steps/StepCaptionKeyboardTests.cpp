@@ -286,9 +286,9 @@ TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAtEve
     const auto ground = juce::Colour::fromString (theme.getColourText ("step-scale-black-backcolor-enabled"));
     auto isInk = [&] (juce::Colour c)
     {
-        return std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
-                   + std::abs (c.getBlue() - ground.getBlue())
-               > 24;
+        return std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen()) +
+                   std::abs (c.getBlue() - ground.getBlue()) >
+               24;
     };
 
     for (const float scale : { 1.0f, 1.5f, 2.0f })

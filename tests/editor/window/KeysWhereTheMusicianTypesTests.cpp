@@ -7,8 +7,8 @@
 #include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/ProcessorTestSupport.h"
 #include "platform/FileChooserSeam.h"
+#include "processor/ProcessorTestSupport.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "widgets/UIDialog.h"
@@ -40,8 +40,8 @@ juce::StringArray differences (const juce::ValueTree& before, const juce::ValueT
     {
         const juce::Identifier id (name);
         if (before.getProperty (id) != after.getProperty (id))
-            found.add (path + name + ": " + before.getProperty (id).toString() + " -> "
-                       + after.getProperty (id).toString());
+            found.add (path + name + ": " + before.getProperty (id).toString() + " -> " +
+                       after.getProperty (id).toString());
     }
     const auto children = juce::jmin (before.getNumChildren(), after.getNumChildren());
     for (int i = 0; i < children; ++i)
@@ -137,30 +137,31 @@ TEST_P (ClickThenReturn, ReturnAfterAClickLeavesTheStepAlone)
 
 INSTANTIATE_TEST_SUITE_P (
     EveryPartOfAStepColumn, ClickThenReturn,
-    ::testing::Values (
-        ClickRow { "OctaveValue",
-                   [] (auto& t, auto& w, UIStep& s) { w.click (t.at (*s.getValueLabel (mastertools::octave))); } },
-        ClickRow { "OctaveValueDoubleClick",
-                   [] (auto& t, auto& w, UIStep& s)
-                   {
-                       const auto p = t.at (*s.getValueLabel (mastertools::octave));
-                       w.click (p);
-                       w.click (p);
-                   } },
-        ClickRow { "PitchLane", [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getPitchCell())); } },
-        ClickRow { "FaderClick",
-                   [] (auto& t, auto& w, UIStep& s) { w.click (t.at (*s.getFader (mastertools::pitch))); } },
-        ClickRow { "FaderDrag",
-                   [] (auto& t, auto& w, UIStep& s)
-                   {
-                       const auto p = t.at (*s.getFader (mastertools::octave));
-                       w.mouseDown (p);
-                       w.mouseDrag (p.translated (0.0f, -6.0f));
-                       w.mouseUp (p.translated (0.0f, -6.0f));
-                   } },
-        ClickRow { "PitchDice",
-                   [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getRandomButton (mastertools::pitch))); } },
-        ClickRow { "StepSwitch", [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getStepModeButton())); } }),
+    ::testing::Values (ClickRow { "OctaveValue", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (*s.getValueLabel (mastertools::octave))); } },
+                       ClickRow { "OctaveValueDoubleClick",
+                                  [] (auto& t, auto& w, UIStep& s)
+                                  {
+                                      const auto p = t.at (*s.getValueLabel (mastertools::octave));
+                                      w.click (p);
+                                      w.click (p);
+                                  } },
+                       ClickRow { "PitchLane",
+                                  [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getPitchCell())); } },
+                       ClickRow { "FaderClick", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (*s.getFader (mastertools::pitch))); } },
+                       ClickRow { "FaderDrag",
+                                  [] (auto& t, auto& w, UIStep& s)
+                                  {
+                                      const auto p = t.at (*s.getFader (mastertools::octave));
+                                      w.mouseDown (p);
+                                      w.mouseDrag (p.translated (0.0f, -6.0f));
+                                      w.mouseUp (p.translated (0.0f, -6.0f));
+                                  } },
+                       ClickRow { "PitchDice", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (s.getRandomButton (mastertools::pitch))); } },
+                       ClickRow { "StepSwitch", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (s.getStepModeButton())); } }),
     [] (const ::testing::TestParamInfo<ClickRow>& info) { return std::string (info.param.name); });
 
 TEST_F (KeysWhereTheMusicianTypes, ReturnDoesNotOpenTheSettingsAgainAfterTheyClosed)
@@ -267,7 +268,8 @@ TEST_F (KeysWhereTheMusicianTypes, EscapeClosesEveryDialog)
     {
         for (const bool focusInside : { false, true })
         {
-            SCOPED_TRACE (juce::String (name) + (focusInside ? ", the keys inside the dialog" : ", the keys on the window"));
+            SCOPED_TRACE (juce::String (name) +
+                          (focusInside ? ", the keys inside the dialog" : ", the keys on the window"));
             // The status bar takes no focus: the window's shortcuts have the keys.
             window->click ({ 20.0f, (float)e.getHeight() - 8.0f });
             show();
@@ -352,11 +354,12 @@ TEST_F (KeysWhereTheMusicianTypes, EscapeSaysNoToTheMissingManualReturnSaysYes)
 {
     VARNIX_REQUIRE_DISPLAY();
     int choosers = 0;
-    platform::setFileChooserOverride ([&] (const platform::FileChooserRequest&, platform::FileChooserCallback callback)
-                                      {
-                                          ++choosers;
-                                          callback ({});
-                                      });
+    platform::setFileChooserOverride (
+        [&] (const platform::FileChooserRequest&, platform::FileChooserCallback callback)
+        {
+            ++choosers;
+            callback ({});
+        });
     auto& e = open();
 
     e.openUserManual();
@@ -443,10 +446,10 @@ TEST (TextFieldFocus, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
                     "pointer and keys through the X server's XTEST extension";
 }
 #else
- #include <X11/Xlib.h>
- #include <X11/Xutil.h>
- #include <X11/extensions/XTest.h>
- #include <X11/keysym.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -478,7 +481,8 @@ public:
     {
         if (hostWindow == 0)
         {
-            hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 1800, 1400, 200, 200, 0, 0, 0);
+            hostWindow =
+                XCreateSimpleWindow (display, DefaultRootWindow (display), 1800, 1400, 200, 200, 0, 0, 0);
             XSelectInput (display, hostWindow, StructureNotifyMask);
             XMapWindow (display, hostWindow);
             XEvent event;
@@ -535,7 +539,8 @@ TEST_F (KeysWhereTheMusicianTypes, TypedDigitsReachTheFieldWithoutTheWindowsFocu
 
     // Then the host's window took the focus.
     ASSERT_TRUE (x.focusTheHostsWindow());
-    ASSERT_TRUE (test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }));
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }));
 
     // "Custom" from 1/16, a click into its numerator, "3" typed and Return.
     state().setProperty ("notelength", 5, nullptr);
