@@ -18,6 +18,8 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -239,6 +241,8 @@ protected:
         content = *found;
         const auto agreement = grabContent();
         savePicture (agreement, round + "-1-agreement");
+        EXPECT_TRUE (agreementStartsWithItsWholeHeading (agreement))
+            << "the agreement's first line is not drawn whole at the top of its box";
 
         juce::Image options;
         ASSERT_TRUE (clickForNextPage ({ 448, 462 }, agreement, options))
@@ -312,6 +316,83 @@ protected:
                 if (finished.getPixelAt (x, y).getARGB() != 0xFF303030u)
                     return true;
         return false;
+    }
+
+    /** The rows of the area in which something is drawn on the background colour, as bands
+        of consecutive rows (top, bottom exclusive). */
+    static std::vector<juce::Range<int>> inkBands (const juce::Image& picture, juce::Rectangle<int> area,
+                                                   juce::Colour background)
+    {
+        std::vector<juce::Range<int>> bands;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            bool ink = false;
+            for (int x = area.getX(); x < area.getRight() && !ink; ++x)
+                ink = std::abs (picture.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.15f;
+            if (!ink)
+                continue;
+            if (!bands.empty() && bands.back().getEnd() == y)
+                bands.back().setEnd (y + 1);
+            else
+                bands.push_back ({ y, y + 1 });
+        }
+        return bands;
+    }
+
+    /** The agreement's box (x 12, y 50 of the page, 1 pixel of border) shows its heading
+        whole: empty rows below the border, then the heading's letters (at least 7 rows of
+        capitals), then the empty line that follows it in the text. */
+    static bool agreementStartsWithItsWholeHeading (const juce::Image& content)
+    {
+        const int top = 84 + 50 + 1;
+        const auto bands = inkBands (content, { 20, top, 540, 60 }, juce::Colour (0xFF404040u));
+        return bands.size() >= 2 && bands[0].getStart() >= top + 2 && bands[0].getLength() >= 7 &&
+               bands[1].getStart() - bands[0].getEnd() >= 12;
+    }
+
+    /** The paragraphs the finish page's text box shows: groups of text lines set apart by
+        an empty line. 0 without the box. */
+    static int paragraphsBelowTheLine (const juce::Image& finished)
+    {
+        if (!showsTextBelowTheLine (finished))
+            return 0;
+        const auto bands = inkBands (finished, { 20, 84 + 114, 540, 232 }, juce::Colour (0xFF404040u));
+        int paragraphs = bands.empty() ? 0 : 1;
+        for (std::size_t i = 1; i < bands.size(); ++i)
+            if (bands[i].getStart() - bands[i - 1].getEnd() >= 12)
+                ++paragraphs;
+        return paragraphs;
+    }
+
+    /** The system's removals at its next start (PendingFileRenameOperations) as Wine's reg
+        tool lists them, each as the file of this machine it names. */
+    static juce::Array<juce::File> removalsAtRestart()
+    {
+        auto command = winetest::wineCommand ("reg");
+        command.addArray ({ "query", "HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "/v",
+                            "PendingFileRenameOperations" });
+        const auto listed = bundletest::runProcess (command);
+        juce::Array<juce::File> files;
+        const auto text = juce::String::fromUTF8 (listed.output.c_str()).fromFirstOccurrenceOf ("REG_MULTI_SZ", false, false);
+        for (auto entry : juce::StringArray::fromLines (text.trim().replace ("\\0", "\n")))
+        {
+            entry = entry.trim();
+            if (entry.startsWith ("\\??\\"))
+                entry = entry.substring (4);
+            if (entry.startsWithIgnoreCase ("C:\\"))
+                files.add (winetest::wineDriveC().getChildFile (entry.substring (3).replaceCharacter ('\\', '/')));
+        }
+        return files;
+    }
+
+    /** Every listed removal at the next start that names nothing any more. */
+    static juce::StringArray removalsOfWhatIsGone()
+    {
+        juce::StringArray gone;
+        for (const auto& file : removalsAtRestart())
+            if (!file.exists() && !file.isSymbolicLink())
+                gone.add (file.getFullPathName());
+        return gone;
     }
 
     juce::Image lastFinished;
@@ -460,4 +541,46 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
     EXPECT_FALSE (showsTextBelowTheLine (lastFinished));
     EXPECT_EQ (vst3FilesBelow (vst3Folder()).size(), 1);
     EXPECT_TRUE (vst3FilesBelow (workFolder).isEmpty());
+
+    // Two installs in a row since the upgrade the host held: the system is left nothing to
+    // remove that is gone already.
+    EXPECT_EQ (removalsOfWhatIsGone(), juce::StringArray());
+}
+
+TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlugIn)
+{
+    const auto workFolder = winetest::wineDriveC().getChildFile ("ProgramData/Morvelquintas/Varnix/Installing");
+    (void)workFolder.deleteRecursively();
+    const auto elsewhere = winetest::wineDriveC().getChildFile ("elsewhere");
+    (void)elsewhere.deleteRecursively();
+    const auto theirs = elsewhere.getChildFile ("Contents/x86_64-win/Varnix.vst3");
+    ASSERT_TRUE (theirs.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+
+    prepareUserLibrary();
+    installThroughThePages ("link-1-install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
+
+    // A link inside the installed bundle, as a user's tools leave one (a Unix link, which
+    // Wine's own calls follow).
+    const auto link = vst3Folder().getChildFile ("Varnix.vst3/Contents/Resources/linked");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    installThroughThePages ("link-2-upgrade", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+    if (HasFatalFailure())
+        return;
+    checkInstalled();
+
+    // No host runs: the finish page says what stays and why, in one paragraph, and asks
+    // nobody to restart anything; nothing is left to the system's next start.
+    EXPECT_EQ (paragraphsBelowTheLine (lastFinished), 1) << "the finish page says more than what the link left";
+    EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+    for (const auto& file : removalsAtRestart())
+        EXPECT_FALSE (file.isAChildOf (workFolder)) << file.getFullPathName();
+    EXPECT_EQ (removalsOfWhatIsGone(), juce::StringArray());
+
+    (void)workFolder.deleteRecursively();
+    (void)elsewhere.deleteRecursively();
 }
