@@ -318,18 +318,20 @@ protected:
         return false;
     }
 
-    /** The rows of the area in which something is drawn on the background colour, as bands
-        of consecutive rows (top, bottom exclusive). */
+    /** The rows of the area in which text is drawn on the background colour, as bands of
+        consecutive rows (top, bottom exclusive). */
     static std::vector<juce::Range<int>> inkBands (const juce::Image& picture, juce::Rectangle<int> area,
                                                    juce::Colour background)
     {
         std::vector<juce::Range<int>> bands;
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
-            bool ink = false;
-            for (int x = area.getX(); x < area.getRight() && !ink; ++x)
-                ink = std::abs (picture.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.15f;
-            if (!ink)
+            // A row of text leaves gaps between its letters; a border drawn across the
+            // whole area leaves none and is no text.
+            int inked = 0;
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                inked += std::abs (picture.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.15f ? 1 : 0;
+            if (inked == 0 || inked > area.getWidth() * 9 / 10)
                 continue;
             if (!bands.empty() && bands.back().getEnd() == y)
                 bands.back().setEnd (y + 1);
@@ -529,6 +531,19 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
                                         juce::File::getSeparatorString() + "Varnix.vst3" }));
         EXPECT_EQ (vst3FilesBelow (workFolder).size(), 1) << "the old library is not set aside";
         EXPECT_TRUE (showsTextBelowTheLine (lastFinished)) << "the finish page does not ask to restart the host";
+
+        // What the host holds is left to the system's next start, each entry once.
+        juce::StringArray listed;
+        for (const auto& file : removalsAtRestart())
+            if (file.isAChildOf (workFolder))
+            {
+                EXPECT_TRUE (file.exists()) << file.getFullPathName();
+                listed.add (file.getFullPathName());
+            }
+        EXPECT_FALSE (listed.isEmpty()) << "nothing of the held bundle is left to the system's next start";
+        auto once = listed;
+        once.removeDuplicates (false);
+        EXPECT_EQ (once, listed);
         host.stop();
     }
     winetest::waitForWine();
