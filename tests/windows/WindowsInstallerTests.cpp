@@ -366,25 +366,94 @@ protected:
         return paragraphs;
     }
 
-    /** The system's removals at its next start (PendingFileRenameOperations) as Wine's reg
-        tool lists them, each as the file of this machine it names. */
+    /** The system's removals at its next start (PendingFileRenameOperations), each as the
+        file of this machine it names, read from the prefix's registry file as Wine left it
+        (with no Wine process running): a Wine program started to ask would start the prefix
+        anew, which carries out the removals first, as a Windows start does. */
     static juce::Array<juce::File> removalsAtRestart()
     {
-        auto command = winetest::wineCommand ("reg");
-        command.addArray ({ "query", "HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "/v",
-                            "PendingFileRenameOperations" });
-        const auto listed = bundletest::runProcess (command);
-        juce::Array<juce::File> files;
-        const auto text = juce::String::fromUTF8 (listed.output.c_str()).fromFirstOccurrenceOf ("REG_MULTI_SZ", false, false);
-        for (auto entry : juce::StringArray::fromLines (text.trim().replace ("\\0", "\n")))
+        const auto lines = juce::StringArray::fromLines (
+            juce::File (VARNIX_WINE_PREFIX).getChildFile ("system.reg").loadFileAsString());
+        juce::String value;
+        bool inKey = false;
+        for (int i = 0; i < lines.size(); ++i)
         {
-            entry = entry.trim();
-            if (entry.startsWith ("\\??\\"))
-                entry = entry.substring (4);
-            if (entry.startsWithIgnoreCase ("C:\\"))
-                files.add (winetest::wineDriveC().getChildFile (entry.substring (3).replaceCharacter ('\\', '/')));
+            if (lines[i].startsWith ("["))
+                inKey = lines[i].startsWithIgnoreCase ("[System\\\\CurrentControlSet\\\\Control\\\\Session Manager]");
+            else if (inKey && lines[i].startsWith ("\"PendingFileRenameOperations\"="))
+            {
+                value = lines[i].fromFirstOccurrenceOf ("=", false, false);
+                while (value.endsWithChar ('\\') && i + 1 < lines.size())
+                    value = value.dropLastCharacters (1) + lines[++i].trim();
+                break;
+            }
+        }
+
+        // Wine writes the strings as text, str(7):"...", with \\ \" \0 and \xNNNN escapes, or
+        // as UTF-16 bytes, hex(7):5c,00,...; each string ends in a zero, a pair of them per
+        // operation: the source, and the destination (empty for a removal).
+        juce::StringArray strings;
+        juce::String current;
+        const auto endString = [&]
+        {
+            strings.add (current);
+            current.clear();
+        };
+        if (value.startsWith ("str(7):\""))
+        {
+            const auto text = value.substring (8).upToLastOccurrenceOf ("\"", false, false);
+            for (int i = 0; i < text.length(); ++i)
+            {
+                if (text[i] != '\\' || i + 1 >= text.length())
+                {
+                    current += juce::String::charToString (text[i]);
+                    continue;
+                }
+                const auto escaped = text[++i];
+                if (escaped == '0')
+                    endString();
+                else if (escaped == 'x')
+                {
+                    int digits = 0;
+                    while (digits < 4 && i + 1 < text.length() && juce::CharacterFunctions::getHexDigitValue (text[i + 1]) >= 0)
+                        ++digits, ++i;
+                    current += juce::String::charToString ((juce::juce_wchar) text.substring (i - digits + 1, i + 1).getHexValue32());
+                }
+                else
+                    current += juce::String::charToString (escaped);
+            }
+        }
+        else if (value.startsWith ("hex(7):"))
+        {
+            const auto bytes = juce::StringArray::fromTokens (value.substring (7), ",", "");
+            for (int i = 0; i + 1 < bytes.size(); i += 2)
+            {
+                const auto unit = (juce::juce_wchar) (bytes[i].getHexValue32() | (bytes[i + 1].getHexValue32() << 8));
+                if (unit == 0)
+                    endString();
+                else
+                    current += juce::String::charToString (unit);
+            }
+        }
+
+        juce::Array<juce::File> files;
+        for (int i = 0; i + 1 < strings.size(); i += 2)
+        {
+            auto source = strings[i];
+            if (source.startsWith ("\\??\\"))
+                source = source.substring (4);
+            if (strings[i + 1].isEmpty() && source.startsWithIgnoreCase ("C:\\"))
+                files.add (winetest::wineDriveC().getChildFile (source.substring (3).replaceCharacter ('\\', '/')));
         }
         return files;
+    }
+
+    static juce::String removalsAtRestartText()
+    {
+        juce::StringArray names;
+        for (const auto& file : removalsAtRestart())
+            names.add (file.getFullPathName());
+        return names.joinIntoString ("\n");
     }
 
     /** Every listed removal at the next start that names nothing any more. */
@@ -540,7 +609,8 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
                 EXPECT_TRUE (file.exists()) << file.getFullPathName();
                 listed.add (file.getFullPathName());
             }
-        EXPECT_FALSE (listed.isEmpty()) << "nothing of the held bundle is left to the system's next start";
+        EXPECT_FALSE (listed.isEmpty()) << "nothing of the held bundle is left to the system's next start: "
+                                        << removalsAtRestartText();
         auto once = listed;
         once.removeDuplicates (false);
         EXPECT_EQ (once, listed);
