@@ -110,7 +110,8 @@ bool isAdministratorsOnlyFolder (const juce::File& folder);
 /** Resets the permissions of the entry and of everything in it to what they inherit from
     the folder they are in (Windows: each entry's own access list emptied and its
     inheritance turned on, through its own handle, from the top down; links are left as
-    they are). Linux, whose files inherit nothing, keeps their mode bits. False with errno
+    they are, and so is a file with other names, a hard link, its link count read from its
+    handle: its list is the file's, whose other names may lie anywhere). Linux, whose files inherit nothing, keeps their mode bits. False with errno
     set when some entry could not be reset. */
 bool resetToInheritedPermissions (const juce::File& entry);
 

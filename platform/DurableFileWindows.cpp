@@ -211,12 +211,14 @@ bool resetToInheritedPermissions (const juce::File& entry)
         return windows::failWithLastError();
 
     // From the top down, each entry's inherited entries computed from its folder's, just
-    // reset; a link keeps what it has (the system takes a link's target's).
+    // reset; a link keeps what it has (the system takes a link's target's), and so does a
+    // file with other names (a hard link): its list is the file's, whose other names lie
+    // where the installer did not put them.
     windows::EntryWalk walk;
     walk.access = READ_CONTROL | WRITE_DAC;
     walk.beforeEntries = [&empty] (const windows::WalkedEntry& visited) -> DWORD
     {
-        if (visited.link)
+        if (visited.link || visited.otherNames)
             return ERROR_SUCCESS;
         return SetSecurityInfo (visited.handle, SE_FILE_OBJECT,
                                 DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,

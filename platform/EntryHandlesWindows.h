@@ -264,7 +264,21 @@ struct WalkedEntry
     const juce::File& path;
     EntryAttributes attributes; // the handle's, the test override's answer first
     bool link;                  // handled as itself: never entered
+    bool otherNames;            // a file with other names as well (a hard link): what is set on
+                                // it is set on the file every name stands for, so it is handled
+                                // as a link, whose target is not ours to change
 };
+
+/** Whether the open file has more names than this one (its link count, read from the
+    handle). A folder has one name. */
+inline bool hasOtherNames (HANDLE handle, const EntryAttributes& attributes)
+{
+    if ((attributes.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    FILE_STANDARD_INFO standard {};
+    return GetFileInformationByHandleEx (handle, FileStandardInfo, &standard, sizeof (standard)) &&
+           standard.NumberOfLinks > 1;
+}
 
 /** Called with each entry; returns ERROR_SUCCESS or the error that stops it. */
 using EntryVisitor = std::function<DWORD (const WalkedEntry&)>;
@@ -275,11 +289,17 @@ struct EntryWalk
     EntryVisitor beforeEntries; // a folder before its entries are walked (every other entry too)
     EntryVisitor afterEntries;  // each entry once its entries (a folder's) were walked and closed
     DWORD firstError = ERROR_SUCCESS;
+    bool unresolvedLinks = false; // an entry the system reached only as its link's target
+    bool refused = false;         // an entry the system refused otherwise (held open, denied)
 
     void fail (DWORD error)
     {
         if (firstError == ERROR_SUCCESS)
             firstError = error;
+        if (error == ERROR_CANT_RESOLVE_FILENAME)
+            unresolvedLinks = true;
+        else if (error != ERROR_DIR_NOT_EMPTY)
+            refused = true;
     }
 
     /** The entry `name` of the open folder (whose path the system gives as
@@ -321,7 +341,7 @@ struct EntryWalk
         }
 
         const bool link = isLink (listed) || isLink (held);
-        const WalkedEntry walked { entry.get(), path, held, link };
+        const WalkedEntry walked { entry.get(), path, held, link, !link && hasOtherNames (entry.get(), held) };
         system::entryChecked (path);
 
         if (beforeEntries)
@@ -346,7 +366,8 @@ struct EntryWalk
                           allWell;
         }
 
-        if (afterEntries)
+        // A folder that keeps an entry keeps its name too: nothing more is asked of it.
+        if (afterEntries && allWell)
             if (const auto stopped = afterEntries (walked); stopped != ERROR_SUCCESS)
             {
                 fail (stopped);

@@ -13,6 +13,36 @@ namespace
     std::mutex entryOverrideLock;
     std::shared_ptr<const EntryAttributesOverride> overrideSlot; // guarded by entryOverrideLock
     std::shared_ptr<const EntryCheckedHook> checkedHookSlot;     // guarded by entryOverrideLock
+    std::shared_ptr<const RemovalRefusal> refusalSlot;           // guarded by entryOverrideLock
+    juce::StringArray* restartListSlot = nullptr;                // guarded by entryOverrideLock
+
+    juce::StringArray* restartListOverride()
+    {
+        const std::lock_guard<std::mutex> lock (entryOverrideLock);
+        return restartListSlot;
+    }
+
+    /** The path itself or one below it: the system's list names what lies below a folder
+        by its own full path. */
+    bool isOrLiesBelow (const juce::String& listed, const juce::String& path)
+    {
+        const auto separator = juce::File::getSeparatorString();
+        const auto folder = path.endsWith (separator) ? path : path + separator;
+       #if JUCE_WINDOWS
+        return listed.equalsIgnoreCase (path) || listed.startsWithIgnoreCase (folder);
+       #else
+        return listed == path || listed.startsWith (folder);
+       #endif
+    }
+
+    bool sameListedPath (const juce::String& a, const juce::String& b)
+    {
+       #if JUCE_WINDOWS
+        return a.equalsIgnoreCase (b);
+       #else
+        return a == b;
+       #endif
+    }
 } // namespace
 
 juce::StringArray listEntryNames (const juce::File& folder)
@@ -22,7 +52,14 @@ juce::StringArray listEntryNames (const juce::File& folder)
 
 bool removeEntry (const juce::File& path)
 {
-    return path.getFullPathName().isEmpty() || system::removeEntryTree (path);
+    LeftEntries left;
+    return removeEntry (path, left);
+}
+
+bool removeEntry (const juce::File& path, LeftEntries& left)
+{
+    left = {};
+    return path.getFullPathName().isEmpty() || system::removeEntryTree (path, left);
 }
 
 bool removeFileOrEmptyFolder (const juce::File& path)
@@ -37,7 +74,78 @@ bool removeFileOrEmptyFolder (const juce::File& path)
 
 bool removeEntryAtRestart (const juce::File& path)
 {
-    return path.getFullPathName().isNotEmpty() && system::removeEntryAtRestart (path);
+    if (path.getFullPathName().isEmpty())
+        return false;
+
+    auto* const overridden = restartListOverride();
+    const auto listed = overridden != nullptr ? *overridden : system::listRemovalsAtRestart();
+    return system::forEachEntryToRemoveAtRestart (
+        path,
+        [&] (const juce::File& entry)
+        {
+            const auto name = entry.getFullPathName();
+            for (const auto& already : listed)
+                if (sameListedPath (already, name))
+                    return true; // each entry once, however often a job asks
+
+            if (overridden == nullptr)
+                return system::scheduleRemovalAtRestart (entry);
+            const std::lock_guard<std::mutex> lock (entryOverrideLock);
+            if (restartListSlot != nullptr)
+                restartListSlot->add (name);
+            return true;
+        });
+}
+
+juce::StringArray listRemovalsAtRestart()
+{
+    if (auto* const overridden = restartListOverride())
+        return *overridden;
+    return system::listRemovalsAtRestart();
+}
+
+bool cancelRemovalAtRestart (const juce::File& path)
+{
+    const auto name = path.getFullPathName();
+    if (name.isEmpty())
+        return true;
+
+    const auto drop = [&name] (const juce::String& listed) { return isOrLiesBelow (listed, name); };
+    {
+        const std::lock_guard<std::mutex> lock (entryOverrideLock);
+        if (restartListSlot != nullptr)
+        {
+            for (int i = restartListSlot->size(); --i >= 0;)
+                if (drop ((*restartListSlot)[i]))
+                    restartListSlot->remove (i);
+            return true;
+        }
+    }
+    return system::cancelRemovalsAtRestart (drop);
+}
+
+void setRemovalsAtRestartOverride (juce::StringArray* list)
+{
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
+    restartListSlot = list;
+}
+
+void clearRemovalsAtRestartOverride()
+{
+    setRemovalsAtRestartOverride (nullptr);
+}
+
+void setRemovalRefusal (RemovalRefusal refusal)
+{
+    auto shared = std::make_shared<const RemovalRefusal> (std::move (refusal));
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
+    refusalSlot = std::move (shared);
+}
+
+void clearRemovalRefusal()
+{
+    const std::lock_guard<std::mutex> lock (entryOverrideLock);
+    refusalSlot.reset();
 }
 
 bool isOnSameVolume (const juce::File& first, const juce::File& second)
@@ -74,6 +182,16 @@ void clearEntryCheckedHook()
 
 namespace system
 {
+    int refusedRemoval (const juce::File& path)
+    {
+        std::shared_ptr<const RemovalRefusal> current;
+        {
+            const std::lock_guard<std::mutex> lock (entryOverrideLock);
+            current = refusalSlot;
+        }
+        return current != nullptr && *current ? (*current) (path) : 0;
+    }
+
     void entryChecked (const juce::File& path)
     {
         std::shared_ptr<const EntryCheckedHook> current;

@@ -38,6 +38,18 @@ juce::StringArray listEntryNames (const juce::File& folder);
     process holds, after removing what it could. */
 bool removeEntry (const juce::File& path);
 
+/** What removeEntry left under a name, and why. */
+struct LeftEntries
+{
+    bool links = false; // entries the system reaches only as what their links lead to (ELOOP): they
+                        // stay as they are, however often the removal is tried or the system starts
+    bool held = false;  // entries the system would not remove now: a file another process holds
+                        // open (a host with the plug-in loaded), or one it refused otherwise
+};
+
+/** As removeEntry, telling what stayed when something did (`left` is reset first). */
+bool removeEntry (const juce::File& path, LeftEntries& left);
+
 /** As removeEntry, for a name that should stand for a file: a file or a link goes (a
     link as itself), a folder only when it is empty. False with errno set (ENOTEMPTY
     for a folder with entries) when something stays; true when nothing was there. */
@@ -45,10 +57,54 @@ bool removeFileOrEmptyFolder (const juce::File& path);
 
 /** Has the system remove what is left under the name when it next starts (Windows:
     MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT for each entry, a folder's entries
-    before the folder; needs administrator rights, as the installer has). False with
-    errno set where the system refuses or has no such thing (Linux, ENOSYS): there
-    whatever is left goes at the next install. */
+    before the folder; needs administrator rights, as the installer has), each entry once:
+    one already in the list is not added again. A link is listed as itself; an entry the
+    system reaches only as its link's target is not listed. False with errno set where the
+    system refuses or has no such thing (Linux, ENOSYS): there whatever is left goes at the
+    next install. */
 bool removeEntryAtRestart (const juce::File& path);
+
+/** The entries the system is to remove when it next starts (Windows: the deletions in
+    PendingFileRenameOperations, as MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT leaves them),
+    as full paths in the system's order; empty where the system has no such list (Linux). */
+juce::StringArray listRemovalsAtRestart();
+
+/** Takes the removals at the next start of the path and of everything below it out of the
+    system's list again (Windows: the pairs of PendingFileRenameOperations whose source names
+    them and whose destination is empty; renames and other entries stay as they are). True
+    when none of them is left in the list (also when there was none). */
+bool cancelRemovalAtRestart (const juce::File& path);
+
+/** For tests (Linux has no such list; a Windows test leaves the machine's alone): the list of
+    removals at the next start is this one, which removeEntryAtRestart adds to and
+    cancelRemovalAtRestart takes from, until cleared. The list must outlive its use. */
+void setRemovalsAtRestartOverride (juce::StringArray* list);
+void clearRemovalsAtRestartOverride();
+
+struct ScopedRemovalsAtRestart
+{
+    ScopedRemovalsAtRestart() { setRemovalsAtRestartOverride (&list); }
+    ~ScopedRemovalsAtRestart() { clearRemovalsAtRestartOverride(); }
+    ScopedRemovalsAtRestart (const ScopedRemovalsAtRestart&) = delete;
+    ScopedRemovalsAtRestart& operator= (const ScopedRemovalsAtRestart&) = delete;
+    juce::StringArray list;
+};
+
+/** For tests of what another process or the system keeps from going (a host holding the
+    old library open; under Wine, an entry it reaches only as its Unix link's target): the
+    removal of each entry the refusal answers with an errno for (EACCES: held; ELOOP: reached
+    only through its link) fails as the system then fails, on every system; 0 lets it go. */
+using RemovalRefusal = std::function<int (const juce::File& entry)>;
+void setRemovalRefusal (RemovalRefusal refusal);
+void clearRemovalRefusal();
+
+struct ScopedRemovalRefusal
+{
+    explicit ScopedRemovalRefusal (RemovalRefusal refusal) { setRemovalRefusal (std::move (refusal)); }
+    ~ScopedRemovalRefusal() { clearRemovalRefusal(); }
+    ScopedRemovalRefusal (const ScopedRemovalRefusal&) = delete;
+    ScopedRemovalRefusal& operator= (const ScopedRemovalRefusal&) = delete;
+};
 
 /** For tests of a swap between the look at an entry and the act on it: called during
     every removal, rename and permission change of the entry service with each entry

@@ -34,13 +34,18 @@ namespace
         (openat with O_NOFOLLOW, checked to be the entry looked at), its entries listed from
         that descriptor (fdopendir) and removed relative to it, then the entry removed
         relative to its folder (unlinkat): a name swapped for a link in between leads
-        nowhere outside. Records the first failure's errno. */
-    bool removeIn (int folder, const char* name, const juce::File& path, int& firstError)
+        nowhere outside. Records the first failure's errno, and in `left` why entries stay (a
+        folder that stays only because of what stays in it adds nothing). */
+    bool removeIn (int folder, const char* name, const juce::File& path, int& firstError, LeftEntries& left)
     {
-        const auto fail = [&firstError] (int error)
+        const auto fail = [&firstError, &left] (int error)
         {
             if (firstError == 0)
                 firstError = error;
+            if (error == ELOOP)
+                left.links = true;
+            else if (error != ENOTEMPTY && error != EEXIST)
+                left.held = true;
             return false;
         };
 
@@ -51,6 +56,8 @@ namespace
         if (!S_ISDIR (looked.st_mode))
         {
             entryChecked (path);
+            if (const auto refused = refusedRemoval (path); refused != 0)
+                return fail (refused);
             return ::unlinkat (folder, name, 0) == 0 || errno == ENOENT || fail (errno);
         }
 
@@ -81,34 +88,63 @@ namespace
         bool allGone = true;
         for (const auto& child : names)
             allGone = removeIn (::dirfd (listing), child.c_str(), path.getChildFile (juce::String::fromUTF8 (child.c_str())),
-                                firstError) &&
+                                firstError, left) &&
                       allGone;
         ::closedir (listing);
 
+        if (!allGone)
+            return fail (ENOTEMPTY);
+        if (const auto refused = refusedRemoval (path); refused != 0)
+            return fail (refused);
         if (::unlinkat (folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT)
-            return allGone;
+            return true;
         return fail (errno);
     }
 } // namespace
 
-bool removeEntryTree (const juce::File& path)
+bool removeEntryTree (const juce::File& path, LeftEntries& left)
 {
     const int folder = ::open (path.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return errno == ENOENT;
 
     int firstError = 0;
-    const bool removed = removeIn (folder, path.getFileName().toRawUTF8(), path, firstError);
+    const bool removed = removeIn (folder, path.getFileName().toRawUTF8(), path, firstError, left);
     ::close (folder);
     if (!removed)
         errno = firstError != 0 ? firstError : EIO;
     return removed;
 }
 
-bool removeEntryAtRestart (const juce::File&)
+bool forEachEntryToRemoveAtRestart (const juce::File& path, const std::function<bool (const juce::File&)>& each)
+{
+    // Nothing is kept from going here but by the tests' list: a folder's entries before the
+    // folder, a link as itself.
+    struct stat looked {};
+    if (::lstat (path.getFullPathName().toRawUTF8(), &looked) != 0)
+        return errno == ENOENT;
+
+    if (S_ISDIR (looked.st_mode))
+        for (const auto& name : listEntryNames (path))
+            if (!forEachEntryToRemoveAtRestart (path.getChildFile (name), each))
+                return false;
+    return each (path);
+}
+
+bool scheduleRemovalAtRestart (const juce::File&)
 {
     errno = ENOSYS; // nothing holds a file against its removal here: the next install clears up
     return false;
+}
+
+juce::StringArray listRemovalsAtRestart()
+{
+    return {};
+}
+
+bool cancelRemovalsAtRestart (const std::function<bool (const juce::String&)>&)
+{
+    return true;
 }
 
 bool isOnSameVolume (const juce::File& first, const juce::File& second)

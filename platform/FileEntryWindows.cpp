@@ -24,17 +24,36 @@ juce::StringArray listEntryNames (const juce::File& folder)
     return names;
 }
 
-bool removeEntryTree (const juce::File& path)
+bool removeEntryTree (const juce::File& path, LeftEntries& left)
 {
     // Each entry through its own handle: a file cleared of its read-only mark, then marked
     // for deletion (it goes as its handle closes, a folder's entries before the folder); a
-    // link, opened as itself, goes as the link.
+    // link, opened as itself, goes as the link. A file with other names keeps its mark, which
+    // is the file's, not this name's: its name goes despite the mark where the system can
+    // do that, else it stays.
     windows::EntryWalk walk;
     walk.access = DELETE | FILE_WRITE_ATTRIBUTES;
     walk.afterEntries = [] (const windows::WalkedEntry& entry) -> DWORD
     {
-        if (!entry.link && (entry.attributes.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) ==
-                               FILE_ATTRIBUTE_READONLY)
+        if (const auto refused = refusedRemoval (entry.path); refused != 0)
+            return refused == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_SHARING_VIOLATION;
+
+        const bool readOnlyFile = !entry.link && (entry.attributes.attributes & (FILE_ATTRIBUTE_DIRECTORY |
+                                                                                FILE_ATTRIBUTE_READONLY)) ==
+                                                     FILE_ATTRIBUTE_READONLY;
+        if (readOnlyFile && entry.otherNames)
+        {
+            constexpr auto dispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS> (21); // FileDispositionInfoEx
+            struct
+            {
+                DWORD flags;
+            } dispositionEx { 0x1 | 0x10 }; // FILE_DISPOSITION_FLAG_DELETE | _IGNORE_READONLY_ATTRIBUTE
+            // Where the system cannot, the name stays as a link would: its file is not ours.
+            return SetFileInformationByHandle (entry.handle, dispositionInfoEx, &dispositionEx, sizeof (dispositionEx))
+                       ? ERROR_SUCCESS
+                       : ERROR_CANT_RESOLVE_FILENAME;
+        }
+        if (readOnlyFile)
         {
             FILE_BASIC_INFO basic {};
             basic.FileAttributes = (entry.attributes.attributes & ~static_cast<DWORD> (FILE_ATTRIBUTE_READONLY)) |
@@ -54,26 +73,141 @@ bool removeEntryTree (const juce::File& path)
     // the system sees it.
     if (GetFileAttributesW (windows::widePath (path)) == INVALID_FILE_ATTRIBUTES)
         return true;
+    left.links = walk.unresolvedLinks;
+    left.held = walk.refused || !(walk.unresolvedLinks || walk.refused);
     errno = windows::errnoFromError (walked || walk.firstError == ERROR_SUCCESS ? ERROR_DIR_NOT_EMPTY : walk.firstError);
     return false;
 }
 
-bool removeEntryAtRestart (const juce::File& path)
+bool forEachEntryToRemoveAtRestart (const juce::File& path, const std::function<bool (const juce::File&)>& each)
 {
     if (!windows::entryAttributes (path).has_value())
         return true;
 
     // The system removes them in the order given: a folder's entries before the folder; a
     // link as itself. What only a link's target could be reached by stays.
+    int failure = 0;
     windows::EntryWalk walk;
-    walk.afterEntries = [] (const windows::WalkedEntry& entry) -> DWORD
+    walk.afterEntries = [&] (const windows::WalkedEntry& entry) -> DWORD
     {
-        return MoveFileExW (windows::widePath (entry.path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? ERROR_SUCCESS
-                                                                                                    : GetLastError();
+        if (each (entry.path))
+            return ERROR_SUCCESS;
+        failure = errno;
+        return ERROR_GEN_FAILURE;
     };
     if (walk.walkPath (path))
         return true;
-    errno = windows::errnoFromError (walk.firstError);
+    errno = failure != 0 ? failure : windows::errnoFromError (walk.firstError);
+    return false;
+}
+
+bool scheduleRemovalAtRestart (const juce::File& entry)
+{
+    return MoveFileExW (windows::widePath (entry), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) || windows::failWithLastError();
+}
+
+namespace
+{
+    const wchar_t* const sessionManagerKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    const wchar_t* const pendingValue = L"PendingFileRenameOperations";
+
+    /** The value's strings, in pairs of source and destination (empty: a removal). */
+    std::vector<std::wstring> readPendingOperations()
+    {
+        std::vector<std::wstring> strings;
+        DWORD type = 0, size = 0;
+        if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManagerKey, pendingValue, RRF_RT_REG_MULTI_SZ | RRF_NOEXPAND,
+                          &type, nullptr, &size) != ERROR_SUCCESS || size == 0)
+            return strings;
+
+        std::vector<wchar_t> data (size / sizeof (wchar_t) + 2, 0);
+        size = static_cast<DWORD> (data.size() * sizeof (wchar_t));
+        if (RegGetValueW (HKEY_LOCAL_MACHINE, sessionManagerKey, pendingValue, RRF_RT_REG_MULTI_SZ | RRF_NOEXPAND,
+                          &type, data.data(), &size) != ERROR_SUCCESS)
+            return strings;
+
+        // Every string ends with its zero, the list with one more: an empty destination is
+        // an empty string of its own, so the strings are counted by pairs, not by the end mark.
+        const auto count = size / sizeof (wchar_t);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (data[i] == 0)
+            {
+                strings.emplace_back (data.data() + start, data.data() + i);
+                start = i + 1;
+            }
+        // The list's own end mark makes one empty string too many where the pairs are complete.
+        if (strings.size() % 2 == 1 && strings.back().empty())
+            strings.pop_back();
+        return strings;
+    }
+
+    /** A source as the system lists it ("\??\C:\..."), as a path. */
+    juce::String pathOfSource (const std::wstring& source)
+    {
+        juce::String path (source.c_str());
+        if (path.startsWith ("\\??\\"))
+            path = path.substring (4);
+        if (path.startsWithIgnoreCase ("UNC\\"))
+            path = "\\\\" + path.substring (4);
+        return path;
+    }
+} // namespace
+
+juce::StringArray listRemovalsAtRestart()
+{
+    juce::StringArray paths;
+    const auto strings = readPendingOperations();
+    for (std::size_t i = 0; i + 1 < strings.size(); i += 2)
+        if (strings[i + 1].empty())
+            paths.add (pathOfSource (strings[i]));
+    return paths;
+}
+
+bool cancelRemovalsAtRestart (const std::function<bool (const juce::String&)>& drop)
+{
+    const auto strings = readPendingOperations();
+    std::vector<wchar_t> kept;
+    bool dropped = false;
+    for (std::size_t i = 0; i + 1 < strings.size(); i += 2)
+    {
+        if (strings[i + 1].empty() && drop (pathOfSource (strings[i])))
+        {
+            dropped = true;
+            continue;
+        }
+        for (std::size_t j = i; j < i + 2; ++j)
+        {
+            kept.insert (kept.end(), strings[j].begin(), strings[j].end());
+            kept.push_back (0);
+        }
+    }
+    if (!dropped)
+        return true;
+
+    HKEY key = nullptr;
+    if (const auto opened = RegOpenKeyExW (HKEY_LOCAL_MACHINE, sessionManagerKey, 0, KEY_SET_VALUE, &key);
+        opened != ERROR_SUCCESS)
+    {
+        errno = windows::errnoFromError (static_cast<DWORD> (opened));
+        return false;
+    }
+
+    LONG result;
+    if (kept.empty())
+    {
+        result = RegDeleteValueW (key, pendingValue);
+    }
+    else
+    {
+        kept.push_back (0);
+        result = RegSetValueExW (key, pendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*> (kept.data()),
+                                 static_cast<DWORD> (kept.size() * sizeof (wchar_t)));
+    }
+    RegCloseKey (key);
+    if (result == ERROR_SUCCESS)
+        return true;
+    errno = windows::errnoFromError (static_cast<DWORD> (result));
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/CrashHandler.h"
@@ -80,9 +81,18 @@ bool linkPath (const juce::File& existing, const juce::File& newName);
 // FileEntry: failures set errno.
 juce::StringArray listEntryNames (const juce::File& folder);
 /** Removes the entry and everything in it, each entry opened as itself relative to its
-    folder, never through a link; true when nothing failed. */
-bool removeEntryTree (const juce::File& path);
-bool removeEntryAtRestart (const juce::File& path);
+    folder, never through a link; true when nothing failed, else `left` says what stayed. */
+bool removeEntryTree (const juce::File& path, LeftEntries& left);
+/** Calls `each` with the entry and everything in it that the system could remove at its
+    next start, a folder's entries before the folder, a link as itself and never entered,
+    an entry reached only as its link's target left out; `each` sets errno and returns false
+    to stop. True when every entry was taken. */
+bool forEachEntryToRemoveAtRestart (const juce::File& path, const std::function<bool (const juce::File&)>& each);
+/** The system's own removal of the one entry at its next start (Linux: none, ENOSYS). */
+bool scheduleRemovalAtRestart (const juce::File& entry);
+juce::StringArray listRemovalsAtRestart();
+/** Takes every removal whose path `drop` answers true for out of the system's list. */
+bool cancelRemovalsAtRestart (const std::function<bool (const juce::String& path)>& drop);
 bool isOnSameVolume (const juce::File& first, const juce::File& second);
 
 // The test overrides the shared files keep and the system files consult.
@@ -91,6 +101,8 @@ bool isOnSameVolume (const juce::File& first, const juce::File& second);
 void entryChecked (const juce::File& path);
 /** What the test override of DurableFile.h gives for the folder's descriptor (SDDL). */
 std::optional<juce::String> overriddenFolderSecurity (const juce::File& folder);
+/** 0, or the errno the test refusal of FileEntry.h wants the entry's removal to fail with. */
+int refusedRemoval (const juce::File& path);
 /** What the test override of FileEntry.h says of the entry, if it answers for it. */
 std::optional<EntryAttributes> overriddenEntryAttributes (const juce::File& path);
 /** 0, or the Windows error code the test override of PathRename.h wants the try of a

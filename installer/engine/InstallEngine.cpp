@@ -324,6 +324,16 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     const auto& payload = getInstallPayload();
     info.oldPluginHeld = false;
 
+    // However the job ends, what hosts hold is left to the system's next start, and what an
+    // earlier job left to it and is gone by now is taken back (after the staged targets
+    // below have put back or removed what they replaced).
+    struct Settle
+    {
+        juce::Array<juce::File> targets;
+        Settle() { detail::heldLeftovers().clear(); }
+        ~Settle() { detail::settleRemovalsAtRestart (targets); }
+    } settle;
+
     // 1. The data folder.
     const auto dataFolder = folderFromPath (info.dataPath);
     if (!dataFolder.exists())
@@ -342,6 +352,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
 
     const auto deviceFolder = getMaxDeviceFolder (info.userLibraryPath);
     const auto device = deviceFolder.getChildFile (deviceFileName);
+    settle.targets.add (device);
     checkReplaceable (device);
     const auto newDevice = stageOnto (device, payload.Varnix_Max_zip);
 
@@ -351,6 +362,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
         throw string_exception ("Couldn't copy new file:\n" + info.vst3Path + separator() + pluginFileName +
                                 "\n\nReason:\nAccess denied.");
     const auto plugin = pluginFolder.getChildFile (pluginFileName);
+    settle.targets.add (plugin);
     checkReplaceable (plugin);
     const auto newPlugin = stageOnto (plugin, payload.Varnix_Win_zip);
 
@@ -364,6 +376,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     }
 
     const auto guide = help.getChildFile (guideFileName);
+    settle.targets.add (guide);
     checkReplaceable (guide);
 
     const auto copyFailed = [&guide] (const juce::String& reason)

@@ -52,6 +52,27 @@ bool removeEntry (const juce::File& path)
     return platform::removeEntry (path);
 }
 
+bool removeLeftover (const juce::File& path, const std::function<juce::String (const juce::File&)>& linkText)
+{
+    platform::LeftEntries left;
+    if (platform::removeEntry (path, left))
+        return true;
+
+    const auto error = errno;
+    if (left.links)
+        jobNotices().addIfNotAlreadyThere (linkText (path));
+    if (left.held)
+        heldLeftovers().addIfNotAlreadyThere (path);
+    errno = error;
+    return false;
+}
+
+juce::Array<juce::File>& heldLeftovers()
+{
+    static juce::Array<juce::File> held;
+    return held;
+}
+
 bool exchangeRefused (int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
@@ -75,6 +96,14 @@ juce::String linkLeftText (const juce::File& entry)
     return entry.getFullPathName() + " is a link, or holds one, to another place. The installer "
            "neither follows nor removes it, and leaves what it leads to as it is: remove the link "
            "and run the installer again.";
+}
+
+juce::String setAsideLeftText (const juce::File& entry)
+{
+    return "The previous version was replaced, but its folder stays at " + entry.getFullPathName() +
+           ": it holds a link to another place, which the installer neither follows nor removes. No program "
+           "has the previous version loaded, so nothing needs to be restarted. Remove the link, and the next "
+           "installation removes the folder.";
 }
 
 juce::String copyFailedText (const juce::File& target, const juce::String& reason)

@@ -33,6 +33,16 @@ EntryKind entryKind (const juce::File& path);
     to (platform::removeEntry). True when nothing is left under the name. */
 bool removeEntry (const juce::File& path);
 
+/** As removeEntry, for what the job set aside or an interrupted job left: what stays
+    because a host holds it is kept in heldLeftovers(), for the system to remove when it
+    next starts; what stays because of a link in it is said in jobNotices() (the text
+    `linkText` gives for the entry). True when nothing is left under the name. */
+bool removeLeftover (const juce::File& path, const std::function<juce::String (const juce::File&)>& linkText);
+
+/** What the running job could not remove because another process holds it (a host with
+    the old plug-in loaded); settleRemovalsAtRestart takes them when the job ends. */
+juce::Array<juce::File>& heldLeftovers();
+
 /** The exchange of two names is not offered there: the file system (EINVAL)
     or the kernel (ENOSYS) has no renameat2 with RENAME_EXCHANGE, or the system
     has no such call at all (Windows, ENOSYS). */
@@ -51,6 +61,10 @@ juce::StringArray& jobNotices();
     target's or a work name, or one inside an old bundle that the system reaches only as
     what it leads to. */
 juce::String linkLeftText (const juce::File& entry);
+
+/** What the finish page says of an old bundle that the new one replaced and that stays
+    because of a link in it: what is left and where, and that no program holds it. */
+juce::String setAsideLeftText (const juce::File& entry);
 
 /** "Couldn't copy new file:" with the target and the reason. */
 juce::String copyFailedText (const juce::File& target, const juce::String& reason);

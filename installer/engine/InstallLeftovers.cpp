@@ -93,6 +93,51 @@ juce::File workFolderFor (const juce::File& target)
     return work;
 }
 
+namespace
+{
+    /** An entry the installer makes or sets aside for one of the targets, or one below it:
+        in its work folder, or under a leftover name beside a target. */
+    bool isInstallersOwn (const juce::File& entry, const juce::Array<juce::File>& targets)
+    {
+        const auto work = installWorkFolder();
+        if (work != juce::File() && entry.isAChildOf (work))
+            return true;
+
+        for (const auto& target : targets)
+        {
+            const auto folder = target.getParentDirectory();
+            for (auto step = entry; step.isAChildOf (folder); step = step.getParentDirectory())
+                if (step.getParentDirectory() == folder)
+                {
+                    if (leftoverKind (step.getFileName(), target.getFileName()) != Leftover::none)
+                        return true;
+                    break;
+                }
+        }
+        return false;
+    }
+} // namespace
+
+void settleRemovalsAtRestart (const juce::Array<juce::File>& targets)
+{
+    // What a host holds now is left to the system's next start, each entry once.
+    for (const auto& held : heldLeftovers())
+        if (entryKind (held) != EntryKind::missing)
+            (void)platform::removeEntryAtRestart (held);
+    heldLeftovers().clear();
+
+    // What an earlier job asked the system to remove and is gone by now (a later install
+    // removed it) is taken out again: the list keeps only what is still there.
+    for (const auto& listed : platform::listRemovalsAtRestart())
+    {
+        if (!juce::File::isAbsolutePath (listed))
+            continue;
+        const juce::File entry (listed);
+        if (isInstallersOwn (entry, targets) && entryKind (entry) == EntryKind::missing)
+            (void)platform::cancelRemovalAtRestart (entry);
+    }
+}
+
 juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName)
 {
     const auto name = setAsideName (targetName);
@@ -153,13 +198,12 @@ void clearLeftovers (const juce::File& target, bool targetIsFolder)
     }
 
     // What a host still holds (an old plug-in it has loaded) stays until it lets go:
-    // the next install takes it.
+    // the system removes it when it next starts, or the next install takes it.
     // A link under one of those names, or one in an old bundle that the system reaches
     // only as what it leads to, stays as it is (removeEntry leaves it, ELOOP).
     for (const auto& leftovers : { staging, setAside })
         for (const auto& leftover : leftovers)
-            if (!removeEntry (leftover) && errno == ELOOP)
-                jobNotices().addIfNotAlreadyThere (linkLeftText (leftover));
+            (void)removeLeftover (leftover, linkLeftText);
 
     for (const auto& place : folders)
         platform::syncFolder (place);

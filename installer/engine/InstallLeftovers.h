@@ -42,4 +42,10 @@ juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targ
     all, whatever it points to) is no old target: it is removed as it is,
     never followed and never moved into the target's place. */
 void clearLeftovers (const juce::File& target, bool targetIsFolder);
+
+/** At the end of a job: what hosts still hold (heldLeftovers()) is left to the system
+    to remove when it next starts, each entry once; and every removal at the next start of
+    the installer's own entries (in its work folder, under a leftover name beside one of
+    the targets) whose entry no longer exists is taken out of the system's list again. */
+void settleRemovalsAtRestart (const juce::Array<juce::File>& targets);
 } // namespace varnix::installer::detail

@@ -236,17 +236,14 @@ bool StagedTarget::confirm()
 
     // An old plug-in that a host has loaded cannot go while the host runs (Windows keeps
     // a loaded library from being removed): it goes when the system next starts, or at
-    // the next install, and the new one is used once the host starts again.
-    const bool removed = removeEntry (replacedCopy);
-    if (!removed)
-    {
-        if (errno == ELOOP)
-            jobNotices().addIfNotAlreadyThere (linkLeftText (replacedCopy));
-        (void)platform::removeEntryAtRestart (replacedCopy);
-    }
+    // the next install, and the new one is used once the host starts again. An old bundle
+    // that stays because of a link in it holds nothing a host has loaded: the user reads
+    // where it is and why, and no host needs restarting for it.
+    const bool removed = removeLeftover (replacedCopy, setAsideLeftText);
+    const bool held = !removed && heldLeftovers().contains (replacedCopy);
 
     platform::syncFolder (replacedCopy.getParentDirectory());
-    return removed;
+    return !held;
 }
 
 void StagedTarget::putBackReplaced() noexcept

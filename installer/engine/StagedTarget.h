@@ -27,7 +27,8 @@ public:
 
     /** The new content stays: what it replaced goes. False when some of that stays
         because another process holds it (a host that has the old plug-in loaded):
-        it goes when the system next starts or at the next install. */
+        it goes when the system next starts or at the next install. What stays only
+        because of a link in it is no held plug-in: true, and the job's notices say so. */
     bool confirm();
 
 private:

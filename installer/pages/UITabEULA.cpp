@@ -1,5 +1,7 @@
 #include "installer/pages/UITabEULA.h"
 
+#include "installer/pages/WholeLines.h"
+
 #include "InstallerArtwork.h"
 
 namespace varnix::installer
@@ -14,7 +16,7 @@ UITabEULA::UITabEULA (const juce::String& name, varnix::Theme& themeToUse, Insta
     : UIInstallerTab (name, themeToUse, installInfo, pageTitle)
 {
     addAndMakeVisible (licenseText);
-    licenseText.setBounds (12, 50, 576, 298);
+    licenseText.setBounds (12, 50, 576, boxHeight);
     licenseText.setMultiLine (true, true);
     licenseText.setScrollbarsShown (true);
     // Shown, scrolled and copied, never typed into.
@@ -27,19 +29,8 @@ UITabEULA::UITabEULA (const juce::String& name, varnix::Theme& themeToUse, Insta
     licenseText.setFont (font);
     licenseText.setText (agreementText(), true);
 
-    // Shown one scroll step down from the top.
-    // Shown one scroll step down from the top. The editor places its view after the
-    // text's own notices have gone round, so the step follows them.
-    juce::Component::SafePointer<juce::TextEditor> editor (&licenseText);
-    juce::MessageManager::callAsync (
-        [editor]
-        {
-            if (editor == nullptr)
-                return;
-
-            for (auto* child : editor->getChildren())
-                if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
-                    viewport->getVerticalScrollBar().moveScrollbarInSteps (1, juce::sendNotificationSync);
-        });
+    // Shown from its first line, the box as high as whole lines of it fill: the first line
+    // is never cut at the top edge, the last one shown never at the bottom.
+    fitToWholeLines (licenseText, boxHeight);
 }
 } // namespace varnix::installer

@@ -18,6 +18,9 @@ public:
     /** The embedded agreement text. */
     static juce::String agreementText();
 
+    /** The most the agreement's box may take below the title. */
+    static constexpr int boxHeight = 298;
+
 private:
     juce::TextEditor licenseText { "uiLicenseText" };
 };

@@ -1,5 +1,7 @@
 #include "installer/pages/UITabFinish.h"
 
+#include "installer/pages/WholeLines.h"
+
 namespace varnix::installer
 {
 UITabFinish::UITabFinish (const juce::String& name, varnix::Theme& themeToUse, InstallInfo* installInfo,
@@ -13,7 +15,7 @@ UITabFinish::UITabFinish (const juce::String& name, varnix::Theme& themeToUse, I
     message.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (message);
 
-    installMessage.setBounds (12, 112, 576, 120);
+    installMessage.setBounds (12, messageTop, 576, 120);
     auto font = theme.getFont ("THEME_FONT_DEFAULT_CAPTION");
     font.setHeight (14.0f);
     installMessage.setFont (font);
@@ -53,6 +55,9 @@ void UITabFinish::refreshContent()
     else
     {
         installMessage.setText (lines.joinIntoString ("\n\n"), false);
+        // As high as its text, down to the page's bottom edge at most, and then whole
+        // lines with a scroll bar: no line is cut at the box's edge.
+        fitToWholeLines (installMessage, messageBottom - messageTop);
         installMessage.setVisible (true);
     }
 

@@ -14,13 +14,17 @@ public:
     bool canContinue() override { return true; }
     void refreshContent() override;
 
-    static constexpr const char* successText = "VARNIX was successfully installed on this  computer!";
+    static constexpr const char* successText = "VARNIX was successfully installed on this computer!";
     /** Below the success line when a host still has the old plug-in loaded. */
     static constexpr const char* restartHostText =
         "A program that uses VARNIX (Live or another host) still has the previous version loaded. "
         "Quit and restart it to use the new version; the previous version's files are removed "
         "when Windows restarts or at the next installation.";
     static constexpr const char* failureText = "VARNIX couldn't be installed due to the following error:";
+
+    /** Where the text box below the line starts, and the lowest its bottom edge may go
+        (above the page's own bottom margin). */
+    static constexpr int messageTop = 112, messageBottom = 348;
 
     juce::Label message { "uiMessage" };
     juce::TextEditor installMessage { "uiInstallMessage" };

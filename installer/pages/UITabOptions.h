@@ -37,7 +37,7 @@ public:
 
     static constexpr const char* introText =
         "VARNIX consists of two components - a MaxForLive midi effect device and a VST3 plugin. Please choose the "
-        "correspondings paths if they havn't already been correctly assigned.";
+        "corresponding paths if they haven't already been correctly assigned.";
     static constexpr const char* noValidVst3Text = "No valid VST3 path!";
     static constexpr const char* invalidUserLibraryText =
         "The selected User Library Path is invalid! Please check for the right path in the Live Preferences.";
@@ -50,6 +50,8 @@ public:
 
     int getIntroStripHeight() const noexcept { return layout.intro.getHeight(); }
     const OptionsLayout& getLayout() const noexcept { return layout; }
+    /** The intro text as the page draws it at the top of its intro strip. */
+    const juce::TextLayout& getIntroLayout() const noexcept { return introLayout; }
 
     juce::Label captionPlugin { "uiCaptionPlugin" }, pluginInfo { "uiPluginInfo" }, captionMax { "uiCaptionMax" },
         maxInfo { "uiMaxInfo" }, captionData { "uiCaptionData" };

@@ -74,9 +74,9 @@ MainComponent::MainComponent (InstallActions actionsToUse) : actions (std::move 
     addAndMakeVisible (*tabContainer);
     tabContainer->setBounds (0, 84, 600, 360);
 
-    tabContainer->addTab (std::make_unique<UITabEULA> ("UITabEULA", *theme, &installInfo, "End User License Agrement"),
+    tabContainer->addTab (std::make_unique<UITabEULA> ("UITabEULA", *theme, &installInfo, "End User License Agreement"),
                           false, false);
-    tabContainer->addTab (std::make_unique<UITabOptions> ("UITabOptions", *theme, &installInfo, "Installationoptions"),
+    tabContainer->addTab (std::make_unique<UITabOptions> ("UITabOptions", *theme, &installInfo, "Installation options"),
                           true, false);
     tabContainer->addTab (std::make_unique<UITabFinish> ("UITabFinish", *theme, &installInfo, "Finish"), false, true);
 

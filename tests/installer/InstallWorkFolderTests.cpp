@@ -6,11 +6,13 @@
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/DurableFile.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileEntry.h"
 #include "platform/PathRename.h"
 #include "platform/UnixLinkSupport.h"
 
 #include <cerrno>
+#include <cstring>
 
 #if !JUCE_WINDOWS
  #include <sys/stat.h>
@@ -210,4 +212,198 @@ TEST_F (InstallWorkFolderTest, AUnixLinkInTheOldBundleAtTheBundleOrAtAWorkNameKe
     }
     EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
     EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
+}
+
+namespace
+{
+/** Every listed removal at the next start that no longer names an entry. */
+juce::StringArray listedButGone (const juce::StringArray& listed)
+{
+    juce::StringArray gone;
+    for (const auto& path : listed)
+        if (juce::File::isAbsolutePath (path) && platform::getPathKind (juce::File (path)) == platform::PathKind::missing)
+            gone.add (path);
+    return gone;
+}
+
+/** The list without entries named twice. */
+juce::StringArray withoutRepeats (juce::StringArray listed)
+{
+#if JUCE_WINDOWS
+    listed.removeDuplicates (true);
+#else
+    listed.removeDuplicates (false);
+#endif
+    return listed;
+}
+} // namespace
+
+TEST_F (InstallWorkFolderTest, ALinkInTheOldBundleIsNoHeldPlugIn)
+{
+    // Under Wine the link is a Unix link, which Wine's calls reach only as its target; on
+    // Linux the system would remove it as itself, so its removal is refused as Wine refuses it.
+    const platform::ScopedRemovalRefusal asUnderWine (
+        [] (const juce::File& entry) { return entry.getFileName().startsWith ("linked") ? ELOOP : 0; });
+    // Windows does not swap two folders: the old bundle is set aside by name on both systems.
+    const platform::ScopedPathMoveInterceptor noSwap ([] (platform::PathMove move, const juce::File&, const juce::File&)
+                                                      { return move == platform::PathMove::exchange ? EINVAL : 0; });
+
+    for (const bool toFolder : { true, false })
+    {
+        SCOPED_TRACE (toFolder ? "a link to a folder" : "a link to a file");
+        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
+        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
+        const auto elsewhere = root.getChildFile ("elsewhere");
+        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
+        const auto theirs = elsewhere.getChildFile ("Contents/x86_64-win/Varnix.vst3");
+        ASSERT_TRUE (theirs.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+
+        platform::ScopedRemovalsAtRestart atRestart;
+        auto info = readyToInstall();
+        useWindowsShapedBundle ("old plug-in");
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        const auto link = bundle().getChildFile ("Contents/Resources/linked");
+        ASSERT_TRUE (link.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (platformtest::makeUnixLink (toFolder ? elsewhere : theirs, link));
+
+        // No host runs: the upgrade puts the new bundle in place, and the old one stays
+        // only because of its link.
+        useWindowsShapedBundle ("new plug-in");
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        EXPECT_EQ (library().loadFileAsString(), "new plug-in");
+        EXPECT_FALSE (info.oldPluginHeld) << "the job says a host holds the old plug-in";
+
+        // The finish page says what is left, where, and that nothing needs restarting.
+        const auto setAside = workFolder().getChildFile (".Varnix.vst3.replaced");
+        EXPECT_TRUE (setAside.isDirectory());
+        ASSERT_EQ (info.notices.size(), 1) << info.notices.joinIntoString ("\n");
+        EXPECT_TRUE (info.notices[0].contains (setAside.getFullPathName())) << info.notices[0];
+        EXPECT_TRUE (info.notices[0].contains ("holds a link")) << info.notices[0];
+        EXPECT_TRUE (info.notices[0].contains ("nothing needs to be restarted")) << info.notices[0];
+        EXPECT_FALSE (info.notices[0].contains ("still has the previous version loaded")) << info.notices[0];
+
+        // A restart would not help: nothing is left to it.
+        EXPECT_TRUE (atRestart.list.isEmpty()) << atRestart.list.joinIntoString ("\n");
+        EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+        EXPECT_EQ (vst3EntriesBelowVst3Folder(),
+                   juce::StringArray ({ "Varnix.vst3", "Varnix.vst3/Contents/x86_64-win/Varnix.vst3" }));
+    }
+    EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
+    EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
+}
+
+TEST_F (InstallWorkFolderTest, RemovalAtRestartOnlyForWhatIsLeftOnce)
+{
+    // A host holds the installed library (by its file, wherever it is moved) until released.
+    bool hostRuns = false;
+    juce::String heldContent;
+    const platform::ScopedRemovalRefusal host (
+        [&] (const juce::File& entry)
+        {
+            return hostRuns && entry.getFileName() == "Varnix.vst3" && !entry.isAChildOf (vst3Folder) &&
+                           entry.existsAsFile() && entry.loadFileAsString() == heldContent
+                       ? EACCES
+                       : 0;
+        });
+    const platform::ScopedPathMoveInterceptor noSwap ([] (platform::PathMove move, const juce::File&, const juce::File&)
+                                                      { return move == platform::PathMove::exchange ? EINVAL : 0; });
+
+    // Somebody else's removal stays as it is; one the installer asked for long ago, whose
+    // entry is gone, is taken out with the first install.
+    platform::ScopedRemovalsAtRestart atRestart;
+    const auto someoneElses = root.getChildFile ("elsewhere/old.tmp").getFullPathName();
+    atRestart.list.add (someoneElses);
+    atRestart.list.add (workFolder().getChildFile (".Varnix.vst3.replaced4/Contents").getFullPathName());
+
+    auto info = readyToInstall();
+    useWindowsShapedBundle ("plug-in 1");
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_EQ (atRestart.list, juce::StringArray ({ someoneElses }));
+
+    // Two upgrades while the host holds what was installed before each.
+    hostRuns = true;
+    for (const auto* version : { "plug-in 2", "plug-in 3" })
+    {
+        SCOPED_TRACE (version);
+        heldContent = library().loadFileAsString();
+        useWindowsShapedBundle (version);
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        EXPECT_TRUE (info.oldPluginHeld);
+        EXPECT_EQ (library().loadFileAsString(), version);
+
+        // Every entry of what stays is listed, each once, and nothing that is gone.
+        auto listed = atRestart.list;
+        listed.removeString (someoneElses);
+        EXPECT_FALSE (listed.isEmpty());
+        EXPECT_EQ (withoutRepeats (listed), listed) << listed.joinIntoString ("\n");
+        EXPECT_EQ (listedButGone (listed), juce::StringArray()) << listed.joinIntoString ("\n");
+        for (const auto& path : listed)
+            EXPECT_TRUE (juce::File (path).isAChildOf (workFolder())) << path;
+        int libraries = 0;
+        for (const auto& path : listed)
+            libraries += juce::File (path).getFileName() == "Varnix.vst3" && juce::File (path).existsAsFile() ? 1 : 0;
+        EXPECT_GE (libraries, 1);
+    }
+
+    // The host is closed: the next install removes what it held, and takes its removals back.
+    hostRuns = false;
+    useWindowsShapedBundle ("plug-in 4");
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_FALSE (info.oldPluginHeld);
+    EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (atRestart.list, juce::StringArray ({ someoneElses }));
+}
+
+TEST_F (InstallWorkFolderTest, AHardLinkIsTreatedAsALink)
+{
+    // Someone else's read-only file, with a second name planted inside the installed bundle
+    // and another inside the new one before it moves in.
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    const auto theirs = elsewhere.getChildFile ("theirs.txt");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+    ASSERT_TRUE (theirs.setReadOnly (true));
+    const auto readOnly = [&]
+    {
+#if JUCE_WINDOWS
+        return platform::isMarkedReadOnly (theirs);
+#else
+        struct stat status {};
+        return ::stat (theirs.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & 0222) == 0;
+#endif
+    };
+    ASSERT_TRUE (readOnly());
+
+    const platform::ScopedPathMoveInterceptor noSwap ([] (platform::PathMove move, const juce::File&, const juce::File&)
+                                                      { return move == platform::PathMove::exchange ? EINVAL : 0; });
+    auto info = readyToInstall();
+    useWindowsShapedBundle ("old plug-in");
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    ASSERT_TRUE (platform::linkPath (theirs, bundle().getChildFile ("Contents/theirs-in-old.txt"))) << std::strerror (errno);
+
+    setInstallStepObserver (
+        [&] (InstallStep step, const juce::File& target)
+        {
+            if (step == InstallStep::staged && target == bundle())
+                EXPECT_TRUE (platform::linkPath (theirs, workFolder().getChildFile (".Varnix.vst3.installing/Contents/theirs-in-new.txt")))
+                    << std::strerror (errno);
+        });
+    useWindowsShapedBundle ("new plug-in");
+    const bool installed = runInstallation (info);
+    setInstallStepObserver (nullptr);
+    ASSERT_TRUE (installed) << info.errorText;
+    EXPECT_EQ (library().loadFileAsString(), "new plug-in");
+
+    // The file the names stand for is as it was: its read-only mark, which the removal of the
+    // old bundle's name would have cleared, and its content; the old name went.
+    EXPECT_TRUE (readOnly()) << "the elevated installer changed a file it did not make";
+    EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+    EXPECT_FALSE (info.oldPluginHeld);
+    const auto oldName = workFolder().getChildFile (".Varnix.vst3.replaced/Contents/theirs-in-old.txt");
+    if (oldName.exists()) // where the system cannot remove a read-only name without its mark
+    {
+        EXPECT_TRUE (info.notices.joinIntoString ("\n").contains ("holds a link")) << info.notices.joinIntoString ("\n");
+    }
+    (void)theirs.setReadOnly (false);
 }

@@ -87,6 +87,13 @@ struct StateListener : UIInstallerTab::Listener
 class InstallerPageTest : public InstallRootTest
 {
 protected:
+    static juce::Viewport* viewportOf (const juce::TextEditor& editor)
+    {
+        for (auto* child : editor.getChildren())
+            if (auto* found = dynamic_cast<juce::Viewport*> (child))
+                return found;
+        return nullptr;
+    }
 
     /** A page on the installer's look and feel, as the window shows it. */
     template <typename Page>
@@ -164,7 +171,7 @@ TEST (InstallerButton, PaintsBorderFillAndCaptionOfItsState)
 }
 
 //==============================================================================
-TEST_F (InstallerPageTest, AgreementIsShownReadOnlyAndScrolledOneStep)
+TEST_F (InstallerPageTest, AgreementIsShownReadOnlyFromItsFirstLineInWholeLines)
 {
     InstallInfo info;
     auto page = makePage<UITabEULA> (info);
@@ -172,22 +179,29 @@ TEST_F (InstallerPageTest, AgreementIsShownReadOnlyAndScrolledOneStep)
 
     EXPECT_TRUE (page->canContinue());
     EXPECT_EQ (text.getName(), "uiLicenseText");
-    EXPECT_EQ (text.getBounds(), juce::Rectangle<int> (12, 50, 576, 298));
     EXPECT_TRUE (text.isReadOnly());
     EXPECT_FALSE (text.getWantsKeyboardFocus());
     EXPECT_TRUE (text.isMultiLine());
     EXPECT_EQ (text.getText().removeCharacters ("\r"), UITabEULA::agreementText().removeCharacters ("\r"));
     EXPECT_TRUE (text.getText().startsWith ("VARNIX END USER LICENSE AGREEMENT"));
     EXPECT_GT (text.getText().length(), 3000);
-    juce::Viewport* viewport = nullptr;
-    for (auto* child : text.getChildren())
-        if (auto* found = dynamic_cast<juce::Viewport*> (child))
-            viewport = found;
+
+    // Below the title, no higher than the page leaves it, and as high as whole lines of
+    // 14 pixels fill with the border (1) and the indent above the first line (4).
+    EXPECT_EQ (text.getBounds().withHeight (298), juce::Rectangle<int> (12, 50, 576, 298));
+    EXPECT_LE (text.getBottom(), 50 + 298);
+    EXPECT_EQ ((text.getHeight() - 2 - text.getTopIndent()) % 14, 0) << text.getHeight();
+    EXPECT_GT (text.getHeight(), 298 - 14);
+
+    // Shown from its very top, also once the editor's own notices have gone round: the
+    // agreement's first line is whole.
+    auto* viewport = viewportOf (text);
     ASSERT_NE (viewport, nullptr);
-    // The step is taken once the editor's own notices have gone round.
     ASSERT_TRUE (varnix::test::pumpMessages());
-    EXPECT_EQ (viewport->getViewPositionY(), (int)viewport->getVerticalScrollBar().getSingleStepSize());
-    EXPECT_GT (viewport->getViewPositionY(), 0);
+    EXPECT_EQ (viewport->getViewPositionY(), 0);
+    EXPECT_TRUE (viewport->getVerticalScrollBar().isVisible()) << "the agreement is longer than its box";
+    const auto firstLine = text.getTextBounds ({ 0, 10 }).getBounds();
+    EXPECT_GE (firstLine.getY(), viewport->getY()) << firstLine.toString();
     varnix::test::renderAndSave (*page, 1.0f, "installer_page_agreement");
 }
 
@@ -452,7 +466,7 @@ TEST_F (InstallerPageTest, FinishPageShowsTheOutcome)
 
     info.installed = true;
     page->refreshContent();
-    EXPECT_EQ (page->message.getText(), "VARNIX was successfully installed on this  computer!");
+    EXPECT_EQ (page->message.getText(), "VARNIX was successfully installed on this computer!");
     EXPECT_EQ (page->message.findColour (juce::Label::textColourId).getARGB(), 0xFF52FF67u);
     EXPECT_FALSE (page->installMessage.isVisible());
     EXPECT_EQ (page->installMessage.getText(), "");
@@ -525,7 +539,7 @@ TEST_F (InstallerPageTest, FinishPageAsksToRestartTheHostThatHoldsTheOldPlugIn)
     info.oldPluginHeld = true;
     auto page = makePage<UITabFinish> (info);
     page->refreshContent();
-    EXPECT_EQ (page->message.getText(), "VARNIX was successfully installed on this  computer!");
+    EXPECT_EQ (page->message.getText(), "VARNIX was successfully installed on this computer!");
     EXPECT_EQ (page->message.findColour (juce::Label::textColourId).getARGB(), 0xFF52FF67u);
     EXPECT_TRUE (page->installMessage.isVisible());
     EXPECT_TRUE (page->installMessage.getText().contains ("restart it to use the new version")) << page->installMessage.getText();
@@ -534,4 +548,202 @@ TEST_F (InstallerPageTest, FinishPageAsksToRestartTheHostThatHoldsTheOldPlugIn)
     info.oldPluginHeld = false;
     page->refreshContent();
     EXPECT_FALSE (page->installMessage.isVisible());
+}
+
+//==============================================================================
+namespace
+{
+/** One line of text a page shows and the box it is drawn in, in page coordinates: the
+    line's box (its font's ascent to descent) and, where the text is drawn as glyphs the
+    test can lay out the same way, the outlines' own bounds (a fallback typeface's glyphs
+    included). */
+struct ShownLine
+{
+    juce::String what;
+    juce::Rectangle<float> line, ink, box;
+};
+
+juce::Rectangle<float> inkOf (const juce::GlyphArrangement& glyphs)
+{
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    return outlines.getBounds();
+}
+
+/** The title as UIInstallerTab::paint draws it, every label as the look and feel draws it,
+    the options page's intro as it lays it out, and every line of every text editor that
+    shows within the editor's view. */
+std::vector<ShownLine> shownLines (UIInstallerTab& page, varnix::Theme& theme)
+{
+    std::vector<ShownLine> lines;
+
+    {
+        juce::GlyphArrangement title;
+        const juce::Rectangle<float> box (12.0f, 12.0f, 576.0f, 20.0f);
+        title.addCurtailedLineOfText (theme.getFont ("THEME_FONT_TABTITLE"), page.getTitle(), 0.0f, 0.0f, box.getWidth(), false);
+        title.justifyGlyphs (0, title.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                             juce::Justification::centred);
+        lines.push_back ({ "title", title.getBoundingBox (0, -1, true), inkOf (title), box });
+    }
+
+    if (auto* options = dynamic_cast<UITabOptions*> (&page))
+    {
+        const auto& intro = options->getIntroLayout();
+        const auto box = options->getLayout().intro.toFloat().withHeight (std::min (298.0f, (float) (int) intro.getHeight()));
+        for (int i = 0; i < intro.getNumLines(); ++i)
+        {
+            const auto line = intro.getLine (i).getLineBounds().translated (box.getX(), box.getY());
+            lines.push_back ({ "intro line " + juce::String (i), line, line, box });
+        }
+    }
+
+    for (auto* child : page.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().isNotEmpty())
+        {
+            const auto area = label->getBorderSize().subtractedFrom (label->getBounds()).toFloat();
+            const auto font = label->getLookAndFeel().getLabelFont (*label);
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, label->getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  label->getJustificationType(),
+                                  juce::jmax (1, (int) (area.getHeight() / font.getHeight())),
+                                  label->getMinimumHorizontalScale());
+            lines.push_back ({ label->getName(), glyphs.getBoundingBox (0, -1, true), inkOf (glyphs),
+                               label->getBounds().toFloat() });
+        }
+
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && !editor->isEmpty())
+        {
+            const juce::Viewport* viewport = nullptr;
+            for (auto* inside : editor->getChildren())
+                if (auto* found = dynamic_cast<juce::Viewport*> (inside))
+                    viewport = found;
+            if (viewport == nullptr)
+                continue;
+            const auto view = juce::Rectangle<int> (viewport->getX(), viewport->getY(), viewport->getMaximumVisibleWidth(),
+                                                    viewport->getMaximumVisibleHeight())
+                                  .translated (editor->getX(), editor->getY())
+                                  .toFloat();
+            // A single-line field scrolls sideways: only its height counts.
+            for (const auto& part : editor->getTextBounds ({ 0, editor->getTotalNumChars() }))
+            {
+                auto line = part.toFloat().translated ((float) editor->getX(), (float) editor->getY());
+                if (!editor->isMultiLine())
+                    line = line.withX (view.getX()).withWidth (juce::jmin (line.getWidth(), view.getWidth()));
+                if (line.getBottom() > view.getY() && line.getY() < view.getBottom())
+                    lines.push_back ({ editor->getName(), line, line, view });
+            }
+        }
+    }
+    return lines;
+}
+
+/** Every shown line whole inside its box at the scale (the page drawn at 96 dpi times
+    it): nothing of it, line box or glyphs, outside the box. */
+void expectEveryLineWhole (UIInstallerTab& page, varnix::Theme& theme, float scale, const juce::String& name)
+{
+    const auto transform = juce::AffineTransform::scale (scale);
+    const auto lines = shownLines (page, theme);
+    EXPECT_FALSE (lines.empty());
+    for (const auto& shown : lines)
+        for (const auto& [kind, part] : { std::pair<const char*, juce::Rectangle<float>> { "line", shown.line },
+                                          { "glyphs", shown.ink } })
+        {
+            if (part.isEmpty())
+                continue;
+            const auto drawn = part.transformedBy (transform);
+            const auto box = shown.box.transformedBy (transform).expanded (0.01f);
+            EXPECT_TRUE (box.contains (drawn))
+                << name << " at " << juce::roundToInt (96 * scale) << " dpi: " << shown.what << "'s " << kind << " "
+                << drawn.toString() << " is cut by its box " << box.toString();
+        }
+    varnix::test::renderAndSave (page, scale, "installer_whole_lines_" + name + "_" + juce::String (juce::roundToInt (96 * scale)));
+}
+} // namespace
+
+TEST_F (InstallerPageTest, EveryPageLineIsWholeAtEveryDpi)
+{
+    // A Japanese user's folders: their characters come from the system's fallback typeface.
+    const juce::String user (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d"));
+    auto info = readyToInstall();
+    info.userLibraryPath = "C:\\users\\" + user + "\\Documents\\Ableton\\User Library";
+    const auto linkNotice = "C:\\ProgramData\\Morvelquintas\\Varnix\\Installing\\.Varnix.vst3.replaced is a link, or "
+                            "holds one, to another place. The installer neither follows nor removes it, and leaves "
+                            "what it leads to as it is: remove the link and run the installer again.";
+    const auto accountNotice = "The per-user folders used (application data, Documents) are those of the account " + user +
+                               ", which runs the installer: those of the user at the desktop could not be read.";
+
+    struct Shown
+    {
+        const char* name;
+        std::function<std::unique_ptr<UIInstallerTab>()> make;
+    };
+    const std::vector<Shown> pages = {
+        { "agreement", [&] { return std::unique_ptr<UIInstallerTab> (makePage<UITabEULA> (info)); } },
+        { "options", [&] { return std::unique_ptr<UIInstallerTab> (makePage<UITabOptions> (info)); } },
+        { "finish_held", [&]
+          {
+              info.installed = true;
+              info.oldPluginHeld = true;
+              info.notices = { accountNotice };
+              auto page = makePage<UITabFinish> (info);
+              page->refreshContent();
+              return std::unique_ptr<UIInstallerTab> (std::move (page));
+          } },
+        { "finish_link_failure", [&]
+          {
+              info.installed = false;
+              info.oldPluginHeld = false;
+              info.errorText = "Couldn't copy new file:\nC:\\Program Files\\Common Files\\VST3\\Varnix.vst3\n\nReason:\n" +
+                               juce::String (linkNotice);
+              info.notices = { linkNotice, accountNotice };
+              auto page = makePage<UITabFinish> (info);
+              page->refreshContent();
+              return std::unique_ptr<UIInstallerTab> (std::move (page));
+          } },
+        { "finish_long", [&]
+          {
+              info.installed = false;
+              info.errorText = "Couldn't copy new file:\nC:\\Program Files\\Common Files\\VST3\\Varnix.vst3";
+              info.notices.clear();
+              for (int i = 0; i < 8; ++i)
+                  info.notices.add (juce::String (linkNotice) + " (" + juce::String (i + 1) + ")");
+              auto page = makePage<UITabFinish> (info);
+              page->refreshContent();
+              return std::unique_ptr<UIInstallerTab> (std::move (page));
+          } },
+    };
+
+    for (const auto& shown : pages)
+    {
+        SCOPED_TRACE (shown.name);
+        auto page = shown.make();
+        ASSERT_TRUE (varnix::test::pumpMessages());
+        for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            expectEveryLineWhole (*page, theme, scale, shown.name);
+
+        // A text box whose text fits the page shows no scroll bar; one with more shows whole lines.
+        for (auto* child : page->getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && editor->isVisible() &&
+                                                                         editor->isMultiLine())
+            {
+                auto* viewport = viewportOf (*editor);
+                ASSERT_NE (viewport, nullptr);
+                const bool fits = editor->getTextHeight() <= viewport->getMaximumVisibleHeight();
+                EXPECT_EQ (viewport->getVerticalScrollBar().isVisible(), !fits) << editor->getName();
+                EXPECT_LE (editor->getBottom(), 348) << editor->getName();
+            }
+    }
+
+    // The two finish pages whose texts fit show them whole without a scroll bar; only the
+    // long one scrolls.
+    info.installed = false;
+    info.notices = { linkNotice, accountNotice };
+    auto finish = makePage<UITabFinish> (info);
+    finish->refreshContent();
+    EXPECT_FALSE (viewportOf (finish->installMessage)->getVerticalScrollBar().isVisible());
+    EXPECT_GT (finish->installMessage.getHeight(), 120);
 }

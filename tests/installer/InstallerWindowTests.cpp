@@ -125,8 +125,8 @@ TEST_F (InstallerWindowTest, WizardIsBuiltAsTheWindowShowsIt)
     EXPECT_EQ (wizard->getContainer().getBounds(), juce::Rectangle<int> (0, 84, 600, 360));
     EXPECT_EQ (wizard->getContainer().getNumTabs(), 3);
     EXPECT_EQ (wizard->getContainer().getCurrentTabIndex(), 0);
-    EXPECT_EQ (wizard->getContainer().getTab (0)->getTitle(), "End User License Agrement");
-    EXPECT_EQ (wizard->getContainer().getTab (1)->getTitle(), "Installationoptions");
+    EXPECT_EQ (wizard->getContainer().getTab (0)->getTitle(), "End User License Agreement");
+    EXPECT_EQ (wizard->getContainer().getTab (1)->getTitle(), "Installation options");
     EXPECT_EQ (wizard->getContainer().getTab (2)->getTitle(), "Finish");
     EXPECT_TRUE (wizard->getContainer().getTab (1)->startsInstall);
     EXPECT_TRUE (wizard->getContainer().getTab (2)->isLastPage);
@@ -282,4 +282,27 @@ TEST_F (InstallerWindowTest, RealInstallThroughThePagesIntoTheStandInRoot)
     EXPECT_EQ (readText (vst3Folder.getChildFile ("Varnix.vst3/Contents/x86_64-linux/Varnix.so")), "new plug-in");
     EXPECT_TRUE (wizard.isFinished());
     varnix::test::renderAndSave (wizard, 1.0f, "installer_window_installed");
+}
+
+TEST_F (InstallerWindowTest, EveryWordTheUserReadsIsSpeltRight)
+{
+    auto wizard = makeWizard();
+    juce::StringArray texts;
+    for (int i = 0; i < wizard->getContainer().getNumTabs(); ++i)
+        texts.add (wizard->getContainer().getTab (i)->getTitle());
+    texts.add (UITabOptions::introText);
+    texts.add (UITabFinish::successText);
+    texts.add (UITabFinish::failureText);
+    texts.add (UITabFinish::restartHostText);
+
+    EXPECT_EQ (texts[1], "Installation options");
+    EXPECT_TRUE (juce::String (UITabOptions::introText).endsWith ("Please choose the corresponding paths if they haven't "
+                                                                  "already been correctly assigned."));
+    EXPECT_EQ (juce::String (UITabFinish::successText), "VARNIX was successfully installed on this computer!");
+    for (const auto& text : texts)
+    {
+        EXPECT_FALSE (text.contains ("  ")) << text;
+        for (const auto* misspelt : { "Installationoptions", "correspondings", "havn't", "Agrement" })
+            EXPECT_FALSE (text.contains (misspelt)) << text;
+    }
 }

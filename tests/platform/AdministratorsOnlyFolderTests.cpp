@@ -328,3 +328,59 @@ TEST (AdministratorsOnlyFolder, AnEntryMovedOutOfItTakesThePermissionsOfItsNewFo
         EXPECT_EQ (modeOf (folders[i]), before[i]);
 #endif
 }
+
+TEST (AdministratorsOnlyFolder, AHardLinkIsTreatedAsALinkWhenPermissionsAreReset)
+{
+    // A file of the work folder, for administrators only, with a second name planted in an
+    // entry that is reset after its move: the file keeps its own list.
+    platformtest::TempFolder temp;
+    const auto work = temp.get().getChildFile ("ProgramData/Installing");
+    ASSERT_EQ (platform::makeAdministratorsOnlyFolder (work, temp.get()), platform::AdministratorsOnlyFolder::made);
+    const auto theirs = work.getChildFile ("theirs.txt");
+    ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+    const auto staged = work.getChildFile ("Varnix.vst3");
+    ASSERT_TRUE (staged.getChildFile ("Contents/x86_64-win/Varnix.vst3").getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (staged.getChildFile ("Contents/x86_64-win/Varnix.vst3").replaceWithText ("x"));
+    ASSERT_TRUE (platform::linkPath (theirs, staged.getChildFile ("Contents/theirs.txt")));
+
+    const auto destination = temp.get().getChildFile ("VST3");
+    makeOrdinaryFolder (destination);
+    const auto installed = destination.getChildFile ("Varnix.vst3");
+    ASSERT_TRUE (platform::renamePath (staged, installed));
+
+#if JUCE_WINDOWS
+    const auto listOf = [] (const juce::File& file)
+    {
+        const ReadSecurity security (file);
+        EXPECT_TRUE (security.ok);
+        return security.entries();
+    };
+    // The file's own list: SYSTEM and Administrators only, protected from inheritance.
+    PSECURITY_DESCRIPTOR own = nullptr;
+    ASSERT_TRUE (ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
+                                                                       &own, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL ownList = nullptr;
+    ASSERT_TRUE (GetSecurityDescriptorDacl (own, &present, &ownList, &defaulted));
+    ASSERT_EQ (SetNamedSecurityInfoW (const_cast<wchar_t*> (theirs.getFullPathName().toWideCharPointer()), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                      ownList, nullptr),
+               (DWORD) ERROR_SUCCESS);
+    LocalFree (own);
+    const auto before = listOf (theirs);
+    ASSERT_EQ (before.size(), 2u);
+    ASSERT_NE (before, listOf (destination)) << "the file's list is not its own";
+
+    ASSERT_TRUE (platform::resetToInheritedPermissions (installed));
+    EXPECT_EQ (listOf (theirs), before) << "the file behind a second name was reset";
+    EXPECT_EQ (listOf (installed.getChildFile ("Contents/theirs.txt")), before);
+#else
+    struct stat before {}, after {};
+    ASSERT_EQ (::stat (theirs.getFullPathName().toRawUTF8(), &before), 0);
+    ASSERT_TRUE (platform::resetToInheritedPermissions (installed));
+    ASSERT_EQ (::stat (theirs.getFullPathName().toRawUTF8(), &after), 0);
+    EXPECT_EQ (after.st_mode, before.st_mode);
+    EXPECT_EQ (after.st_uid, before.st_uid);
+#endif
+    EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+}

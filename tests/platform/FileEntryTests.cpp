@@ -416,3 +416,73 @@ TEST (FileEntry, ASymbolicLinkIsRemovedAsItselfAndWhatItPointsToStays)
     EXPECT_EQ (errno, ENOSYS);
 }
 #endif
+
+TEST (FileEntry, WhatARemovalLeavesSaysWhetherALinkOrAHolderKeepsIt)
+{
+    platformtest::TempFolder temp;
+    struct Row
+    {
+        const char* name;
+        int refusal; // what the system answers for the entry "kept"
+        bool links, held;
+    };
+    const Row rows[] = {
+        { "nothing kept", 0, false, false },
+        { "a file a host holds", EACCES, false, true },
+        { "a link the system reaches only as its target", ELOOP, true, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto bundle = temp.get().getChildFile ("Varnix.vst3");
+        makeBundle (bundle, "x");
+        ASSERT_TRUE (writeNew (bundle.getChildFile ("Contents/kept"), "kept"));
+        const platform::ScopedRemovalRefusal refusal (
+            [&row] (const juce::File& entry) { return entry.getFileName() == "kept" ? row.refusal : 0; });
+
+        platform::LeftEntries left;
+        left.held = left.links = true; // reset by the call
+        const bool removed = platform::removeEntry (bundle, left);
+        const auto error = errno;
+        EXPECT_EQ (removed, row.refusal == 0);
+        EXPECT_EQ (left.links, row.links);
+        EXPECT_EQ (left.held, row.held);
+        // Everything else went; the kept entry and the folders on its way stay.
+        EXPECT_EQ (bundle.getChildFile ("Contents/kept").existsAsFile(), row.refusal != 0);
+        EXPECT_FALSE (bundle.getChildFile ("Contents/x86_64-win").exists());
+        EXPECT_FALSE (bundle.getChildFile ("desktop.ini").exists());
+        if (!removed)
+        {
+            EXPECT_EQ (error, row.refusal);
+        }
+        ASSERT_TRUE (bundle.deleteRecursively());
+    }
+}
+
+TEST (FileEntry, RemovalAtRestartListsEachEntryOnceAndIsTakenBackWithWhatIsBelow)
+{
+    platformtest::TempFolder temp;
+    platform::ScopedRemovalsAtRestart atRestart;
+    const auto someoneElses = temp.get().getChildFile ("other.tmp").getFullPathName();
+    atRestart.list.add (someoneElses);
+
+    const auto bundle = temp.get().getChildFile (".Varnix.vst3.replaced");
+    makeBundle (bundle, "x");
+    ASSERT_TRUE (platform::removeEntryAtRestart (bundle));
+    ASSERT_TRUE (platform::removeEntryAtRestart (bundle)); // asked again: nothing added
+    const auto listed = platform::listRemovalsAtRestart();
+    EXPECT_EQ (listed.size(), 1 + 3 + 3 + 1) << listed.joinIntoString ("\n"); // 3 files, 3 folders below, the bundle
+    EXPECT_EQ (listed[0], someoneElses);
+    EXPECT_EQ (listed[listed.size() - 1], bundle.getFullPathName()); // a folder after its entries
+    EXPECT_LT (listed.indexOf (bundle.getChildFile ("Contents/x86_64-win/Varnix.vst3").getFullPathName()),
+               listed.indexOf (bundle.getChildFile ("Contents/x86_64-win").getFullPathName()));
+    auto once = listed;
+    once.removeDuplicates (false);
+    EXPECT_EQ (once, listed);
+
+    // Taken back: the bundle and everything below it, and nothing else (not a sibling whose
+    // name only begins like it).
+    atRestart.list.add (bundle.getFullPathName() + "2");
+    ASSERT_TRUE (platform::cancelRemovalAtRestart (bundle));
+    EXPECT_EQ (platform::listRemovalsAtRestart(), juce::StringArray (someoneElses, bundle.getFullPathName() + "2"));
+}

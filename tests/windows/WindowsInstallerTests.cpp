@@ -18,6 +18,8 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -239,6 +241,8 @@ protected:
         content = *found;
         const auto agreement = grabContent();
         savePicture (agreement, round + "-1-agreement");
+        EXPECT_TRUE (agreementStartsWithItsWholeHeading (agreement))
+            << "the agreement's first line is not drawn whole at the top of its box";
 
         juce::Image options;
         ASSERT_TRUE (clickForNextPage ({ 448, 462 }, agreement, options))
@@ -312,6 +316,154 @@ protected:
                 if (finished.getPixelAt (x, y).getARGB() != 0xFF303030u)
                     return true;
         return false;
+    }
+
+    /** The rows of the area in which text is drawn on the background colour, as bands of
+        consecutive rows (top, bottom exclusive). */
+    static std::vector<juce::Range<int>> inkBands (const juce::Image& picture, juce::Rectangle<int> area,
+                                                   juce::Colour background)
+    {
+        std::vector<juce::Range<int>> bands;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            // A row of text leaves gaps between its letters; a border drawn across the
+            // whole area leaves none and is no text.
+            int inked = 0;
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                inked += std::abs (picture.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.15f ? 1 : 0;
+            if (inked == 0 || inked > area.getWidth() * 9 / 10)
+                continue;
+            if (!bands.empty() && bands.back().getEnd() == y)
+                bands.back().setEnd (y + 1);
+            else
+                bands.push_back ({ y, y + 1 });
+        }
+        return bands;
+    }
+
+    /** The agreement's box (x 12, y 50 of the page, 1 pixel of border) shows its heading
+        whole: empty rows below the border, then the heading's letters (at least 7 rows of
+        capitals), then the empty line that follows it in the text. */
+    static bool agreementStartsWithItsWholeHeading (const juce::Image& content)
+    {
+        const int top = 84 + 50 + 1;
+        const auto bands = inkBands (content, { 20, top, 540, 60 }, juce::Colour (0xFF404040u));
+        return bands.size() >= 2 && bands[0].getStart() >= top + 2 && bands[0].getLength() >= 7 &&
+               bands[1].getStart() - bands[0].getEnd() >= 12;
+    }
+
+    /** The paragraphs the finish page's text box shows: groups of text lines set apart by
+        an empty line. 0 without the box. */
+    static int paragraphsBelowTheLine (const juce::Image& finished)
+    {
+        if (!showsTextBelowTheLine (finished))
+            return 0;
+        const auto bands = inkBands (finished, { 20, 84 + 114, 540, 232 }, juce::Colour (0xFF404040u));
+        int paragraphs = bands.empty() ? 0 : 1;
+        for (std::size_t i = 1; i < bands.size(); ++i)
+            if (bands[i].getStart() - bands[i - 1].getEnd() >= 12)
+                ++paragraphs;
+        return paragraphs;
+    }
+
+    /** The system's removals at its next start (PendingFileRenameOperations), each as the
+        file of this machine it names, read from the prefix's registry file as Wine left it
+        (with no Wine process running): a Wine program started to ask would start the prefix
+        anew, which carries out the removals first, as a Windows start does. */
+    static juce::Array<juce::File> removalsAtRestart()
+    {
+        const auto lines = juce::StringArray::fromLines (
+            juce::File (VARNIX_WINE_PREFIX).getChildFile ("system.reg").loadFileAsString());
+        juce::String value;
+        bool inKey = false;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (lines[i].startsWith ("["))
+                inKey = lines[i].startsWithIgnoreCase ("[System\\\\CurrentControlSet\\\\Control\\\\Session Manager]");
+            else if (inKey && lines[i].startsWith ("\"PendingFileRenameOperations\"="))
+            {
+                value = lines[i].fromFirstOccurrenceOf ("=", false, false);
+                while (value.endsWithChar ('\\') && i + 1 < lines.size())
+                    value = value.dropLastCharacters (1) + lines[++i].trim();
+                break;
+            }
+        }
+
+        // Wine writes the strings as text, str(7):"...", with \\ \" \0 and \xNNNN escapes, or
+        // as UTF-16 bytes, hex(7):5c,00,...; each string ends in a zero, a pair of them per
+        // operation: the source, and the destination (empty for a removal).
+        juce::StringArray strings;
+        juce::String current;
+        const auto endString = [&]
+        {
+            strings.add (current);
+            current.clear();
+        };
+        if (value.startsWith ("str(7):\""))
+        {
+            const auto text = value.substring (8).upToLastOccurrenceOf ("\"", false, false);
+            for (int i = 0; i < text.length(); ++i)
+            {
+                if (text[i] != '\\' || i + 1 >= text.length())
+                {
+                    current += juce::String::charToString (text[i]);
+                    continue;
+                }
+                const auto escaped = text[++i];
+                if (escaped == '0')
+                    endString();
+                else if (escaped == 'x')
+                {
+                    int digits = 0;
+                    while (digits < 4 && i + 1 < text.length() && juce::CharacterFunctions::getHexDigitValue (text[i + 1]) >= 0)
+                        ++digits, ++i;
+                    current += juce::String::charToString ((juce::juce_wchar) text.substring (i - digits + 1, i + 1).getHexValue32());
+                }
+                else
+                    current += juce::String::charToString (escaped);
+            }
+        }
+        else if (value.startsWith ("hex(7):"))
+        {
+            const auto bytes = juce::StringArray::fromTokens (value.substring (7), ",", "");
+            for (int i = 0; i + 1 < bytes.size(); i += 2)
+            {
+                const auto unit = (juce::juce_wchar) (bytes[i].getHexValue32() | (bytes[i + 1].getHexValue32() << 8));
+                if (unit == 0)
+                    endString();
+                else
+                    current += juce::String::charToString (unit);
+            }
+        }
+
+        juce::Array<juce::File> files;
+        for (int i = 0; i + 1 < strings.size(); i += 2)
+        {
+            auto source = strings[i];
+            if (source.startsWith ("\\??\\"))
+                source = source.substring (4);
+            if (strings[i + 1].isEmpty() && source.startsWithIgnoreCase ("C:\\"))
+                files.add (winetest::wineDriveC().getChildFile (source.substring (3).replaceCharacter ('\\', '/')));
+        }
+        return files;
+    }
+
+    static juce::String removalsAtRestartText()
+    {
+        juce::StringArray names;
+        for (const auto& file : removalsAtRestart())
+            names.add (file.getFullPathName());
+        return names.joinIntoString ("\n");
+    }
+
+    /** Every listed removal at the next start that names nothing any more. */
+    static juce::StringArray removalsOfWhatIsGone()
+    {
+        juce::StringArray gone;
+        for (const auto& file : removalsAtRestart())
+            if (!file.exists() && !file.isSymbolicLink())
+                gone.add (file.getFullPathName());
+        return gone;
     }
 
     juce::Image lastFinished;
@@ -448,6 +600,20 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
                                         juce::File::getSeparatorString() + "Varnix.vst3" }));
         EXPECT_EQ (vst3FilesBelow (workFolder).size(), 1) << "the old library is not set aside";
         EXPECT_TRUE (showsTextBelowTheLine (lastFinished)) << "the finish page does not ask to restart the host";
+
+        // What the host holds is left to the system's next start, each entry once.
+        juce::StringArray listed;
+        for (const auto& file : removalsAtRestart())
+            if (file.isAChildOf (workFolder))
+            {
+                EXPECT_TRUE (file.exists()) << file.getFullPathName();
+                listed.add (file.getFullPathName());
+            }
+        EXPECT_FALSE (listed.isEmpty()) << "nothing of the held bundle is left to the system's next start: "
+                                        << removalsAtRestartText();
+        auto once = listed;
+        once.removeDuplicates (false);
+        EXPECT_EQ (once, listed);
         host.stop();
     }
     winetest::waitForWine();
@@ -460,4 +626,46 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
     EXPECT_FALSE (showsTextBelowTheLine (lastFinished));
     EXPECT_EQ (vst3FilesBelow (vst3Folder()).size(), 1);
     EXPECT_TRUE (vst3FilesBelow (workFolder).isEmpty());
+
+    // Two installs in a row since the upgrade the host held: the system is left nothing to
+    // remove that is gone already.
+    EXPECT_EQ (removalsOfWhatIsGone(), juce::StringArray());
+}
+
+TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlugIn)
+{
+    const auto workFolder = winetest::wineDriveC().getChildFile ("ProgramData/Morvelquintas/Varnix/Installing");
+    (void)workFolder.deleteRecursively();
+    const auto elsewhere = winetest::wineDriveC().getChildFile ("elsewhere");
+    (void)elsewhere.deleteRecursively();
+    const auto theirs = elsewhere.getChildFile ("Contents/x86_64-win/Varnix.vst3");
+    ASSERT_TRUE (theirs.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+
+    prepareUserLibrary();
+    installThroughThePages ("link-1-install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
+
+    // A link inside the installed bundle, as a user's tools leave one (a Unix link, which
+    // Wine's own calls follow).
+    const auto link = vst3Folder().getChildFile ("Varnix.vst3/Contents/Resources/linked");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    installThroughThePages ("link-2-upgrade", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1));
+    if (HasFatalFailure())
+        return;
+    checkInstalled();
+
+    // No host runs: the finish page says what stays and why, in one paragraph, and asks
+    // nobody to restart anything; nothing is left to the system's next start.
+    EXPECT_EQ (paragraphsBelowTheLine (lastFinished), 1) << "the finish page says more than what the link left";
+    EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+    for (const auto& file : removalsAtRestart())
+        EXPECT_FALSE (file.isAChildOf (workFolder)) << file.getFullPathName();
+    EXPECT_EQ (removalsOfWhatIsGone(), juce::StringArray());
+
+    (void)workFolder.deleteRecursively();
+    (void)elsewhere.deleteRecursively();
 }

@@ -4,6 +4,7 @@
 #include "installer/InstallerTestSupport.h"
 
 #include "installer/engine/InstallEngine.h"
+#include "platform/FileEntry.h"
 
 #include <windows.h>
 
@@ -61,5 +62,65 @@ TEST_F (InstallHeldPluginTest, AnUpgradeWhileAHostHoldsTheLibraryLeavesOnlyTheNe
     ASSERT_TRUE (runInstallation (info)) << info.errorText;
     EXPECT_FALSE (info.oldPluginHeld);
     EXPECT_EQ (vst3FilesBelow (vst3Folder), juce::StringArray ({ "Varnix.vst3/Contents/x86_64-win/Varnix.vst3" }));
+    EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+namespace
+{
+/** The system's removals at its next start (PendingFileRenameOperations) below the folder. */
+juce::StringArray removalsAtRestartBelow (const juce::File& folder)
+{
+    juce::StringArray below;
+    for (const auto& path : platform::listRemovalsAtRestart())
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isAChildOf (folder))
+            below.add (path);
+    return below;
+}
+} // namespace
+
+TEST_F (InstallHeldPluginTest, RemovalAtRestartOnlyForWhatIsLeftOnceInTheSystemsList)
+{
+    ASSERT_TRUE (platform::cancelRemovalAtRestart (root));
+    auto info = readyToInstall();
+    useWindowsShapedBundle ("plug-in 1");
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_TRUE (removalsAtRestartBelow (root).isEmpty());
+
+    // Two upgrades while a host holds the first library.
+    HeldFile host (library());
+    ASSERT_NE (host.handle, INVALID_HANDLE_VALUE);
+    juce::StringArray first;
+    for (const auto* version : { "plug-in 2", "plug-in 3" })
+    {
+        SCOPED_TRACE (version);
+        useWindowsShapedBundle (version);
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        EXPECT_EQ (library().loadFileAsString(), version);
+
+        const auto listed = removalsAtRestartBelow (root);
+        auto once = listed;
+        once.removeDuplicates (true);
+        EXPECT_EQ (once, listed) << listed.joinIntoString ("\n");
+        EXPECT_FALSE (listed.isEmpty());
+        for (const auto& path : listed)
+        {
+            EXPECT_TRUE (juce::File (path).exists()) << path << " is listed but gone";
+            EXPECT_TRUE (juce::File (path).isAChildOf (workFolder())) << path;
+        }
+        if (first.isEmpty())
+            first = listed;
+        else
+            EXPECT_EQ (listed, first) << "only the held library's bundle is left to the system";
+    }
+
+    // The host closed: two installs in a row leave nothing in the system's list.
+    host.release();
+    for (const auto* version : { "plug-in 4", "plug-in 5" })
+    {
+        useWindowsShapedBundle (version);
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        EXPECT_FALSE (info.oldPluginHeld);
+        EXPECT_EQ (removalsAtRestartBelow (root), juce::StringArray()) << version;
+    }
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
