@@ -6,6 +6,10 @@ InstallerButton::InstallerButton (const juce::String& name, varnix::Theme& theme
                                   const juce::String& captionFontKey)
     : varnix::UIBorderButton (name, themeToUse, captionFontKey, false)
 {
+    // The installer is a program of its own, not a guest in a host's window: its buttons are
+    // reached with Tab and pressed with Space or Return, as a desktop wizard's are.
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
 }
 
 // The kit's colour groups are off and active, off and inactive, on and active, on and
