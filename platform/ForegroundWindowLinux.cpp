@@ -93,15 +93,55 @@ namespace
             if (connection == nullptr || xcb.xcb_connection_has_error (connection) != 0)
                 return false;
 
-            auto cookie = xcb.xcb_get_window_attributes (connection, window);
-            auto* reply = xcb.xcb_get_window_attributes_reply (connection, cookie, nullptr); // null for a gone window
-            // Unmapped, or mapped under an unmapped ancestor (a host's hidden window).
-            const bool hidden = reply != nullptr && reply->map_state != XCB_MAP_STATE_VIEWABLE;
-            std::free (reply);
-            return hidden;
+            // Unmapped, or mapped under an unmapped ancestor (a host's hidden window) ...
+            const auto state = mapState (window); // -1: a gone window, none hidden
+            if (state == XCB_MAP_STATE_VIEWABLE || state < 0)
+                return false;
+            // ... unless it is, or lies in, a minimised top-level window: the window manager
+            // unmaps an iconic window, and the user has only put it aside.
+            return ! isMinimisedTopLevelOrIn (window);
         }
 
     private:
+        /** The window's map state, or -1 for a gone window. */
+        int mapState (xcb_window_t window)
+        {
+            auto cookie = xcb.xcb_get_window_attributes (connection, window);
+            auto* reply = xcb.xcb_get_window_attributes_reply (connection, cookie, nullptr); // null for a gone window
+            const int state = reply != nullptr ? (int) reply->map_state : -1;
+            std::free (reply);
+            return state;
+        }
+
+        /** Whether the window's top-level window (itself or the ancestor the window manager
+            keeps WM_STATE on, ICCCM 4.1.3.1) is iconic, every window below it mapped. A
+            top-level that is withdrawn, or normal but unmapped, is hidden; so is a window
+            with an unmapped ancestor below the top-level. */
+        bool isMinimisedTopLevelOrIn (xcb_window_t window)
+        {
+            if (wmStateAtom == XCB_ATOM_NONE)
+                wmStateAtom = internAtom ("WM_STATE"); // made by the first window manager
+            if (wmStateAtom == XCB_ATOM_NONE)
+                return false;
+
+            constexpr std::uint32_t iconicState = 3;
+            for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE && window != root; ++depth)
+            {
+                std::uint32_t state = 0;
+                if (readProperty (window, wmStateAtom, wmStateAtom, state))
+                    return state == iconicState;
+                if (mapState (window) == XCB_MAP_STATE_UNMAPPED)
+                    return false; // hidden below the top-level: by the host, not the user
+
+                auto* reply = xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
+                if (reply == nullptr)
+                    return false;
+                window = reply->parent;
+                std::free (reply);
+            }
+            return false; // no top-level the window manager looks after
+        }
+
         bool connect()
         {
             if (connection != nullptr && xcb.xcb_connection_has_error (connection) != 0)
@@ -109,6 +149,7 @@ namespace
                 // The server went away (or never answered): try again from scratch.
                 xcb.xcb_disconnect (connection);
                 connection = nullptr;
+                wmStateAtom = XCB_ATOM_NONE;
             }
             if (connection != nullptr)
                 return activeWindowAtom != XCB_ATOM_NONE;
@@ -190,7 +231,7 @@ namespace
         bool loaded = false, available = false;
         xcb_connection_t* connection = nullptr;
         xcb_window_t root = XCB_WINDOW_NONE;
-        xcb_atom_t activeWindowAtom = XCB_ATOM_NONE, pidAtom = XCB_ATOM_NONE;
+        xcb_atom_t activeWindowAtom = XCB_ATOM_NONE, pidAtom = XCB_ATOM_NONE, wmStateAtom = XCB_ATOM_NONE;
     };
 } // namespace
 
