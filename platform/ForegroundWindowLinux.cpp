@@ -34,7 +34,11 @@ namespace
     X (xcb_query_tree)                                                                                                 \
     X (xcb_query_tree_reply)                                                                                           \
     X (xcb_get_window_attributes)                                                                                      \
-    X (xcb_get_window_attributes_reply)
+    X (xcb_get_window_attributes_reply)                                                                                \
+    X (xcb_get_geometry)                                                                                               \
+    X (xcb_get_geometry_reply)                                                                                         \
+    X (xcb_configure_window)                                                                                           \
+    X (xcb_flush)
 
 #define VARNIX_XCB_MEMBER(name) decltype (&::name) name = nullptr;
         VARNIX_XCB_FUNCTIONS (VARNIX_XCB_MEMBER)
@@ -102,7 +106,71 @@ namespace
             return ! isMinimisedTopLevelOrIn (window);
         }
 
+        bool fitTopLevel (xcb_window_t window)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            connect();
+            if (connection == nullptr || xcb.xcb_connection_has_error (connection) != 0)
+                return false;
+
+            const auto parent = parentOf (window);
+            int width = 0, height = 0, parentWidth = 0, parentHeight = 0;
+            if (parent == XCB_WINDOW_NONE || parent == root || !sizeOf (window, width, height) ||
+                !sizeOf (parent, parentWidth, parentHeight))
+                return false;
+            if (width == parentWidth && height == parentHeight)
+                return false;
+
+            // The top-level: the window manager's client window, else the root's child.
+            if (wmStateAtom == XCB_ATOM_NONE)
+                wmStateAtom = internAtom ("WM_STATE");
+            auto top = parent;
+            for (int depth = 0; depth < 64; ++depth)
+            {
+                std::uint32_t state = 0;
+                if (wmStateAtom != XCB_ATOM_NONE && readProperty (top, wmStateAtom, wmStateAtom, state))
+                    break;
+                const auto above = parentOf (top);
+                if (above == XCB_WINDOW_NONE || above == root)
+                    break;
+                top = above;
+            }
+
+            int topWidth = 0, topHeight = 0;
+            if (!sizeOf (top, topWidth, topHeight))
+                return false;
+            const auto newWidth = topWidth + width - parentWidth, newHeight = topHeight + height - parentHeight;
+            if (newWidth < 1 || newHeight < 1)
+                return false;
+
+            // A window manager gets this as the configure request of its client, as from the
+            // application itself.
+            const std::uint32_t size[] = { (std::uint32_t) newWidth, (std::uint32_t) newHeight };
+            xcb.xcb_configure_window (connection, top, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            xcb.xcb_flush (connection);
+            return true;
+        }
+
     private:
+        xcb_window_t parentOf (xcb_window_t window)
+        {
+            auto* reply = xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
+            const auto parent = reply != nullptr ? reply->parent : (xcb_window_t) XCB_WINDOW_NONE;
+            std::free (reply);
+            return parent;
+        }
+
+        bool sizeOf (xcb_window_t window, int& width, int& height)
+        {
+            auto* reply = xcb.xcb_get_geometry_reply (connection, xcb.xcb_get_geometry (connection, window), nullptr);
+            if (reply == nullptr)
+                return false;
+            width = reply->width;
+            height = reply->height;
+            std::free (reply);
+            return true;
+        }
+
         /** The window's map state, or -1 for a gone window. */
         int mapState (xcb_window_t window)
         {
@@ -249,5 +317,10 @@ ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWin
 bool isWindowHidden (std::uintptr_t nativeWindow)
 {
     return windowQuery().isHidden ((xcb_window_t) nativeWindow);
+}
+
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow)
+{
+    return windowQuery().fitTopLevel ((xcb_window_t) nativeWindow);
 }
 } // namespace platform::system
