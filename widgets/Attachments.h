@@ -111,6 +111,8 @@ public:
     ~ComboBoxAttachment() override;
 
     void setWidgetValue (const juce::var& value) override;
+    /** True while the box shows a change of the tree (not the user's choice). */
+    bool isShowingStateChange() const noexcept { return updating; }
 
 private:
     void comboBoxChanged (juce::ComboBox*) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/ControlMixins.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/LookAndFeelBase.h"
 
 namespace varnix
@@ -10,7 +11,7 @@ namespace varnix
 class UIChordButton : public juce::TextButton, public UIStateManager
 {
 public:
-    explicit UIChordButton (const juce::String& name) : juce::TextButton (name) {}
+    explicit UIChordButton (const juce::String& name) : juce::TextButton (name) { keepKeysOffButton (*this); }
 
     void setUIState (bool state) override
     {

@@ -1,14 +1,18 @@
 #include "widgets/UIButton.h"
 
+#include "widgets/KeyboardFocus.h"
+
 namespace varnix
 {
 UIButton::UIButton (const juce::String& name, Theme& themeToUse, SkinDrawables& skinToUse)
     : juce::Button (name), theme (&themeToUse), skin (&skinToUse)
 {
+    keepKeysOffButton (*this);
 }
 
 UIButton::UIButton (const juce::String& name, Theme& themeToUse) : juce::Button (name), theme (&themeToUse)
 {
+    keepKeysOffButton (*this);
 }
 
 UIButton::~UIButton() = default;

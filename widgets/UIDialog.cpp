@@ -1,5 +1,7 @@
 #include "widgets/UIDialog.h"
 
+#include "widgets/UIMessageBox.h"
+
 namespace varnix
 {
 UIDialog::UIDialog (const juce::String& componentName, Theme& themeToUse, SkinDrawables& skinToUse, void* ownerToKeep,
@@ -26,6 +28,18 @@ void UIDialog::closeDialog()
 {
     if (canClose() && closeCallback)
         closeCallback();
+}
+
+bool UIDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (auto* p = getParentComponent(); p != nullptr && UIMessageBox::findOpenOn (*p) != nullptr)
+        return false;
+
+    closeDialog(); // may delete this dialog: nothing follows
+    return true;
 }
 
 juce::Rectangle<int> UIDialog::getDialogBounds()

@@ -23,6 +23,9 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    /** Escape closes the dialog as a click outside its box does (closeDialog), unless a
+        question covers it: then the key is the question's. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     virtual bool canClose() { return true; }
     /** Calls the close callback when canClose allows it. Dialogs call it from their buttons. */

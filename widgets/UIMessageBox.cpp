@@ -79,6 +79,9 @@ UIMessageBox::UIMessageBox (juce::Component* parentToCover, Theme& themeToUse, S
         };
     }
 
+    // The box answers Return and Escape itself; its buttons never take the keys.
+    setWantsKeyboardFocus (true);
+
     layoutContent();
     theme->addListener (this);
 }
@@ -120,6 +123,50 @@ void UIMessageBox::show()
             parent->addChildComponent (this);
         toFront (false);
     }
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+int UIMessageBox::getDefaultResult() const noexcept
+{
+    return buttons[0]->tag;
+}
+
+int UIMessageBox::getCancelResult() const noexcept
+{
+    for (const auto wanted : { resultCancel, resultNo })
+        for (int i = 0; i < buttonCount; ++i)
+            if (buttons[(size_t)i]->tag == wanted)
+                return wanted;
+    // A plain notice: its only button closes it.
+    return buttons[0]->tag;
+}
+
+bool UIMessageBox::answerKey (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    if (key.getModifiers().isAnyModifierKeyDown() || (code != juce::KeyPress::returnKey && code != juce::KeyPress::escapeKey))
+        return false;
+
+    const auto result = code == juce::KeyPress::returnKey ? getDefaultResult() : getCancelResult();
+    if (onResult)
+        onResult (result); // may delete this box: nothing follows
+    return true;
+}
+
+bool UIMessageBox::keyPressed (const juce::KeyPress& key)
+{
+    return answerKey (key);
+}
+
+UIMessageBox* UIMessageBox::findOpenOn (const juce::Component& parent)
+{
+    // The last child is the topmost.
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<UIMessageBox*> (parent.getChildComponent (i)))
+            if (box->isVisible())
+                return box;
+    return nullptr;
 }
 
 void UIMessageBox::layoutContent()

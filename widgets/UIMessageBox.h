@@ -32,7 +32,11 @@ public:
     onResult (the box touches nothing of itself after calling it).
 
     Types: 1 Ok/Cancel, 2 Yes/No, 3 Yes/No/Cancel, 4 Ignore/Retry/Cancel, any other Ok.
-    Icons: 0 none, 1 information, 2 warning, 3 critical, 4 question. */
+    Icons: 0 none, 1 information, 2 warning, 3 critical, 4 question.
+
+    Keys: the shown box takes the keyboard focus. Return answers with the default button (the
+    first: Ok, Yes or Ignore), Escape as the cancel button does (Cancel, else No, else the
+    only Ok). Other keys go on to the window's shortcuts. */
 class UIMessageBox : public juce::Component, public Theme::Listener
 {
 public:
@@ -52,8 +56,19 @@ public:
 
     std::function<void (int)> onResult;
 
-    /** Makes the box visible as the parent's topmost child. */
+    /** Makes the box visible as the parent's topmost child, with the keyboard focus. */
     void show();
+
+    /** The result Return gives (the first button's) and the one Escape gives. */
+    int getDefaultResult() const noexcept;
+    int getCancelResult() const noexcept;
+    /** Answers Return or Escape without modifiers as described above; false for other keys.
+        The answer may delete the box: nothing of it is touched afterwards. */
+    bool answerKey (const juce::KeyPress& key);
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The topmost box shown on the component, null when none waits there. */
+    static UIMessageBox* findOpenOn (const juce::Component& parent);
     void layoutContent();
 
     void paint (juce::Graphics&) override;

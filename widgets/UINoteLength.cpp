@@ -63,6 +63,7 @@ UINoteLength::UINoteLength (const juce::String& componentName, Theme& themeToUse
         label->addMouseListener (this, false);
     }
 
+    comboBox->addListener (this);
     attachment = std::make_unique<ComboBoxAttachment> (state, *comboBox, lengthProperty, undoManager);
 
     // Listening before the custom fields are checked: a 1 written there for an empty field
@@ -75,6 +76,7 @@ UINoteLength::UINoteLength (const juce::String& componentName, Theme& themeToUse
 UINoteLength::~UINoteLength()
 {
     state.removeListener (this);
+    comboBox->removeListener (this);
     numeratorLabel->removeMouseListener (this);
     denominatorLabel->removeMouseListener (this);
     attachment.reset();
@@ -112,7 +114,7 @@ void UINoteLength::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 
     if (property == lengthProperty)
     {
-        currentLength = (int)tree.getProperty (property);
+        previousLength = std::exchange (currentLength, (int)tree.getProperty (property));
         updateCustomFields();
     }
     else if (property == numeratorProperty)
@@ -123,6 +125,35 @@ void UINoteLength::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
     {
         denominatorLabel->setText (tree.getProperty (property).toString(), juce::dontSendNotification);
     }
+}
+
+std::pair<int, int> UINoteLength::wholeNoteFraction (int lengthId) noexcept
+{
+    // Plain, dotted (3/2 of the plain one) and triplet (2/3 of it) lengths, by id.
+    static constexpr std::pair<int, int> fractions[] = {
+        { 1, 1 }, { 1, 2 },  { 1, 4 },  { 1, 8 },  { 1, 16 }, { 1, 32 }, { 3, 4 },  { 3, 8 },
+        { 3, 16 }, { 3, 32 }, { 3, 64 }, { 1, 3 }, { 1, 6 }, { 1, 12 }, { 1, 24 }, { 1, 48 },
+    };
+    if (lengthId < 1 || lengthId > (int)std::size (fractions))
+        return { 0, 0 };
+    return fractions[lengthId - 1];
+}
+
+void UINoteLength::comboBoxChanged (juce::ComboBox*)
+{
+    if (attachment == nullptr || attachment->isShowingStateChange() || comboBox->getSelectedId() != customId)
+        return;
+
+    // "Custom" starts from the length the pattern plays, not from a whole note: whichever
+    // of this listener and the attachment hears the choice first, the length before it is
+    // the one to start from.
+    const auto from = currentLength == customId ? previousLength : currentLength;
+    const auto [numerator, denominator] = wholeNoteFraction (from);
+    if (numerator == 0)
+        return;
+
+    state.setProperty (numeratorProperty, numerator, undoManager);
+    state.setProperty (denominatorProperty, denominator, undoManager);
 }
 
 void UINoteLength::updateCustomFields()

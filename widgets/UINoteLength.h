@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <utility>
+
 namespace varnix
 {
 /** Selects a note length: fixed lengths from a whole to 1/32 (plain, dotted, triplet), an
@@ -16,7 +18,8 @@ namespace varnix
 class UINoteLength : public juce::Component,
                      public UIStateManager,
                      public StatusBarInfo,
-                     public juce::ValueTree::Listener
+                     public juce::ValueTree::Listener,
+                     private juce::ComboBox::Listener
 {
 public:
     /** Item ids of the list; "seq." is offered only when asked for. */
@@ -54,9 +57,15 @@ public:
     static constexpr int minimumValue = 1;
     static constexpr int maximumValue = 99;
 
+    /** The fraction of a whole note of a fixed length id (1 "whole" to 16 "1/32t"), reduced:
+        what "Custom" starts from when it is chosen over that length. {0, 0} for other ids. */
+    static std::pair<int, int> wholeNoteFraction (int lengthId) noexcept;
+
 private:
     void labelTextChanged (UIEditLabel& label, const juce::Identifier& property);
     void updateCustomFields();
+    /** The musician chose an item (not the tree's change shown in the box). */
+    void comboBoxChanged (juce::ComboBox*) override;
 
     Theme* theme;
     juce::ValueTree& state;
@@ -69,6 +78,8 @@ private:
     std::unique_ptr<UIEditLabel> denominatorLabel;
     std::unique_ptr<ComboBoxAttachment> attachment;
     int currentLength = 0;
+    /** The length id before the tree's last change of it. */
+    int previousLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE (UINoteLength)
 };

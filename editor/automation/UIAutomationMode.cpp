@@ -1,10 +1,13 @@
 #include "editor/automation/UIAutomationMode.h"
 
+#include "widgets/KeyboardFocus.h"
+
 namespace varnix
 {
 UIAutomationMode::UIAutomationMode (const juce::String& name, Theme& themeToUse, juce::Array<int> allowedValues)
     : juce::Button (name), theme (themeToUse), allowed (std::move (allowedValues))
 {
+    keepKeysOffButton (*this);
     const char* keys[3][2] = { { "ACCENTCOLOR_1_ENABLED", "ACCENTCOLOR_1_DISABLED_COLORED" },
                                { "ACCENTCOLOR_3_ENABLED", "ACCENTCOLOR_3_DISABLED_COLORED" },
                                { "ACCENTCOLOR_2_ENABLED", "ACCENTCOLOR_2_DISABLED_COLORED" } };

@@ -10,6 +10,8 @@
 #include "state/StateIdentifiers.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/SettingsKeys.h"
+#include "widgets/KeyboardFocus.h"
+#include "widgets/UIDialog.h"
 
 namespace varnix
 {
@@ -77,6 +79,9 @@ bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Co
     // The stand-alone edition has no device whose transport Space could start.
     const auto handlesSpace = !editoraccess::isStandaloneEdition (processor);
 
+    if (answerQuestionOrCloseDialog (key))
+        return true;
+
     if (code == juce::KeyPress::escapeKey && plain)
     {
         Clipboard::clearAll();
@@ -138,6 +143,29 @@ bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Co
     }
 
     return handleKeyTail (key);
+}
+
+bool VarnixAudioProcessorEditor::answerQuestionOrCloseDialog (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    if (!hasNoModifiers (key.getModifiers()) || (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey))
+        return false;
+
+    // The question comes first: it covers the dialog it may have come from.
+    if (auto* box = UIMessageBox::findOpenOn (*this))
+        return box->answerKey (key);
+
+    if (code == juce::KeyPress::escapeKey && dialogOpen && currentDialog != nullptr)
+    {
+        currentDialog->closeDialog();
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::ComponentTraverser> VarnixAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ShortcutFocusTraverser>();
 }
 
 bool VarnixAudioProcessorEditor::handleKeyTail (const juce::KeyPress& key)
@@ -250,10 +278,7 @@ bool VarnixAudioProcessorEditor::isMessageBoxOpen() const
 
     // The parts of the window open their questions on it too (the pattern slots' "Save
     // Changes?").
-    for (auto* child : getChildren())
-        if (dynamic_cast<UIMessageBox*> (child) != nullptr && child->isVisible())
-            return true;
-    return false;
+    return UIMessageBox::findOpenOn (*this) != nullptr;
 }
 
 //==============================================================================

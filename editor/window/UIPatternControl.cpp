@@ -426,13 +426,24 @@ void UIPatternControl::onSlotMouseUp (int n, const juce::MouseEvent& e)
         deleteButton->getToggleState() || pressRanModeAction)
         return;
 
+    // The press may have asked "Save Changes?": its answer decides which pattern the
+    // slot gets, so no popup offers a copy of it before, nor covers the question.
+    if (isQuestionWaiting())
+        return;
+
     openCopyPopup (currentSlot.load(), getSlotButton (n));
+}
+
+bool UIPatternControl::isQuestionWaiting() const
+{
+    return saveChangesBox != nullptr
+           || (messageBoxContext.parent != nullptr && UIMessageBox::findOpenOn (*messageBoxContext.parent) != nullptr);
 }
 
 void UIPatternControl::openCopyPopup (int pattern, UIBorderButton& anchor)
 {
     auto* holder = findDialogHolder (this);
-    if (holder == nullptr || !isSlot (pattern))
+    if (holder == nullptr || !isSlot (pattern) || isQuestionWaiting())
         return;
 
     services.storePattern (editBlock, false);

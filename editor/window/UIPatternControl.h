@@ -96,6 +96,9 @@ private:
     void onSaveChangesAnswer (int result, int old, int n);
     void holdSwitch (bool held);
     void refreshFilledSlots();
+    /** A question shown on the window (this control's "Save Changes?" or another) waits
+        for its answer: no popup opens meanwhile. */
+    bool isQuestionWaiting() const;
     void openCopyPopup (int pattern, UIBorderButton& anchor);
     void applyPatternCopy (int editBlock, int pattern);
     void sendToDevice (int pattern, bool skipStore);

@@ -90,6 +90,9 @@ public:
     void handleAsyncUpdate() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
+    /** A click on a part of the window that takes no focus hands the focus to the window
+        itself, never to a sibling control (ShortcutFocusTraverser). */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void buttonClicked (juce::Button* button) override;
 
     // The editor hears its own mouse events and those of "uiHelp", "uiStepLengthOn" and
@@ -496,6 +499,9 @@ private:
 
     bool selectChordStep (int step);
     bool handleKeyTail (const juce::KeyPress& key);
+    /** Escape and Return answer the question shown on the window, Escape closes the open
+        dialog; false when neither is there (the key goes on to the shortcuts). */
+    bool answerQuestionOrCloseDialog (const juce::KeyPress& key);
     void showRenderModeNotice (int mode);
 
     SpaceCheckTimer spaceCheck { *this };

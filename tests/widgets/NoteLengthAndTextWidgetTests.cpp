@@ -74,9 +74,10 @@ TEST_F (NoteLengthTest, CustomWithEmptyFieldsWritesOneAndOneAndShowsThem)
     EXPECT_FALSE (selector->getNumeratorLabel().isVisible());
     EXPECT_FALSE (selector->getDenominatorLabel().isVisible());
 
-    selector->getComboBox().setSelectedId (17, juce::sendNotificationSync);
+    // "Custom" loaded with a pattern whose fraction was never set.
+    state.setProperty (lengthId, 17, nullptr);
 
-    EXPECT_EQ ((int) state[lengthId], 17);
+    EXPECT_EQ (selector->getComboBox().getSelectedId(), 17);
     EXPECT_EQ ((int) state[numeratorId], 1);
     EXPECT_EQ ((int) state[denominatorId], 1);
     EXPECT_EQ (selector->getNumeratorLabel().getText(), "1");
@@ -90,6 +91,62 @@ TEST_F (NoteLengthTest, CustomWithEmptyFieldsWritesOneAndOneAndShowsThem)
     state.setProperty (lengthId, 4, nullptr);
     EXPECT_EQ (selector->getComboBox().getSelectedId(), 4);
     EXPECT_FALSE (selector->getNumeratorLabel().isVisible());
+}
+
+TEST_F (NoteLengthTest, CustomStartsFromTheLengthInUse)
+{
+    struct Row
+    {
+        int from;
+        int numerator, denominator;
+    };
+    // Plain, dotted (3/2 of it) and triplet (2/3 of it) lengths as fractions of a whole note.
+    const Row rows[] = {
+        { 1, 1, 1 },   { 2, 1, 2 },   { 3, 1, 4 },   { 4, 1, 8 },   { 5, 1, 16 },  { 6, 1, 32 },
+        { 7, 3, 4 },   { 8, 3, 8 },   { 9, 3, 16 },  { 10, 3, 32 }, { 11, 3, 64 }, { 12, 1, 3 },
+        { 13, 1, 6 },  { 14, 1, 12 }, { 15, 1, 24 }, { 16, 1, 48 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.from);
+        state = juce::ValueTree ("vt");
+        state.setProperty (lengthId, row.from, nullptr);
+        state.setProperty (numeratorId, 1, nullptr);
+        state.setProperty (denominatorId, 1, nullptr);
+        auto selector = make();
+
+        // Chosen from the list, as the popup does it: the notice comes later.
+        selector->getComboBox().setSelectedId (17, juce::sendNotificationAsync);
+        ASSERT_TRUE (pumpMessages());
+
+        EXPECT_EQ ((int) state[lengthId], 17);
+        EXPECT_EQ ((int) state[numeratorId], row.numerator);
+        EXPECT_EQ ((int) state[denominatorId], row.denominator);
+        EXPECT_EQ (selector->getNumeratorLabel().getText(), juce::String (row.numerator));
+        EXPECT_EQ (selector->getDenominatorLabel().getText(), juce::String (row.denominator));
+    }
+}
+
+TEST_F (NoteLengthTest, ACustomLengthLoadedOrChosenFromSeqKeepsItsFraction)
+{
+    state.setProperty (lengthId, 4, nullptr);
+    state.setProperty (numeratorId, 5, nullptr);
+    state.setProperty (denominatorId, 7, nullptr);
+    auto selector = make (true);
+
+    // A pattern load brings "Custom" with its own fraction.
+    state.setProperty (lengthId, 17, nullptr);
+    ASSERT_TRUE (pumpMessages());
+    EXPECT_EQ ((int) state[numeratorId], 5);
+    EXPECT_EQ ((int) state[denominatorId], 7);
+
+    // "seq." has no length of its own to start from.
+    state.setProperty (lengthId, 100, nullptr);
+    selector->getComboBox().setSelectedId (17, juce::sendNotificationAsync);
+    ASSERT_TRUE (pumpMessages());
+    EXPECT_EQ ((int) state[lengthId], 17);
+    EXPECT_EQ ((int) state[numeratorId], 5);
+    EXPECT_EQ ((int) state[denominatorId], 7);
 }
 
 TEST_F (NoteLengthTest, TypedValuesAreKeptBetweenOneAndNinetyNine)
