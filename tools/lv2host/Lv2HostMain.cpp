@@ -22,7 +22,8 @@
 //   UI_OPEN sample=N / UI_CLOSED sample=N / UI_WRITE sample=N port=I protocol=P size=B kind=K
 //   STATE_SAVED sample=N file=F
 //   KEY sample=N keys=K done=1 / PIXEL sample=N x=X y=Y rgb=RRGGBB
-//   WINDOW sample=N width=W height=H                   the host's window, whenever it changed
+//   WINDOW sample=N width=W height=H state=S           the host's window, whenever it changed
+//                                                      (S: WM_STATE normal, iconic, withdrawn, none)
 //   FREE_ON_WORKER sample=N ui_open=1 idle_needed=0 waited_ms=T   (--free-on-worker)
 //
 // Exit status: 0 a finished run, 1 bad usage, 2 the bundle or its plug-in cannot be
@@ -863,6 +864,7 @@ int run (const Options& options)
     lv2host::PluginUi ui (plugin, instance, &urids.map, &urids.unmap);
     ui.setGrowOnly (options.growOnly);
     int shownWidth = 0, shownHeight = 0;
+    std::string shownState;
     const auto starts = blockStarts (options);
     std::vector<std::vector<std::uint8_t>> fromUi; // atoms the UI wrote, for the next block
     std::map<std::string, std::pair<std::string, std::string>> values; // property: type, value
@@ -1010,12 +1012,17 @@ int run (const Options& options)
             }
         }
         // The host's window as the window system has it, whenever it changed.
-        if (int width = 0, height = 0; ui.isOpen() && ui.windowSize (width, height) &&
-                                       (width != shownWidth || height != shownHeight))
+        if (int width = 0, height = 0; ui.isOpen() && ui.windowSize (width, height))
         {
-            shownWidth = width;
-            shownHeight = height;
-            std::cout << "WINDOW sample=" << position << " width=" << width << " height=" << height << "\n";
+            const auto state = ui.managerState();
+            if (width != shownWidth || height != shownHeight || state != shownState)
+            {
+                shownWidth = width;
+                shownHeight = height;
+                shownState = state;
+                std::cout << "WINDOW sample=" << position << " width=" << width << " height=" << height
+                          << " state=" << state << "\n";
+            }
         }
         ui.idle();
         for (auto& message : ui.takeMessages())

@@ -319,6 +319,29 @@ bool PluginUi::windowSize (int& width, int& height) const
     return true;
 }
 
+std::string PluginUi::managerState() const
+{
+    auto* display = hostDisplay();
+    const auto atom = XInternAtom (display, "WM_STATE", True);
+    if (window == 0 || atom == None)
+        return "none";
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string state = "none";
+    if (XGetWindowProperty (display, window, atom, 0, 2, False, atom, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count >= 1)
+    {
+        const auto value = reinterpret_cast<const long*> (data)[0];
+        state = value == NormalState ? "normal" : value == IconicState ? "iconic" : "withdrawn";
+    }
+    if (data != nullptr)
+        XFree (data);
+    return state;
+}
+
 bool PluginUi::pixel (int x, int y, unsigned long& rgb) const
 {
     int left = 0, top = 0;

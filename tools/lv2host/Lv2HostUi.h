@@ -57,6 +57,9 @@ public:
     void restore();
     /** The host's window's size now, as the window system has it. False without one. */
     bool windowSize (int& width, int& height) const;
+    /** What the window manager says of the host's window (WM_STATE): "normal", "iconic",
+        "withdrawn", or "none" without a window manager. */
+    std::string managerState() const;
     /** The colour (0xRRGGBB) the screen shows at the UI's pixel (x, y). */
     bool pixel (int x, int y, unsigned long& rgb) const;
     /** A host whose window grows with a size the UI asks for but never shrinks, as a GTK
