@@ -66,6 +66,10 @@ if(WIN32)
     # Windows windows that repaint where the display reports no vertical blank (Wine):
     # patches/juce-7.0.5/juce_win32_Windowing.cpp.patch.
     varnix_use_patched_juce_module(varnix_app_sources juce_gui_basics native/juce_win32_Windowing.cpp)
+else()
+    # A text field that took the focus before X reported the window's own focus keeps it:
+    # patches/juce-7.0.5/juce_ComponentPeer.cpp.patch.
+    varnix_use_patched_juce_module(varnix_app_sources juce_gui_basics windows/juce_ComponentPeer.cpp)
 endif()
 
 # The address sanitizer tree runs the Max device's link, which needs juce_osc. The

@@ -4,6 +4,10 @@ namespace varnix
 {
 UIComboBox::UIComboBox (const juce::String& componentName) : juce::ComboBox (componentName)
 {
+    // Keys belong to the window's shortcuts: a box chosen by the mouse keeps no focus that
+    // would turn the arrows into choices of its own and Return into opening it again. Its
+    // open list still takes the keys while it is open.
+    setWantsKeyboardFocus (false);
 }
 
 UIComboBox::~UIComboBox()

@@ -138,8 +138,17 @@ bool UIEditLabel::isUIStateActive() const
 void UIEditLabel::editorShown (juce::TextEditor* editor)
 {
     // Replaces the framework's notification on purpose: nobody else hears of the editor.
-    if (editor != nullptr)
-        editor->setInputRestrictions (maxLength, allowedCharacters);
+    if (editor == nullptr)
+        return;
+
+    editor->setInputRestrictions (maxLength, allowedCharacters);
+    // The open field shows its text where the closed one drew it: the framework's editor
+    // would be left-aligned, in the font the label was given when it was built (before
+    // the window's scale was known).
+    editor->setJustification (getJustificationType());
+    editor->applyFontToAllText (theme->getFont (fontKey));
+    editor->setIndents (0, 0);
+    editor->setBorder (getBorderSize());
 }
 
 //==============================================================================

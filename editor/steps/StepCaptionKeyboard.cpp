@@ -30,18 +30,69 @@ namespace
         return true;
     }
 
-    void drawKeyName (juce::Graphics& g, Theme& theme, int pitchClass, juce::Rectangle<float> area,
-                      juce::Colour colour, float sharpOffset)
+    /** The ink bounds of a text drawn from the origin on its baseline. */
+    juce::Rectangle<float> inkOf (const juce::Font& font, const juce::String& text)
     {
-        g.setColour (colour);
-        g.setFont (theme.getFont ("THEME_FONT_SCALEKEY"));
-        g.drawText (stepNoteNames()[pitchClass], area, juce::Justification::centred, true);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        juce::Path path;
+        glyphs.createPath (path);
+        return path.getBounds();
+    }
 
-        if (isBlackPitchClass (pitchClass))
+    /** A key's name, centred as every caption text is; a black key's name with a raised
+        "#" after it, the two centred together. The sharp's ink keeps one design pixel (at
+        least one pixel) from the key's top and right edges and two from the name at every
+        scale, so that the small font of scale 1.0 is neither squeezed into the corner nor
+        cut off there. */
+    void drawKeyName (juce::Graphics& g, Theme& theme, int pitchClass, juce::Rectangle<float> area,
+                      juce::Colour colour, float scale)
+    {
+        const auto& nameFont = theme.getFont ("THEME_FONT_SCALEKEY");
+        const auto& name = stepNoteNames()[pitchClass];
+        g.setColour (colour);
+        g.setFont (nameFont);
+
+        if (!isBlackPitchClass (pitchClass))
         {
-            g.setFont (theme.getFont ("THEME_FONT_SCALEKEY_SHARP"));
-            g.drawText ("#", area.translated (sharpOffset, -sharpOffset), juce::Justification::centred, true);
+            g.drawText (name, area, juce::Justification::centred, true);
+            return;
         }
+
+        const auto& sharpFont = theme.getFont ("THEME_FONT_SCALEKEY_SHARP");
+        const auto nameInk = inkOf (nameFont, name);
+        const auto sharpInk = inkOf (sharpFont, "#");
+        // From the key's edges one design pixel, from the name two (antialiased ink of one
+        // pixel apart still reads as touching at scale 1.0).
+        const auto gap = juce::jmax (1.0f, scale);
+        const auto nameGap = 2.0f * gap;
+
+        // The name's baseline where a centred text has it, so that black and white keys'
+        // names stand on one line.
+        const auto baseline =
+            area.getY() + (area.getHeight() - nameFont.getHeight()) * 0.5f + nameFont.getAscent();
+
+        const auto groupWidth = nameInk.getWidth() + nameGap + sharpInk.getWidth();
+        auto nameLeft = area.getCentreX() - groupWidth * 0.5f;
+        // The sharp's right edge stays a gap inside the key.
+        nameLeft =
+            juce::jmin (nameLeft, area.getRight() - gap - sharpInk.getWidth() - nameGap - nameInk.getWidth());
+        nameLeft = juce::jmax (nameLeft, area.getX());
+        const auto sharpLeft = nameLeft + nameInk.getWidth() + nameGap;
+
+        // Raised: the sharp's middle at the top of the name's ink, but a gap below the key's top.
+        const auto nameTop = baseline + nameInk.getY();
+        const auto sharpTop = juce::jmax (area.getY() + gap, nameTop - sharpInk.getHeight() * 0.5f);
+
+        g.saveState();
+        g.reduceClipRegion (area.toNearestIntEdges());
+        g.drawSingleLineText (name, juce::roundToInt (nameLeft - nameInk.getX()),
+                              juce::roundToInt (baseline));
+        g.setFont (sharpFont);
+        // Whole pixels towards the inside of the key, never onto its edges.
+        g.drawSingleLineText ("#", (int)std::floor (sharpLeft - sharpInk.getX()),
+                              (int)std::ceil (sharpTop - sharpInk.getY()));
+        g.restoreState();
     }
 } // namespace
 
@@ -176,13 +227,13 @@ void UIStepScalePitch::paint (juce::Graphics& g)
         {
             g.setColour (blackBack);
             g.fillRoundedRectangle (key, cornerSize * s);
-            drawKeyName (g, *theme, pc, key, highContrast ? contrastColour : blackText, 5.0f * s);
+            drawKeyName (g, *theme, pc, key, highContrast ? contrastColour : blackText, s);
         }
         else
         {
             g.setColour (highContrast ? contrastColour : whiteBack);
             g.fillRoundedRectangle (key, cornerSize * s);
-            drawKeyName (g, *theme, pc, key, whiteText, 5.0f * s);
+            drawKeyName (g, *theme, pc, key, whiteText, s);
         }
     }
 
@@ -335,8 +386,7 @@ juce::Colour UIStepPitchValue::getTextColour() const
 void UIStepPitchValue::paint (juce::Graphics& g)
 {
     g.fillAll (getBackgroundColour());
-    drawKeyName (g, *theme, pitchClass, getLocalBounds().toFloat(), getTextColour(),
-                 (float)(int)(5.0f * theme->getScale()));
+    drawKeyName (g, *theme, pitchClass, getLocalBounds().toFloat(), getTextColour(), theme->getScale());
 }
 
 //==============================================================================

@@ -148,7 +148,8 @@ bool VarnixAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Co
 bool VarnixAudioProcessorEditor::answerQuestionOrCloseDialog (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
-    if (!hasNoModifiers (key.getModifiers()) || (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey))
+    if (!hasNoModifiers (key.getModifiers()) ||
+        (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey))
         return false;
 
     // The question comes first: it covers the dialog it may have come from.

@@ -436,8 +436,8 @@ void UIPatternControl::onSlotMouseUp (int n, const juce::MouseEvent& e)
 
 bool UIPatternControl::isQuestionWaiting() const
 {
-    return saveChangesBox != nullptr
-           || (messageBoxContext.parent != nullptr && UIMessageBox::findOpenOn (*messageBoxContext.parent) != nullptr);
+    return saveChangesBox != nullptr || (messageBoxContext.parent != nullptr &&
+                                         UIMessageBox::findOpenOn (*messageBoxContext.parent) != nullptr);
 }
 
 void UIPatternControl::openCopyPopup (int pattern, UIBorderButton& anchor)

@@ -385,3 +385,83 @@ TEST_F (SharedLookAndFeelTest, TheProcessorBuildsTheEditLabelAndChordButtonLooks
     caret->setCaretPosition ({ 0, 0, 1, 12 });
     EXPECT_EQ (caret->getWidth(), 3);
 }
+
+//==============================================================================
+// The open field
+
+namespace
+{
+/** The first and last column of the row whose colour is far from the ground, inside the
+    outline (two pixels in from each side). */
+std::pair<int, int> inkColumns (const juce::Image& image, int row, juce::Colour ground)
+{
+    int first = -1, last = -1;
+    for (int x = 2; x < image.getWidth() - 2; ++x)
+    {
+        const auto c = image.getPixelAt (x, row);
+        const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
+                      + std::abs (c.getBlue() - ground.getBlue());
+        if (d > 60)
+        {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return { first, last };
+}
+} // namespace
+
+TEST_F (EditLabelTest, AnOpenFieldShowsItsOutlineAndKeepsItsAlignment)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        // Built at scale 1.0, as the editor builds its fields before its scale is known.
+        setAllScales (1.0f);
+        juce::Component parent;
+        UIEditLabel label ("uiNumerator", &theme, "THEME_FONT_DEFAULT");
+        label.setLookAndFeel (editLook.get());
+        label.setEditable (true, true, false);
+        label.setFont (theme.getFont ("THEME_FONT_DEFAULT"));
+        label.setJustificationType (juce::Justification::centred);
+        label.setText ("1", juce::dontSendNotification);
+        parent.addAndMakeVisible (label);
+
+        setAllScales (scale);
+        const int w = (int)(40.0f * scale), h = (int)(20.0f * scale);
+        parent.setSize (w, h);
+        label.setBounds (0, 0, w, h);
+
+        test::DesktopWindow window (parent);
+        const auto closed = renderComponent (label);
+        const auto closedInk = inkColumns (closed, h / 2, label.findColour (juce::Label::backgroundColourId));
+
+        window.click ({ (float)w / 2.0f, (float)h / 2.0f });
+        ASSERT_TRUE (pumpMessages());
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_TRUE (editor->hasKeyboardFocus (true));
+        EXPECT_EQ (editor->getJustificationType().getFlags(), juce::Justification::centred);
+        EXPECT_FLOAT_EQ (editor->getFont().getHeight(), theme.getFont ("THEME_FONT_DEFAULT").getHeight());
+
+        const auto open = renderAndSave (label, 1.0f, "open-field-" + juce::String (scale));
+        // The outline as thick as the scale, in the colour of an edited field.
+        const auto outline = label.findColour (juce::Label::outlineWhenEditingColourId);
+        EXPECT_TRUE (near (open.getPixelAt (0, h / 2), outline, 12));
+        EXPECT_TRUE (near (open.getPixelAt (w - 1, h / 2), outline, 12));
+        EXPECT_TRUE (near (open.getPixelAt (w / 2, 0), outline, 12));
+
+        // The digit (with its selection) stays where the closed field drew it.
+        const auto openInk = inkColumns (open, h / 2, editor->findColour (juce::TextEditor::backgroundColourId));
+        ASSERT_GE (closedInk.first, 0);
+        ASSERT_GE (openInk.first, 0);
+        const auto centre = [] (std::pair<int, int> ink) { return (ink.first + ink.second) / 2; };
+        EXPECT_NEAR (centre (openInk), centre (closedInk), 3.0 * scale);
+        EXPECT_NEAR (centre (openInk), w / 2, 4.0 * scale);
+
+        label.hideEditor (true);
+        label.setLookAndFeel (nullptr);
+    }
+}

@@ -4,6 +4,7 @@
 #include "theme/SkinImageBuilder.h"
 #include "theme/SkinImageSet.h"
 #include "AutomationSheet.h"
+#include "CaptionKeysSheet.h"
 #include "KeyboardSheet.h"
 #include "MidiTargetsSheet.h"
 #include "StepColumnsSheet.h"
@@ -228,6 +229,7 @@ int main (int argc, char** argv)
         { "popups_scale_1.0.png", gallery::popupSheet (theme, *skin, 1.0f) },
         { "popups_scale_1.5.png", gallery::popupSheet (theme, *skin, 1.5f) },
         { "message_boxes.png", gallery::messageBoxSheet (theme, *skin, 1.0f) },
+        { "caption_keys_sharps.png", gallery::captionKeysSheet (theme, *skin) },
     };
 
     for (auto& [file, image] : stepColumnsSheets())

@@ -113,7 +113,7 @@ juce::Image widgetSheet (Theme& theme, SkinDrawables& skin, float scale)
     }
 
     // Note length: a plain length, and "Custom" with its two fields.
-    caption (10, 104, "note length: 1/16, custom 3/4, with seq.");
+    caption (10, 104, "note length: 1/16, custom 3/4 with its numerator open, with seq.");
     static const juce::Identifier length ("notelength"), numerator ("notelengthnumerator"), denominator ("notelengthdenominator");
     static juce::ValueTree plainState ("vt"), customState ("vt"), sequenceState ("vt");
     plainState.setProperty (length, 5, nullptr);
@@ -135,6 +135,10 @@ juce::Image widgetSheet (Theme& theme, SkinDrawables& skin, float scale)
         keys[12] = "THEME_CONTROL_BORDERCOLOR_DISABLED";
         selector->setLabelColours (keys);
         add (selector, { 10 + i * 100, 120, 90, 20 });
+        // An open field keeps the closed one's alignment and font (its outline shows while
+        // it has the keys, which a sheet drawn without a window cannot give it).
+        if (i == 1)
+            selector->getNumeratorLabel().showEditor();
     }
 
     // Chord tiles.

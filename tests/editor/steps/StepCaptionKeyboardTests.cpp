@@ -280,3 +280,61 @@ TEST_F (CaptionKeyboardTest, RulerDrawsTicksAtTheRightEdgeAndKeepsItsImageWhenEm
     ruler.setSize (0, 0);
     EXPECT_EQ (ruler.getImage().getWidth(), before.getWidth());
 }
+
+TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAtEveryScale)
+{
+    const auto ground = juce::Colour::fromString (theme.getColourText ("step-scale-black-backcolor-enabled"));
+    auto isInk = [&] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen()) +
+                   std::abs (c.getBlue() - ground.getBlue()) >
+               24;
+    };
+
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        setScale (scale);
+        keyboard->setSize ((int)(32.0f * scale), (int)(214.0f * scale));
+        keyboard->setScaleNotes (0xfff);
+        const auto image = renderAndSave (*keyboard, 1.0f, "caption_keyboard_sharps_" + juce::String (scale));
+
+        for (const auto& [bit, keyArea] : keyboard->getKeyRectangles())
+        {
+            if (!isBlackPitchClass (bit))
+                continue;
+            SCOPED_TRACE (bit);
+            const auto key = keyArea.toNearestInt();
+            // Nothing of the name or the sharp on the key's top row or right column.
+            for (int x = key.getX(); x < key.getRight(); ++x)
+                EXPECT_FALSE (isInk (image.getPixelAt (x, key.getY()))) << "top row, x " << x;
+            for (int y = key.getY(); y < key.getBottom(); ++y)
+                EXPECT_FALSE (isInk (image.getPixelAt (key.getRight() - 1, y))) << "right column, y " << y;
+
+            // The sharp is there, raised: ink in the key's upper right quarter, and a clear
+            // column between it and the name somewhere right of the key's middle.
+            bool raisedInk = false;
+            for (int y = key.getY(); y < key.getCentreY() - (int)scale; ++y)
+                for (int x = key.getCentreX() + (int)scale; x < key.getRight(); ++x)
+                    raisedInk = raisedInk || isInk (image.getPixelAt (x, y));
+            EXPECT_TRUE (raisedInk);
+
+            bool clearColumn = false;
+            for (int x = key.getCentreX() - 2 * (int)scale; x < key.getRight() - 2 && !clearColumn; ++x)
+            {
+                bool inkLeft = false, inkRight = false, inkHere = false;
+                for (int y = key.getY(); y < key.getBottom(); ++y)
+                {
+                    inkHere = inkHere || isInk (image.getPixelAt (x, y));
+                    for (int l = key.getX(); l < x; ++l)
+                        inkLeft = inkLeft || isInk (image.getPixelAt (l, y));
+                    for (int r = x + 1; r < key.getRight(); ++r)
+                        inkRight = inkRight || isInk (image.getPixelAt (r, y));
+                }
+                clearColumn = !inkHere && inkLeft && inkRight;
+            }
+            EXPECT_TRUE (clearColumn) << "the sharp touches its name";
+        }
+    }
+    setScale (1.0f);
+}

@@ -7,14 +7,15 @@
 #include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "gui/GuiTestSupport.h"
-#include "processor/ProcessorTestSupport.h"
 #include "platform/FileChooserSeam.h"
+#include "processor/ProcessorTestSupport.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "widgets/UIDialog.h"
 #include "widgets/UIFader.h"
 #include "widgets/UIImageButton.h"
 #include "widgets/UIMessageBox.h"
+#include "widgets/UINoteLength.h"
 #include "widgets/UIValueLabel.h"
 
 #include <functional>
@@ -39,8 +40,8 @@ juce::StringArray differences (const juce::ValueTree& before, const juce::ValueT
     {
         const juce::Identifier id (name);
         if (before.getProperty (id) != after.getProperty (id))
-            found.add (path + name + ": " + before.getProperty (id).toString() + " -> "
-                       + after.getProperty (id).toString());
+            found.add (path + name + ": " + before.getProperty (id).toString() + " -> " +
+                       after.getProperty (id).toString());
     }
     const auto children = juce::jmin (before.getNumChildren(), after.getNumChildren());
     for (int i = 0; i < children; ++i)
@@ -136,30 +137,31 @@ TEST_P (ClickThenReturn, ReturnAfterAClickLeavesTheStepAlone)
 
 INSTANTIATE_TEST_SUITE_P (
     EveryPartOfAStepColumn, ClickThenReturn,
-    ::testing::Values (
-        ClickRow { "OctaveValue",
-                   [] (auto& t, auto& w, UIStep& s) { w.click (t.at (*s.getValueLabel (mastertools::octave))); } },
-        ClickRow { "OctaveValueDoubleClick",
-                   [] (auto& t, auto& w, UIStep& s)
-                   {
-                       const auto p = t.at (*s.getValueLabel (mastertools::octave));
-                       w.click (p);
-                       w.click (p);
-                   } },
-        ClickRow { "PitchLane", [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getPitchCell())); } },
-        ClickRow { "FaderClick",
-                   [] (auto& t, auto& w, UIStep& s) { w.click (t.at (*s.getFader (mastertools::pitch))); } },
-        ClickRow { "FaderDrag",
-                   [] (auto& t, auto& w, UIStep& s)
-                   {
-                       const auto p = t.at (*s.getFader (mastertools::octave));
-                       w.mouseDown (p);
-                       w.mouseDrag (p.translated (0.0f, -6.0f));
-                       w.mouseUp (p.translated (0.0f, -6.0f));
-                   } },
-        ClickRow { "PitchDice",
-                   [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getRandomButton (mastertools::pitch))); } },
-        ClickRow { "StepSwitch", [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getStepModeButton())); } }),
+    ::testing::Values (ClickRow { "OctaveValue", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (*s.getValueLabel (mastertools::octave))); } },
+                       ClickRow { "OctaveValueDoubleClick",
+                                  [] (auto& t, auto& w, UIStep& s)
+                                  {
+                                      const auto p = t.at (*s.getValueLabel (mastertools::octave));
+                                      w.click (p);
+                                      w.click (p);
+                                  } },
+                       ClickRow { "PitchLane",
+                                  [] (auto& t, auto& w, UIStep& s) { w.click (t.at (s.getPitchCell())); } },
+                       ClickRow { "FaderClick", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (*s.getFader (mastertools::pitch))); } },
+                       ClickRow { "FaderDrag",
+                                  [] (auto& t, auto& w, UIStep& s)
+                                  {
+                                      const auto p = t.at (*s.getFader (mastertools::octave));
+                                      w.mouseDown (p);
+                                      w.mouseDrag (p.translated (0.0f, -6.0f));
+                                      w.mouseUp (p.translated (0.0f, -6.0f));
+                                  } },
+                       ClickRow { "PitchDice", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (s.getRandomButton (mastertools::pitch))); } },
+                       ClickRow { "StepSwitch", [] (auto& t, auto& w, UIStep& s)
+                                  { w.click (t.at (s.getStepModeButton())); } }),
     [] (const ::testing::TestParamInfo<ClickRow>& info) { return std::string (info.param.name); });
 
 TEST_F (KeysWhereTheMusicianTypes, ReturnDoesNotOpenTheSettingsAgainAfterTheyClosed)
@@ -190,18 +192,18 @@ TEST_F (KeysWhereTheMusicianTypes, ReturnDoesNotOpenTheSettingsAgainAfterTheyClo
     EXPECT_EQ (e.getCurrentDialog(), nullptr);
 }
 
-/** Every button inside the component, its own included. */
-void collectButtons (juce::Component& c, std::vector<juce::Button*>& found)
+/** Every button and choice box inside the component, its own included. */
+void collectButtons (juce::Component& c, std::vector<juce::Component*>& found)
 {
-    if (auto* b = dynamic_cast<juce::Button*> (&c))
-        found.push_back (b);
+    if (dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::ComboBox*> (&c) != nullptr)
+        found.push_back (&c);
     for (auto* child : c.getChildren())
         collectButtons (*child, found);
 }
 
 juce::StringArray buttonsTakingTheKeys (juce::Component& scope)
 {
-    std::vector<juce::Button*> buttons;
+    std::vector<juce::Component*> buttons;
     collectButtons (scope, buttons);
     juce::StringArray names;
     for (auto* b : buttons)
@@ -210,7 +212,7 @@ juce::StringArray buttonsTakingTheKeys (juce::Component& scope)
     return names;
 }
 
-TEST_F (KeysWhereTheMusicianTypes, NoButtonOfTheWindowItsDialogsOrQuestionsTakesTheKeys)
+TEST_F (KeysWhereTheMusicianTypes, NoButtonOrChoiceBoxOfTheWindowItsDialogsOrQuestionsTakesTheKeys)
 {
     VARNIX_REQUIRE_DISPLAY();
     auto& e = open (Edition::maxForLive);
@@ -266,7 +268,8 @@ TEST_F (KeysWhereTheMusicianTypes, EscapeClosesEveryDialog)
     {
         for (const bool focusInside : { false, true })
         {
-            SCOPED_TRACE (juce::String (name) + (focusInside ? ", the keys inside the dialog" : ", the keys on the window"));
+            SCOPED_TRACE (juce::String (name) +
+                          (focusInside ? ", the keys inside the dialog" : ", the keys on the window"));
             // The status bar takes no focus: the window's shortcuts have the keys.
             window->click ({ 20.0f, (float)e.getHeight() - 8.0f });
             show();
@@ -351,11 +354,12 @@ TEST_F (KeysWhereTheMusicianTypes, EscapeSaysNoToTheMissingManualReturnSaysYes)
 {
     VARNIX_REQUIRE_DISPLAY();
     int choosers = 0;
-    platform::setFileChooserOverride ([&] (const platform::FileChooserRequest&, platform::FileChooserCallback callback)
-                                      {
-                                          ++choosers;
-                                          callback ({});
-                                      });
+    platform::setFileChooserOverride (
+        [&] (const platform::FileChooserRequest&, platform::FileChooserCallback callback)
+        {
+            ++choosers;
+            callback ({});
+        });
     auto& e = open();
 
     e.openUserManual();
@@ -430,3 +434,130 @@ TEST_F (SaveChangesQuestion, NoPopupWhileAQuestionWaits)
     EXPECT_NE (control.getCopyPopup(), nullptr);
 }
 } // namespace
+
+//==============================================================================
+// A text field takes the keys at once, through the X server itself
+
+#if JUCE_WINDOWS
+TEST (TextFieldFocus, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
+{
+    GTEST_SKIP() << "the window system's focus arrives on Linux after the click that asked for it (X11's "
+                    "FocusIn); on Windows the system gives it within the request, and this test drives the "
+                    "pointer and keys through the X server's XTEST extension";
+}
+#else
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace
+{
+/** The test's own connection to the X server: a window of "the host" that holds the
+    focus, and the pointer and keys as the musician's devices give them. No window manager
+    runs: nobody hands the plug-in's window the focus but the plug-in itself. */
+class XServer
+{
+public:
+    XServer() : display (XOpenDisplay (nullptr)) {}
+    ~XServer()
+    {
+        if (display != nullptr)
+        {
+            if (hostWindow != 0)
+                XDestroyWindow (display, hostWindow);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool isOpen() const
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
+    }
+
+    /** A window of the host's, away from the editor, mapped and given the input focus. */
+    bool focusTheHostsWindow()
+    {
+        if (hostWindow == 0)
+        {
+            hostWindow =
+                XCreateSimpleWindow (display, DefaultRootWindow (display), 1800, 1400, 200, 200, 0, 0, 0);
+            XSelectInput (display, hostWindow, StructureNotifyMask);
+            XMapWindow (display, hostWindow);
+            XEvent event;
+            do
+                XNextEvent (display, &event);
+            while (event.type != MapNotify);
+        }
+        XSetInputFocus (display, hostWindow, RevertToParent, CurrentTime);
+        XSync (display, False);
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused == hostWindow;
+    }
+
+    void click (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    void type (KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+    }
+
+private:
+    Display* display;
+    ::Window hostWindow = 0;
+};
+
+TEST_F (KeysWhereTheMusicianTypes, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    XServer x;
+    ASSERT_TRUE (x.isOpen());
+
+    auto& e = open();
+    state().setProperty (StateIds::chordStep, 5, nullptr);
+    UINoteLength* noteLength = nullptr;
+    for (auto* widget : e.getHeaderWidgets())
+        if (auto* n = dynamic_cast<UINoteLength*> (widget))
+            noteLength = n;
+    ASSERT_NE (noteLength, nullptr);
+
+    // The musician worked in the window before: a click there gave it the keys.
+    x.click (e.getScreenBounds().getBottomLeft().translated (20, -8));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return e.hasKeyboardFocus (false); }));
+
+    // Then the host's window took the focus.
+    ASSERT_TRUE (x.focusTheHostsWindow());
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }));
+
+    // "Custom" from 1/16, a click into its numerator, "3" typed and Return.
+    state().setProperty ("notelength", 5, nullptr);
+    noteLength->getComboBox().setSelectedId (UINoteLength::customId, juce::sendNotificationSync);
+    ASSERT_TRUE (test::pumpMessages());
+    auto& numerator = noteLength->getNumeratorLabel();
+    ASSERT_TRUE (numerator.isShowing());
+
+    x.click (numerator.getScreenBounds().getCentre());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return numerator.isBeingEdited(); }));
+    x.type (XK_3);
+    x.type (XK_Return);
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return (int)state()["notelengthnumerator"] == 3; }, 3000))
+        << "the numerator reads " << state()["notelengthnumerator"].toString().toStdString();
+    EXPECT_EQ (numerator.getText(), "3");
+    EXPECT_EQ ((int)state()[StateIds::chordStep], 5) << "the digit went to the chord editor's step";
+}
+} // namespace
+#endif
