@@ -37,8 +37,8 @@ namespace
     X (xcb_get_window_attributes_reply)                                                                                \
     X (xcb_get_geometry)                                                                                               \
     X (xcb_get_geometry_reply)                                                                                         \
-    X (xcb_configure_window)                                                                                           \
-    X (xcb_flush)
+    X (xcb_configure_window_checked)                                                                                   \
+    X (xcb_request_check)
 
 #define VARNIX_XCB_MEMBER(name) decltype (&::name) name = nullptr;
         VARNIX_XCB_FUNCTIONS (VARNIX_XCB_MEMBER)
@@ -145,10 +145,15 @@ namespace
 
             // A window manager gets this as the configure request of its client, as from the
             // application itself.
+            // Checked, so that an error (the window gone meanwhile) is taken here and not left
+            // queued on a connection that reads no events.
             const std::uint32_t size[] = { (std::uint32_t) newWidth, (std::uint32_t) newHeight };
-            xcb.xcb_configure_window (connection, top, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-            xcb.xcb_flush (connection);
-            return true;
+            const auto cookie = xcb.xcb_configure_window_checked (connection, top,
+                                                                  XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            auto* error = xcb.xcb_request_check (connection, cookie);
+            const bool asked = error == nullptr;
+            std::free (error);
+            return asked;
         }
 
     private:

@@ -72,9 +72,9 @@ std::ostream& operator<< (std::ostream& stream, const ByHandHost& host)
 }
 
 const ByHandHost everyHost[] = {
-    { "the VST3 host without a window manager: the window never has the focus", Host::vst3 },
-    { "the LV2 host without a window manager: the window never has the focus", Host::lv2 },
-    { "the LV2 host under openbox: the window has the focus", Host::lv2UnderWindowManager },
+    { "the VST3 host without a window manager (the window never has the focus)", Host::vst3 },
+    { "the LV2 host without a window manager (the window never has the focus)", Host::lv2 },
+    { "the LV2 host under openbox (the window has the focus)", Host::lv2UnderWindowManager },
 };
 
 /** What the musician does in a session, in seconds from the start of the run; the editor is
