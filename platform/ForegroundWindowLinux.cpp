@@ -19,25 +19,25 @@ namespace
         process-wide error handler, which belongs to the host. */
     struct Xcb
     {
-#define VARNIX_XCB_FUNCTIONS(X)                                                                                        \
-    X (xcb_connect)                                                                                                    \
-    X (xcb_connection_has_error)                                                                                       \
-    X (xcb_disconnect)                                                                                                 \
-    X (xcb_get_setup)                                                                                                  \
-    X (xcb_setup_roots_iterator)                                                                                       \
-    X (xcb_intern_atom)                                                                                                \
-    X (xcb_intern_atom_reply)                                                                                          \
-    X (xcb_get_property)                                                                                               \
-    X (xcb_get_property_reply)                                                                                         \
-    X (xcb_get_property_value)                                                                                         \
-    X (xcb_get_property_value_length)                                                                                  \
-    X (xcb_query_tree)                                                                                                 \
-    X (xcb_query_tree_reply)                                                                                           \
-    X (xcb_get_window_attributes)                                                                                      \
-    X (xcb_get_window_attributes_reply)                                                                                \
-    X (xcb_get_geometry)                                                                                               \
-    X (xcb_get_geometry_reply)                                                                                         \
-    X (xcb_configure_window_checked)                                                                                   \
+#define VARNIX_XCB_FUNCTIONS(X)                                                                              \
+    X (xcb_connect)                                                                                          \
+    X (xcb_connection_has_error)                                                                             \
+    X (xcb_disconnect)                                                                                       \
+    X (xcb_get_setup)                                                                                        \
+    X (xcb_setup_roots_iterator)                                                                             \
+    X (xcb_intern_atom)                                                                                      \
+    X (xcb_intern_atom_reply)                                                                                \
+    X (xcb_get_property)                                                                                     \
+    X (xcb_get_property_reply)                                                                               \
+    X (xcb_get_property_value)                                                                               \
+    X (xcb_get_property_value_length)                                                                        \
+    X (xcb_query_tree)                                                                                       \
+    X (xcb_query_tree_reply)                                                                                 \
+    X (xcb_get_window_attributes)                                                                            \
+    X (xcb_get_window_attributes_reply)                                                                      \
+    X (xcb_get_geometry)                                                                                     \
+    X (xcb_get_geometry_reply)                                                                               \
+    X (xcb_configure_window_checked)                                                                         \
     X (xcb_request_check)
 
 #define VARNIX_XCB_MEMBER(name) decltype (&::name) name = nullptr;
@@ -103,7 +103,7 @@ namespace
                 return false;
             // ... unless it is, or lies in, a minimised top-level window: the window manager
             // unmaps an iconic window, and the user has only put it aside.
-            return ! isMinimisedTopLevelOrIn (window);
+            return !isMinimisedTopLevelOrIn (window);
         }
 
         bool fitTopLevel (xcb_window_t window)
@@ -139,7 +139,8 @@ namespace
             int topWidth = 0, topHeight = 0;
             if (!sizeOf (top, topWidth, topHeight))
                 return false;
-            const auto newWidth = topWidth + width - parentWidth, newHeight = topHeight + height - parentHeight;
+            const auto newWidth = topWidth + width - parentWidth,
+                       newHeight = topHeight + height - parentHeight;
             if (newWidth < 1 || newHeight < 1)
                 return false;
 
@@ -147,9 +148,9 @@ namespace
             // application itself.
             // Checked, so that an error (the window gone meanwhile) is taken here and not left
             // queued on a connection that reads no events.
-            const std::uint32_t size[] = { (std::uint32_t) newWidth, (std::uint32_t) newHeight };
-            const auto cookie = xcb.xcb_configure_window_checked (connection, top,
-                                                                  XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            const std::uint32_t size[] = { (std::uint32_t)newWidth, (std::uint32_t)newHeight };
+            const auto cookie = xcb.xcb_configure_window_checked (
+                connection, top, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
             auto* error = xcb.xcb_request_check (connection, cookie);
             const bool asked = error == nullptr;
             std::free (error);
@@ -159,15 +160,17 @@ namespace
     private:
         xcb_window_t parentOf (xcb_window_t window)
         {
-            auto* reply = xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
-            const auto parent = reply != nullptr ? reply->parent : (xcb_window_t) XCB_WINDOW_NONE;
+            auto* reply =
+                xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
+            const auto parent = reply != nullptr ? reply->parent : (xcb_window_t)XCB_WINDOW_NONE;
             std::free (reply);
             return parent;
         }
 
         bool sizeOf (xcb_window_t window, int& width, int& height)
         {
-            auto* reply = xcb.xcb_get_geometry_reply (connection, xcb.xcb_get_geometry (connection, window), nullptr);
+            auto* reply =
+                xcb.xcb_get_geometry_reply (connection, xcb.xcb_get_geometry (connection, window), nullptr);
             if (reply == nullptr)
                 return false;
             width = reply->width;
@@ -181,7 +184,7 @@ namespace
         {
             auto cookie = xcb.xcb_get_window_attributes (connection, window);
             auto* reply = xcb.xcb_get_window_attributes_reply (connection, cookie, nullptr); // null for a gone window
-            const int state = reply != nullptr ? (int) reply->map_state : -1;
+            const int state = reply != nullptr ? (int)reply->map_state : -1;
             std::free (reply);
             return state;
         }
@@ -206,7 +209,8 @@ namespace
                 if (mapState (window) == XCB_MAP_STATE_UNMAPPED)
                     return false; // hidden below the top-level: by the host, not the user
 
-                auto* reply = xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
+                auto* reply =
+                    xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
                 if (reply == nullptr)
                     return false;
                 window = reply->parent;
@@ -326,6 +330,6 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
 
 bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow)
 {
-    return windowQuery().fitTopLevel ((xcb_window_t) nativeWindow);
+    return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow);
 }
 } // namespace platform::system

@@ -30,7 +30,7 @@ int getLargestMidiOutputBytes() noexcept
 // host has had time to follow: a host window that did not is made to fit.
 void fitHostWindowToUi (void* nativeWindow) noexcept
 {
-    platform::fitTopLevelWindowToEmbedded ((std::uintptr_t) nativeWindow);
+    platform::fitTopLevelWindowToEmbedded ((std::uintptr_t)nativeWindow);
 }
 
 void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcept

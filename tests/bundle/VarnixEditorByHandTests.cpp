@@ -28,19 +28,19 @@ juce::int64 at (double seconds)
 
 // Points of the editor at its design size 1092 x 800 (a fresh data folder remembers no
 // other), in the editor's own pixels.
-constexpr ScreenPoint settingsIcon { 165, 19 };     // opens the global settings dialog
-constexpr ScreenPoint informationIcon { 141, 19 };  // the information dialog
-constexpr ScreenPoint controllersIcon { 189, 19 };  // the MIDI controllers dialog
-constexpr ScreenPoint mappingIcon { 213, 19 };      // the mapping dialog
-constexpr ScreenPoint thruButton { 284, 49 };       // the MIDI thru dialog
-constexpr ScreenPoint midiPlayButton { 866, 88 };   // the MIDI play dialog
-constexpr ScreenPoint noteLengthBox { 450, 88 };    // "notelength": 1/16
-constexpr ScreenPoint customItem { 449, 367 };      // its list's last item, "Custom"
-constexpr ScreenPoint numeratorField { 425, 88 };   // "Custom"'s numerator in its place
+constexpr ScreenPoint settingsIcon { 165, 19 };      // opens the global settings dialog
+constexpr ScreenPoint informationIcon { 141, 19 };   // the information dialog
+constexpr ScreenPoint controllersIcon { 189, 19 };   // the MIDI controllers dialog
+constexpr ScreenPoint mappingIcon { 213, 19 };       // the mapping dialog
+constexpr ScreenPoint thruButton { 284, 49 };        // the MIDI thru dialog
+constexpr ScreenPoint midiPlayButton { 866, 88 };    // the MIDI play dialog
+constexpr ScreenPoint noteLengthBox { 450, 88 };     // "notelength": 1/16
+constexpr ScreenPoint customItem { 449, 367 };       // its list's last item, "Custom"
+constexpr ScreenPoint numeratorField { 425, 88 };    // "Custom"'s numerator in its place
 constexpr ScreenPoint step3OctaveValue { 195, 572 }; // the number under step 3's octave fader
 constexpr ScreenPoint step1ChordButton { 69, 421 };  // lit for the chord editor's step
 constexpr ScreenPoint step3ChordButton { 179, 421 };
-constexpr ScreenPoint step1Mode { 60, 164 };        // step 1's on switch: an edit of the pattern
+constexpr ScreenPoint step1Mode { 60, 164 }; // step 1's on switch: an edit of the pattern
 // The zoom buttons of the settings dialog (75 %, 100 %, 125 % ...), at scale 1.0.
 ScreenPoint zoomButton (int percent)
 {
@@ -103,8 +103,8 @@ SessionResult play (Host host, const Session& session)
     { return juce::String (at (time)) + ":" + juce::String (point.x) + "," + juce::String (point.y); };
 
     if (host == Host::vst3)
-        options.addArray ({ "--editor-during", "0:" + juce::String (end - at (0.1)), "--editor-size", "1092x800",
-                            "--editor-wait", "300" });
+        options.addArray ({ "--editor-during", "0:" + juce::String (end - at (0.1)), "--editor-size",
+                            "1092x800", "--editor-wait", "300" });
     else
         options.addArray ({ "--ui", juce::String (at (0.1)) + ":" + juce::String (end - at (0.1)) });
 
@@ -115,7 +115,8 @@ SessionResult play (Host host, const Session& session)
     for (const auto& [time, point] : session.pixels)
         options.addArray ({ "--pixel", coordinates (time, point) });
     if (session.stopped)
-        options.addArray (host == Host::vst3 ? juce::StringArray { "--stopped" } : juce::StringArray { "--stop-at", "0" });
+        options.addArray (host == Host::vst3 ? juce::StringArray { "--stopped" }
+                                             : juce::StringArray { "--stop-at", "0" });
     options.addArray (session.options);
 
     SessionResult result;
@@ -172,8 +173,7 @@ ScreenPoint besideCaption (ScreenPoint point)
 
 /** The data folder of a musician who has run the plug-in once and answered its first-start
     question (a fresh database asks "check for update?" at the first paint). */
-template <typename Base>
-class MusiciansDataFolder : public Base
+template <typename Base> class MusiciansDataFolder : public Base
 {
 protected:
     ScopedDataRoot dataRoot;
@@ -190,10 +190,11 @@ protected:
         const auto database = dataRoot.getFolder().getChildFile ("Morvelquintas/VarnixVST/data/varnix.db");
         ASSERT_TRUE (database.existsAsFile());
         sqlite3* db = nullptr;
-        ASSERT_EQ (sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr),
-                   SQLITE_OK);
-        const auto sql = juce::String ("INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('") + name + "', '" +
-                         value + "');";
+        ASSERT_EQ (
+            sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        const auto sql = juce::String ("INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('") + name +
+                         "', '" + value + "');";
         const auto done = sqlite3_exec (db, sql.toRawUTF8(), nullptr, nullptr, nullptr);
         sqlite3_close (db);
         ASSERT_EQ (done, SQLITE_OK);
@@ -266,9 +267,12 @@ TEST_P (VarnixEditorByHand, EscapeClosesEveryDialog)
         ScreenPoint inside;
     };
     const Dialog dialogs[] = {
-        { "information", informationIcon, { 400, 300 } }, { "settings", settingsIcon, { 400, 300 } },
-        { "MIDI controllers", controllersIcon, { 400, 300 } }, { "mapping", mappingIcon, { 400, 300 } },
-        { "MIDI thru", thruButton, { 230, 150 } },           { "MIDI play", midiPlayButton, { 700, 250 } },
+        { "information", informationIcon, { 400, 300 } },
+        { "settings", settingsIcon, { 400, 300 } },
+        { "MIDI controllers", controllersIcon, { 400, 300 } },
+        { "mapping", mappingIcon, { 400, 300 } },
+        { "MIDI thru", thruButton, { 230, 150 } },
+        { "MIDI play", midiPlayButton, { 700, 250 } },
     };
 
     for (const auto& dialog : dialogs)
@@ -359,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P (
     Hosts, VarnixLv2Zoom,
     ::testing::Values (Lv2Window { "a host window that follows the UI", Host::lv2, false },
                        Lv2Window { "a host window that only grows (jalv.gtk3)", Host::lv2, true },
-                       Lv2Window { "a host window that only grows, under openbox", Host::lv2UnderWindowManager,
-                                   true }));
+                       Lv2Window { "a host window that only grows, under openbox",
+                                   Host::lv2UnderWindowManager, true }));
 
 TEST_P (VarnixLv2Window, AnOddHostWindowShowsTheWholeEditor)
 {
@@ -373,16 +377,17 @@ TEST_P (VarnixLv2Window, AnOddHostWindowShowsTheWholeEditor)
     session.options.addArray ({ "--window-size", juce::String (at (1.0)) + ":1400x1000" });
     // The status bar is the bottom int(24 s) pixels (776 to 800 at 1.0, 970 to 1000 at 1.25);
     // the step columns' faders end a few pixels above it.
-    session.pixels = { { 0.8, { 560, 760 } },   // step 10's fader at 1.0
-                       { 0.8, { 560, 775 } },   // below it, above the status bar
-                       { 2.2, { 700, 955 } },   // the same at 1.25
+    session.pixels = { { 0.8, { 560, 760 } }, // step 10's fader at 1.0
+                       { 0.8, { 560, 775 } }, // below it, above the status bar
+                       { 2.2, { 700, 955 } }, // the same at 1.25
                        { 2.2, { 700, 968 } } };
 
     const auto result = play (GetParam().host, session);
     ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
     ASSERT_NE (result.pixels[0], result.pixels[1]) << "the fader and the room below it look alike";
     EXPECT_EQ (result.pixels[2], result.pixels[0]) << "no fader where the whole design at 1.25 has it";
-    EXPECT_EQ (result.pixels[3], result.pixels[1]) << "the faders reach into the status bar's place: it is cut";
+    EXPECT_EQ (result.pixels[3], result.pixels[1])
+        << "the faders reach into the status bar's place: it is cut";
     EXPECT_EQ (windowSizes (result.run).back(), "1400x1000") << result.run.output;
 }
 
@@ -399,7 +404,8 @@ TEST_F (VarnixLv2Minimised, AMinimisedWindowIsNotClosed)
     open.seconds = 4.5;
     open.clicks = { { 1.0, step1Mode } };
     auto minimised = open;
-    minimised.options.addArray ({ "--minimise", juce::String (at (1.5)), "--restore-window", juce::String (at (3.5)) });
+    minimised.options.addArray (
+        { "--minimise", juce::String (at (1.5)), "--restore-window", juce::String (at (3.5)) });
 
     const auto left = play (Host::lv2UnderWindowManager, open);
     ASSERT_EQ (left.run.exitCode, 0) << left.run.output;

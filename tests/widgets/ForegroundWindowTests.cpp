@@ -101,7 +101,7 @@ public:
     {
         const auto atom = XInternAtom (display, "WM_STATE", False);
         const long value[2] = { state, 0 };
-        XChangeProperty (display, window, atom, atom, 32, PropModeReplace, (const unsigned char*) value, 2);
+        XChangeProperty (display, window, atom, atom, 32, PropModeReplace, (const unsigned char*)value, 2);
         XSync (display, False);
     }
 
@@ -212,7 +212,7 @@ TEST (ForegroundWindow, AWindowInAMinimisedTopLevelWindowIsNotHidden)
     wm.setMapped (frame, true);
     wm.setMapped (top, true);
     wm.setWmState (top, 1);
-    ASSERT_FALSE (platform::isWindowHidden ((std::uintptr_t) editor));
+    ASSERT_FALSE (platform::isWindowHidden ((std::uintptr_t)editor));
 
     struct Case
     {
@@ -229,7 +229,7 @@ TEST (ForegroundWindow, AWindowInAMinimisedTopLevelWindowIsNotHidden)
         wm.setWmState (top, c.state);
         wm.setMapped (frame, c.frameMapped);
         wm.setMapped (top, false);
-        EXPECT_EQ (platform::isWindowHidden ((std::uintptr_t) editor), c.hidden);
+        EXPECT_EQ (platform::isWindowHidden ((std::uintptr_t)editor), c.hidden);
         wm.setMapped (frame, true);
         wm.setMapped (top, true);
         wm.setWmState (top, 1);
@@ -237,8 +237,9 @@ TEST (ForegroundWindow, AWindowInAMinimisedTopLevelWindowIsNotHidden)
 
     const auto ownTop = wm.makeWindow (-1);
     wm.setWmState (ownTop, 3);
-    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t) ownTop)) << "the editor's own minimised top-level";
+    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t)ownTop))
+        << "the editor's own minimised top-level";
     wm.setWmState (ownTop, 0);
-    EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t) ownTop));
+    EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t)ownTop));
 }
 #endif

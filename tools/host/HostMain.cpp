@@ -525,8 +525,8 @@ namespace
                 }
 
                 printLine ("PIXEL sample=" + juce::String (position) + " x=" + juce::String (pixel.x) +
-                           " y=" + juce::String (pixel.y) + " rgb=" +
-                           image.getPixelAt (0, 0).toDisplayString (false).toLowerCase());
+                           " y=" + juce::String (pixel.y) +
+                           " rgb=" + image.getPixelAt (0, 0).toDisplayString (false).toLowerCase());
             }
 
             if (options.instanceOnThreadSample >= 0 && !instanceOnThreadBuilt &&

@@ -444,7 +444,8 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 ScreenKey key;
                 key.keys = value.fromFirstOccurrenceOf (":", false, false);
                 if (!value.containsChar (':') || key.keys.isEmpty() ||
-                    !parseInt64 (value.upToFirstOccurrenceOf (":", false, false), key.sample) || key.sample < 0)
+                    !parseInt64 (value.upToFirstOccurrenceOf (":", false, false), key.sample) ||
+                    key.sample < 0)
                     return fail ("bad key (expected S:KEYS, e.g. 0:Return or 0:shift+3): " + value);
                 options.keys.push_back (key);
             }

@@ -86,16 +86,18 @@ bool typeKeys (const juce::String& keys, juce::String& error)
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     std::vector<KeyCode> codes;
     // "+" alone, or at the end ("shift++"), is the plus key itself.
-    auto names = juce::StringArray::fromTokens (keys.endsWith ("++") ? keys.dropLastCharacters (2) : keys, "+", {});
+    auto names =
+        juce::StringArray::fromTokens (keys.endsWith ("++") ? keys.dropLastCharacters (2) : keys, "+", {});
     if (keys == "+" || keys.endsWith ("++"))
         names.add ("plus");
 
     for (auto name : names)
     {
         const auto lower = name.toLowerCase();
-        name = lower == "shift" ? "Shift_L" : lower == "ctrl" || lower == "control" ? "Control_L"
-                                            : lower == "alt"                        ? "Alt_L"
-                                                                                    : name;
+        name = lower == "shift"                        ? "Shift_L"
+               : lower == "ctrl" || lower == "control" ? "Control_L"
+               : lower == "alt"                        ? "Alt_L"
+                                                       : name;
         const auto symbol = XStringToKeysym (name.toRawUTF8());
         const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
         if (code == 0)
@@ -107,7 +109,8 @@ bool typeKeys (const juce::String& keys, juce::String& error)
         codes.push_back (code);
     }
 
-    const bool typed = !codes.empty() && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+    const bool typed =
+        !codes.empty() && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
     if (!typed && error.isEmpty())
         error = "the X server has no XTEST extension";
     if (typed)

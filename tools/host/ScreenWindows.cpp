@@ -91,30 +91,32 @@ bool clickOnScreen (int x, int y, juce::String& error)
 bool typeKeys (const juce::String& keys, juce::String& error)
 {
     std::vector<WORD> codes;
-    auto names = juce::StringArray::fromTokens (keys.endsWith ("++") ? keys.dropLastCharacters (2) : keys, "+", {});
+    auto names =
+        juce::StringArray::fromTokens (keys.endsWith ("++") ? keys.dropLastCharacters (2) : keys, "+", {});
     if (keys == "+" || keys.endsWith ("++"))
         names.add ("+");
 
     for (const auto& name : names)
     {
         const auto lower = name.toLowerCase();
-        WORD code = lower == "shift" ? VK_SHIFT : lower == "ctrl" || lower == "control" ? VK_CONTROL
-                                             : lower == "alt"                        ? VK_MENU
-                                             : lower == "return"                     ? VK_RETURN
-                                             : lower == "escape"                     ? VK_ESCAPE
-                                             : lower == "tab"                        ? VK_TAB
-                                             : lower == "backspace"                  ? VK_BACK
-                                             : lower == "delete"                     ? VK_DELETE
-                                             : lower == "left"                       ? VK_LEFT
-                                             : lower == "right"                      ? VK_RIGHT
-                                             : lower == "up"                         ? VK_UP
-                                             : lower == "down"                       ? VK_DOWN
-                                             : lower == "space"                      ? VK_SPACE
-                                                                                     : 0;
+        WORD code = lower == "shift"                        ? VK_SHIFT
+                    : lower == "ctrl" || lower == "control" ? VK_CONTROL
+                    : lower == "alt"                        ? VK_MENU
+                    : lower == "return"                     ? VK_RETURN
+                    : lower == "escape"                     ? VK_ESCAPE
+                    : lower == "tab"                        ? VK_TAB
+                    : lower == "backspace"                  ? VK_BACK
+                    : lower == "delete"                     ? VK_DELETE
+                    : lower == "left"                       ? VK_LEFT
+                    : lower == "right"                      ? VK_RIGHT
+                    : lower == "up"                         ? VK_UP
+                    : lower == "down"                       ? VK_DOWN
+                    : lower == "space"                      ? VK_SPACE
+                                                            : 0;
         if (code == 0 && name.length() == 1)
         {
-            const auto scan = VkKeyScanW ((WCHAR) name[0]);
-            code = scan != -1 ? (WORD) (scan & 0xff) : 0;
+            const auto scan = VkKeyScanW ((WCHAR)name[0]);
+            code = scan != -1 ? (WORD)(scan & 0xff) : 0;
         }
         if (code == 0)
         {
@@ -141,7 +143,7 @@ bool typeKeys (const juce::String& keys, juce::String& error)
         inputs.push_back (input);
     }
 
-    if (SendInput ((UINT) inputs.size(), inputs.data(), sizeof (INPUT)) != (UINT) inputs.size())
+    if (SendInput ((UINT)inputs.size(), inputs.data(), sizeof (INPUT)) != (UINT)inputs.size())
     {
         error = "the system took no input";
         return false;

@@ -109,7 +109,14 @@ struct Click
 /** What the host does with its window or the keyboard at a sample (the options of the UI). */
 struct WindowAction
 {
-    enum Kind { key, size, minimise, restore, pixel } kind = key;
+    enum Kind
+    {
+        key,
+        size,
+        minimise,
+        restore,
+        pixel
+    } kind = key;
     long long sample = 0;
     std::string keys;
     int x = 0, y = 0; // a size, or a pixel of the UI
@@ -364,7 +371,8 @@ bool parseOptions (int argc, char** argv, Options& options)
             else
             {
                 action.kind = name == "--pixel" ? WindowAction::pixel : WindowAction::size;
-                if (std::sscanf (rest.c_str(), name == "--pixel" ? "%d,%d" : "%dx%d", &action.x, &action.y) != 2)
+                if (std::sscanf (rest.c_str(), name == "--pixel" ? "%d,%d" : "%dx%d", &action.x, &action.y) !=
+                    2)
                     return false;
             }
             options.windowActions.push_back (action);
@@ -1007,8 +1015,8 @@ int run (const Options& options)
                 char text[8] = "none";
                 if (ui.pixel (action.x, action.y, rgb))
                     std::snprintf (text, sizeof (text), "%06lx", rgb);
-                std::cout << "PIXEL sample=" << position << " x=" << action.x << " y=" << action.y << " rgb=" << text
-                          << "\n";
+                std::cout << "PIXEL sample=" << position << " x=" << action.x << " y=" << action.y
+                          << " rgb=" << text << "\n";
             }
         }
         // The host's window as the window system has it, whenever it changed.

@@ -11,9 +11,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lv2host
 {
@@ -181,7 +181,7 @@ bool PluginUi::open (std::string& reason)
         },
         this, &widget, features);
     lilv_free (bundle);
-    uiWindow = (unsigned long) widget;
+    uiWindow = (unsigned long)widget;
 
     if (handle == nullptr)
     {
@@ -251,13 +251,15 @@ bool PluginUi::key (const std::string& keys)
         if (end == std::string::npos)
             end = keys.size();
         auto name = keys.substr (start, end - start);
-        for (const auto& alias : { std::pair<const char*, const char*> { "shift", "Shift_L" }, { "ctrl", "Control_L" },
-                                   { "control", "Control_L" }, { "alt", "Alt_L" } })
+        for (const auto& alias : { std::pair<const char*, const char*> { "shift", "Shift_L" },
+                                   { "ctrl", "Control_L" },
+                                   { "control", "Control_L" },
+                                   { "alt", "Alt_L" } })
             if (name == alias.first)
                 name = alias.second;
         auto symbol = XStringToKeysym (name.c_str());
         if (symbol == NoSymbol && name.size() == 1)
-            symbol = (KeySym) (unsigned char) name[0];
+            symbol = (KeySym)(unsigned char)name[0];
         const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
         if (code == 0)
             return false;
@@ -278,16 +280,18 @@ void PluginUi::origin (int& x, int& y) const
     x = y = 0;
     ::Window child = 0;
     if (window != 0)
-        XTranslateCoordinates (hostDisplay(), window, DefaultRootWindow (hostDisplay()), 0, 0, &x, &y, &child);
+        XTranslateCoordinates (hostDisplay(), window, DefaultRootWindow (hostDisplay()), 0, 0, &x, &y,
+                               &child);
 }
 
 void PluginUi::setWindowSize (int width, int height)
 {
     if (window == 0)
         return;
-    XResizeWindow (hostDisplay(), window, (unsigned) std::max (width, 1), (unsigned) std::max (height, 1));
+    XResizeWindow (hostDisplay(), window, (unsigned)std::max (width, 1), (unsigned)std::max (height, 1));
     if (uiWindow != 0)
-        XResizeWindow (hostDisplay(), uiWindow, (unsigned) std::max (width, 1), (unsigned) std::max (height, 1));
+        XResizeWindow (hostDisplay(), uiWindow, (unsigned)std::max (width, 1),
+                       (unsigned)std::max (height, 1));
     XSync (hostDisplay(), False);
 }
 
@@ -314,8 +318,8 @@ bool PluginUi::windowSize (int& width, int& height) const
     unsigned w = 0, h = 0, border = 0, depth = 0;
     if (window == 0 || !XGetGeometry (hostDisplay(), window, &root, &x, &y, &w, &h, &border, &depth))
         return false;
-    width = (int) w;
-    height = (int) h;
+    width = (int)w;
+    height = (int)h;
     return true;
 }
 
@@ -331,7 +335,8 @@ std::string PluginUi::managerState() const
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string state = "none";
-    if (XGetWindowProperty (display, window, atom, 0, 2, False, atom, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty (display, window, atom, 0, 2, False, atom, &type, &format, &count, &after,
+                            &data) == Success &&
         data != nullptr && format == 32 && count >= 1)
     {
         const auto value = reinterpret_cast<const long*> (data)[0];
@@ -346,7 +351,8 @@ bool PluginUi::pixel (int x, int y, unsigned long& rgb) const
 {
     int left = 0, top = 0;
     origin (left, top);
-    auto* image = XGetImage (hostDisplay(), DefaultRootWindow (hostDisplay()), left + x, top + y, 1, 1, AllPlanes, ZPixmap);
+    auto* image = XGetImage (hostDisplay(), DefaultRootWindow (hostDisplay()), left + x, top + y, 1, 1,
+                             AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
     rgb = XGetPixel (image, 0, 0) & 0xffffff;
