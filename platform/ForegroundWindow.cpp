@@ -42,6 +42,11 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     return nativeWindow != 0 && system::isWindowHidden (nativeWindow);
 }
 
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow)
+{
+    return nativeWindow != 0 && system::fitTopLevelWindowToEmbedded (nativeWindow);
+}
+
 void setWindowHiddenOverride (bool hidden)
 {
     hiddenOverride.store (hidden ? 1 : 0);

@@ -44,6 +44,15 @@ bool isWindowHidden (std::uintptr_t nativeWindow);
 void setWindowHiddenOverride (bool hidden);
 void clearWindowHiddenOverride();
 
+/** For a host that embeds our native window (an X11 window id) and does not follow the size
+    it asks for (a GTK window that grows with its content but never shrinks): resizes the
+    top-level window that holds it (the ancestor the window manager keeps WM_STATE on, or the
+    root window's child without a window manager) by what the window it is embedded in
+    differs from it in size, as the user would by dragging the top-level's edge. Nothing
+    where the two agree, or the window is no embedded one. True where it asked the window
+    system for a new size. X11 only: on Windows, which builds no LV2 plug-in, false. */
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow);
+
 /** Sets a fixed answer for the lifetime of the object (tests). */
 struct ScopedWindowHiddenOverride
 {

@@ -19,22 +19,26 @@ namespace
         process-wide error handler, which belongs to the host. */
     struct Xcb
     {
-#define VARNIX_XCB_FUNCTIONS(X)                                                                                        \
-    X (xcb_connect)                                                                                                    \
-    X (xcb_connection_has_error)                                                                                       \
-    X (xcb_disconnect)                                                                                                 \
-    X (xcb_get_setup)                                                                                                  \
-    X (xcb_setup_roots_iterator)                                                                                       \
-    X (xcb_intern_atom)                                                                                                \
-    X (xcb_intern_atom_reply)                                                                                          \
-    X (xcb_get_property)                                                                                               \
-    X (xcb_get_property_reply)                                                                                         \
-    X (xcb_get_property_value)                                                                                         \
-    X (xcb_get_property_value_length)                                                                                  \
-    X (xcb_query_tree)                                                                                                 \
-    X (xcb_query_tree_reply)                                                                                           \
-    X (xcb_get_window_attributes)                                                                                      \
-    X (xcb_get_window_attributes_reply)
+#define VARNIX_XCB_FUNCTIONS(X)                                                                              \
+    X (xcb_connect)                                                                                          \
+    X (xcb_connection_has_error)                                                                             \
+    X (xcb_disconnect)                                                                                       \
+    X (xcb_get_setup)                                                                                        \
+    X (xcb_setup_roots_iterator)                                                                             \
+    X (xcb_intern_atom)                                                                                      \
+    X (xcb_intern_atom_reply)                                                                                \
+    X (xcb_get_property)                                                                                     \
+    X (xcb_get_property_reply)                                                                               \
+    X (xcb_get_property_value)                                                                               \
+    X (xcb_get_property_value_length)                                                                        \
+    X (xcb_query_tree)                                                                                       \
+    X (xcb_query_tree_reply)                                                                                 \
+    X (xcb_get_window_attributes)                                                                            \
+    X (xcb_get_window_attributes_reply)                                                                      \
+    X (xcb_get_geometry)                                                                                     \
+    X (xcb_get_geometry_reply)                                                                               \
+    X (xcb_configure_window_checked)                                                                         \
+    X (xcb_request_check)
 
 #define VARNIX_XCB_MEMBER(name) decltype (&::name) name = nullptr;
         VARNIX_XCB_FUNCTIONS (VARNIX_XCB_MEMBER)
@@ -93,15 +97,128 @@ namespace
             if (connection == nullptr || xcb.xcb_connection_has_error (connection) != 0)
                 return false;
 
-            auto cookie = xcb.xcb_get_window_attributes (connection, window);
-            auto* reply = xcb.xcb_get_window_attributes_reply (connection, cookie, nullptr); // null for a gone window
-            // Unmapped, or mapped under an unmapped ancestor (a host's hidden window).
-            const bool hidden = reply != nullptr && reply->map_state != XCB_MAP_STATE_VIEWABLE;
-            std::free (reply);
-            return hidden;
+            // Unmapped, or mapped under an unmapped ancestor (a host's hidden window) ...
+            const auto state = mapState (window); // -1: a gone window, none hidden
+            if (state == XCB_MAP_STATE_VIEWABLE || state < 0)
+                return false;
+            // ... unless it is, or lies in, a minimised top-level window: the window manager
+            // unmaps an iconic window, and the user has only put it aside.
+            return !isMinimisedTopLevelOrIn (window);
+        }
+
+        bool fitTopLevel (xcb_window_t window)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            connect();
+            if (connection == nullptr || xcb.xcb_connection_has_error (connection) != 0)
+                return false;
+
+            const auto parent = parentOf (window);
+            int width = 0, height = 0, parentWidth = 0, parentHeight = 0;
+            if (parent == XCB_WINDOW_NONE || parent == root || !sizeOf (window, width, height) ||
+                !sizeOf (parent, parentWidth, parentHeight))
+                return false;
+            if (width == parentWidth && height == parentHeight)
+                return false;
+
+            // The top-level: the window manager's client window, else the root's child.
+            if (wmStateAtom == XCB_ATOM_NONE)
+                wmStateAtom = internAtom ("WM_STATE");
+            auto top = parent;
+            for (int depth = 0; depth < 64; ++depth)
+            {
+                std::uint32_t state = 0;
+                if (wmStateAtom != XCB_ATOM_NONE && readProperty (top, wmStateAtom, wmStateAtom, state))
+                    break;
+                const auto above = parentOf (top);
+                if (above == XCB_WINDOW_NONE || above == root)
+                    break;
+                top = above;
+            }
+
+            int topWidth = 0, topHeight = 0;
+            if (!sizeOf (top, topWidth, topHeight))
+                return false;
+            const auto newWidth = topWidth + width - parentWidth,
+                       newHeight = topHeight + height - parentHeight;
+            if (newWidth < 1 || newHeight < 1)
+                return false;
+
+            // A window manager gets this as the configure request of its client, as from the
+            // application itself.
+            // Checked, so that an error (the window gone meanwhile) is taken here and not left
+            // queued on a connection that reads no events.
+            const std::uint32_t size[] = { (std::uint32_t)newWidth, (std::uint32_t)newHeight };
+            const auto cookie = xcb.xcb_configure_window_checked (
+                connection, top, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            auto* error = xcb.xcb_request_check (connection, cookie);
+            const bool asked = error == nullptr;
+            std::free (error);
+            return asked;
         }
 
     private:
+        xcb_window_t parentOf (xcb_window_t window)
+        {
+            auto* reply =
+                xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
+            const auto parent = reply != nullptr ? reply->parent : (xcb_window_t)XCB_WINDOW_NONE;
+            std::free (reply);
+            return parent;
+        }
+
+        bool sizeOf (xcb_window_t window, int& width, int& height)
+        {
+            auto* reply =
+                xcb.xcb_get_geometry_reply (connection, xcb.xcb_get_geometry (connection, window), nullptr);
+            if (reply == nullptr)
+                return false;
+            width = reply->width;
+            height = reply->height;
+            std::free (reply);
+            return true;
+        }
+
+        /** The window's map state, or -1 for a gone window. */
+        int mapState (xcb_window_t window)
+        {
+            auto cookie = xcb.xcb_get_window_attributes (connection, window);
+            auto* reply = xcb.xcb_get_window_attributes_reply (connection, cookie, nullptr); // null for a gone window
+            const int state = reply != nullptr ? (int)reply->map_state : -1;
+            std::free (reply);
+            return state;
+        }
+
+        /** Whether the window's top-level window (itself or the ancestor the window manager
+            keeps WM_STATE on, ICCCM 4.1.3.1) is iconic, every window below it mapped. A
+            top-level that is withdrawn, or normal but unmapped, is hidden; so is a window
+            with an unmapped ancestor below the top-level. */
+        bool isMinimisedTopLevelOrIn (xcb_window_t window)
+        {
+            if (wmStateAtom == XCB_ATOM_NONE)
+                wmStateAtom = internAtom ("WM_STATE"); // made by the first window manager
+            if (wmStateAtom == XCB_ATOM_NONE)
+                return false;
+
+            constexpr std::uint32_t iconicState = 3;
+            for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE && window != root; ++depth)
+            {
+                std::uint32_t state = 0;
+                if (readProperty (window, wmStateAtom, wmStateAtom, state))
+                    return state == iconicState;
+                if (mapState (window) == XCB_MAP_STATE_UNMAPPED)
+                    return false; // hidden below the top-level: by the host, not the user
+
+                auto* reply =
+                    xcb.xcb_query_tree_reply (connection, xcb.xcb_query_tree (connection, window), nullptr);
+                if (reply == nullptr)
+                    return false;
+                window = reply->parent;
+                std::free (reply);
+            }
+            return false; // no top-level the window manager looks after
+        }
+
         bool connect()
         {
             if (connection != nullptr && xcb.xcb_connection_has_error (connection) != 0)
@@ -109,6 +226,7 @@ namespace
                 // The server went away (or never answered): try again from scratch.
                 xcb.xcb_disconnect (connection);
                 connection = nullptr;
+                wmStateAtom = XCB_ATOM_NONE;
             }
             if (connection != nullptr)
                 return activeWindowAtom != XCB_ATOM_NONE;
@@ -190,7 +308,7 @@ namespace
         bool loaded = false, available = false;
         xcb_connection_t* connection = nullptr;
         xcb_window_t root = XCB_WINDOW_NONE;
-        xcb_atom_t activeWindowAtom = XCB_ATOM_NONE, pidAtom = XCB_ATOM_NONE;
+        xcb_atom_t activeWindowAtom = XCB_ATOM_NONE, pidAtom = XCB_ATOM_NONE, wmStateAtom = XCB_ATOM_NONE;
     };
 } // namespace
 
@@ -208,5 +326,10 @@ ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWin
 bool isWindowHidden (std::uintptr_t nativeWindow)
 {
     return windowQuery().isHidden ((xcb_window_t) nativeWindow);
+}
+
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow)
+{
+    return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow);
 }
 } // namespace platform::system

@@ -32,4 +32,8 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     // IsWindowVisible is false too when an ancestor is hidden.
     return IsWindow (window) && ! IsWindowVisible (window);
 }
+bool fitTopLevelWindowToEmbedded (std::uintptr_t)
+{
+    return false; // no LV2 UI on Windows: VST3 hosts size their window to the editor themselves
+}
 } // namespace platform::system

@@ -13,6 +13,8 @@ namespace platform::system
 ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows);
 /** Whether the window system reports the existing window out of sight (see isWindowHidden). */
 bool isWindowHidden (std::uintptr_t nativeWindow);
+/** See fitTopLevelWindowToEmbedded. */
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow);
 
 /** Whether the key (a juce::KeyPress code) is down on the keyboard now. */
 bool isKeyDown (int keyCode);

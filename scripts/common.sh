@@ -26,6 +26,9 @@ VARNIX_PACKAGES=(
     fonts-ipafont-gothic
     # The LV2 bundle's tests read it with lilv's lv2info, which needs LV2's definition bundles.
     lilv-utils lv2-dev
+    # The editor's end-to-end tests run some sessions under a window manager (it frames,
+    # focuses and minimises the host's window); xprop tells when it manages the screen.
+    openbox x11-utils
 )
 
 # The Windows tree (build-windows/): Debian's MinGW-w64 cross compiler with POSIX threads,

@@ -3,6 +3,7 @@
 #include "processor/VarnixAudioProcessor.h"
 
 #include "editor/window/EditorResources.h"
+#include "platform/ForegroundWindow.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
@@ -23,6 +24,13 @@ namespace varnix
 int getLargestMidiOutputBytes() noexcept
 {
     return MidiThruOutput::largestAtomEventBytes;
+}
+
+// The LV2 client's UI after the editor changed its own size (zoom, resize grip), once the
+// host has had time to follow: a host window that did not is made to fit.
+void fitHostWindowToUi (void* nativeWindow) noexcept
+{
+    platform::fitTopLevelWindowToEmbedded ((std::uintptr_t)nativeWindow);
 }
 
 void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcept

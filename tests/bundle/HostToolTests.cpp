@@ -289,6 +289,36 @@ TEST_F (HostTool, ClicksOnTheScreenInRealTimeAtTheirSamples)
     EXPECT_GE (std::stod (clicks[0]["done_ms"]), std::stod (clicks[0]["ms"]));
 }
 
+TEST_F (HostTool, TypesKeysAndReadsScreenPixelsAtTheirSamples)
+{
+    // Keys go to the X server as a keyboard makes them (the probe has no window to take them);
+    // a bare virtual display shows its black root window.
+    auto result = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_PROBE,
+                                  { "--no-playhead", "--samples", "4096", "--key", "700:Return", "--key",
+                                    "1500:shift+3", "--pixel", "1500:10,20" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto keys = result.all ("KEY");
+    ASSERT_EQ (keys.size(), 2u) << result.output;
+    EXPECT_EQ (keys[0]["sample"], "700");
+    EXPECT_EQ (keys[0]["keys"], "Return");
+    EXPECT_EQ (keys[1]["sample"], "1500");
+    EXPECT_EQ (keys[1]["keys"], "shift+3");
+    const auto pixel = result.one ("PIXEL");
+    EXPECT_EQ (pixel["sample"], "1500");
+    EXPECT_EQ (pixel["x"] + "," + pixel["y"], "10,20");
+    EXPECT_EQ (pixel["rgb"], "000000");
+    // A block starts at each: 0, 512, 700, 1212, 1500, then every 512 samples to 4096.
+    EXPECT_EQ (result.one ("RUN")["blocks"], "10");
+
+    for (const auto* key : { "5:", "x:Return", "Return" })
+        EXPECT_EQ (runHost (VARNIX_BUNDLE_PROBE, { "--samples", "64", "--key", key }).exitCode, 1) << key;
+    EXPECT_NE (runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_PROBE,
+                               { "--samples", "64", "--key", "0:NoSuchKey" })
+                   .exitCode,
+               0);
+}
+
 TEST_F (HostTool, WatchesThePluginStateBetweenBlocks)
 {
     auto result = runHost (VARNIX_BUNDLE_PROBE,

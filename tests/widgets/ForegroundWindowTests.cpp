@@ -96,6 +96,15 @@ public:
         XSync (display, False);
     }
 
+    /** The window manager's WM_STATE on a top-level window: 0 withdrawn, 1 normal, 3 iconic. */
+    void setWmState (Window window, long state)
+    {
+        const auto atom = XInternAtom (display, "WM_STATE", False);
+        const long value[2] = { state, 0 };
+        XChangeProperty (display, window, atom, atom, 32, PropModeReplace, (const unsigned char*)value, 2);
+        XSync (display, False);
+    }
+
     void activate (Window window)
     {
         XChangeProperty (display, root, activeAtom, XA_WINDOW, 32, PropModeReplace, (unsigned char*) &window, 1);
@@ -186,5 +195,51 @@ TEST (ForegroundWindow, AWindowUnderAHiddenHostWindowIsHiddenAndOneShownIsNot)
         EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t) host));
     }
     EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t) host));
+}
+
+TEST (ForegroundWindow, AWindowInAMinimisedTopLevelWindowIsNotHidden)
+{
+    // A window manager unmaps the top-level window it minimises and marks it iconic
+    // (WM_STATE); one the host withdraws it marks withdrawn. The editor sits in a frame of
+    // the host's, in the top-level; the host may also make the editor's own window the
+    // top-level.
+    VARNIX_REQUIRE_DISPLAY();
+    FakeWindowManager wm;
+    const auto top = wm.makeWindow (-1);
+    const auto frame = wm.makeWindow (-1, top);
+    const auto editor = wm.makeWindow (-1, frame);
+    wm.setMapped (editor, true);
+    wm.setMapped (frame, true);
+    wm.setMapped (top, true);
+    wm.setWmState (top, 1);
+    ASSERT_FALSE (platform::isWindowHidden ((std::uintptr_t)editor));
+
+    struct Case
+    {
+        const char* what;
+        long state;
+        bool frameMapped;
+        bool hidden;
+    };
+    for (const auto& c : { Case { "minimised", 3, true, false }, Case { "withdrawn", 0, true, true },
+                           Case { "unmapped, still marked normal", 1, true, true },
+                           Case { "minimised, the host's frame unmapped too", 3, false, true } })
+    {
+        SCOPED_TRACE (c.what);
+        wm.setWmState (top, c.state);
+        wm.setMapped (frame, c.frameMapped);
+        wm.setMapped (top, false);
+        EXPECT_EQ (platform::isWindowHidden ((std::uintptr_t)editor), c.hidden);
+        wm.setMapped (frame, true);
+        wm.setMapped (top, true);
+        wm.setWmState (top, 1);
+    }
+
+    const auto ownTop = wm.makeWindow (-1);
+    wm.setWmState (ownTop, 3);
+    EXPECT_FALSE (platform::isWindowHidden ((std::uintptr_t)ownTop))
+        << "the editor's own minimised top-level";
+    wm.setWmState (ownTop, 0);
+    EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t)ownTop));
 }
 #endif

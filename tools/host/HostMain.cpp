@@ -406,7 +406,7 @@ namespace
         juce::int64 position = 0;
         int blocks = 0, midiIn = 0, midiOut = 0;
 
-        size_t nextRestore = 0, nextClick = 0;
+        size_t nextRestore = 0, nextClick = 0, nextKey = 0, nextPixel = 0;
         bool instanceOnThreadBuilt = false;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool editorDone = options.editorFrom < 0;
@@ -495,6 +495,40 @@ namespace
                            " done_ms=" + juce::String (millisecondsSinceStart(), 1));
             }
 
+            while (nextKey < options.keys.size() && options.keys[nextKey].sample <= position)
+            {
+                const auto& key = options.keys[nextKey++];
+                const auto before = millisecondsSinceStart();
+                juce::String error;
+
+                if (!typeKeys (key.keys, error))
+                {
+                    printError ("cannot type: " + error);
+                    return false;
+                }
+
+                printLine ("KEY sample=" + juce::String (position) + " keys=" + key.keys +
+                           " ms=" + juce::String (before, 1) +
+                           " done_ms=" + juce::String (millisecondsSinceStart(), 1));
+            }
+
+            while (nextPixel < options.pixels.size() && options.pixels[nextPixel].sample <= position)
+            {
+                const auto& pixel = options.pixels[nextPixel++];
+                juce::String error;
+                const auto image = grabScreenArea ({ pixel.x, pixel.y, 1, 1 }, error);
+
+                if (!image.isValid())
+                {
+                    printError ("cannot read the screen: " + error);
+                    return false;
+                }
+
+                printLine ("PIXEL sample=" + juce::String (position) + " x=" + juce::String (pixel.x) +
+                           " y=" + juce::String (pixel.y) +
+                           " rgb=" + image.getPixelAt (0, 0).toDisplayString (false).toLowerCase());
+            }
+
             if (options.instanceOnThreadSample >= 0 && !instanceOnThreadBuilt &&
                 options.instanceOnThreadSample <= position)
             {
@@ -548,6 +582,12 @@ namespace
 
             if (nextClick < options.clicks.size())
                 end = juce::jmin (end, options.clicks[nextClick].sample);
+
+            if (nextKey < options.keys.size())
+                end = juce::jmin (end, options.keys[nextKey].sample);
+
+            if (nextPixel < options.pixels.size())
+                end = juce::jmin (end, options.pixels[nextPixel].sample);
 
             if (!instanceOnThreadBuilt && options.instanceOnThreadSample > position)
                 end = juce::jmin (end, options.instanceOnThreadSample);
@@ -784,7 +824,7 @@ int main (int argc, char* argv[])
 
     // The main thread is the host's message thread: plug-ins are created,
     // configured and destroyed here, as a real host does.
-    if (options->openEditor || options->editorFrom >= 0 || !options->clicks.empty())
+    if (options->openEditor || options->editorFrom >= 0 || !options->clicks.empty() || !options->keys.empty())
         host::prepareDisplayForWindows();
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -422,7 +422,7 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
 
                 options.editorWaitMs = (int)wait;
             }
-            else if (arg == "--click")
+            else if (arg == "--click" || arg == "--pixel")
             {
                 ScreenClick click;
                 const auto point = value.fromFirstOccurrenceOf (":", false, false);
@@ -433,11 +433,21 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                     !parseInt64 (point.upToFirstOccurrenceOf (",", false, false), x) ||
                     !parseInt64 (point.fromFirstOccurrenceOf (",", false, false), y) || click.sample < 0 ||
                     x < 0 || y < 0 || x > 16384 || y > 16384)
-                    return fail ("bad click (expected S:X,Y, screen pixels): " + value);
+                    return fail ("bad " + arg.substring (2) + " (expected S:X,Y, screen pixels): " + value);
 
                 click.x = (int)x;
                 click.y = (int)y;
-                options.clicks.push_back (click);
+                (arg == "--click" ? options.clicks : options.pixels).push_back (click);
+            }
+            else if (arg == "--key")
+            {
+                ScreenKey key;
+                key.keys = value.fromFirstOccurrenceOf (":", false, false);
+                if (!value.containsChar (':') || key.keys.isEmpty() ||
+                    !parseInt64 (value.upToFirstOccurrenceOf (":", false, false), key.sample) ||
+                    key.sample < 0)
+                    return fail ("bad key (expected S:KEYS, e.g. 0:Return or 0:shift+3): " + value);
+                options.keys.push_back (key);
             }
             else if (arg == "--instance-on-thread")
             {
@@ -522,8 +532,15 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
     std::stable_sort (options.clicks.begin(), options.clicks.end(),
                       [] (const ScreenClick& a, const ScreenClick& b) { return a.sample < b.sample; });
 
-    if ((options.realtime || options.watchState || !options.clicks.empty()) && options.numSamples == 0)
-        return fail ("--realtime, --watch-state and --click need --samples");
+    std::stable_sort (options.keys.begin(), options.keys.end(),
+                      [] (const ScreenKey& a, const ScreenKey& b) { return a.sample < b.sample; });
+    std::stable_sort (options.pixels.begin(), options.pixels.end(),
+                      [] (const ScreenClick& a, const ScreenClick& b) { return a.sample < b.sample; });
+
+    if ((options.realtime || options.watchState || !options.clicks.empty() || !options.keys.empty() ||
+         !options.pixels.empty()) &&
+        options.numSamples == 0)
+        return fail ("--realtime, --watch-state, --click, --key and --pixel need --samples");
 
     if (options.instanceOnThreadSample >= options.numSamples && options.instanceOnThreadSample >= 0)
         return fail ("--instance-on-thread needs --samples beyond its sample");
@@ -646,6 +663,13 @@ Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
                           (XTEST), as a user's mouse makes it (repeatable); the
                           editor shown with --editor-during and --editor-size
                           sits at the screen's top left corner
+  --key "S:KEYS"          at the block starting at sample S (after its clicks),
+                          keys pressed and released as a user types them (XTEST):
+                          key names held together joined by '+', e.g. Return,
+                          Escape, 3, shift+3 (repeatable)
+  --pixel "S:X,Y"         at the block starting at sample S (after its clicks and
+                          keys), the colour the screen shows at pixel X,Y
+                          (repeatable)
   --watch-state           between messages, read the plug-in's state as a host
                           saving its project does and report every change
   --instance-on-thread S  at the block starting at sample S, build a second
@@ -693,6 +717,8 @@ with \" and \\ escaped)
   PLUGIN_GESTURE sample= index=      a change gesture the plug-in began
   PLUGIN_DIRTY sample=               the plug-in asked to mark the project changed
   CLICK sample= x= y= ms= done_ms=   a click made (--click)
+  KEY sample= keys= ms= done_ms=     keys typed (--key)
+  PIXEL sample= x= y= rgb=RRGGBB     a screen pixel read (--pixel)
   STATE_CHANGED sample= size= ms= unchanged_ms=
                                      the state read at ms differs from the one
                                      read last, at unchanged_ms (--watch-state)

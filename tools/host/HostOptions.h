@@ -41,6 +41,15 @@ struct ScreenClick
     int x = 0, y = 0;
 };
 
+/** Keys pressed and released as a user types them (the X server's test extension, or the
+    system's input queue), at the start of the block that begins at its sample: key names
+    held together joined by '+' ("Return", "Escape", "3", "shift+3"). */
+struct ScreenKey
+{
+    juce::int64 sample = 0;
+    juce::String keys;
+};
+
 struct HostOptions
 {
     juce::File bundle;
@@ -99,6 +108,8 @@ struct HostOptions
     bool realtime = false;   // no block starts before its time; messages run meanwhile
     bool watchState = false; // the state is read between messages; each change is reported
     std::vector<ScreenClick> clicks;
+    std::vector<ScreenKey> keys;
+    std::vector<ScreenClick> pixels; // screen pixels read (--pixel), in the same form as clicks
 
     // A host that builds plug-ins on a worker thread: at the block that starts here a second
     // instance is built through the VST3 factory on a thread while the message thread waits

@@ -19,6 +19,12 @@ juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error);
     when it cannot. */
 bool clickOnScreen (int x, int y, juce::String& error);
 
+/** Keys pressed and released as a user types them: key names held together joined by
+    '+' ("Return", "Escape", "Tab", "3", "a", "shift+3"; X key names on X, through XTEST).
+    Delivered to the display when this returns. False (and the reason) for a key it does
+    not know or without a display. */
+bool typeKeys (const juce::String& keys, juce::String& error);
+
 /** A bare X server without a window manager (Xvfb) lacks the window-manager atoms, and
     JUCE (the host's and the plug-in's copy alike) only looks them up if they exist: its
     windows then fail with BadAtom. Interns them when a display is set; call it before

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace host
 {
@@ -71,6 +72,58 @@ bool clickOnScreen (int x, int y, juce::String& error)
 
     XCloseDisplay (display);
     return clicked;
+}
+
+bool typeKeys (const juce::String& keys, juce::String& error)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        error = "no display (run under xvfb-run)";
+        return false;
+    }
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    std::vector<KeyCode> codes;
+    // "+" alone, or at the end ("shift++"), is the plus key itself.
+    auto names =
+        juce::StringArray::fromTokens (keys.endsWith ("++") ? keys.dropLastCharacters (2) : keys, "+", {});
+    if (keys == "+" || keys.endsWith ("++"))
+        names.add ("plus");
+
+    for (auto name : names)
+    {
+        const auto lower = name.toLowerCase();
+        name = lower == "shift"                        ? "Shift_L"
+               : lower == "ctrl" || lower == "control" ? "Control_L"
+               : lower == "alt"                        ? "Alt_L"
+                                                       : name;
+        const auto symbol = XStringToKeysym (name.toRawUTF8());
+        const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+        if (code == 0)
+        {
+            error = "no key " + name;
+            codes.clear();
+            break;
+        }
+        codes.push_back (code);
+    }
+
+    const bool typed =
+        !codes.empty() && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+    if (!typed && error.isEmpty())
+        error = "the X server has no XTEST extension";
+    if (typed)
+    {
+        for (const auto code : codes)
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            XTestFakeKeyEvent (display, *it, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    XCloseDisplay (display);
+    return typed;
 }
 
 void prepareDisplayForWindows()

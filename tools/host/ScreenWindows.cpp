@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace host
 {
 juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
@@ -83,6 +85,69 @@ bool clickOnScreen (int x, int y, juce::String& error)
         return false;
     }
 
+    return true;
+}
+
+bool typeKeys (const juce::String& keys, juce::String& error)
+{
+    std::vector<WORD> codes;
+    auto names =
+        juce::StringArray::fromTokens (keys.endsWith ("++") ? keys.dropLastCharacters (2) : keys, "+", {});
+    if (keys == "+" || keys.endsWith ("++"))
+        names.add ("+");
+
+    for (const auto& name : names)
+    {
+        const auto lower = name.toLowerCase();
+        WORD code = lower == "shift"                        ? VK_SHIFT
+                    : lower == "ctrl" || lower == "control" ? VK_CONTROL
+                    : lower == "alt"                        ? VK_MENU
+                    : lower == "return"                     ? VK_RETURN
+                    : lower == "escape"                     ? VK_ESCAPE
+                    : lower == "tab"                        ? VK_TAB
+                    : lower == "backspace"                  ? VK_BACK
+                    : lower == "delete"                     ? VK_DELETE
+                    : lower == "left"                       ? VK_LEFT
+                    : lower == "right"                      ? VK_RIGHT
+                    : lower == "up"                         ? VK_UP
+                    : lower == "down"                       ? VK_DOWN
+                    : lower == "space"                      ? VK_SPACE
+                                                            : 0;
+        if (code == 0 && name.length() == 1)
+        {
+            const auto scan = VkKeyScanW ((WCHAR)name[0]);
+            code = scan != -1 ? (WORD)(scan & 0xff) : 0;
+        }
+        if (code == 0)
+        {
+            error = "no key " + name;
+            return false;
+        }
+        codes.push_back (code);
+    }
+
+    std::vector<INPUT> inputs;
+    for (const auto code : codes)
+    {
+        INPUT input {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        inputs.push_back (input);
+    }
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+    {
+        INPUT input {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *it;
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back (input);
+    }
+
+    if (SendInput ((UINT)inputs.size(), inputs.data(), sizeof (INPUT)) != (UINT)inputs.size())
+    {
+        error = "the system took no input";
+        return false;
+    }
     return true;
 }
 

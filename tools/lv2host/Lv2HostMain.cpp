@@ -21,6 +21,9 @@
 //   VALUE property=P type=Int value=5                  at the end: the last value of each
 //   UI_OPEN sample=N / UI_CLOSED sample=N / UI_WRITE sample=N port=I protocol=P size=B kind=K
 //   STATE_SAVED sample=N file=F
+//   KEY sample=N keys=K done=1 / PIXEL sample=N x=X y=Y rgb=RRGGBB
+//   WINDOW sample=N width=W height=H state=S           the host's window, whenever it changed
+//                                                      (S: WM_STATE normal, iconic, withdrawn, none)
 //   FREE_ON_WORKER sample=N ui_open=1 idle_needed=0 waited_ms=T   (--free-on-worker)
 //
 // Exit status: 0 a finished run, 1 bad usage, 2 the bundle or its plug-in cannot be
@@ -103,6 +106,22 @@ struct Click
     int x = 0, y = 0;
 };
 
+/** What the host does with its window or the keyboard at a sample (the options of the UI). */
+struct WindowAction
+{
+    enum Kind
+    {
+        key,
+        size,
+        minimise,
+        restore,
+        pixel
+    } kind = key;
+    long long sample = 0;
+    std::string keys;
+    int x = 0, y = 0; // a size, or a pixel of the UI
+};
+
 struct Options
 {
     std::string bundle;
@@ -122,6 +141,8 @@ struct Options
     std::vector<std::pair<std::string, long long>> statesOut; // file, sample (-1: at the end)
     std::vector<std::pair<long long, long long>> uiSpans;    // shown from, closed at
     std::vector<Click> clicks;
+    std::vector<WindowAction> windowActions;
+    bool growOnly = false;
     bool realtime = false;
     std::vector<std::pair<long long, long long>> outputRooms; // bytes, from sample
     std::vector<long long> freesOnWorker;
@@ -161,6 +182,17 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --ui A:B             show the plug-in's UI (needs a display) from sample A, delete it at
                        sample B (repeatable: the UI is made anew each time)
   --click S:X,Y        a left click at screen pixel X,Y at sample S (the UI sits at 0,0)
+  --key S:KEYS         keys pressed and released at sample S through XTEST: X key names
+                       held together joined by '+', e.g. Return, Escape, 3, shift+3
+  --window-size S:WxH  at sample S the host's window (and the UI's in it) gets that size,
+                       as a window manager or the user gives it
+  --minimise S         at sample S the host's window is minimised (iconic), as by the
+                       user's minimise button; --restore-window S shows it again
+  --grow-only          the host's window follows a size the UI asks for only where it
+                       grows, as a GTK window (jalv.gtk3 through suil) does once shown
+  --pixel S:X,Y        at sample S, the colour the screen shows at the UI's pixel X,Y
+                       (PIXEL sample= x= y= rgb=RRGGBB); clicks, keys and pixels are in the
+                       UI's own pixels, its origin on the screen added
   --realtime           no block starts before its time (the UI's timers run on wall time)
   --output-room N@S    from sample S on, give the MIDI output a room (chunk size) of at
                        most N bytes (repeatable)
@@ -239,6 +271,11 @@ bool parseOptions (int argc, char** argv, Options& options)
             (name == "--parameters" ? options.listParameters : options.realtime) = true;
             continue;
         }
+        if (name == "--grow-only")
+        {
+            options.growOnly = true;
+            continue;
+        }
         if (name == "--position-at-changes" || name == "--position-as-bars")
         {
             (name == "--position-at-changes" ? options.positionAtChanges : options.positionAsBars) = true;
@@ -315,6 +352,38 @@ bool parseOptions (int argc, char** argv, Options& options)
                     return false;
                 options.clicks.push_back (click);
             }
+        }
+        else if (name == "--key" || name == "--window-size" || name == "--pixel")
+        {
+            const std::string text = value;
+            const auto colon = text.find (':');
+            WindowAction action;
+            if (colon == std::string::npos || !parseNumber (text.substr (0, colon).c_str(), action.sample) ||
+                action.sample < 0)
+                return false;
+            const auto rest = text.substr (colon + 1);
+            if (name == "--key")
+            {
+                action.keys = rest;
+                if (rest.empty())
+                    return false;
+            }
+            else
+            {
+                action.kind = name == "--pixel" ? WindowAction::pixel : WindowAction::size;
+                if (std::sscanf (rest.c_str(), name == "--pixel" ? "%d,%d" : "%dx%d", &action.x, &action.y) !=
+                    2)
+                    return false;
+            }
+            options.windowActions.push_back (action);
+        }
+        else if (name == "--minimise" || name == "--restore-window")
+        {
+            WindowAction action;
+            action.kind = name == "--minimise" ? WindowAction::minimise : WindowAction::restore;
+            if (!parseNumber (value, action.sample) || action.sample < 0)
+                return false;
+            options.windowActions.push_back (action);
         }
         else if (name == "--output-room")
         {
@@ -479,6 +548,8 @@ std::vector<long long> blockStarts (const Options& options)
     starts.insert (starts.end(), options.patchGets.begin(), options.patchGets.end());
     for (const auto& click : options.clicks)
         starts.push_back (click.sample);
+    for (const auto& action : options.windowActions)
+        starts.push_back (action.sample);
     for (const auto& state : options.statesOut)
         if (state.second >= 0)
             starts.push_back (state.second);
@@ -799,6 +870,9 @@ int run (const Options& options)
     lv2_atom_forge_init (&forge, &urids.map);
 
     lv2host::PluginUi ui (plugin, instance, &urids.map, &urids.unmap);
+    ui.setGrowOnly (options.growOnly);
+    int shownWidth = 0, shownHeight = 0;
+    std::string shownState;
     const auto starts = blockStarts (options);
     std::vector<std::vector<std::uint8_t>> fromUi; // atoms the UI wrote, for the next block
     std::map<std::string, std::pair<std::string, std::string>> values; // property: type, value
@@ -922,6 +996,42 @@ int run (const Options& options)
             if (click.sample == position)
                 std::cout << "CLICK sample=" << position << " x=" << click.x << " y=" << click.y
                           << " done=" << (ui.click (click.x, click.y) ? 1 : 0) << "\n";
+        for (const auto& action : options.windowActions)
+        {
+            if (action.sample != position)
+                continue;
+            if (action.kind == WindowAction::key)
+                std::cout << "KEY sample=" << position << " keys=" << action.keys
+                          << " done=" << (ui.key (action.keys) ? 1 : 0) << "\n";
+            else if (action.kind == WindowAction::size)
+                ui.setWindowSize (action.x, action.y);
+            else if (action.kind == WindowAction::minimise)
+                ui.minimise();
+            else if (action.kind == WindowAction::restore)
+                ui.restore();
+            else
+            {
+                unsigned long rgb = 0;
+                char text[8] = "none";
+                if (ui.pixel (action.x, action.y, rgb))
+                    std::snprintf (text, sizeof (text), "%06lx", rgb);
+                std::cout << "PIXEL sample=" << position << " x=" << action.x << " y=" << action.y
+                          << " rgb=" << text << "\n";
+            }
+        }
+        // The host's window as the window system has it, whenever it changed.
+        if (int width = 0, height = 0; ui.isOpen() && ui.windowSize (width, height))
+        {
+            const auto state = ui.managerState();
+            if (width != shownWidth || height != shownHeight || state != shownState)
+            {
+                shownWidth = width;
+                shownHeight = height;
+                shownState = state;
+                std::cout << "WINDOW sample=" << position << " width=" << width << " height=" << height
+                          << " state=" << state << "\n";
+            }
+        }
         ui.idle();
         for (auto& message : ui.takeMessages())
         {

@@ -5,6 +5,7 @@
 #include <lv2/ui/ui.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lv2host
 {
@@ -135,6 +137,15 @@ bool PluginUi::open (std::string& reason)
         auto* self = static_cast<PluginUi*> (ui);
         self->requestedWidth = width;
         self->requestedHeight = height;
+        if (self->growOnly)
+        {
+            int current = 0, currentHeight = 0;
+            if (self->windowSize (current, currentHeight))
+            {
+                width = std::max (width, current);
+                height = std::max (height, currentHeight);
+            }
+        }
         XResizeWindow (hostDisplay(), self->window, (unsigned)std::max (width, 1), (unsigned)std::max (height, 1));
         XFlush (hostDisplay());
         return 0;
@@ -170,6 +181,7 @@ bool PluginUi::open (std::string& reason)
         },
         this, &widget, features);
     lilv_free (bundle);
+    uiWindow = (unsigned long)widget;
 
     if (handle == nullptr)
     {
@@ -204,6 +216,7 @@ void PluginUi::close()
         XSync (hostDisplay(), False);
         window = 0;
     }
+    uiWindow = 0;
 
     binary.reset();
 }
@@ -215,10 +228,135 @@ bool PluginUi::click (int x, int y)
     if (display == nullptr || !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
         return false;
 
-    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    int left = 0, top = 0;
+    origin (left, top);
+    XTestFakeMotionEvent (display, -1, left + x, top + y, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XSync (display, False);
+    return true;
+}
+
+bool PluginUi::key (const std::string& keys)
+{
+    auto* display = hostDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    std::vector<KeyCode> codes;
+    for (std::size_t start = 0; start <= keys.size();)
+    {
+        auto end = keys.find ('+', start + 1); // a lone "+" is the key itself
+        if (end == std::string::npos)
+            end = keys.size();
+        auto name = keys.substr (start, end - start);
+        for (const auto& alias : { std::pair<const char*, const char*> { "shift", "Shift_L" },
+                                   { "ctrl", "Control_L" },
+                                   { "control", "Control_L" },
+                                   { "alt", "Alt_L" } })
+            if (name == alias.first)
+                name = alias.second;
+        auto symbol = XStringToKeysym (name.c_str());
+        if (symbol == NoSymbol && name.size() == 1)
+            symbol = (KeySym)(unsigned char)name[0];
+        const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+        if (code == 0)
+            return false;
+        codes.push_back (code);
+        start = end + 1;
+    }
+
+    for (const auto code : codes)
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent (display, *it, False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+void PluginUi::origin (int& x, int& y) const
+{
+    x = y = 0;
+    ::Window child = 0;
+    if (window != 0)
+        XTranslateCoordinates (hostDisplay(), window, DefaultRootWindow (hostDisplay()), 0, 0, &x, &y,
+                               &child);
+}
+
+void PluginUi::setWindowSize (int width, int height)
+{
+    if (window == 0)
+        return;
+    XResizeWindow (hostDisplay(), window, (unsigned)std::max (width, 1), (unsigned)std::max (height, 1));
+    if (uiWindow != 0)
+        XResizeWindow (hostDisplay(), uiWindow, (unsigned)std::max (width, 1),
+                       (unsigned)std::max (height, 1));
+    XSync (hostDisplay(), False);
+}
+
+void PluginUi::minimise()
+{
+    if (window == 0)
+        return;
+    XIconifyWindow (hostDisplay(), window, DefaultScreen (hostDisplay()));
+    XSync (hostDisplay(), False);
+}
+
+void PluginUi::restore()
+{
+    if (window == 0)
+        return;
+    XMapRaised (hostDisplay(), window);
+    XSync (hostDisplay(), False);
+}
+
+bool PluginUi::windowSize (int& width, int& height) const
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (window == 0 || !XGetGeometry (hostDisplay(), window, &root, &x, &y, &w, &h, &border, &depth))
+        return false;
+    width = (int)w;
+    height = (int)h;
+    return true;
+}
+
+std::string PluginUi::managerState() const
+{
+    auto* display = hostDisplay();
+    const auto atom = XInternAtom (display, "WM_STATE", True);
+    if (window == 0 || atom == None)
+        return "none";
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string state = "none";
+    if (XGetWindowProperty (display, window, atom, 0, 2, False, atom, &type, &format, &count, &after,
+                            &data) == Success &&
+        data != nullptr && format == 32 && count >= 1)
+    {
+        const auto value = reinterpret_cast<const long*> (data)[0];
+        state = value == NormalState ? "normal" : value == IconicState ? "iconic" : "withdrawn";
+    }
+    if (data != nullptr)
+        XFree (data);
+    return state;
+}
+
+bool PluginUi::pixel (int x, int y, unsigned long& rgb) const
+{
+    int left = 0, top = 0;
+    origin (left, top);
+    auto* image = XGetImage (hostDisplay(), DefaultRootWindow (hostDisplay()), left + x, top + y, 1, 1,
+                             AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    rgb = XGetPixel (image, 0, 0) & 0xffffff;
+    XDestroyImage (image);
     return true;
 }
 

@@ -41,8 +41,30 @@ public:
     void close();
     bool isOpen() const noexcept { return handle != nullptr; }
 
-    /** A left click at screen pixel (x, y) through the X server's test extension. */
+    /** A left click at the UI's pixel (x, y) (its origin on the screen added: (0, 0)
+        without a window manager) through the X server's test extension. */
     bool click (int x, int y);
+    /** Keys pressed and released through the X server's test extension, as a user types
+        them: X key names joined by '+' are held together ("Return", "3", "shift+Tab"). */
+    bool key (const std::string& keys);
+
+    /** The host's window sized as a window manager or the user sizes it, the UI's window
+        in it following (as suil's wrappers make the embedded window follow the host's). */
+    void setWindowSize (int width, int height);
+    /** The host's window minimised as the user's minimise button does (ICCCM: the window
+        manager is asked to make it iconic), and shown again. */
+    void minimise();
+    void restore();
+    /** The host's window's size now, as the window system has it. False without one. */
+    bool windowSize (int& width, int& height) const;
+    /** What the window manager says of the host's window (WM_STATE): "normal", "iconic",
+        "withdrawn", or "none" without a window manager. */
+    std::string managerState() const;
+    /** The colour (0xRRGGBB) the screen shows at the UI's pixel (x, y). */
+    bool pixel (int x, int y, unsigned long& rgb) const;
+    /** A host whose window grows with a size the UI asks for but never shrinks, as a GTK
+        window (jalv.gtk3, through suil) does once shown. */
+    void setGrowOnly (bool only) noexcept { growOnly = only; }
 
     /** What the UI wrote since the last call. */
     std::vector<UiMessage> takeMessages();
@@ -52,6 +74,8 @@ public:
 
 private:
     struct Binary;
+    /** Where the UI's pixel (0, 0) is on the screen. */
+    void origin (int& x, int& y) const;
 
     const LilvPlugin* plugin;
     LilvInstance* instance;
@@ -59,7 +83,8 @@ private:
     LV2_URID_Unmap* unmap;
     std::unique_ptr<Binary> binary;
     void* handle = nullptr;
-    unsigned long window = 0;
+    unsigned long window = 0, uiWindow = 0;
+    bool growOnly = false;
     std::vector<UiMessage> messages;
     int requestedWidth = 0, requestedHeight = 0;
 };
