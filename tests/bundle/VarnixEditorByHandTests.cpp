@@ -299,6 +299,13 @@ TEST_P (VarnixEditorByHand, EscapeClosesEveryDialog)
         expectEscapeCloses (GetParam().host, dialog);
 }
 
+TEST_P (VarnixEditorByHand, EscapeClosesTheMidiControllersDialog)
+{
+    // The dialog gives its device filter the keys as it opens; Escape must still close it
+    // (the filter must pass Escape on, as the mapping dialog's filter does).
+    expectEscapeCloses (GetParam().host, { "MIDI controllers", controllersIcon, { 400, 300 } });
+}
+
 INSTANTIATE_TEST_SUITE_P (Hosts, VarnixEditorByHand, ::testing::ValuesIn (everyHost));
 
 //==============================================================================
