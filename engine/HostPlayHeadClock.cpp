@@ -103,8 +103,13 @@ void HostPlayHeadClock::readHostPosition (
     if (positionGiven)
         givenPosition = *ppq;
 
+    if (!position->getIsLooping())
+    {
+        loopGiven = false;
+        return;
+    }
     const auto loop = position->getLoopPoints();
-    loopGiven = position->getIsLooping() && loop.hasValue() && std::isfinite (loop->ppqStart)
+    loopGiven = loop.hasValue() && std::isfinite (loop->ppqStart)
                 && std::isfinite (loop->ppqEnd) && std::abs (loop->ppqStart) <= positionLimit
                 && std::abs (loop->ppqEnd) <= positionLimit && loop->ppqEnd - loop->ppqStart >= minLoopLength;
     if (loopGiven)
@@ -118,6 +123,27 @@ void HostPlayHeadClock::readHostPosition (
 // The host's timeline
 
 void HostPlayHeadClock::placeBlock (int numSamples) noexcept
+{
+    // Most blocks: the host plays on where the count expected it, at its tempo, no loop.
+    if (positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
+        && wrapSample < 0 && !hostOffTheCount && std::abs (givenPosition - expectedPosition) <= countTolerance)
+    {
+        const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
+        jumped = false;
+        wrappedAtStart = false;
+        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        ++blocksSinceStart;
+        if (anchorsHeld == 0 || samplesPlayed - anchors[(size_t) newestAnchor].sample >= anchorSpacing)
+            noteAnchor();
+        beatsPerSample = 1.0 / samplesPerBeat;
+        expectedPosition = blockPosition + numSamples / samplesPerBeat;
+        return;
+    }
+
+    placeMovedBlock (numSamples);
+}
+
+void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
 {
     const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
     const bool start = !wasHostPlaying;
@@ -468,10 +494,12 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
             base -= loopEnd - loopStart;
         }
 
-        for (int s = from; s < to; ++s)
+        // The samples before the pattern's start, or behind what has been played (the host
+        // went back a little), tick nothing.
+        int s = from;
+        for (; s < to; ++s)
         {
             const double position = s * beatsPerSample + base;
-
             if (waitingForStart)
             {
                 if (position < releasePosition - beatRounding)
@@ -481,32 +509,37 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
                 player.tick ((float) (std::max (0.0, position - releasePosition)), output, s);
                 hasPlayed = true;
                 playedTo = position;
-                continue;
+                ++s;
+                break;
             }
+            if (!hasPlayed || position > playedTo)
+                break;
+        }
 
-            // What the host went back over has been played.
-            if (position <= playedTo && hasPlayed)
-                continue;
-
-            // Runs of samples in which the player only moves its clocks on are handed over
-            // whole, as their first and last phase, where the beat does not wrap.
-            if (((s - from) & (skipRunLength - 1)) == 0 && hasPlayed)
+        // From here on every sample ticks, at the host's position. Runs of samples in which the
+        // player only moves its clocks on are handed over whole, as their first and last
+        // phase, where the beat does not wrap.
+        const int first = s;
+        for (; s < to; ++s)
+        {
+            const double position = s * beatsPerSample + base;
+            if (((s - first) & (skipRunLength - 1)) == 0)
             {
                 const int runEnd = std::min (s + skipRunLength, to);
                 const double last = (runEnd - 1) * beatsPerSample + base;
                 const double beat = wholeBeatOf (position);
-                if (beat == wholeBeatOf (last)
-                    && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+                if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
                 {
-                    playedTo = last;
                     s = runEnd - 1;
                     continue;
                 }
             }
-
-            player.tick ((float) (phaseOf (position)), output, s);
+            player.tick ((float) phaseOf (position), output, s);
+        }
+        if (first < to)
+        {
             hasPlayed = true;
-            playedTo = position;
+            playedTo = (to - 1) * beatsPerSample + base;
         }
     }
 }

@@ -115,6 +115,7 @@ public:
 private:
     /** Where the host is at the block's first sample, and how fast it moves. */
     void placeBlock (int numSamples) noexcept;
+    [[gnu::noinline]] void placeMovedBlock (int numSamples) noexcept;
     double measuredRate (int numSamples) const noexcept;
     void noteAnchor() noexcept;
     void handleEdges (const BlockEvents& events) noexcept;

@@ -378,6 +378,7 @@ private:
             // A first block short enough that its count stays below a step.
             const int n = std::max (1, std::min (blockSize(), (int) (0.2 / rate())));
             playingBlock (n, 0, 0.0, true);
+            playingBlock (blockSize()); // gives the same position again
         }
     }
 
@@ -410,7 +411,14 @@ private:
         if (options.missingPositions)
             kinds.push_back (Kind::missingPositions);
 
-        switch (kinds[(size_t) random.integer (0, (int) kinds.size() - 1)])
+        const Kind kind = kinds[(size_t) random.integer (0, (int) kinds.size() - 1)];
+
+        // A move of the host's position right where a start is due (after a wrap the plug-in
+        // learns of only in the next block) could undo what makes it one: a block first.
+        if (startPending && (kind == Kind::smallMove || kind == Kind::jump || kind == Kind::loop))
+            playingBlock (blockSize());
+
+        switch (kind)
         {
             case Kind::plain:
                 playBeats (random.uniform (0.5, 4.0));
@@ -558,10 +566,7 @@ private:
 
             case Kind::loop:
             {
-                // A start first, where one is due: a loop's points given only after the wrap
-                // they describe are another host's behaviour.
-                if (startPending)
-                    playingBlock (blockSize());
+
                 const double lengths[] = { 1.0, 2.0, 4.0, 1.5, 3.0, 8.0 };
                 const double length = lengths[random.integer (0, 5)];
                 loop.start = std::floor (position) - (double) random.integer (0, 2);
