@@ -29,7 +29,7 @@ namespace
     constexpr int anchorSpacing = 256;
     constexpr int minFitAnchors = 5;
     constexpr int maxFitAnchors = 16;
-    constexpr double fitTolerance = 1.0 / 4096.0;
+    constexpr double fitTolerance = 1.0 / 16384.0;
 
     constexpr double exactLimit = 4503599627370496.0; // 2^52
 
@@ -161,17 +161,17 @@ void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
 
         if (!start && positionKnown)
         {
-            // The last block ran up to the end of the loop it gave (or this one gives): the host
-            // wraps at this block's first sample.
-            if (!loopGiven && lastLoopGiven)
+            // The last block ran up to the end of the loop it gave (or, where it gave none, this
+            // one gives): the host wraps at this block's first sample.
+            const double wrapStart = lastLoopGiven ? lastLoopStart : loopStart;
+            const double wrapEnd = lastLoopGiven ? lastLoopEnd : loopEnd;
+            if ((loopGiven || lastLoopGiven) && expectedPosition >= wrapEnd - beatRounding
+                && expectedPosition - wrapEnd < jumpDistance && givenPosition < wrapEnd
+                && std::abs (givenPosition - (expectedPosition - (wrapEnd - wrapStart))) < jumpDistance)
             {
-                loopStart = lastLoopStart;
-                loopEnd = lastLoopEnd;
-            }
-            if ((loopGiven || lastLoopGiven) && expectedPosition >= loopEnd && expectedPosition - loopEnd < jumpDistance
-                && givenPosition < loopEnd
-                && std::abs (givenPosition - (expectedPosition - (loopEnd - loopStart))) < jumpDistance)
                 wrappedAtStart = true;
+                wrapLoopStart = wrapStart;
+            }
             else if (std::abs (offBy) >= jumpDistance && !repeatedStart)
                 jumped = true;
             else if (clockMode == Mode::sampleRate && std::abs (offBy) <= countTolerance)
@@ -474,7 +474,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     else if (wrappedAtStart)
     {
         endPatternAt (output, 0);
-        startAt (loopStart);
+        startAt (wrapLoopStart);
     }
 
     const int wrapAt = wrapSample >= 0 ? wrapSample : numSamples;
