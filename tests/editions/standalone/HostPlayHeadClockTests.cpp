@@ -1127,11 +1127,13 @@ TEST (HostPlayHeadClock, AStartPositionRepeatedInTheFirstTwoBlocksPlaysTheFirstS
             rig.block (host, firstBlock);
             host.ppq = 0.0; // the same position again
             rig.run (host, 48000 + firstBlock, 512);
+            // What the count played in the first block is not played again: no two notes
+            // closer than a step (a repeated first step came a block after the first).
             const auto notes = rig.noteOnSamples();
-            ASSERT_FALSE (notes.empty()) << context;
-            EXPECT_EQ (notes.front(), 0) << context;
             ASSERT_GE (notes.size(), 2u) << context;
-            EXPECT_GT (notes[1], 0) << context << ": the first step twice";
+            EXPECT_EQ (notes.front(), 0) << context;
+            for (size_t i = 1; i < notes.size(); ++i)
+                EXPECT_GE (notes[i] - notes[i - 1], 6000 - 1) << context << ", note " << i;
         }
     }
 }
