@@ -312,7 +312,7 @@ private:
             else
             {
                 // Nothing tells the plug-in of the wrap before the next block.
-                unjudged (sample + (std::int64_t) std::floor (wrapAt), sample + n);
+                unjudged (sample + (std::int64_t) std::ceil (wrapAt), sample + n);
                 running = false;
                 startPending = true;
             }
@@ -499,7 +499,9 @@ private:
                     // The host's report is damaged; the host plays on at its tempo.
                     damagedBpm = damaged[random.integer (0, 6)];
                     note ("damaged tempo " + number (*damagedBpm));
-                    playingBlock (blockSize());
+                    // (Before any usable tempo a plug-in runs at its own: the block short
+                    // enough that this stays a small move.)
+                    playingBlock (blockSizeForSlack (std::abs (bpm - lastUsableBpm) / 60.0 / timeline.sampleRate));
                 }
                 else
                 {
