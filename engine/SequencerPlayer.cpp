@@ -437,7 +437,7 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
     skipReady = 0;
 
     // Ticks that do work whatever the phase: stopped, still measuring the automation offset.
-    if (playing == 0 || offsetMeasured == 0 || noteClock.latencyOffset != 0.0f)
+    if (playing == 0 || offsetMeasured == 0 || noteClock.latencyOffset != 0.0)
         return;
 
     // A next step still to be chosen is chosen on the next tick.
@@ -451,7 +451,7 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
     // The earliest time at which a clock has something to do: its next step, or the event
     // at the head of its queue when that one is pending (a NaN anywhere keeps every tick
     // doing its work).
-    auto earliest = [] (const TrackClock& clock, float time)
+    auto earliest = [] (const TrackClock& clock, double time)
     {
         if (! (clock.nextStepTime >= time))
             time = clock.nextStepTime;
@@ -464,7 +464,7 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
         return time;
     };
 
-    constexpr float never = std::numeric_limits<float>::infinity();
+    constexpr double never = std::numeric_limits<double>::infinity();
     clockBeats = noteClock.beats;
     clockPhase = noteClock.lastPhase;
     automationLatency = automationClocks[0].latencyOffset;
@@ -477,6 +477,20 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
             return;
         automationHorizon = earliest (clock, automationHorizon);
     }
+
+    auto phaseBelow = [] (double distance, double time)
+    {
+        if (distance == std::numeric_limits<double>::infinity())
+            return std::numeric_limits<float>::infinity();
+        // A margin for the rounding of the clocks' sums at this time (a few of its ulps).
+        const double limit = distance - std::abs (time) * 1.0e-15;
+        auto phase = (float) limit;
+        if ((double) phase > limit)
+            phase = std::nextafter (phase, -std::numeric_limits<float>::infinity());
+        return phase;
+    };
+    noteHorizonPhase = phaseBelow (noteHorizon - clockBeats, noteHorizon);
+    automationHorizonPhase = phaseBelow (automationHorizon - automationLatency - clockBeats, automationHorizon);
 
     skipReady = 1;
 }

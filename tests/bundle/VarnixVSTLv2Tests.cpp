@@ -1280,6 +1280,7 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
     const Event events[] = {
         { "a jump forward by a beat and a quarter", 120000, 30000, false },
         { "a jump back past two beats", 120000, -50000, false },
+        // Less than a step: the host playing on, on its grid (no start).
         { "a jump of one block (a dropout) at block 280", 280 * 512, 512, false },
         { "a jump of two blocks at block 280", 280 * 512, 1024, false },
         { "a locate to a sample on no step", 120000, 150256 - 120000, false },
@@ -1329,15 +1330,35 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
             for (const auto s : plainNotes)
                 if (s < before)
                     expected.push_back (s);
-            for (const auto s : from (referenceNotes, 0, event.sample))
-                expected.push_back (s);
+            const bool playsOn = !event.bypass && std::abs (event.frames) < 6000;
+            if (playsOn)
+            {
+                // A move of less than a step: the host's sixteenths from the event on; one it
+                // skipped over plays at the event's sample.
+                bool skipped = false;
+                for (long long g = event.sample; g < event.sample + event.frames; ++g)
+                    skipped = skipped || g % 6000 == 0;
+                if (skipped)
+                    expected.push_back (event.sample);
+                for (long long s = event.sample; s <= plainNotes.back(); ++s) // as far as the run plays
+                    if ((s + event.frames) % 6000 == 0)
+                        expected.push_back (s);
+            }
+            else
+            {
+                for (const auto s : from (referenceNotes, 0, event.sample))
+                    expected.push_back (s);
+            }
             ASSERT_GT (expected.size(), 20u);
-            EXPECT_EQ (notes, expected) << result.output;
+            EXPECT_EQ (notes, expected) << "notes " << notes.size() << " (last " << notes.back() << "), expected "
+                                        << expected.size() << " (last " << expected.back() << ")\n" << result.output;
             EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
 
-            // On the host's grid: every note after the event on a sixteenth of the host's time.
+            // On the host's grid: every note after the event on a sixteenth of the host's time
+            // (but one a small move skipped over, at the event's sample).
             for (const auto s : from (notes, event.sample))
-                EXPECT_EQ ((s + event.frames) % 6000, 0) << "note at " << s;
+                if (!(playsOn && s == event.sample))
+                    EXPECT_EQ ((s + event.frames) % 6000, 0) << "note at " << s;
         }
     }
 }
