@@ -121,6 +121,8 @@ private:
     // blocks it has had (none: no run, after a stop, a bypass or a runaway block).
     std::optional<double> runFirstPpq;
     int runBlocks = 0;
+    bool transportStartPending = true; // the start to come is the transport's (or a bypass's end)
+    bool runFromTransportStart = false;
     bool runStartsNextBlock = false; // a split wrap with loop points: the next block starts a run
     int lastBlockSize = 0;
     double lastAssumedRate = 0.0;
@@ -247,12 +249,13 @@ private:
         moved = false;
         block.bpm = damagedBpm.has_value() ? damagedBpm : std::optional<double> (reportedBpm);
 
-        // A host that gives the position its run started at again, in the run's second block,
-        // has not moved (the rules: a host repeating its start position), however it came back
-        // there (a wrap without loop points one block long, each pass split off as one block):
-        // no start. What a plug-in counted into the last block is not played again; it plays on
-        // from the first grid point beyond it.
-        if (startsHere && runBlocks == 1 && runFirstPpq.has_value() && block.ppq.has_value() && *block.ppq == *runFirstPpq)
+        // A host that gives the position its transport started at again, in the run's second
+        // block, has not moved (the rules: a host repeating its start position): no start. What a
+        // plug-in counted into the last block is not played again; it plays on from the first
+        // grid point beyond it. After a jump or a wrap the same position again is the host there
+        // again (a wrap without loop points one block long): a start, played anew.
+        if (startsHere && runBlocks == 1 && runFromTransportStart && runFirstPpq.has_value() && block.ppq.has_value()
+            && *block.ppq == *runFirstPpq)
         {
             note ("the run's start position again in its second block: no start");
             startsHere = false;
@@ -265,8 +268,11 @@ private:
         {
             runFirstPpq = block.ppq;
             runBlocks = 0;
+            runFromTransportStart = startsHere && transportStartPending;
             runStartsNextBlock = false;
         }
+        if (startsHere)
+            transportStartPending = false;
         ++runBlocks;
         lastBlockSize = n;
 
@@ -419,6 +425,7 @@ private:
     {
         endOfRun();
         runFirstPpq.reset();
+        transportStartPending = true;
         for (int i = 0; i < count; ++i)
         {
             HostBlock block;
@@ -752,6 +759,7 @@ private:
                 block.bpm = reportedBpm;
                 timeline.blocks.push_back (block);
                 runFirstPpq.reset();
+                transportStartPending = true;
                 running = false;
                 startPending = true;
                 lastSlack = 0.0;

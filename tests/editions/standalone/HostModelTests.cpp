@@ -155,9 +155,10 @@ TEST (HostModel, NamedSeedsPlayEverySixteenthOnce)
         std::uint64_t seed;
     };
     const Case cases[] {
-        // A loop without loop points, each pass one split block, gives the run's start position
-        // again in its second block: the host has not moved, what was played is not played again.
-        { "a wrap without loop points one block long gives the run's start position again", 1069244 },
+        // A loop without loop points, each pass one split block, gives the position the wrap
+        // started the run at again in its second block: the host is there again, and every pass
+        // plays its sixteenths (only a transport start repeated is no move).
+        { "a wrap without loop points one block long plays every pass", 1069244 },
         // A start waiting for the beat at a loop's end is released a rounding below it on the last
         // sample before a wrap without loop points, which the plug-in cannot know of.
         { "a start released a rounding before a wrap without loop points at the beat", 1078590 },
