@@ -1,0 +1,126 @@
+// The stand-alone clock and the step player, driven by the model of the hosts
+// (support/HostModel.h): every seed's timeline must play every sixteenth of the host's grid
+// once, on its sample within the host's own wobble.
+
+#include "engine/HostPlayHeadClock.h"
+
+#include "engine/PlayerRig.h"
+#include "support/HostModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace varnix;
+namespace model = varnix::hostmodel;
+
+namespace
+{
+/** The stand-alone edition's block around the clock, as StandaloneEdition and the processor's
+    bypass run it: a player on the default pattern, its keyboard, the reserved output. */
+struct ModelRig
+{
+    ModelRig (const model::Timeline& timeline, int transportSetting)
+        : config (Edition::standalone), player (config, &keyboard), clock (player, keyboard)
+    {
+        test::setDefaultPattern (config);
+        keyboard.setKeyboardMode (1);
+        keyboard.applyPendingChanges();
+        output.ensureSize (1 << 16);
+        clock.prepare (timeline.sampleRate, timeline.maxBlockSize, transportSetting);
+    }
+
+    static juce::AudioPlayHead::PositionInfo positionOf (const model::HostBlock& block)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setIsPlaying (block.isPlaying);
+        if (block.ppq.has_value())
+            info.setPpqPosition (*block.ppq);
+        if (block.bpm.has_value())
+            info.setBpm (*block.bpm);
+        info.setIsLooping (block.isLooping);
+        if (block.loopPoints.has_value())
+            info.setLoopPoints (juce::AudioPlayHead::LoopPoints { block.loopPoints->start, block.loopPoints->end });
+        return info;
+    }
+
+    void play (const model::HostBlock& block)
+    {
+        output.clear();
+        const juce::Optional<juce::AudioPlayHead::PositionInfo> position (positionOf (block));
+        if (block.bypassed)
+        {
+            if (!bypassed)
+                clock.bypass (output);
+            bypassed = true;
+            clock.readHostPosition (position);
+            clock.followBypassedBlock (block.numSamples);
+        }
+        else
+        {
+            bypassed = false;
+            clock.readHostPosition (position);
+            clock.advance (block.numSamples, output, {});
+        }
+
+        int count = 0;
+        for (const auto metadata : output)
+        {
+            const auto* data = metadata.data;
+            events.push_back ({ block.firstSample + metadata.samplePosition, data[0],
+                                metadata.numBytes > 1 ? data[1] : 0, metadata.numBytes > 2 ? data[2] : 0 });
+            ++count;
+        }
+        (void) count;
+    }
+
+    SequencerConfig config;
+    KeyboardState keyboard;
+    SequencerPlayer player;
+    HostPlayHeadClock clock;
+    juce::MidiBuffer output;
+    bool bypassed = false;
+    std::vector<model::PlayedEvent> events;
+};
+
+model::Verdict playTimeline (const model::Timeline& timeline, int transportSetting)
+{
+    ModelRig rig (timeline, transportSetting);
+    for (const auto& block : timeline.blocks)
+        rig.play (block);
+    return model::judge (timeline, rig.events);
+}
+
+void runSeeds (std::uint64_t first, int count, const model::Options& options)
+{
+    int failures = 0;
+    for (const auto seed : model::seedsToRun (first, count))
+    {
+        const auto timeline = model::makeTimeline (seed, options);
+        for (const int setting : { 1, 2 })
+        {
+            const auto verdict = playTimeline (timeline, setting);
+            if (!verdict)
+            {
+                ADD_FAILURE() << (setting == 1 ? "sample-rate clock, " : "time-code clock, ") << verdict.failure;
+                if (++failures >= 5)
+                    return;
+            }
+        }
+    }
+}
+} // namespace
+
+TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
+{
+    runSeeds (1, 2000, {});
+}
+
+// The long run: ctest -L long (see tests/CMakeLists.txt).
+TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
+{
+    if (std::getenv ("VARNIX_HOST_MODEL_LONG") == nullptr)
+        GTEST_SKIP() << "the long run: set VARNIX_HOST_MODEL_LONG=1 (ctest -L long does)";
+    runSeeds (1000000, 100000, {});
+}
