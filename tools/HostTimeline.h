@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -238,5 +241,114 @@ inline bool parseLoop (const char* text, std::pair<double, double>& loop)
     return colon != nullptr && detail::number (text, colon, loop.first)
            && detail::number (colon + 1, text + std::strlen (text), loop.second) && std::isfinite (loop.first)
            && std::isfinite (loop.second) && loop.second > loop.first;
+}
+// A host's reports scripted block by block (--timeline FILE): what a model of the hosts makes
+// from a seed, played through a bundle as it is. The file holds one or more timelines:
+//
+//   timeline SEED SAMPLE_RATE MAX_BLOCK_SIZE
+//   SAMPLES BYPASSED PLAYING PPQ BPM LOOPING LOOP_START LOOP_END     (one line a block)
+//
+// BYPASSED, PLAYING and LOOPING are 0 or 1; PPQ, BPM and the loop's points are numbers as
+// strtod reads them ("nan", "inf" too) or "-" where the host gives none. Each timeline is
+// played by a new instance of the plug-in, its blocks' first samples counted from 0.
+
+struct ScriptedBlock
+{
+    int numSamples = 0;
+    bool bypassed = false;
+    bool playing = false;
+    std::optional<double> ppq, bpm;
+    bool looping = false;
+    std::optional<std::pair<double, double>> loopPoints;
+};
+
+struct ScriptedTimeline
+{
+    std::uint64_t seed = 0;
+    double sampleRate = 48000.0;
+    int maxBlockSize = 512;
+    std::vector<ScriptedBlock> blocks;
+};
+
+inline bool readTimelines (const std::string& path, std::vector<ScriptedTimeline>& timelines, std::string& error)
+{
+    std::ifstream file (path);
+    if (!file)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+
+    const auto optionalNumber = [] (const std::string& text, std::optional<double>& value)
+    {
+        if (text == "-")
+        {
+            value.reset();
+            return true;
+        }
+        double number = 0.0;
+        if (!detail::number (text.c_str(), text.c_str() + text.size(), number))
+            return false;
+        value = number;
+        return true;
+    };
+
+    std::string line;
+    for (int lineNumber = 1; std::getline (file, line); ++lineNumber)
+    {
+        std::istringstream fields (line);
+        std::string first;
+        if (!(fields >> first))
+            continue;
+
+        const auto bad = [&]
+        {
+            error = path + ":" + std::to_string (lineNumber) + ": bad line: " + line;
+            return false;
+        };
+
+        if (first == "timeline")
+        {
+            ScriptedTimeline timeline;
+            long long seed = 0;
+            if (!(fields >> seed >> timeline.sampleRate >> timeline.maxBlockSize) || timeline.sampleRate < 1000.0 ||
+                timeline.maxBlockSize < 1 || timeline.maxBlockSize > 65536)
+                return bad();
+            timeline.seed = (std::uint64_t)seed;
+            timelines.push_back (timeline);
+            continue;
+        }
+
+        if (timelines.empty())
+            return bad();
+
+        ScriptedBlock block;
+        long long samples = 0;
+        int bypassed = 0, playing = 0, looping = 0;
+        std::string ppq, bpm, loopStart, loopEnd;
+        if (!detail::wholeNumber (first.c_str(), first.c_str() + first.size(), samples) || samples < 0 ||
+            samples > timelines.back().maxBlockSize || !(fields >> bypassed >> playing >> ppq >> bpm >> looping >> loopStart >> loopEnd))
+            return bad();
+
+        std::optional<double> start, end;
+        if (!optionalNumber (ppq, block.ppq) || !optionalNumber (bpm, block.bpm) || !optionalNumber (loopStart, start) ||
+            !optionalNumber (loopEnd, end) || start.has_value() != end.has_value())
+            return bad();
+
+        block.numSamples = (int)samples;
+        block.bypassed = bypassed != 0;
+        block.playing = playing != 0;
+        block.looping = looping != 0;
+        if (start)
+            block.loopPoints = std::make_pair (*start, *end);
+        timelines.back().blocks.push_back (block);
+    }
+
+    if (timelines.empty())
+    {
+        error = path + ": no timeline";
+        return false;
+    }
+    return true;
 }
 } // namespace hosttime

@@ -677,6 +677,114 @@ namespace
         return true;
     }
 
+    /** The play head of a scripted timeline: what the script says for the block. */
+    class ScriptedPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+        void moveTo (const hosttime::ScriptedBlock& block, juce::int64 firstSample, double sampleRate)
+        {
+            info = {};
+            info.setIsPlaying (block.playing);
+            info.setTimeInSamples (firstSample);
+            info.setTimeInSeconds ((double)firstSample / sampleRate);
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+            if (block.ppq)
+                info.setPpqPosition (*block.ppq);
+            if (block.bpm)
+                info.setBpm (*block.bpm);
+            info.setIsLooping (block.looping);
+            if (block.loopPoints)
+                info.setLoopPoints (juce::AudioPlayHead::LoopPoints { block.loopPoints->first, block.loopPoints->second });
+        }
+
+    private:
+        PositionInfo info;
+    };
+
+    /** --timeline: every timeline of the file played by a new instance of the bundle's plug-in,
+        block by block as scripted; a bypassed block goes through the plug-in's bypass parameter,
+        as a host's bypass does. */
+    int runTimelines (const HostOptions& options)
+    {
+        std::vector<hosttime::ScriptedTimeline> timelines;
+        std::string readError;
+
+        if (!hosttime::readTimelines (options.timelineFile.getFullPathName().toStdString(), timelines, readError))
+        {
+            printError (readError);
+            return exitFile;
+        }
+
+        for (size_t index = 0; index < timelines.size(); ++index)
+        {
+            const auto& timeline = timelines[index];
+            LoadedPlugin loaded;
+            juce::String error;
+
+            if (!loadBundle (options.bundle, timeline.sampleRate, timeline.maxBlockSize, loaded, error))
+            {
+                printError (error);
+                return exitLoad;
+            }
+
+            auto& instance = *loaded.instance;
+            instance.enableAllBuses();
+            auto* bypass = instance.getBypassParameter();
+            if (bypass == nullptr)
+                bypass = findParameter (instance, "Bypass");
+
+            ScriptedPlayHead playHead;
+            instance.setPlayHead (&playHead);
+            instance.prepareToPlay (timeline.sampleRate, timeline.maxBlockSize);
+
+            const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(), 1);
+            juce::AudioBuffer<float> audio (numChannels, juce::jmax (1, timeline.maxBlockSize));
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 16);
+            bool bypassed = false;
+            juce::int64 position = 0;
+            int midiOut = 0;
+
+            printLine ("TIMELINE index=" + juce::String ((int)index) + " seed=" + juce::String ((juce::int64)timeline.seed) +
+                       " blocks=" + juce::String ((int)timeline.blocks.size()));
+
+            for (const auto& block : timeline.blocks)
+            {
+                if (block.bypassed != bypassed && bypass != nullptr)
+                {
+                    bypassed = block.bypassed;
+                    bypass->beginChangeGesture();
+                    bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+                    bypass->endChangeGesture();
+                }
+
+                juce::AudioBuffer<float> buffer (audio.getArrayOfWritePointers(), numChannels, block.numSamples);
+                buffer.clear();
+                midi.clear();
+                playHead.moveTo (block, position, timeline.sampleRate);
+                instance.processBlock (buffer, midi);
+
+                for (const auto metadata : midi)
+                {
+                    printLine ("MIDI_OUT sample=" + juce::String (position + metadata.samplePosition) +
+                               " bytes=" + bytesText (metadata.data, metadata.numBytes));
+                    ++midiOut;
+                }
+
+                position += block.numSamples;
+            }
+
+            instance.releaseResources();
+            instance.setPlayHead (nullptr);
+            printLine ("RUN samples=" + juce::String (position) + " blocks=" + juce::String ((int)timeline.blocks.size()) +
+                       " midi_in=0 midi_out=" + juce::String (midiOut));
+        }
+
+        return exitOk;
+    }
+
     int runHost (const HostOptions& options)
     {
         if (!options.bundle.isDirectory())
@@ -695,6 +803,9 @@ namespace
                 return exitLoad;
             }
         }
+
+        if (options.timelineFile != juce::File())
+            return runTimelines (options);
 
         if (options.parallelRounds > 0)
         {

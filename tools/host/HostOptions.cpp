@@ -346,6 +346,10 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 options.deactivations.push_back ({ from, until });
                 std::sort (options.deactivations.begin(), options.deactivations.end());
             }
+            else if (arg == "--timeline")
+            {
+                options.timelineFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            }
             else if (arg == "--time-signature")
             {
                 juce::int64 numerator = 0, denominator = 0;
@@ -649,6 +653,10 @@ Play head (the host's transport, read by the plug-in each block)
                           unchanged
   --time-signature N/D    default 4/4
   --no-playhead           the plug-in gets no play head at all
+  --timeline FILE         instead of the play head options and --samples: play
+                          the host's reports block by block as the file lists them
+                          (one or more timelines, each by a new instance; see
+                          tools/HostTimeline.h); each begins with a TIMELINE line
   --deactivate A:B        the host deactivates the plug-in at sample A and
                           activates it again at B (blocks start at both): it is
                           not called between, and the host passes the MIDI input

@@ -82,6 +82,9 @@ struct HostOptions
     // Spans in which the host has deactivated the plug-in (from, until; blocks start at both):
     // it calls the plug-in no more and passes its MIDI by (--deactivate).
     std::vector<std::pair<juce::int64, juce::int64>> deactivations;
+    // Instead of the transport options: the host's reports block by block, one or more
+    // timelines, each played by a new instance (--timeline; tools/HostTimeline.h).
+    juce::File timelineFile;
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;
 

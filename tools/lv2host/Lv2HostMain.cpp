@@ -142,6 +142,9 @@ struct Options
     long long wobbleSamples = 0;
     std::uint64_t wobbleSeed = 1;
     std::vector<std::pair<long long, long long>> deactivations;
+    // --timeline: the host's reports block by block (tools/HostTimeline.h); the one played.
+    std::string timelineFile;
+    const hosttime::ScriptedTimeline* timeline = nullptr;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -191,6 +194,10 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        so the plug-in sees a jump
   --wobble N[:SEED]    every block's position but the first is off the host's timeline by a
                        whole number of frames drawn from SEED (default 1) within -N..N
+  --timeline FILE      instead of the transport options and --samples: play the host's
+                       reports block by block as the file lists them (one or more timelines,
+                       each by a new instance; see tools/HostTimeline.h; loop points are
+                       not given, LV2 carries none); each begins with a TIMELINE line
   --deactivate A:B     deactivate the plug-in at sample A and activate it again at B: it
                        is not run between, and the host passes that span's MIDI input by
                        (printed as MIDI_OUT) (repeatable)
@@ -384,6 +391,10 @@ bool parseOptions (int argc, char** argv, Options& options)
                 !parseNumber (text.substr (colon + 1).c_str(), until) || until <= number)
                 return false;
             options.deactivations.push_back ({ number, until });
+        }
+        else if (name == "--timeline")
+        {
+            options.timelineFile = value;
         }
         else if (name == "--unconnect")
         {
@@ -926,7 +937,9 @@ int run (const Options& options)
         }
     }
 
-    while (position < options.numSamples && status == exitOk)
+    size_t scriptedBlock = 0; // --timeline: the block to play next
+    while ((options.timeline != nullptr ? scriptedBlock < options.timeline->blocks.size() : position < options.numSamples) &&
+           status == exitOk)
     {
         while (nextControl < options.controls.size() && options.controls[nextControl].sample <= position)
         {
@@ -949,6 +962,14 @@ int run (const Options& options)
         }
         if (nextJump < options.jumps.size())
             end = std::min (end, options.jumps[nextJump].first);
+
+        // A scripted block is as long as the script says, its bypass the enable port's value.
+        const hosttime::ScriptedBlock* scripted = options.timeline != nullptr ? &options.timeline->blocks[scriptedBlock++] : nullptr;
+        if (scripted != nullptr)
+        {
+            end = position + scripted->numSamples;
+            controls[controlIndices["enabled"]] = scripted->bypassed ? 0.0f : 1.0f;
+        }
 
         // What the host does before this block: wait for its time, save, show or close the
         // UI, click; the UI idles meanwhile.
@@ -1012,7 +1033,14 @@ int run (const Options& options)
                       << " size=" << message.bytes.size() << " kind=" << kind << "\n";
         }
         const auto numSamples = (uint32_t)(end - position);
-        const auto transportNow = hosttime::positionAt (transport, position);
+        auto transportNow = hosttime::positionAt (transport, position);
+        if (scripted != nullptr)
+        {
+            transportNow.playing = scripted->playing;
+            transportNow.beats = scripted->ppq.value_or (0.0);
+            transportNow.frame = position;
+            transportNow.tempo = scripted->bpm.value_or (std::nan (""));
+        }
         const bool playing = transportNow.playing;
 
         // Deactivated, the plug-in is not run: the host passes its MIDI by, as it came. The
@@ -1051,8 +1079,10 @@ int run (const Options& options)
         // Where the transport changes: a start or a stop, a jump, a tempo change, a loop's wrap.
         const bool tempoChanged = !(transportNow.tempo == lastTempo);
         const bool wrapped = transportNow.loopsWrapped != lastWraps;
-        const bool sendPosition = !options.positionAtChanges || blocks == 0 || playing != wasPlaying || jumped ||
-                                  tempoChanged || wrapped;
+        // A scripted block without a position gets none (an LV2 host between its messages).
+        const bool sendPosition = scripted != nullptr ? scripted->ppq.has_value()
+                                                      : !options.positionAtChanges || blocks == 0 || playing != wasPlaying ||
+                                                            jumped || tempoChanged || wrapped;
         wasPlaying = playing;
         lastTempo = transportNow.tempo;
         lastWraps = transportNow.loopsWrapped;
@@ -1067,9 +1097,11 @@ int run (const Options& options)
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
             lv2_atom_forge_long (&forge, transportFrame);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
-            lv2_atom_forge_long (&forge, (long long)std::floor (beat / 4.0));
+            // A damaged position (a script's NaN or infinity) goes as time:beat as it is.
+            const double bars = std::isfinite (beat) && std::fabs (beat) < 1.0e15 ? std::floor (beat / 4.0) : 0.0;
+            lv2_atom_forge_long (&forge, (long long)bars);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
-            lv2_atom_forge_float (&forge, (float)(beat - 4.0 * std::floor (beat / 4.0)));
+            lv2_atom_forge_float (&forge, (float)(beat - 4.0 * bars));
             if (!options.positionAsBars)
             {
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
@@ -1079,8 +1111,11 @@ int run (const Options& options)
             lv2_atom_forge_int (&forge, 4);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
             lv2_atom_forge_float (&forge, 4.0f);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
-            lv2_atom_forge_float (&forge, (float)transportNow.tempo);
+            if (scripted == nullptr || scripted->bpm.has_value())
+            {
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
+                lv2_atom_forge_float (&forge, (float)transportNow.tempo);
+            }
             lv2_atom_forge_pop (&forge, &objectFrame);
         }
 
@@ -1247,5 +1282,31 @@ int main (int argc, char** argv)
         return exitUsage;
     }
 
-    return run (options);
+    if (options.timelineFile.empty())
+        return run (options);
+
+    // Each timeline by a new instance, its bypass through the plug-in's enable port.
+    std::vector<hosttime::ScriptedTimeline> timelines;
+    std::string error;
+    if (!hosttime::readTimelines (options.timelineFile, timelines, error))
+    {
+        std::cerr << "varnix_lv2_host: " << error << "\n";
+        return exitState;
+    }
+    for (size_t index = 0; index < timelines.size(); ++index)
+    {
+        auto played = options;
+        played.timeline = &timelines[index];
+        played.sampleRate = timelines[index].sampleRate;
+        played.blockSize = timelines[index].maxBlockSize;
+        played.numSamples = 0;
+        for (const auto& block : timelines[index].blocks)
+            played.numSamples += block.numSamples;
+        played.controls.push_back ({ "enabled", 1.0f, 0 });
+        std::cout << "TIMELINE index=" << index << " seed=" << timelines[index].seed
+                  << " blocks=" << timelines[index].blocks.size() << "\n";
+        if (const auto status = run (played); status != exitOk)
+            return status;
+    }
+    return exitOk;
 }
