@@ -5,7 +5,6 @@
 #include "HostTimeChecks.h"
 
 using namespace bundletest;
-using namespace hosttimetest;
 
 namespace
 {
@@ -54,7 +53,7 @@ HostResult lv2 (const juce::StringArray& options)
 
 TEST_F (VarnixHostTime, ALoopThatWrapsInsideABlockPlaysEverySixteenthOnTheGrid)
 {
-    checkLoopsPlayEverySixteenthOnTheGrid (vst3);
+    hosttimetest::checkLoopsPlayEverySixteenthOnTheGrid (vst3);
 }
 
 TEST_F (VarnixHostTime, APositionThatWobblesEveryBlockPlaysEverySixteenthWithinTheWobble)
@@ -63,9 +62,9 @@ TEST_F (VarnixHostTime, APositionThatWobblesEveryBlockPlaysEverySixteenthWithinT
         for (const int seed : { 1, 2, 3 })
         {
             SCOPED_TRACE ("LV2");
-            checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (lv2, wobble, seed);
+            hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (lv2, wobble, seed);
             SCOPED_TRACE ("VST3");
-            checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (vst3, wobble, seed);
+            hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (vst3, wobble, seed);
         }
 }
 
@@ -73,10 +72,10 @@ TEST_F (VarnixHostTime, AStartAtBeatMinus120PlaysFromTheFirstBeatOn)
 {
     {
         SCOPED_TRACE ("VST3");
-        checkAStartFarBeforeZeroPlaysFromTheFirstBeat (vst3, { "--position", "-120" });
+        hosttimetest::checkAStartFarBeforeZeroPlaysFromTheFirstBeat (vst3, { "--position", "-120" });
     }
     SCOPED_TRACE ("LV2");
-    checkAStartFarBeforeZeroPlaysFromTheFirstBeat (lv2, { "--start-frame", "-2880000" });
+    hosttimetest::checkAStartFarBeforeZeroPlaysFromTheFirstBeat (lv2, { "--start-frame", "-2880000" });
 }
 
 TEST_F (VarnixHostTime, OneBlockAtARunawayTempoWritesFewEventsEndsAtOnceAndTheNotesComeBackOnTheGrid)
@@ -93,9 +92,9 @@ TEST_F (VarnixHostTime, OneBlockAtARunawayTempoWritesFewEventsEndsAtOnceAndTheNo
     {
         {
             SCOPED_TRACE ("VST3");
-            checkOneBlockAtARunawayTempo (vst3, c.blockSize, c.tempoAfter, c.text);
+            hosttimetest::checkOneBlockAtARunawayTempo (vst3, c.blockSize, c.tempoAfter, c.text);
         }
         SCOPED_TRACE ("LV2");
-        checkOneBlockAtARunawayTempo (lv2, c.blockSize, c.tempoAfter, c.text);
+        hosttimetest::checkOneBlockAtARunawayTempo (lv2, c.blockSize, c.tempoAfter, c.text);
     }
 }
