@@ -210,7 +210,15 @@ TEST_F (HostTool, TempoChangesStartABlockAtTheirSampleAndALoopGoesWithOrWithoutI
             EXPECT_EQ (positions[i].sample, std::to_string (5000 * i));
             EXPECT_EQ (positions[i].bytes, "B2 1E 08") << "at " << positions[i].sample;
         }
+        // The plug-in reads the loop's points through the VST3 process context's cycle.
         EXPECT_EQ (outEvents (looping, "B2 21").front().bytes, points ? "B2 21 7F" : "B2 21 00");
+        EXPECT_EQ (outEvents (looping, "B2 22").size(), points ? 10u : 0u);
+        EXPECT_EQ (outEvents (looping, "B2 23").size(), points ? 10u : 0u);
+        if (points)
+        {
+            EXPECT_EQ (outEvents (looping, "B2 22").front().bytes, "B2 22 20");
+            EXPECT_EQ (outEvents (looping, "B2 23").front().bytes, "B2 23 24");
+        }
     }
 }
 
