@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace varnix::hostmodel
 {
@@ -107,6 +108,11 @@ private:
     bool looping = false;
     bool loopPointsGiven = false;
     bool splitAtWrap = false;
+    bool wrapAtEnd = false; // this block ends where the loop wraps
+    bool moved = false;     // the host's position moved other than by playing on
+    double reportError = 0.0; // how far the last position given was off the truth
+    double lastEnd = -std::numeric_limits<double>::infinity(); // where the last block ended
+    double lastOwnSlack = 0.0;
     LoopPoints loop;
 
     // The oracle.
@@ -115,6 +121,7 @@ private:
     double nextGrid = 0.0;  // the next grid point to play
     double lastSlack = 0.0; // beats the last block's tempo misplaced its positions by
     double endCap = std::numeric_limits<double>::infinity(); // the host wraps here (a split block's end)
+    std::vector<std::pair<double, double>> slacks; // (up to which position, samples) of recent blocks
 
     static std::string number (double value)
     {
@@ -184,6 +191,11 @@ private:
             expect (nextGrid, at, tolerance, r);
             nextGrid += step;
         }
+        // A grid point a hair beyond a split block's end, where the host wraps: a plug-in
+        // may take the last sample's position as on it (the rounding of a phase).
+        if (endCap < std::numeric_limits<double>::infinity() && nextGrid == endCap
+            && pos + (std::ceil (count) - 1.0) * r >= endCap - 1.0e-6)
+            expect (nextGrid, blockStart + from + std::ceil (count) - 1.0, tolerance, r, true);
     }
 
     void start (double at)
@@ -202,8 +214,13 @@ private:
         block.numSamples = n;
         block.isPlaying = true;
         const bool startsHere = startPending;
-        if (!positionsMissing || startsHere)
+        // A host that gives no position in every block gives one where its transport changes.
+        if (!positionsMissing || startsHere || moved)
+        {
             block.ppq = startsHere ? position : reported (position);
+            reportError = std::abs (*block.ppq - position);
+        }
+        moved = false;
         block.bpm = damagedBpm.has_value() ? damagedBpm : std::optional<double> (reportedBpm);
         if (usableTempo (block.bpm) > 0.0)
             lastUsableBpm = *block.bpm;
@@ -217,10 +234,26 @@ private:
         const double r1 = changeAt > 0 ? newBpm / 60.0 / timeline.sampleRate : r0;
         const double trueAdvance = changeAt > 0 ? changeAt * r0 + (n - changeAt) * r1 : n * r0;
         const double slack = std::abs (trueAdvance - n * assumed);
-        const double tolerance = std::max (wobble + rounding / 2.0, gridTolerance) + std::max (slack, lastSlack);
+        // A tempo that misplaces the block's positions moves its notes by up to that much, also
+        // the notes the plug-in plays early, in an earlier block, of a grid point beyond it.
+        if (startsHere)
+            slacks.clear();
+        // So does a wobble: a plug-in a wobble ahead plays a grid point beyond the block in it.
+        // (Carried in samples: the note is misplaced at the rate of the block that misplaced it.)
+        const double ownSlack = wobble + rounding / 2.0 + slack;
+        double carried = lastSlack / r0;
+        for (const auto& [until, samples] : slacks)
+            if (until >= position)
+                carried = std::max (carried, samples);
+        // Without a position the count carries the last one's error on.
+        const double tolerance = gridTolerance + (block.ppq ? 0.0 : reportError) + std::max (ownSlack, carried * r0);
+        slacks.push_back ({ position + trueAdvance + ownSlack, ownSlack / std::min (r0, r1) });
+        if (slacks.size() > 64)
+            slacks.erase (slacks.begin());
 
         if (startsHere)
         {
+            endOfRun();
             start (position);
             if (repeatStart && nextGrid == position)
             {
@@ -244,12 +277,15 @@ private:
 
         // The wrap of a loop inside this block.
         double wrapAt = -1.0;
-        if (looping && position < loop.end && position + trueAdvance >= loop.end && changeAt == 0)
+        if (looping && !wrapAtEnd && position < loop.end && position + trueAdvance >= loop.end && changeAt == 0)
             wrapAt = (loop.end - position) / r0;
 
         if (wrapAt >= 0.0)
         {
             playStretch (sample, 0.0, wrapAt, position, r0, tolerance);
+            // A grid point in the wrap's own sample: the plug-in may take the wrap first.
+            for (auto e = timeline.expected.rbegin(); e != timeline.expected.rend() && e->sample > sample + wrapAt - 1.0; ++e)
+                e->optional = true;
             const double after = position + n * r0 - (loop.end - loop.start);
             if (loopPointsGiven)
             {
@@ -264,6 +300,7 @@ private:
                 startPending = true;
             }
             position = after;
+            moved = true;
         }
         else
         {
@@ -280,13 +317,32 @@ private:
             position += trueAdvance;
         }
 
+        // A tempo that runs ahead may play a grid point the host then never reaches (it stops or
+        // jumps first): such a note may come, in this block.
+        if (running && ownSlack > 0.0 && wrapAt < 0.0)
+            for (double g = nextGrid; g <= position + ownSlack; g += step)
+                expect (g, (double) (block.firstSample + n) - 1.0, tolerance + ownSlack, std::min (r0, r1), true);
+
         lastSlack = slack;
+        lastEnd = wrapAt < 0.0 ? position : -std::numeric_limits<double>::infinity();
+        lastOwnSlack = ownSlack;
         timeline.blocks.push_back (block);
         sample += n;
     }
 
+    /** The run ends (a stop, a bypass, a jump): a grid point the host passed just before, within
+        what its reports or its tempo may misplace, may not have been reached by the plug-in. */
+    void endOfRun()
+    {
+        for (auto& e : timeline.expected)
+            if (e.beat >= lastEnd - lastOwnSlack && e.beat < lastEnd && e.sample >= (double) sample - 2.0 * e.toleranceSamples)
+                e.optional = true;
+        lastEnd = -std::numeric_limits<double>::infinity();
+    }
+
     void stoppedBlocks (int count, bool bypassed = false)
     {
+        endOfRun();
         for (int i = 0; i < count; ++i)
         {
             HostBlock block;
@@ -357,7 +413,7 @@ private:
             {
                 // A host slaved to a clock: positions off by up to ±wobble; kept below a tenth of a
                 // beat and below the step, as a real host's.
-                wobble = random.uniform (0.001, 0.016);
+                wobble = random.uniform (0.001, 0.0156);
                 note ("wobble " + number (wobble));
                 playBeats (random.uniform (1.0, 4.0));
                 wobble = 0.0;
@@ -423,8 +479,11 @@ private:
                     // The host really runs away for one block, then comes back.
                     const double runaway[] = { 1.0e4, 1.0e5, 1.0e6, 1.0e9 };
                     const double fast = runaway[random.integer (0, 3)];
-                    const int n = blockSize (4096);
+                    // Long enough for the host to run off by more than a step: a jump.
+                    const double offPerSample = (fast - lastUsableBpm) / 60.0 / timeline.sampleRate;
+                    const int n = std::max (blockSize (4096), (int) std::ceil (0.5 / offPerSample));
                     note ("runaway tempo " + number (fast) + " for " + std::to_string (n));
+                    endOfRun();
                     HostBlock block;
                     block.firstSample = sample;
                     block.numSamples = n;
@@ -449,6 +508,7 @@ private:
                 const double by = random.sign() * random.uniform (0.02, 0.1);
                 note ("small move " + number (by));
                 position += by;
+                moved = true;
                 playBeats (random.uniform (0.5, 2.0));
                 break;
             }
@@ -503,15 +563,16 @@ private:
                             n = (int) std::ceil (toEnd - 1.0e-9);
                             if (n > 0)
                             {
-                                looping = false; // the wrap is not inside this block
+                                wrapAtEnd = true; // the wrap is not inside this block
                                 endCap = loop.end;
                                 playingBlock (n);
                                 endCap = std::numeric_limits<double>::infinity();
-                                looping = true;
+                                wrapAtEnd = false;
                             }
                             // The wrap's sample lies inside the last sample when toEnd is not whole.
                             const double over = position - loop.end;
                             position = loop.start + std::max (0.0, over);
+                            moved = true;
                             if (loopPointsGiven)
                             {
                                 startPending = false;
@@ -662,14 +723,18 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
             fail ("note " + std::to_string (n) + " left on");
 
     // Match in time order: each expected note takes the earliest free note-on in its window.
+    // The required notes first, then the optional ones take what is left.
     std::vector<bool> used (noteOns.size(), false);
-    size_t first = 0;
+    for (const bool optionalPass : { false, true })
     for (const auto& e : timeline.expected)
     {
+        if (e.optional != optionalPass)
+            continue;
         if (!e.optional)
             ++verdict.expectedNotes;
-        while (first < noteOns.size() && used[first])
-            ++first;
+        const size_t first = (size_t) (std::lower_bound (noteOns.begin(), noteOns.end(),
+                                                          (std::int64_t) std::floor (e.sample - e.toleranceSamples))
+                                       - noteOns.begin());
         bool found = false;
         for (size_t i = first; i < noteOns.size() && (double) noteOns[i] <= e.sample + e.toleranceSamples; ++i)
         {
