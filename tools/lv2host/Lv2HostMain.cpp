@@ -197,7 +197,9 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --timeline FILE      instead of the transport options and --samples: play the host's
                        reports block by block as the file lists them (one or more timelines,
                        each by a new instance; see tools/HostTimeline.h; loop points are
-                       not given, LV2 carries none); each begins with a TIMELINE line
+                       not given, LV2 carries none; a block without a position gets none
+                       unless the transport starts or stops there, then one without its
+                       musical part); each begins with a TIMELINE line
   --deactivate A:B     deactivate the plug-in at sample A and activate it again at B: it
                        is not run between, and the host passes that span's MIDI input by
                        (printed as MIDI_OUT) (repeatable)
@@ -1079,8 +1081,10 @@ int run (const Options& options)
         // Where the transport changes: a start or a stop, a jump, a tempo change, a loop's wrap.
         const bool tempoChanged = !(transportNow.tempo == lastTempo);
         const bool wrapped = transportNow.loopsWrapped != lastWraps;
-        // A scripted block without a position gets none (an LV2 host between its messages).
-        const bool sendPosition = scripted != nullptr ? scripted->ppq.has_value()
+        // A scripted block without a position gets none (an LV2 host between its messages),
+        // unless the transport starts or stops there: then a position without its musical part.
+        const bool musicalPosition = scripted == nullptr || scripted->ppq.has_value();
+        const bool sendPosition = scripted != nullptr ? scripted->ppq.has_value() || playing != wasPlaying || blocks == 0
                                                       : !options.positionAtChanges || blocks == 0 || playing != wasPlaying ||
                                                             jumped || tempoChanged || wrapped;
         wasPlaying = playing;
@@ -1096,21 +1100,24 @@ int run (const Options& options)
             lv2_atom_forge_float (&forge, playing ? 1.0f : 0.0f);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
             lv2_atom_forge_long (&forge, transportFrame);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
-            // A damaged position (a script's NaN or infinity) goes as time:beat as it is.
-            const double bars = std::isfinite (beat) && std::fabs (beat) < 1.0e15 ? std::floor (beat / 4.0) : 0.0;
-            lv2_atom_forge_long (&forge, (long long)bars);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
-            lv2_atom_forge_float (&forge, (float)(beat - 4.0 * bars));
-            if (!options.positionAsBars)
+            if (musicalPosition)
             {
-                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
-                lv2_atom_forge_double (&forge, beat);
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
+                // A damaged position (a script's NaN or infinity) goes as time:beat as it is.
+                const double bars = std::isfinite (beat) && std::fabs (beat) < 1.0e15 ? std::floor (beat / 4.0) : 0.0;
+                lv2_atom_forge_long (&forge, (long long)bars);
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
+                lv2_atom_forge_float (&forge, (float)(beat - 4.0 * bars));
+                if (!options.positionAsBars)
+                {
+                    lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
+                    lv2_atom_forge_double (&forge, beat);
+                }
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
+                lv2_atom_forge_int (&forge, 4);
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
+                lv2_atom_forge_float (&forge, 4.0f);
             }
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
-            lv2_atom_forge_int (&forge, 4);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
-            lv2_atom_forge_float (&forge, 4.0f);
             if (scripted == nullptr || scripted->bpm.has_value())
             {
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
