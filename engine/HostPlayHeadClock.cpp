@@ -1,7 +1,5 @@
 #include "engine/HostPlayHeadClock.h"
 
-#include "engine/BeatPhase.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,39 +7,57 @@ namespace varnix
 {
 namespace
 {
-    constexpr int syncToHost = 1; // transport-mode: the sequencer runs with the host
-    constexpr int noteOn = 2;     // transport-mode: the sequencer runs while notes are held
+    constexpr int noteOn = 2; // transport-mode: the sequencer runs while notes are held
     constexpr int latchOn = 2;
     constexpr int quantisationOn = 1;
-    constexpr double fallbackSampleRate = 44100.0;
-    // A host position further than this (in beats, a millisecond at 120 beats per minute)
-    // from where the last block left it is a new place on the host's timeline, not the
-    // rounding of a host's position.
-    constexpr double relocationTolerance = 1.0 / 512.0;
 
-    // A waiting start is released where the host's position reaches the beat to within the
-    // rounding of a host's position (a float's, as an LV2 host's bar beat is): a position
-    // computed as 6.999999999 at the sample that is beat 7 is on it.
-    constexpr double beatRounding = 1.0e-6;
-
-    double fraction (double position) noexcept
-    {
-        return std::abs (std::fmod (position, 1.0));
-    }
-
-    // Samples the free-running clock offers the player to skip at once.
+    // Samples the clock offers the player to skip at once.
     constexpr int skipRunLength = 64;
 
-    /** Both positions in the same whole beat, where fractionOfBeat rises with the position. */
-    bool isWithinOneBeat (double from, double to) noexcept
+    // The sample-rate clock keeps its own count where the host's position agrees with it to
+    // this much (the rounding of the host's sums): its phases then run on without a seam.
+    constexpr double countTolerance = 1.0e-6;
+
+    // A waiting start is released where the position reaches the beat to within the rounding
+    // of a host's position: a position computed as 6.999999999 at the sample of beat 7 is on it.
+    constexpr double beatRounding = 1.0e-6;
+
+    // The rate the host's positions move at is measured over this many samples at least (and
+    // two blocks), from minFitAnchors to maxFitAnchors positions at least anchorSpacing apart
+    // that lie on a smooth curve to within fitTolerance beats.
+    constexpr int rateWindow = 2048;
+    constexpr int anchorSpacing = 256;
+    constexpr int minFitAnchors = 5;
+    constexpr int maxFitAnchors = 16;
+    constexpr double fitTolerance = 1.0 / 4096.0;
+
+    constexpr double exactLimit = 4503599627370496.0; // 2^52
+
+    /** The whole beat at or below a position, for any position. */
+    double wholeBeatOf (double position) noexcept
     {
-        constexpr double exactLimit = 4503599627370496.0; // 2^52
-        return from >= 0.0 && to < exactLimit && from <= to && (long long)from == (long long)to;
+        if (position >= 0.0 && position < exactLimit)
+            return (double) (long long) position;
+        return std::floor (position);
     }
 
-    bool isFinite (const juce::Optional<double>& value) noexcept
+    /** The position's place inside its beat, 0 <= phase < 1, for any position. */
+    double phaseOf (double position) noexcept
     {
-        return value.hasValue() && std::isfinite (*value);
+        const double phase = position - wholeBeatOf (position);
+        return phase < 1.0 ? phase : 0.0;
+    }
+
+    /** Where a start at this position plays from: here on a whole beat, else the next one. */
+    double startBeatOf (double position) noexcept
+    {
+        const double nearest = std::round (position);
+        return std::abs (position - nearest) <= HostPlayHeadClock::positionTolerance ? nearest : std::ceil (position);
+    }
+
+    bool isUsable (const juce::Optional<double>& value, double low, double high) noexcept
+    {
+        return value.hasValue() && std::isfinite (*value) && *value >= low && *value <= high;
     }
 } // namespace
 
@@ -50,10 +66,11 @@ HostPlayHeadClock::HostPlayHeadClock (SequencerPlayer& playerToDrive, KeyboardSt
 {
 }
 
-void HostPlayHeadClock::prepare (double newSampleRate, int newBlockSize, int sequencerTransportMode) noexcept
+void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTransportMode) noexcept
 {
-    sampleRate = newSampleRate;
-    blockSize = newBlockSize;
+    sampleRate = std::isfinite (newSampleRate) && newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate
+                     ? newSampleRate
+                     : fallbackSampleRate;
     wasSequencerRunning = false;
     clockMode = sequencerTransportMode == 2 ? Mode::timeCode : Mode::sampleRate;
 }
@@ -70,57 +87,229 @@ void HostPlayHeadClock::readHostPosition (
     if (!position.hasValue())
         return;
 
-    // A tempo of 0 or less, or none that is finite, would make a beat infinitely long: the
-    // last usable tempo stays, as it does when the host gives none.
+    // A tempo out of range (none, NaN, infinite, zero, negative, a runaway) is not used: the
+    // last usable one stays.
     const auto bpm = position->getBpm();
-    if (isFinite (bpm) && *bpm > 0.0)
+    if (isUsable (bpm, minTempo, maxTempo))
+    {
+        tempoChanged = tempoChanged || *bpm != tempoBpm;
         tempoBpm = *bpm;
+    }
 
     hostPlaying = position->getIsPlaying();
 
-    if (hostPlaying)
-    {
-        previousPpq = hostPpq;
-        const auto ppq = position->getPpqPosition();
-        if (isFinite (ppq))
-        {
-            hostPpq = *ppq;
-            positionGiven = true;
-        }
-    }
+    const auto ppq = position->getPpqPosition();
+    positionGiven = isUsable (ppq, -positionLimit, positionLimit);
+    if (positionGiven)
+        givenPosition = *ppq;
 
-    hostLooping = position->getIsLooping();
     const auto loop = position->getLoopPoints();
-    if (hostLooping && loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+    loopGiven = position->getIsLooping() && loop.hasValue() && std::isfinite (loop->ppqStart)
+                && std::isfinite (loop->ppqEnd) && std::abs (loop->ppqStart) <= positionLimit
+                && std::abs (loop->ppqEnd) <= positionLimit && loop->ppqEnd - loop->ppqStart >= minLoopLength;
+    if (loopGiven)
     {
         loopStart = loop->ppqStart;
         loopEnd = loop->ppqEnd;
     }
-    else
-    {
-        loopStart = noPosition;
-        loopEnd = noPosition;
-    }
 }
 
-bool HostPlayHeadClock::isOffBeat (double position) const noexcept
+//==============================================================================
+// The host's timeline
+
+void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 {
-    return fraction (position) > positionTolerance;
+    const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
+    const bool start = !wasHostPlaying;
+    const bool wrappedBefore = wrapSample >= 0;
+
+    jumped = false;
+    wrappedAtStart = false;
+    double position = positionKnown ? expectedPosition : 0.0;
+
+    if (positionGiven)
+    {
+        const double offBy = givenPosition - expectedPosition;
+        const bool repeatedStart = blocksSinceStart == 1 && startPositionGiven && givenPosition == startGivenPosition;
+        position = givenPosition;
+
+        if (!start && positionKnown)
+        {
+            // The last block ran up to the end of the loop it gave (or this one gives): the host
+            // wraps at this block's first sample.
+            if (!loopGiven && lastLoopGiven)
+            {
+                loopStart = lastLoopStart;
+                loopEnd = lastLoopEnd;
+            }
+            if ((loopGiven || lastLoopGiven) && expectedPosition >= loopEnd && expectedPosition - loopEnd < jumpDistance
+                && givenPosition < loopEnd
+                && std::abs (givenPosition - (expectedPosition - (loopEnd - loopStart))) < jumpDistance)
+                wrappedAtStart = true;
+            else if (std::abs (offBy) >= jumpDistance && !repeatedStart)
+                jumped = true;
+            else if (clockMode == Mode::sampleRate && std::abs (offBy) <= countTolerance)
+                position = expectedPosition;
+        }
+    }
+
+    // The host's positions have left the count (in this block or the last): its rate may not
+    // be its tempo's.
+    const bool offNow = positionGiven && !start && !jumped && !wrappedAtStart
+                        && std::abs (givenPosition - expectedPosition) > countTolerance;
+    hostOffTheCount = offNow || (hostOffTheCount && !start && !jumped && !wrappedAtStart && !tempoChanged && rateWasMeasured);
+
+    blockPosition = position;
+    positionKnown = true;
+    lastLoopGiven = loopGiven;
+    lastLoopStart = loopStart;
+    lastLoopEnd = loopEnd;
+
+    if (start || jumped || wrappedAtStart || wrappedBefore || tempoChanged)
+        anchorsHeld = 0;
+    noteAnchor();
+
+    if (start || jumped || wrappedAtStart)
+    {
+        blocksSinceStart = 0;
+        startPositionGiven = positionGiven;
+        startGivenPosition = givenPosition;
+    }
+    ++blocksSinceStart;
+
+    const double measured = measuredRate (numSamples);
+    rateWasMeasured = measured > 0.0;
+    beatsPerSample = measured > 0.0 ? measured : 1.0 / samplesPerBeat;
+
+    // A wrap inside the block, where the host gives its loop points (one per block: a loop
+    // shorter than the block's advance comes back as a jump in the next one).
+    wrapSample = -1;
+    if (loopGiven && blockPosition < loopEnd)
+    {
+        // The first sample at the loop's end, to within the rounding of the sums.
+        double toEnd = std::ceil ((loopEnd - blockPosition) / beatsPerSample);
+        if (toEnd > 0.0 && (toEnd - 1.0) * beatsPerSample + blockPosition >= loopEnd - beatRounding)
+            toEnd -= 1.0;
+        if (toEnd < (double) numSamples)
+            wrapSample = (int) toEnd;
+    }
+
+    expectedPosition = blockPosition + (measured > 0.0 ? numSamples * measured : numSamples / samplesPerBeat);
+    if (wrapSample >= 0)
+        expectedPosition -= loopEnd - loopStart;
+}
+
+double HostPlayHeadClock::positionAt (int sample) const noexcept
+{
+    const double position = sample * beatsPerSample + blockPosition;
+    return wrapSample >= 0 && sample >= wrapSample ? position - (loopEnd - loopStart) : position;
+}
+
+void HostPlayHeadClock::noteAnchor() noexcept
+{
+    if (!positionGiven)
+        return;
+    if (anchorsHeld > 0 && samplesPlayed - anchors[(size_t) newestAnchor].sample < anchorSpacing)
+        return;
+    newestAnchor = (newestAnchor + 1) % anchorCount;
+    anchors[(size_t) newestAnchor] = { samplesPlayed, givenPosition };
+    anchorsHeld = std::min (anchorCount, anchorsHeld + 1);
+}
+
+double HostPlayHeadClock::measuredRate (int numSamples) const noexcept
+{
+    // A host may give the right positions but another tempo than they move at (through a ramp
+    // Ardour gives the ramp's first tempo). Where its last positions lie on a smooth curve
+    // (a parabola: a steady tempo or an even ramp) to within a rounding, and that curve moves
+    // at another rate than the tempo, the block runs at the curve's rate at its middle. A
+    // wobble or a coarse rounding of the positions lies off any such curve and leaves the
+    // tempo. Looked at only where the positions have left the count.
+    if (!hostOffTheCount || anchorsHeld <= minFitAnchors || anchors[(size_t) newestAnchor].sample != samplesPlayed)
+        return 0.0;
+
+    const Anchor& newest = anchors[(size_t) newestAnchor];
+    const std::int64_t span = std::max<std::int64_t> (rateWindow, 2 * (std::int64_t) numSamples);
+    int used = 1;
+    while (used < anchorsHeld && used < maxFitAnchors
+           && (used <= minFitAnchors || newest.sample - anchors[(size_t) ((newestAnchor - used + 1 + anchorCount) % anchorCount)].sample < span))
+        ++used;
+    const Anchor& oldest = anchors[(size_t) ((newestAnchor - used + 1 + anchorCount) % anchorCount)];
+    if (used <= minFitAnchors || newest.sample - oldest.sample < span)
+        return 0.0;
+
+    // Least squares y = a + b t + c t^2, t in units of the span from the newest anchor.
+    const double scale = 1.0 / (double) (newest.sample - oldest.sample);
+    // Fitted without the newest position, which must then lie on the curve as well: a smooth
+    // curve predicts it, a wobble does not (one position off alone would bend a curve fitted
+    // through it).
+    double s[5] {}, r[3] {};
+    for (int k = 1; k < used; ++k)
+    {
+        const Anchor& point = anchors[(size_t) ((newestAnchor - k + anchorCount) % anchorCount)];
+        const double t = (double) (point.sample - newest.sample) * scale;
+        const double y = point.position - newest.position;
+        double power = 1.0;
+        for (int p = 0; p < 5; ++p)
+        {
+            s[p] += power;
+            if (p < 3)
+                r[p] += power * y;
+            power *= t;
+        }
+    }
+    const auto det3 = [] (double a, double b, double c, double d, double e, double f, double g, double h, double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    const double d = det3 (s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
+    if (!(std::abs (d) > 1.0e-12))
+        return 0.0;
+    const double a = det3 (r[0], s[1], s[2], r[1], s[2], s[3], r[2], s[3], s[4]) / d;
+    const double b = det3 (s[0], r[0], s[2], s[1], r[1], s[3], s[2], r[2], s[4]) / d;
+    const double c = det3 (s[0], s[1], r[0], s[1], s[2], r[1], s[2], s[3], r[2]) / d;
+
+    for (int k = 0; k < used; ++k)
+    {
+        const Anchor& point = anchors[(size_t) ((newestAnchor - k + anchorCount) % anchorCount)];
+        const double t = (double) (point.sample - newest.sample) * scale;
+        if (std::abs (point.position - newest.position - (a + t * (b + t * c))) > fitTolerance)
+            return 0.0;
+    }
+
+    const double tempoRate = tempoBpm / 60.0 / sampleRate;
+    const double middle = 0.5 * numSamples * scale;
+    const double rate = (b + 2.0 * c * middle) * scale;
+    if (!(rate > 0.5 * tempoRate && rate < 2.0 * tempoRate) || std::abs (rate - tempoRate) < 0.001 * tempoRate)
+        return 0.0;
+    return rate;
+}
+
+//==============================================================================
+
+void HostPlayHeadClock::startAt (double position) noexcept
+{
+    waitingForStart = true;
+    releasePosition = startBeatOf (position);
+    hasPlayed = false;
+}
+
+void HostPlayHeadClock::endPatternAt (juce::MidiBuffer& output, int sampleOffset) noexcept
+{
+    player.tick (-1.0f, output, sampleOffset);
+    player.running = 0;
+    hasPlayed = false;
 }
 
 void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept
 {
     waitForBeat = false;
     restartOnBeat = false;
+    waitingForStart = false;
     phaseOffset = 0.0;
     lastPhase = -1.0;
     phaseAccumulator = 0.0;
     wasSequencerRunning = false;
-    previousPhaseAccumulator = noPosition;
-    forgetTheHostsAdvance();
 
-    player.tick (-1.0f, output, sampleOffset);
-    player.running = 0;
+    endPatternAt (output, sampleOffset);
 
     if (allNotesOff)
     {
@@ -140,436 +329,257 @@ void HostPlayHeadClock::bypass (juce::MidiBuffer& output) noexcept
     sequencerRunning = false;
     wasSequencerRunning = false;
     // The host's transport goes on behind the bypass (followBypassedBlock): the first block
-    // played after it starts as at a transport start, wherever the host is then.
+    // played after it is a start, wherever the host is then.
     wasHostPlaying = false;
-    nextBeat = noPosition;
-    loopRestartBeat = noPosition;
+    waitingForStart = false;
     waitForBeat = false;
     restartOnBeat = false;
 }
 
 void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 {
-    effectiveSampleRate = (sampleRate > 0.0 && std::isfinite (sampleRate)) ? sampleRate : fallbackSampleRate;
-
-    if (!positionGiven && hostPlaying && expectedPpq > noPosition)
+    if (hostPlaying)
     {
-        previousPpq = hostPpq;
-        hostPpq = expectedPpq;
+        blockPosition = positionGiven ? givenPosition : positionKnown ? expectedPosition : 0.0;
+        positionKnown = true;
+        expectedPosition = blockPosition + numSamples / (60.0 / tempoBpm * sampleRate);
     }
 
+    wrapSample = -1;
+    anchorsHeld = 0;
     positionGiven = false;
-    expectNextBlock (numSamples, tempoBpm / 60.0 / effectiveSampleRate);
-}
-
-void HostPlayHeadClock::expectNextBlock (int numSamples, double beatsPerSample) noexcept
-{
-    expectedPpq = hostPlaying && hostPpq > noPosition ? hostPpq + numSamples * beatsPerSample : noPosition;
-    expectedSamples = numSamples;
-}
-
-bool HostPlayHeadClock::isRunningOn() const noexcept
-{
-    if (expectedPpq <= noPosition || previousPpq <= noPosition)
-        return false;
-
-    // A host with a tempo map plays a change at its own sample: the last block then ran on
-    // from its position (previousPpq) partly at the tempo this block is given, and this
-    // block's position lies between the two.
-    const double atThisTempo = previousPpq + expectedSamples * (tempoBpm / 60.0 / effectiveSampleRate);
-
-    if (hostPpq >= std::min (expectedPpq, atThisTempo) - relocationTolerance
-        && hostPpq <= std::max (expectedPpq, atThisTempo) + relocationTolerance)
-        return true;
-
-    // A host whose tempo is not the one it gives (through a tempo ramp Ardour gives the ramp's
-    // first tempo with every position) moves on by more or less than the count expected, with
-    // the tempo unchanged, but gradually: up to half the count's advance (a ramp to half or
-    // one and a half times the tempo given). More than that is a jump.
-    return tempoBpm == lastBlockTempoBpm
-           && std::abs (hostPpq - expectedPpq) <= 0.5 * (expectedPpq - previousPpq) + relocationTolerance;
-}
-
-void HostPlayHeadClock::followTheHostsAdvance (double offBy) noexcept
-{
-    // The count runs at the tempo the host gives, or where the host moved on at another one
-    // with the tempo it gives unchanged, at the rate its positions moved at in the last block.
-    // Two blocks in a row off the same way: one alone may be a small jump, taken up below.
-    if (tempoBpm != lastBlockTempoBpm)
-        measuringTempo = false;
-    else if (std::abs (offBy) > relocationTolerance && std::abs (lastOffBy) > relocationTolerance
-             && (offBy > 0.0) == (lastOffBy > 0.0) && previousBlockHadPosition)
-        measuringTempo = true;
-
-    lastOffBy = offBy;
-
-    if (measuringTempo && previousBlockHadPosition && hostPpq > previousPpq && expectedSamples > 0)
-        measuredTempoBpm = (hostPpq - previousPpq) / expectedSamples * 60.0 * effectiveSampleRate;
-
-    // What the host ran on beyond the count (each block's difference adds up, however small):
-    // beyond the tolerance the count takes it up (countShift).
-    countDrift += offBy;
-
-    if (std::abs (countDrift) > relocationTolerance)
-    {
-        countShift += countDrift;
-        countDrift = 0.0;
-    }
-}
-
-void HostPlayHeadClock::forgetTheHostsAdvance() noexcept
-{
-    countShift = 0.0;
-    countDrift = 0.0;
-    lastOffBy = 0.0;
-    measuringTempo = false;
-}
-
-int HostPlayHeadClock::takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept
-{
-    // The host ran on further than the count: the count takes the difference at once. The
-    // count ran on further: it waits while the host catches up, over blocks if need be (a
-    // phase that went back would read as a new beat).
-    if (countShift > 0.0)
-    {
-        phaseAccumulator += countShift;
-        countShift = 0.0;
-        return 0;
-    }
-
-    const auto waiting = (int)std::lround (-countShift * samplesPerBeat);
-    const int held = std::min (waiting, numSamples);
-    countShift = held < waiting ? countShift + held / samplesPerBeat : 0.0;
-    return held;
-}
-
-void HostPlayHeadClock::tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept
-{
-    player.tick ((float)phase, output, sampleOffset);
+    tempoChanged = false;
+    samplesPlayed += numSamples;
 }
 
 void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
 {
-    effectiveSampleRate = (sampleRate > 0.0 && std::isfinite (sampleRate)) ? sampleRate : fallbackSampleRate;
-
-    // The block's position: the host's, or where the last one ran on to at the tempo (an LV2
-    // host sends its position only where its transport changes).
-    bool relocated = false;
-    if (positionGiven)
-    {
-        positionGiven = false;
-
-        if (clockMode == Mode::sampleRate)
-        {
-            const double offBy = hostPpq - expectedPpq;
-            relocated = std::abs (offBy) > relocationTolerance && !isRunningOn();
-
-            // The count follows the host's own advance, so that the notes stay on its grid; a
-            // jump starts it again, at the tempo the host gives.
-            if (relocated)
-                forgetTheHostsAdvance();
-            else
-                followTheHostsAdvance (offBy);
-        }
-
-        previousBlockHadPosition = true;
-    }
-    else
-    {
-        if (hostPlaying)
-        {
-            previousPpq = hostPpq;
-            hostPpq = expectedPpq;
-        }
-
-        previousBlockHadPosition = false;
-    }
-
     keyboard.setTransportActive (hostPlaying);
 
-    const int transportMode = keyboard.getTransportMode();
+    if (hostPlaying)
+    {
+        if (!wasHostPlaying)
+        {
+            const bool heldNotes = keyboard.getHeldCount() > 0;
+            beatOfWait = wholeBeatOf (blockPosition);
+            if (keyboard.getTransportMode() == noteOn && events.quantisationMode == quantisationOn && heldNotes)
+                restartOnBeat = true;
 
-    // The host is elsewhere on its timeline than the last block left it (a locate, a jump, a
-    // dropout): the sample-rate clock starts again there as at a transport start, and a
-    // sequencer that follows the host starts its pattern anew on the host's beat grid. (The
-    // time-code clock follows the position itself.)
-    if (relocated && hostPlaying && wasHostPlaying)
+            // Held notes run on as the host starts: the host-driven phase continues the free one.
+            if (clockMode == Mode::timeCode && keyboard.getTransportMode() == noteOn
+                && events.quantisationMode != quantisationOn && wasSequencerRunning)
+                phaseOffset = phaseOf (blockPosition) - phaseOf (phaseAccumulator);
+        }
+        return;
+    }
+
+    const bool stopEdge = wasHostPlaying;
+    if (stopEdge)
+    {
+        if (keyboard.getLatchMode() == latchOn)
+        {
+            keyboard.releaseHeldNotes();
+        }
+        else if (clockMode == Mode::timeCode && keyboard.getTransportMode() == noteOn && keyboard.getHeldCount() > 0)
+        {
+            // The held notes keep the sequencer running: the free-running phase carries on
+            // from where the host left it.
+            phaseAccumulator = expectedPosition - phaseOffset;
+        }
+    }
+
+    if (stopEdge || events.stopRequestSeen)
     {
         wasHostPlaying = false;
-        nextBeat = noPosition;
-        waitForBeat = false;
-        restartOnBeat = false;
-
-        if (transportMode == syncToHost)
-            wasSequencerRunning = false;
-    }
-
-    if (!hostPlaying)
-    {
-        const bool stopEdge = wasHostPlaying;
-        if (stopEdge)
-        {
-            if (keyboard.getLatchMode() == latchOn)
-            {
-                keyboard.releaseHeldNotes();
-            }
-            else if (clockMode == Mode::timeCode && transportMode == noteOn && keyboard.getHeldCount() > 0)
-            {
-                // The held notes keep the sequencer running: the free-running phase carries
-                // on from where the host left it.
-                phaseAccumulator = hostPpq - phaseOffset;
-                previousPhaseAccumulator = previousPpq - phaseOffset;
-            }
-        }
-
-        if (stopEdge || events.stopRequestSeen)
-        {
-            wasHostPlaying = false;
-            hostPpq = noPosition;
-            previousPpq = noPosition;
-            nextBeat = noPosition;
-            expectedPpq = noPosition;
-            forgetTheHostsAdvance();
-        }
-    }
-    else if (!wasHostPlaying)
-    {
-        if (isOffBeat (hostPpq) && nextBeat == noPosition)
-        {
-            nextBeat = std::max (std::floor (hostPpq + 1.0), 0.0);
-            previousPpq = hostPpq;
-        }
-
-        const bool heldNotes = keyboard.getHeldCount() > 0;
-        if (transportMode == noteOn && events.quantisationMode == quantisationOn && heldNotes)
-            restartOnBeat = true;
-
-        if (clockMode == Mode::timeCode && transportMode == noteOn &&
-            events.quantisationMode != quantisationOn && wasSequencerRunning)
-            phaseOffset = fraction (hostPpq) - fraction (phaseAccumulator);
+        waitingForStart = false;
+        anchorsHeld = 0;
     }
 }
 
 void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept
 {
+    numSamples = std::max (0, numSamples);
+
+    if (hostPlaying)
+    {
+        placeBlock (numSamples);
+    }
+    else
+    {
+        beatsPerSample = tempoBpm / 60.0 / sampleRate;
+        wrapSample = -1;
+        jumped = false;
+        wrappedAtStart = false;
+    }
+
     handleEdges (events);
 
-    sequencerRunning = keyboard.getTransportMode() == noteOn ? keyboard.getHeldCount() > 0 : hostPlaying;
+    const bool followsTheHost = keyboard.getTransportMode() != noteOn;
+    sequencerRunning = followsTheHost ? hostPlaying : keyboard.getHeldCount() > 0;
     if (!sequencerRunning && wasSequencerRunning)
         stopPlayback (output, true, 0);
 
-    if (clockMode == Mode::timeCode)
-        advanceSynced (numSamples, output, events);
+    if (followsTheHost)
+        playHostGrid (numSamples, output);
     else
-        advanceUnsynced (numSamples, output, events);
+        playOnHeldNotes (numSamples, output, events);
 
     wasSequencerRunning = sequencerRunning;
     wasHostPlaying = hostPlaying;
+    positionGiven = false;
+    tempoChanged = false;
+    samplesPlayed += numSamples;
 }
 
-void HostPlayHeadClock::advanceUnsynced (int numSamples, juce::MidiBuffer& output,
-                                         const BlockEvents& events) noexcept
-{
-    const double samplesPerBeat = 60.0 / (measuringTempo ? measuredTempoBpm : tempoBpm) * effectiveSampleRate;
-    const double beatsPerSample = 1.0 / samplesPerBeat;
-    expectNextBlock (numSamples, beatsPerSample);
-    lastBlockTempoBpm = tempoBpm;
+//==============================================================================
+// The sequencer follows the host: the pattern on the host's grid
 
+void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) noexcept
+{
     if (!sequencerRunning)
-    {
-        countShift = 0.0;
         return;
+
+    if (!wasSequencerRunning || jumped)
+    {
+        // A start, or a jump, which is played as a start: the pattern from its beginning.
+        stopPlayback (output, false, 0);
+        startAt (blockPosition);
+    }
+    else if (wrappedAtStart)
+    {
+        endPatternAt (output, 0);
+        startAt (loopStart);
     }
 
-    const int transportMode = keyboard.getTransportMode();
+    const int wrapAt = wrapSample >= 0 ? wrapSample : numSamples;
+    for (int part = 0; part < 2; ++part)
+    {
+        const int from = part == 0 ? 0 : wrapAt;
+        const int to = part == 0 ? wrapAt : numSamples;
+        if (from >= to)
+            continue;
 
-    int firstSample = 0;
+        double base = blockPosition;
+        if (part == 1)
+        {
+            // The host's loop wraps here: the pattern starts again at the loop's start.
+            endPatternAt (output, from);
+            startAt (loopStart);
+            base -= loopEnd - loopStart;
+        }
+
+        for (int s = from; s < to; ++s)
+        {
+            const double position = s * beatsPerSample + base;
+
+            if (waitingForStart)
+            {
+                if (position < releasePosition - beatRounding)
+                    continue;
+                waitingForStart = false;
+                // The first tick is on the beat, even where the position came to it rounded.
+                player.tick ((float) (std::max (0.0, position - releasePosition)), output, s);
+                hasPlayed = true;
+                playedTo = position;
+                continue;
+            }
+
+            // What the host went back over has been played.
+            if (position <= playedTo && hasPlayed)
+                continue;
+
+            // Runs of samples in which the player only moves its clocks on are handed over
+            // whole, as their first and last phase, where the beat does not wrap.
+            if (((s - from) & (skipRunLength - 1)) == 0 && hasPlayed)
+            {
+                const int runEnd = std::min (s + skipRunLength, to);
+                const double last = (runEnd - 1) * beatsPerSample + base;
+                const double beat = wholeBeatOf (position);
+                if (beat == wholeBeatOf (last)
+                    && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+                {
+                    playedTo = last;
+                    s = runEnd - 1;
+                    continue;
+                }
+            }
+
+            player.tick ((float) (phaseOf (position)), output, s);
+            hasPlayed = true;
+            playedTo = position;
+        }
+    }
+}
+
+//==============================================================================
+// The sequencer runs on held notes
+
+void HostPlayHeadClock::playOnHeldNotes (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept
+{
+    if (!sequencerRunning)
+        return;
+
+    const bool quantised = events.quantisationMode == quantisationOn;
+    const bool freeStart = !quantised;
+    // The time-code clock takes the phase from the host's position while the host plays.
+    const bool phaseFromHost = clockMode == Mode::timeCode && hostPlaying;
+
+    int first = 0;
     if (!wasSequencerRunning)
     {
         stopPlayback (output, false, 0);
+        beatOfWait = wholeBeatOf (blockPosition);
+        if (quantised)
+            waitForBeat = hostPlaying && std::abs (blockPosition - std::round (blockPosition)) > positionTolerance;
+        else
+            first = std::clamp (events.firstNoteOffset, 0, numSamples);
 
-        if (transportMode == noteOn)
-        {
-            if (events.quantisationMode == quantisationOn)
-                waitForBeat = hostPlaying && isOffBeat (hostPpq);
-            else
-                firstSample = std::max (0, events.firstNoteOffset);
-        }
+        if (phaseFromHost && freeStart)
+            phaseOffset = phaseOf (blockPosition);
     }
-    else if (countShift != 0.0)
+    else if (phaseFromHost && freeStart && jumped)
     {
-        firstSample = takeUpHostAdvance (numSamples, samplesPerBeat);
+        // A jump of the host: the phase carries on across it.
+        phaseOffset = phaseOf (phaseOffset + (blockPosition - wholeBeatOf (blockPosition)));
     }
 
     int ticks = 0;
-    for (int s = firstSample; s < numSamples; ++s)
+    for (int s = first; s < numSamples; ++s)
     {
-        const double x = s * beatsPerSample;
+        const double position = positionAt (s);
 
-        // Runs of samples in which the player only moves its clocks on are handed over whole,
-        // as their first and last phase, when nothing here waits and the beat does not wrap.
-        if ((s - firstSample) % skipRunLength == 0 && !waitForBeat && !restartOnBeat &&
-            !(transportMode == syncToHost && nextBeat > noPosition))
+        if (waitForBeat)
         {
-            const int runEnd = std::min (s + skipRunLength, numSamples);
-            const double from = ticks * beatsPerSample + phaseAccumulator;
-            const double to = (ticks + runEnd - 1 - s) * beatsPerSample + phaseAccumulator;
-
-            if (isWithinOneBeat (from, to) &&
-                player.skipTicks ((float)fractionOfBeat (from), (float)fractionOfBeat (to)))
-            {
-                ticks += runEnd - s;
-                s = runEnd - 1;
-                continue;
-            }
-        }
-
-        if (transportMode == syncToHost && nextBeat > noPosition)
-        {
-            if (!(hostPlaying && hostPpq + x >= nextBeat - beatRounding))
-                continue;
-            nextBeat = noPosition;
-        }
-        else if (waitForBeat)
-        {
-            if (std::floor (hostPpq + x) == std::floor (previousPpq))
+            if (wholeBeatOf (position) == beatOfWait)
                 continue;
             waitForBeat = false;
         }
-        else if (restartOnBeat && std::floor (hostPpq + x) != std::floor (previousPpq))
+        else if (restartOnBeat && hostPlaying && wholeBeatOf (position) != beatOfWait)
         {
             ticks = 0;
             stopPlayback (output, false, s);
         }
 
-        const double phase = fractionOfBeat (ticks * beatsPerSample + phaseAccumulator);
-        ++ticks;
-        tickPlayer (phase, output, s);
-    }
-
-    if (ticks > 0)
-    {
-        previousPhaseAccumulator = phaseAccumulator;
-        phaseAccumulator += ticks / samplesPerBeat;
-    }
-}
-
-void HostPlayHeadClock::advanceSynced (int numSamples, juce::MidiBuffer& output,
-                                       const BlockEvents& events) noexcept
-{
-    const double samplesPerBeat = 60.0 / tempoBpm * effectiveSampleRate;
-    const double beatsPerSample = tempoBpm / 60.0 / effectiveSampleRate;
-    const int transportMode = keyboard.getTransportMode();
-    const bool followFree = transportMode == noteOn && events.quantisationMode != quantisationOn;
-    const bool quantisedNoteOn = transportMode == noteOn && events.quantisationMode == quantisationOn;
-
-    // A host jump: the phase carries on across it (notes run the sequencer), or a start waits
-    // until the host reaches the beat fraction it was expected at.
-    if (expectedPpq > noPosition && std::abs (hostPpq - expectedPpq) > 0.125)
-    {
-        if (followFree)
+        double phase;
+        if (phaseFromHost)
         {
-            const double shift = fraction (hostPpq) - fraction (expectedPpq);
-            const double m = std::abs (shift);
-            if (std::abs (m - std::round (m)) > 1.0e-5)
-                phaseOffset = std::fmod (shift + phaseOffset, 1.0);
-        }
-        else
-        {
-            const double f = fraction (expectedPpq);
-            if (isOffBeat (hostPpq) && f > 0.1 && f < 0.9)
-                nextBeat = std::floor (hostPpq) + f + (fraction (hostPpq) > f ? 1.0 : 0.0);
-        }
-    }
-
-    // A start waiting beyond the loop end is released where the loop starts again.
-    if (hostLooping && loopStart > noPosition && loopEnd > noPosition)
-    {
-        if (nextBeat > noPosition && nextBeat >= loopEnd)
-            loopRestartBeat = std::floor (loopStart);
-
-        if (loopRestartBeat > noPosition && loopRestartBeat >= hostPpq)
-        {
-            nextBeat = loopRestartBeat;
-            loopRestartBeat = noPosition;
-        }
-    }
-
-    if (sequencerRunning)
-    {
-        int firstSample = 0;
-        if (!wasSequencerRunning)
-        {
-            stopPlayback (output, false, 0);
-
-            if (quantisedNoteOn && hostPlaying && isOffBeat (hostPpq))
-                waitForBeat = true;
-
-            if (followFree)
-            {
-                firstSample = std::max (0, events.firstNoteOffset);
-                if (hostPlaying)
-                    phaseOffset = fraction (hostPpq);
-            }
-        }
-
-        int ticks = 0;
-        for (int s = firstSample; s < numSamples; ++s)
-        {
-            const double x = s * beatsPerSample;
-
-            if (nextBeat > noPosition && !followFree)
-            {
-                if (!(hostPlaying && hostPpq + x >= nextBeat - beatRounding))
-                    continue;
-                nextBeat = noPosition;
-            }
-
-            if (waitForBeat)
-            {
-                if (std::floor (hostPpq + x) == std::floor (previousPpq))
-                    continue;
-                waitForBeat = false;
-            }
-            else if (restartOnBeat && std::floor (hostPpq + x) != std::floor (previousPpq))
-            {
-                ticks = 0;
-                stopPlayback (output, false, s);
-            }
-
-            double phase;
-            if (hostPlaying)
-            {
-                phase = fractionOfBeat (hostPpq - phaseOffset + x);
-            }
-            else
-            {
-                phase = fractionOfBeat (ticks * beatsPerSample + phaseAccumulator);
-                ++ticks;
-            }
-
-            // fmod keeps the sign: a position before the phase offset (or before the
-            // timeline's start) would give the player a negative phase.
-            if (phase < 0.0)
-                phase += 1.0;
-            if (phase >= 1.0)
-                phase = 0.0;
+            phase = phaseOf (position - phaseOffset);
 
             // Small backward steps of the host position produce no tick.
             if (lastPhase > -1.0 && phase < lastPhase && lastPhase - phase < 0.25)
                 continue;
-
-            tickPlayer (phase, output, s);
             lastPhase = phase;
         }
-
-        if (ticks > 0 && !hostPlaying)
+        else
         {
-            previousPhaseAccumulator = phaseAccumulator;
-            phaseAccumulator += ticks / samplesPerBeat;
+            phase = phaseOf (ticks * beatsPerSample + phaseAccumulator);
+            ++ticks;
         }
+
+        player.tick ((float) (phase), output, s);
     }
 
-    expectNextBlock (numSamples, beatsPerSample);
+    if (ticks > 0)
+        phaseAccumulator += ticks * beatsPerSample;
 }
 } // namespace varnix

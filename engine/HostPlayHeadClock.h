@@ -5,20 +5,39 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <cstdint>
+
 namespace varnix
 {
 /** The stand-alone edition's transport: turns the host's play head into beat phases for the
     step player, one SequencerPlayer::tick per sample on which the sequencer runs.
 
-    Two clocks, chosen when the host prepares: the sample-rate clock counts samples at the
-    host's tempo and uses the host position only to place a start on the beat grid; the
-    time-code clock takes the phase from the host position itself, so tempo changes, jumps and
-    loops of the host carry straight into the pattern, and counts samples only while held notes
-    run the sequencer with the host stopped.
+    The host's position is the timeline. Per block the clock knows where the host is at the
+    block's first sample (its position, or, where the host gives none, where the last block
+    ran on to) and how fast it moves (its tempo, or the rate its positions move at where they
+    move steadily at another one), and so where it is at every sample of the block. The rules:
+
+    - A start (the transport starts, a bypass ends, a jump) at position p plays the pattern
+      from its beginning at p when p is on a whole beat, else at the next whole beat.
+    - A position less than a step (jumpDistance) from where the last block ran on to is the
+      host playing on: what it skipped over is played at the block's first sample, what it
+      went back over is not played again. A step or more either way is a jump.
+    - Loop points the host gives put the wrap at its sample inside the block: there the
+      pattern starts at the loop's start, as from a host that started there. Without loop
+      points a wrap is a jump.
+    - Every value the host gives is checked (see the ranges below); what is out of range is
+      not used.
+
+    Both clocks (the setting sequencer_transport_mode) follow these rules while the sequencer
+    follows the host. They differ only where it runs on held notes ("note on"): the
+    sample-rate clock counts the pattern's beats from the first held note, the time-code
+    clock takes them from the host's position while it plays.
 
     Per block, on the audio thread: readHostPosition, then (after the MIDI input has fed the
     keyboard) advance. Both never allocate, lock, log or wait; MIDI goes into the buffer the
-    caller reserved. prepare runs while the host keeps processing stopped. */
+    caller reserved; a block's work is bounded by its samples, whatever the host gives.
+    prepare runs while the host keeps processing stopped. */
 class HostPlayHeadClock
 {
 public:
@@ -30,8 +49,19 @@ public:
         sampleRate = 2
     };
 
-    static constexpr double noPosition = -99.0; // the mark of an absent position in every position field
-    static constexpr double positionTolerance = 1.0e-4; // closer than this to a whole beat is on the beat
+    // The values a host can really give; what lies outside is not used.
+    static constexpr double minTempo = 1.0;           // beats per minute
+    static constexpr double maxTempo = 1000.0;
+    static constexpr double minSampleRate = 8000.0;   // Hz; outside: fallbackSampleRate
+    static constexpr double maxSampleRate = 768000.0;
+    static constexpr double fallbackSampleRate = 44100.0;
+    static constexpr double positionLimit = 1.0e9;    // beats either side of zero
+    static constexpr double minLoopLength = 1.0 / 16.0;
+
+    /** A move of the host's position by this much (a sixteenth) or more is a jump. */
+    static constexpr double jumpDistance = 0.25;
+    /** A start this close to a whole beat is on it. */
+    static constexpr double positionTolerance = 1.0e-4;
 
     /** What the processor's MIDI input routing found in this block. */
     struct BlockEvents
@@ -49,100 +79,113 @@ public:
     /** From prepareToPlay. A changed sequencer_transport_mode takes effect here only. */
     void prepare (double sampleRate, int blockSize, int sequencerTransportMode) noexcept;
 
-    /** Reads the play head into the transport fields. Without a play head, or when it gives
-        no position, every field keeps its value; the next advance then runs the host's
-        position on from where the last one left it. */
+    /** Reads the play head. Without a play head, or when it gives no position information,
+        nothing changes: the block runs on from where the last one left the host. */
     void readHostPosition (juce::AudioPlayHead* playHead);
     void readHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
 
     /** The host started playing in this block: the MIDI input drops the block's note-offs. */
     bool hostStartedInThisBlock() const noexcept { return hostPlaying && !wasHostPlaying; }
 
-    /** Runs the block's samples: start and stop edges, then the clock chosen in prepare.
-
-        The host's position is the host's: where the block gives none while the host plays
-        (an LV2 host sends it only when its transport changes), the position runs on from the
-        last one at the tempo. Where the sample-rate clock finds the position elsewhere than
-        the last block left it (a locate, a jump, a dropout of the host), it starts again
-        there as at a transport start: the sequencer's notes end and the pattern starts from
-        its beginning on the host's beat grid. */
+    /** Runs the block's samples. */
     void advance (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
 
-    /** Resets the clock and stops the player (its note-offs at sampleOffset); with
+    /** Stops the player (its note-offs at sampleOffset) and forgets any waiting start; with
         allNotesOff also controller 123 on channel 1 there. */
     void stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept;
 
     /** The plug-in is bypassed: a running sequencer stops as at a transport stop (its
         note-offs and controller 123 at sample 0), and the first block played after the
-        bypass starts as at a transport start, on the host's beat grid. The held notes are
-        released: their note-offs pass the plug-in by. */
+        bypass is a start, wherever the host is then. The held notes are released: their
+        note-offs pass the plug-in by. */
     void bypass (juce::MidiBuffer& output) noexcept;
 
-    /** A bypassed block (after readHostPosition): the host's position runs on over it, so
-        that the first block played after the bypass knows where the host is, also from a
-        host that gives no position then. */
+    /** A bypassed block (after readHostPosition): the host runs on over it. */
     void followBypassedBlock (int numSamples) noexcept;
 
     Mode getMode() const noexcept { return clockMode; }
     bool isHostPlaying() const noexcept { return hostPlaying; }
     bool isSequencerRunning() const noexcept { return sequencerRunning; }
     double getTempo() const noexcept { return tempoBpm; }
-    double getHostPosition() const noexcept { return hostPpq; }
+    /** The beats per sample the last block ran at. */
+    double getBeatsPerSample() const noexcept { return beatsPerSample; }
+    /** Where the host was at the first sample of the last block. */
+    double getHostPosition() const noexcept { return blockPosition; }
 
 private:
-    /** Where the next block starts, for a host that gives no position then. */
-    void expectNextBlock (int numSamples, double beatsPerSample) noexcept;
-    /** This block's position, off the last block's count, is where a host playing on leaves
-        it: a tempo change inside that block, or a host whose tempo is not the one it gives. */
-    bool isRunningOn() const noexcept;
-    /** The count's tempo and its shift (countShift) from this block's position. */
-    void followTheHostsAdvance (double offBy) noexcept;
-    /** After a jump or a stop: what the count followed of the host is forgotten. */
-    void forgetTheHostsAdvance() noexcept;
-    /** Takes up the countShift; returns the samples of this block in which the
-        count waits for the host. */
-    int takeUpHostAdvance (int numSamples, double samplesPerBeat) noexcept;
+    /** Where the host is at the block's first sample, and how fast it moves. */
+    void placeBlock (int numSamples) noexcept;
+    double measuredRate (int numSamples) const noexcept;
+    void noteAnchor() noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
-    void advanceUnsynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
-    void advanceSynced (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
-    void tickPlayer (double phase, juce::MidiBuffer& output, int sampleOffset) noexcept;
-    bool isOffBeat (double position) const noexcept;
+    void startAt (double position) noexcept;
+    void endPatternAt (juce::MidiBuffer& output, int sampleOffset) noexcept;
+
+    void playHostGrid (int numSamples, juce::MidiBuffer& output) noexcept;
+    void playOnHeldNotes (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
+
+    double positionAt (int sample) const noexcept;
 
     SequencerPlayer& player;
     KeyboardState& keyboard;
 
-    // Audio thread only (and prepare, which the host calls while processing is stopped).
-    bool sequencerRunning = false;
-    bool wasSequencerRunning = false;
-    double phaseAccumulator = noPosition;         // free-running beat phase counted in samples
-    double previousPhaseAccumulator = noPosition; // its value before the last advance
+    Mode clockMode = Mode::sampleRate;
+    double sampleRate = fallbackSampleRate;
+
+    // What the host gave for this block (readHostPosition).
     bool hostPlaying = false;
     bool wasHostPlaying = false;
-    double hostPpq = noPosition;     // host position (quarter notes) while playing
-    double previousPpq = noPosition; // of the previous block, or the start position
-    double nextBeat = noPosition;    // a waiting start is released here
-    double loopRestartBeat = noPosition;
-    double expectedPpq = noPosition; // where the next block should start
-    int expectedSamples = 0;         // the samples of the block that ran on to it
-    double countShift = 0.0;         // beats the host ran on beyond the count, < 0 behind it
-    double countDrift = 0.0;         // what the host ran on beyond the count, not yet taken up
-    double lastOffBy = 0.0;          // the last block's position off where the count expected it
-    double lastBlockTempoBpm = 120.0; // the tempo the host gave for the last block
-    bool previousBlockHadPosition = false;
-    bool measuringTempo = false;     // the count runs at the host's measured rate (measuredTempoBpm)
-    double measuredTempoBpm = 120.0;
-    bool positionGiven = false;      // the play head gave this block's position
+    bool positionGiven = false;
+    double givenPosition = 0.0;
+    double tempoBpm = 120.0;
+    bool tempoChanged = false;
+    bool loopGiven = false;
     double loopStart = 0.0;
     double loopEnd = 0.0;
-    bool hostLooping = false;
-    Mode clockMode = Mode::sampleRate;
-    double effectiveSampleRate = 0.0;
-    double sampleRate = 0.0;
-    int blockSize = 0;
-    bool waitForBeat = false;
-    double tempoBpm = 120.0;
-    double phaseOffset = 0.0;   // subtracted from the host position by the time-code clock
-    double lastPhase = 0.0;     // last phase the time-code clock gave the player; -1 after a stop
-    bool restartOnBeat = false; // the running sequencer restarts at the next whole beat
+    bool lastLoopGiven = false; // the loop the last block gave
+    double lastLoopStart = 0.0;
+    double lastLoopEnd = 0.0;
+
+    // The host's timeline as the clock follows it.
+    bool positionKnown = false;     // blockPosition and expectedPosition hold a position
+    double blockPosition = 0.0;     // at the block's first sample
+    double expectedPosition = 0.0;  // where the block ran on to: the next block's first sample
+    double beatsPerSample = 0.0;    // this block's
+    int wrapSample = -1;            // the loop wraps at this sample of the block; -1: not
+    bool jumped = false;            // this block starts somewhere else than the last ran on to
+    bool wrappedAtStart = false;    // ... at the loop's start, where the last block reached its end
+    std::int64_t samplesPlayed = 0; // the host's samples since prepare
+
+    // The rate the host's positions move at: a few of its positions since the last start.
+    struct Anchor
+    {
+        std::int64_t sample = 0;
+        double position = 0.0;
+    };
+    static constexpr int anchorCount = 16;
+    std::array<Anchor, anchorCount> anchors {};
+    int anchorsHeld = 0;
+    int newestAnchor = -1;
+    bool hostOffTheCount = false; // the host's positions left the count lately
+    bool rateWasMeasured = false; // the last block ran at the rate its positions moved at
+
+    // The pattern on the host's grid.
+    bool sequencerRunning = false;
+    bool wasSequencerRunning = false;
+    bool waitingForStart = false; // a start waits for releasePosition
+    double releasePosition = 0.0;
+    bool hasPlayed = false;       // playedTo holds the host position of the last tick
+    double playedTo = 0.0;
+    int blocksSinceStart = 0;
+    double startGivenPosition = 0.0; // the position the host gave as the run started
+    bool startPositionGiven = false;
+
+    // Held notes ("note on").
+    double phaseAccumulator = 0.0; // beats counted since the run started
+    double phaseOffset = 0.0;      // subtracted from the host position by the time-code clock
+    double lastPhase = -1.0;       // last phase the time-code clock gave the player; -1 after a stop
+    bool waitForBeat = false;      // a quantised run waits for the host's next whole beat
+    bool restartOnBeat = false;    // the running sequencer restarts at the next whole beat
+    double beatOfWait = 0.0;       // the whole beat the wait or the restart started in
 };
 } // namespace varnix

@@ -437,7 +437,7 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
     skipReady = 0;
 
     // Ticks that do work whatever the phase: stopped, still measuring the automation offset.
-    if (playing == 0 || offsetMeasured == 0 || noteClock.latencyOffset != 0.0f)
+    if (playing == 0 || offsetMeasured == 0 || noteClock.latencyOffset != 0.0)
         return;
 
     // A next step still to be chosen is chosen on the next tick.
@@ -451,7 +451,7 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
     // The earliest time at which a clock has something to do: its next step, or the event
     // at the head of its queue when that one is pending (a NaN anywhere keeps every tick
     // doing its work).
-    auto earliest = [] (const TrackClock& clock, float time)
+    auto earliest = [] (const TrackClock& clock, double time)
     {
         if (! (clock.nextStepTime >= time))
             time = clock.nextStepTime;
@@ -464,7 +464,7 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
         return time;
     };
 
-    constexpr float never = std::numeric_limits<float>::infinity();
+    constexpr double never = std::numeric_limits<double>::infinity();
     clockBeats = noteClock.beats;
     clockPhase = noteClock.lastPhase;
     automationLatency = automationClocks[0].latencyOffset;

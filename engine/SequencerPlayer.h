@@ -314,7 +314,7 @@ private:
             return false;
 
         // The clocks' own sums, in their order: the same floats as their advance.
-        const float position = clockBeats + phase;
+        const double position = clockBeats + phase;
         return position < noteHorizon && position + automationLatency < automationHorizon;
     }
 
@@ -383,10 +383,10 @@ private:
     std::uint8_t skipReady = 0;
     std::uint8_t clocksBehind = 0; // ticks were skipped since the clocks last advanced
     float clockPhase = 0.0f;        // the phase the nine clocks last advanced to
-    float clockBeats = 0.0f;        // their whole beats (the same for all nine)
-    float noteHorizon = 0.0f;       // the note clock's earliest step or event time
-    float automationLatency = 0.0f; // the automation clocks' head start (the same for all eight)
-    float automationHorizon = 0.0f; // their earliest step or event time
+    double clockBeats = 0.0;        // their whole beats (the same for all nine)
+    double noteHorizon = 0.0;       // the note clock's earliest step or event time
+    double automationLatency = 0.0; // the automation clocks' head start (the same for all eight)
+    double automationHorizon = 0.0; // their earliest step or event time
     KeyboardState* keyboard = nullptr;
     PatternEndCallback patternEnd;
 };

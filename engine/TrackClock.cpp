@@ -4,6 +4,16 @@
 
 namespace varnix
 {
+double beatTime (Fraction time) noexcept
+{
+    if (time.denominator <= 0)
+        return 0.0;
+    const std::int64_t whole = time.numerator >= 0 ? time.numerator / time.denominator
+                                                   : -((-(std::int64_t) time.numerator + time.denominator - 1) / time.denominator);
+    const std::int64_t rest = time.numerator - whole * time.denominator;
+    return (double) whole + (double) ((float) rest / (float) time.denominator);
+}
+
 void TrackClock::setStepParameters (Fraction noteLength, int duration, int divider, int swing, bool con, bool on,
                                     int note, int velocity, const ChordCells& chord, int scaleNotes, bool scaleBound,
                                     int root, bool lastMasterStep) noexcept
@@ -31,8 +41,8 @@ void TrackClock::addStepOffset (Fraction offset) noexcept
 
 void TrackClock::updateStepTimes() noexcept
 {
-    stepStartTime = stepStart.toFloat();
-    nextStepTime = addFraction (stepStart, current.noteLength).toFloat();
+    stepStartTime = beatTime (stepStart);
+    nextStepTime = beatTime (addFraction (stepStart, current.noteLength));
 }
 
 int TrackClock::currentDivider() const noexcept
@@ -80,7 +90,7 @@ void TrackClock::addEvent (Fraction time, bool noteOn, int subNoteIndex, bool mu
 
     auto& event = queue[(size_t) ((queueRead + queueCount) % queueSize)];
     event = NoteEvent {};
-    event.time = time.toFloat();
+    event.time = beatTime (time);
     event.isNoteOn = noteOn ? 1 : 0;
     event.isNoteOff = noteOn ? 0 : 1;
     event.note = current.note;
@@ -143,7 +153,7 @@ bool TrackClock::advance (float phase, bool keepBeats) noexcept
     if (! keepBeats)
     {
         lastPhase = 0.0f;
-        beats = 0.0f;
+        beats = 0.0;
     }
 
     if (phase < lastPhase)
@@ -151,7 +161,7 @@ bool TrackClock::advance (float phase, bool keepBeats) noexcept
         // A host play head may step back a little; only a real drop is a new beat there.
         if (ignoresSmallBackwardSteps && lastPhase - phase < 0.025f)
             return false;
-        beats += 1.0f;
+        beats += 1.0;
     }
 
     position = beats + phase + latencyOffset;

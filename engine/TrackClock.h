@@ -30,7 +30,7 @@ struct StepBlock
 
 struct NoteEvent
 {
-    float time = 0.0f; // beats since start
+    double time = 0.0; // beats since start
     std::uint8_t isNoteOn = 0;
     std::uint8_t isNoteOff = 0;
     std::uint8_t pending = 0;
@@ -49,6 +49,10 @@ struct NoteEvent
 /** Timing of one track (the notes, or one automation track): the current and the next step,
     exact step times as fractions of a beat, and a fixed queue of timed note events released
     as the beat phase advances. Audio thread only; no allocation. */
+/** A time in beats as the clocks compare it with the position: the whole beats exact, the part
+    inside the beat rounded as a float phase is. */
+double beatTime (Fraction time) noexcept;
+
 class TrackClock
 {
 public:
@@ -68,12 +72,16 @@ public:
     Fraction stepStart; // beats since start
     Fraction swingOffset, noteDuration, subLength, subDuration, stepEnd;
 
-    float position = 0.0f;
+    // Beat times since the start: whole beats in double precision, so that a day of play keeps
+    // them on the sample (a float is a sample off after minutes); the part inside the beat as
+    // the float the phase comes as (beatTime), so that an event is due at the phase its time
+    // rounds to.
+    double position = 0.0;
     float lastPhase = 0.0f;
-    float stepStartTime = 0.0f;
-    float nextStepTime = 0.0f;
-    float beats = 0.0f; // whole beats counted
-    float latencyOffset = 0.0f;
+    double stepStartTime = 0.0;
+    double nextStepTime = 0.0;
+    double beats = 0.0; // whole beats counted
+    double latencyOffset = 0.0;
 
     // advance() runs for nine clocks on every sample: its fields sit together, ahead of the
     // queue, so that a tick touches few cache lines.

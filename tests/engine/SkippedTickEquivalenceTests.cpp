@@ -94,7 +94,7 @@ void putClock (Digest& out, const TrackClock& c)
 {
     putFraction (out, c.stepStart);
     putFraction (out, c.current.noteLength);
-    for (float f : { c.position, c.lastPhase, c.stepStartTime, c.nextStepTime, c.beats, c.latencyOffset })
+    for (double f : { c.position, (double) c.lastPhase, c.stepStartTime, c.nextStepTime, c.beats, c.latencyOffset })
         put (out, f);
     put (out, c.queueRead);
     put (out, c.queueCount);

@@ -36,9 +36,9 @@ std::vector<Release> runOneBeat (TrackClock& clock)
     {
         clock.advance ((float) i / samplesPerBeat, i > 0);
         if (clock.noteOffReleased)
-            releases.push_back ({ false, clock.releasedNoteOff.time, i });
+            releases.push_back ({ false, (float) clock.releasedNoteOff.time, i });
         if (clock.noteOnReleased)
-            releases.push_back ({ true, clock.releasedNoteOn.time, i });
+            releases.push_back ({ true, (float) clock.releasedNoteOn.time, i });
     }
     return releases;
 }

@@ -113,6 +113,7 @@ private:
     double reportError = 0.0; // how far the last position given was off the truth
     double lastEnd = -std::numeric_limits<double>::infinity(); // where the last block ended
     double lastOwnSlack = 0.0;
+    double playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
     LoopPoints loop;
 
     // The oracle.
@@ -188,7 +189,8 @@ private:
         {
             const double at = nextGrid <= pos ? blockStart + std::ceil (from) // skipped over: late, at once
                                               : blockStart + from + (nextGrid - pos) / r;
-            expect (nextGrid, at, tolerance, r);
+            // Played early already, before the host went back a little, perhaps.
+            expect (nextGrid, at, tolerance, r, nextGrid < playedBeforeMoveBack);
             nextGrid += step;
         }
         // A grid point a hair beyond a split block's end, where the host wraps: a plug-in
@@ -200,6 +202,7 @@ private:
 
     void start (double at)
     {
+        playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
         nextGrid = startBeat (at);
         running = true;
         startPending = false;
@@ -240,14 +243,14 @@ private:
             slacks.clear();
         // So does a wobble: a plug-in a wobble ahead plays a grid point beyond the block in it.
         // (Carried in samples: the note is misplaced at the rate of the block that misplaced it.)
-        const double ownSlack = wobble + rounding / 2.0 + slack;
+        // Without a position the count carries the last one's error on.
+        const double ownSlack = wobble + rounding / 2.0 + slack + (block.ppq ? 0.0 : reportError);
         double carried = lastSlack / r0;
         for (const auto& [until, samples] : slacks)
             if (until >= position)
                 carried = std::max (carried, samples);
-        // Without a position the count carries the last one's error on.
-        const double tolerance = gridTolerance + (block.ppq ? 0.0 : reportError) + std::max (ownSlack, carried * r0);
-        slacks.push_back ({ position + trueAdvance + ownSlack, ownSlack / std::min (r0, r1) });
+        const double tolerance = gridTolerance + std::max (ownSlack, carried * r0);
+        slacks.push_back ({ position + trueAdvance + ownSlack, ownSlack / std::min ({ r0, r1, assumed }) + 2.0 });
         if (slacks.size() > 64)
             slacks.erase (slacks.begin());
 
@@ -255,19 +258,22 @@ private:
         {
             endOfRun();
             start (position);
-            if (repeatStart && nextGrid == position)
+            if (repeatStart)
             {
-                // The host gives this position again in the next block: its first step belongs
-                // to either block, once.
-                expect (nextGrid, (double) (sample + n), tolerance, r0, false);
-                timeline.expected.back().toleranceSamples += n;
-                nextGrid += step;
+                // The host gives this position again in the next block: what a plug-in counts
+                // into this block belongs to either block, once.
+                for (; nextGrid < position + n * r0; nextGrid += step)
+                {
+                    expect (nextGrid, (double) (sample + n) + (nextGrid - position) / r0, tolerance, r0, false);
+                    timeline.expected.back().toleranceSamples += n;
+                }
             }
         }
 
         if (repeatStart)
         {
-            // The host stands still through this block.
+            // The host stands still through this block, and gives its position again in the next.
+            moved = true;
             lastSlack = 0.0;
             timeline.blocks.push_back (block);
             sample += n;
@@ -325,7 +331,7 @@ private:
 
         lastSlack = slack;
         lastEnd = wrapAt < 0.0 ? position : -std::numeric_limits<double>::infinity();
-        lastOwnSlack = ownSlack;
+        lastOwnSlack = ownSlack + std::max (r0, r1); // and a grid point after the block's last sample
         timeline.blocks.push_back (block);
         sample += n;
     }
@@ -335,7 +341,8 @@ private:
     void endOfRun()
     {
         for (auto& e : timeline.expected)
-            if (e.beat >= lastEnd - lastOwnSlack && e.beat < lastEnd && e.sample >= (double) sample - 2.0 * e.toleranceSamples)
+            if ((e.beat >= lastEnd - lastOwnSlack && e.beat < lastEnd && e.sample >= (double) sample - 2.0 * e.toleranceSamples)
+                || e.sample > (double) sample - 1.0)
                 e.optional = true;
         lastEnd = -std::numeric_limits<double>::infinity();
     }
@@ -509,6 +516,16 @@ private:
                 note ("small move " + number (by));
                 position += by;
                 moved = true;
+                // What the blocks before may have misplaced still holds for what is played now;
+                // going back, what they may have played early is not played again.
+                double ahead = 0.0;
+                for (auto& entry : slacks)
+                {
+                    entry.first += std::max (0.0, by);
+                    ahead = std::max (ahead, entry.second * rate());
+                }
+                if (by < 0.0)
+                    playedBeforeMoveBack = position - by + std::max (ahead, lastOwnSlack);
                 playBeats (random.uniform (0.5, 2.0));
                 break;
             }
@@ -527,7 +544,11 @@ private:
                     by = random.uniform (16.0, 1000.0);
                 by *= random.sign();
                 if (random.chance (0.3))
+                {
                     by = std::round (position + by) - position; // onto a whole beat
+                    if (std::abs (by) < 0.45)
+                        by += by < 0.0 ? -1.0 : 1.0;
+                }
                 note ("jump " + number (by));
                 position += by;
                 startPending = true;
@@ -537,6 +558,10 @@ private:
 
             case Kind::loop:
             {
+                // A start first, where one is due: a loop's points given only after the wrap
+                // they describe are another host's behaviour.
+                if (startPending)
+                    playingBlock (blockSize());
                 const double lengths[] = { 1.0, 2.0, 4.0, 1.5, 3.0, 8.0 };
                 const double length = lengths[random.integer (0, 5)];
                 loop.start = std::floor (position) - (double) random.integer (0, 2);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,8 +22,8 @@ namespace
     bypass run it: a player on the default pattern, its keyboard, the reserved output. */
 struct ModelRig
 {
-    ModelRig (const model::Timeline& timeline, int transportSetting)
-        : config (Edition::standalone), player (config, &keyboard), clock (player, keyboard)
+    ModelRig (const model::Timeline& timelineToPlay, int transportSetting)
+        : timeline (timelineToPlay), config (Edition::standalone), player (config, &keyboard), clock (player, keyboard)
     {
         test::setDefaultPattern (config);
         keyboard.setKeyboardMode (1);
@@ -64,17 +65,24 @@ struct ModelRig
             clock.advance (block.numSamples, output, {});
         }
 
-        int count = 0;
+        const bool traced = traceFrom <= block.firstSample && block.firstSample < traceTo;
+        if (traced)
+            std::printf ("block %lld +%d %s%s ppq %.9f bpm %g%s | pos %.9f bpm %.6g\n", (long long) block.firstSample,
+                         block.numSamples, block.isPlaying ? "playing" : "stopped", block.bypassed ? " bypassed" : "",
+                         block.ppq.value_or (-1.0e99), block.bpm.value_or (-1.0), block.loopPoints ? " loop" : "",
+                         clock.getHostPosition(), clock.getBeatsPerSample() * 60.0 * timeline.sampleRate);
         for (const auto metadata : output)
         {
             const auto* data = metadata.data;
             events.push_back ({ block.firstSample + metadata.samplePosition, data[0],
                                 metadata.numBytes > 1 ? data[1] : 0, metadata.numBytes > 2 ? data[2] : 0 });
-            ++count;
+            if (traced)
+                std::printf ("    %lld: %02x %d %d\n", (long long) events.back().sample, data[0], events.back().data1,
+                             events.back().data2);
         }
-        (void) count;
     }
 
+    const model::Timeline& timeline;
     SequencerConfig config;
     KeyboardState keyboard;
     SequencerPlayer player;
@@ -82,11 +90,27 @@ struct ModelRig
     juce::MidiBuffer output;
     bool bypassed = false;
     std::vector<model::PlayedEvent> events;
+    // VARNIX_HOST_MODEL_TRACE=from:to prints the blocks that start there and their events.
+    std::int64_t traceFrom = traceBound (0), traceTo = traceBound (1);
+
+    static std::int64_t traceBound (int which)
+    {
+        const char* text = std::getenv ("VARNIX_HOST_MODEL_TRACE");
+        if (text == nullptr)
+            return which == 0 ? 1 : 0;
+        const std::string value (text);
+        const auto colon = value.find (':');
+        return std::atoll (which == 0 ? value.substr (0, colon).c_str() : value.substr (colon + 1).c_str());
+    }
 };
 
 model::Verdict playTimeline (const model::Timeline& timeline, int transportSetting)
 {
     ModelRig rig (timeline, transportSetting);
+    for (const auto& e : timeline.expected)
+        if (rig.traceFrom <= e.sample + e.toleranceSamples && e.sample - e.toleranceSamples < rig.traceTo)
+            std::printf ("expected beat %.6f at %.1f ±%.1f%s\n", e.beat, e.sample, e.toleranceSamples,
+                         e.optional ? " (may)" : "");
     for (const auto& block : timeline.blocks)
         rig.play (block);
     return model::judge (timeline, rig.events);

@@ -655,19 +655,31 @@ TEST (HostPlayHeadClockNoteOn, QuantisedRunWaitsForTheHostsNextBeat)
     }
 }
 
-TEST (HostPlayHeadClockTimeCode, AfterAJumpTheStartWaitsForTheExpectedBeatFraction)
+// Both clocks take a jump as a start there: off the beat, the pattern starts from its
+// beginning at the next whole beat (the time-code clock used to wait for the beat fraction it
+// had expected, x.5 here, which no host that started at 10.9 would do).
+TEST (HostPlayHeadClock, AfterAJumpOffTheBeatThePatternStartsAtTheNextWholeBeat)
 {
-    ClockRig rig (timeCodeSetting);
-    FakeHost host;
-    rig.run (host, 60000, 480); // the host is at 2.5
-    host.ppq = 10.9;            // expected 2.5: the pattern goes on where the host reaches x.5
-    rig.run (host, 100000, 480);
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        rig.config.steps[1].pitch = 2; // step 1 plays 62
+        FakeHost host;
+        rig.run (host, 60000, 480); // the host is at 2.5
+        host.ppq = 10.9;
+        rig.run (host, 100000, 480);
 
-    std::vector<int> afterJump;
-    for (int sample : rig.noteOnSamples())
-        if (sample >= 60000)
-            afterJump.push_back (sample);
-    expectNotesAt (afterJump, grid (60000.0 + 14400.0, 6000.0, 5), "jump to 10.9");
+        std::vector<int> afterJump;
+        for (int sample : rig.noteOnSamples())
+            if (sample >= 60000)
+                afterJump.push_back (sample);
+        expectNotesAt (afterJump, grid (60000.0 + 2400.0, 6000.0, 7), clockName (setting));
+        bool firstStepFirst = false;
+        for (const auto& e : rig.noteOns())
+            if (e.sample == 62400)
+                firstStepFirst = e.data1 == 62;
+        EXPECT_TRUE (firstStepFirst) << clockName (setting);
+    }
 }
 
 TEST (HostPlayHeadClockNoteOn, QuantisedRunRestartsOnTheBeatWhenTheHostStarts)
@@ -784,8 +796,8 @@ TEST (HostPlayHeadClock, AfterAJumpTheNotesComeAsFromAHostThatStartedThere)
     const Row rows[] = {
         { "forward a beat and a quarter", 30000 },
         { "back past two beats", -50000 },
-        { "one block", 512 },
-        { "most of a block", 400 },
+        { "forward a little over a step", 6500 },
+        { "back a little over a step", -6500 },
         { "to a sample on no step", 30256 - 320 },
         { "back onto a beat", 96000 - 120320 },
     };
@@ -826,6 +838,57 @@ TEST (HostPlayHeadClock, AfterAJumpTheNotesComeAsFromAHostThatStartedThere)
                 expected.push_back (s);
             for (int s : reference.noteOnSamples())
                 expected.push_back ((double) (s + jumpAt));
+            expectNotesAt (rig.noteOnSamples(), expected, context);
+            EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
+        }
+    }
+}
+
+// A move of the host's position by less than a step (a sixteenth) is the host playing on: the
+// notes stay on the host's grid; a grid point it skipped over plays at the block's first
+// sample, one it went back over is not played again. (A move of a block, or of most of one,
+// used to start the pattern again at the next whole beat: up to a beat of silence.)
+TEST (HostPlayHeadClock, AMoveOfLessThanAStepPlaysOnOnTheHostsGrid)
+{
+    struct Row
+    {
+        const char* name;
+        std::int64_t moveSamples;
+    };
+    const Row rows[] = {
+        { "one block forward", 512 }, { "most of a block forward", 400 }, { "most of a step forward", 5000 },
+        { "one block back", -512 },   { "most of a step back", -5000 },
+    };
+    constexpr std::int64_t moveAt = 235 * 512, length = 240000; // the host is at 5.013 beats
+
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const auto& row : rows)
+        {
+            const auto context = std::string (clockName (setting)) + ", " + row.name;
+            ClockRig rig (setting);
+            FakeHost host;
+            rig.run (host, moveAt, 512);
+            const double before = host.ppq;
+            host.ppq += (double) row.moveSamples / 24000.0;
+            rig.run (host, length, 512);
+            host.playing = false; // ends the last note
+            rig.block (host, 512);
+
+            // Before the move: the grid up to where the host was. After it: the grid points
+            // above that, where the host reaches them (at once where it skipped over them).
+            std::vector<double> expected;
+            double beat = 0.0;
+            for (; beat < before; beat += 0.25)
+                expected.push_back (beat * 24000.0);
+            const double after = before + (double) row.moveSamples / 24000.0;
+            for (;; beat += 0.25)
+            {
+                const double sample = (double) moveAt + std::max (0.0, (beat - after) * 24000.0);
+                if (sample >= (double) length)
+                    break;
+                expected.push_back (sample);
+            }
             expectNotesAt (rig.noteOnSamples(), expected, context);
             EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
         }
