@@ -91,8 +91,11 @@ inline void checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (const Host
     const auto result = host (options);
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    const auto notes = noteOns (result);
-    ASSERT_EQ (notes.size(), 40u) << listed (notes);
+    // The 41st sixteenth, at the run's end, may come up to the wobble early, inside the run.
+    auto notes = noteOns (result);
+    if (!notes.empty() && notes.back() >= 40 * samplesPerSixteenth - wobble - gridTolerance)
+        notes.pop_back();
+    ASSERT_EQ (notes.size(), 40u) << listed (noteOns (result));
     for (size_t k = 0; k < notes.size(); ++k)
         EXPECT_LE (std::llabs (notes[k] - (long long) k * samplesPerSixteenth), wobble + gridTolerance)
             << "sixteenth " << k << " at " << notes[k];
