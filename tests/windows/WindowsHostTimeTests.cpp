@@ -64,5 +64,5 @@ TEST_F (HostModelVst3Windows, EverySeedPlaysEverySixteenthOnce)
 {
     hostmodeltest::playSeeds ([this] (const juce::File& script)
                               { return runWindows ({ "--timeline", windowsPath (script) }); },
-                              folder, varnix::hostmodel::seedsToRun (600001, 50), {}, true, 25);
+                              folder, varnix::hostmodel::seedsToRun (600001, 100), {}, true, 50);
 }
