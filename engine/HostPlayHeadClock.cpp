@@ -29,7 +29,7 @@ namespace
     constexpr int anchorSpacing = 256;
     constexpr int minFitAnchors = 5;
     constexpr int maxFitAnchors = 16;
-    constexpr double fitTolerance = 1.0 / 4096.0;
+    constexpr double fitTolerance = 1.0 / 16384.0;
 
     constexpr double exactLimit = 4503599627370496.0; // 2^52
 
@@ -103,8 +103,13 @@ void HostPlayHeadClock::readHostPosition (
     if (positionGiven)
         givenPosition = *ppq;
 
+    if (!position->getIsLooping())
+    {
+        loopGiven = false;
+        return;
+    }
     const auto loop = position->getLoopPoints();
-    loopGiven = position->getIsLooping() && loop.hasValue() && std::isfinite (loop->ppqStart)
+    loopGiven = loop.hasValue() && std::isfinite (loop->ppqStart)
                 && std::isfinite (loop->ppqEnd) && std::abs (loop->ppqStart) <= positionLimit
                 && std::abs (loop->ppqEnd) <= positionLimit && loop->ppqEnd - loop->ppqStart >= minLoopLength;
     if (loopGiven)
@@ -118,6 +123,27 @@ void HostPlayHeadClock::readHostPosition (
 // The host's timeline
 
 void HostPlayHeadClock::placeBlock (int numSamples) noexcept
+{
+    // Most blocks: the host plays on where the count expected it, at its tempo, no loop.
+    if (positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
+        && wrapSample < 0 && !hostOffTheCount && std::abs (givenPosition - expectedPosition) <= countTolerance)
+    {
+        const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
+        jumped = false;
+        wrappedAtStart = false;
+        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        ++blocksSinceStart;
+        if (anchorsHeld == 0 || samplesPlayed - anchors[(size_t) newestAnchor].sample >= anchorSpacing)
+            noteAnchor();
+        beatsPerSample = 1.0 / samplesPerBeat;
+        expectedPosition = blockPosition + numSamples / samplesPerBeat;
+        return;
+    }
+
+    placeMovedBlock (numSamples);
+}
+
+void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
 {
     const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
     const bool start = !wasHostPlaying;
@@ -135,17 +161,17 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 
         if (!start && positionKnown)
         {
-            // The last block ran up to the end of the loop it gave (or this one gives): the host
-            // wraps at this block's first sample.
-            if (!loopGiven && lastLoopGiven)
+            // The last block ran up to the end of the loop it gave (or, where it gave none, this
+            // one gives): the host wraps at this block's first sample.
+            const double wrapStart = lastLoopGiven ? lastLoopStart : loopStart;
+            const double wrapEnd = lastLoopGiven ? lastLoopEnd : loopEnd;
+            if ((loopGiven || lastLoopGiven) && expectedPosition >= wrapEnd - beatRounding
+                && expectedPosition - wrapEnd < jumpDistance && givenPosition < wrapEnd
+                && std::abs (givenPosition - (expectedPosition - (wrapEnd - wrapStart))) < jumpDistance)
             {
-                loopStart = lastLoopStart;
-                loopEnd = lastLoopEnd;
-            }
-            if ((loopGiven || lastLoopGiven) && expectedPosition >= loopEnd && expectedPosition - loopEnd < jumpDistance
-                && givenPosition < loopEnd
-                && std::abs (givenPosition - (expectedPosition - (loopEnd - loopStart))) < jumpDistance)
                 wrappedAtStart = true;
+                wrapLoopStart = wrapStart;
+            }
             else if (std::abs (offBy) >= jumpDistance && !repeatedStart)
                 jumped = true;
             else if (clockMode == Mode::sampleRate && std::abs (offBy) <= countTolerance)
@@ -448,7 +474,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     else if (wrappedAtStart)
     {
         endPatternAt (output, 0);
-        startAt (loopStart);
+        startAt (wrapLoopStart);
     }
 
     const int wrapAt = wrapSample >= 0 ? wrapSample : numSamples;
@@ -468,10 +494,12 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
             base -= loopEnd - loopStart;
         }
 
-        for (int s = from; s < to; ++s)
+        // The samples before the pattern's start, or behind what has been played (the host
+        // went back a little), tick nothing.
+        int s = from;
+        for (; s < to; ++s)
         {
             const double position = s * beatsPerSample + base;
-
             if (waitingForStart)
             {
                 if (position < releasePosition - beatRounding)
@@ -481,32 +509,37 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
                 player.tick ((float) (std::max (0.0, position - releasePosition)), output, s);
                 hasPlayed = true;
                 playedTo = position;
-                continue;
+                ++s;
+                break;
             }
+            if (!hasPlayed || position > playedTo)
+                break;
+        }
 
-            // What the host went back over has been played.
-            if (position <= playedTo && hasPlayed)
-                continue;
-
-            // Runs of samples in which the player only moves its clocks on are handed over
-            // whole, as their first and last phase, where the beat does not wrap.
-            if (((s - from) & (skipRunLength - 1)) == 0 && hasPlayed)
+        // From here on every sample ticks, at the host's position. Runs of samples in which the
+        // player only moves its clocks on are handed over whole, as their first and last
+        // phase, where the beat does not wrap.
+        const int first = s;
+        for (; s < to; ++s)
+        {
+            const double position = s * beatsPerSample + base;
+            if (((s - first) & (skipRunLength - 1)) == 0)
             {
                 const int runEnd = std::min (s + skipRunLength, to);
                 const double last = (runEnd - 1) * beatsPerSample + base;
                 const double beat = wholeBeatOf (position);
-                if (beat == wholeBeatOf (last)
-                    && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+                if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
                 {
-                    playedTo = last;
                     s = runEnd - 1;
                     continue;
                 }
             }
-
-            player.tick ((float) (phaseOf (position)), output, s);
+            player.tick ((float) phaseOf (position), output, s);
+        }
+        if (first < to)
+        {
             hasPlayed = true;
-            playedTo = position;
+            playedTo = (to - 1) * beatsPerSample + base;
         }
     }
 }

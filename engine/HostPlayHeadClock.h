@@ -115,6 +115,7 @@ public:
 private:
     /** Where the host is at the block's first sample, and how fast it moves. */
     void placeBlock (int numSamples) noexcept;
+    [[gnu::noinline]] void placeMovedBlock (int numSamples) noexcept;
     double measuredRate (int numSamples) const noexcept;
     void noteAnchor() noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
@@ -154,6 +155,7 @@ private:
     int wrapSample = -1;            // the loop wraps at this sample of the block; -1: not
     bool jumped = false;            // this block starts somewhere else than the last ran on to
     bool wrappedAtStart = false;    // ... at the loop's start, where the last block reached its end
+    double wrapLoopStart = 0.0;     // that loop's start
     std::int64_t samplesPlayed = 0; // the host's samples since prepare
 
     // The rate the host's positions move at: a few of its positions since the last start.

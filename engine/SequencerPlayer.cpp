@@ -478,6 +478,20 @@ void SequencerPlayer::prepareSkipHorizon() noexcept
         automationHorizon = earliest (clock, automationHorizon);
     }
 
+    auto phaseBelow = [] (double distance, double time)
+    {
+        if (distance == std::numeric_limits<double>::infinity())
+            return std::numeric_limits<float>::infinity();
+        // A margin for the rounding of the clocks' sums at this time (a few of its ulps).
+        const double limit = distance - std::abs (time) * 1.0e-15;
+        auto phase = (float) limit;
+        if ((double) phase > limit)
+            phase = std::nextafter (phase, -std::numeric_limits<float>::infinity());
+        return phase;
+    };
+    noteHorizonPhase = phaseBelow (noteHorizon - clockBeats, noteHorizon);
+    automationHorizonPhase = phaseBelow (automationHorizon - automationLatency - clockBeats, automationHorizon);
+
     skipReady = 1;
 }
 } // namespace varnix

@@ -313,9 +313,8 @@ private:
             && (pendingNoteOff.consumed == 0 || sounding.active != 0 || repeatBase.active != 0))
             return false;
 
-        // The clocks' own sums, in their order: the same floats as their advance.
-        const double position = clockBeats + phase;
-        return position < noteHorizon && position + automationLatency < automationHorizon;
+        // Below the horizons (prepareSkipHorizon), the clocks' own sums stay below their times.
+        return phase <= noteHorizonPhase && phase <= automationHorizonPhase;
     }
 
     void tickWithWork (float phase, juce::MidiBuffer& midi, int sampleOffset) noexcept;
@@ -387,6 +386,11 @@ private:
     double noteHorizon = 0.0;       // the note clock's earliest step or event time
     double automationLatency = 0.0; // the automation clocks' head start (the same for all eight)
     double automationHorizon = 0.0; // their earliest step or event time
+    // The phases up to which a tick reaches neither horizon: floats a hair under the horizons'
+    // distance from the clocks' whole beats, so that the clocks' own sums (beats + phase, plus
+    // the automation's head start) stay below the times they are compared with.
+    float noteHorizonPhase = 0.0f;
+    float automationHorizonPhase = 0.0f;
     KeyboardState* keyboard = nullptr;
     PatternEndCallback patternEnd;
 };

@@ -14,6 +14,7 @@ namespace
 constexpr double step = 0.25;              // a sixteenth: the default pattern's step
 constexpr double onTheBeat = 1.0e-4;       // a position this close to a whole beat is on it
 constexpr double gridTolerance = 1.0 / 512.0;
+constexpr double wrapRounding = 1.0e-6; // a position this close to a loop's end has reached it
 
 /** splitmix64: the same numbers on every platform and standard library. */
 struct Random
@@ -114,6 +115,7 @@ private:
     double lastEnd = -std::numeric_limits<double>::infinity(); // where the last block ended
     double lastOwnSlack = 0.0;
     double playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
+    double firstGridOfRun = 0.0;
     LoopPoints loop;
 
     // The oracle.
@@ -184,8 +186,10 @@ private:
         samples at `pos` and `r`. */
     void playStretch (std::int64_t blockStart, double from, double count, double pos, double r, double tolerance)
     {
-        const double end = std::min (pos + count * r, endCap);
-        for (int guard = 0; nextGrid < end && guard < 100000; ++guard)
+        // Up to the stretch's last whole sample: a grid point after it comes at the next one.
+        const double lastSample = std::ceil (from + count) - 1.0;
+        const double end = std::min (pos + (lastSample - from) * r + 1.0e-9, endCap);
+        for (int guard = 0; nextGrid <= end && nextGrid < endCap && guard < 100000; ++guard)
         {
             const double at = nextGrid <= pos ? blockStart + std::ceil (from) // skipped over: late, at once
                                               : blockStart + from + (nextGrid - pos) / r;
@@ -204,6 +208,7 @@ private:
     {
         playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
         nextGrid = startBeat (at);
+        firstGridOfRun = nextGrid;
         running = true;
         startPending = false;
     }
@@ -272,8 +277,10 @@ private:
 
         if (repeatStart)
         {
-            // The host stands still through this block, and gives its position again in the next.
+            // The host stands still through this block, and gives its position again in the next:
+            // a plug-in's count runs ahead of it by the block.
             moved = true;
+            slacks.push_back ({ position + n * r0, (double) n + 2.0 });
             lastSlack = 0.0;
             timeline.blocks.push_back (block);
             sample += n;
@@ -283,8 +290,8 @@ private:
 
         // The wrap of a loop inside this block.
         double wrapAt = -1.0;
-        if (looping && !wrapAtEnd && position < loop.end && position + trueAdvance >= loop.end && changeAt == 0)
-            wrapAt = (loop.end - position) / r0;
+        if (looping && !wrapAtEnd && position < loop.end && position + trueAdvance >= loop.end - wrapRounding && changeAt == 0)
+            wrapAt = (loop.end - wrapRounding - position) / r0; // a position this close to the end is on it
 
         if (wrapAt >= 0.0)
         {
@@ -378,6 +385,7 @@ private:
             // A first block short enough that its count stays below a step.
             const int n = std::max (1, std::min (blockSize(), (int) (0.2 / rate())));
             playingBlock (n, 0, 0.0, true);
+            playingBlock (blockSize()); // gives the same position again
         }
     }
 
@@ -410,7 +418,14 @@ private:
         if (options.missingPositions)
             kinds.push_back (Kind::missingPositions);
 
-        switch (kinds[(size_t) random.integer (0, (int) kinds.size() - 1)])
+        const Kind kind = kinds[(size_t) random.integer (0, (int) kinds.size() - 1)];
+
+        // A move of the host's position right where a start is due (after a wrap the plug-in
+        // learns of only in the next block) could undo what makes it one: a block first.
+        if (startPending && (kind == Kind::smallMove || kind == Kind::jump || kind == Kind::loop))
+            playingBlock (blockSize());
+
+        switch (kind)
         {
             case Kind::plain:
                 playBeats (random.uniform (0.5, 4.0));
@@ -525,7 +540,17 @@ private:
                     ahead = std::max (ahead, entry.second * rate());
                 }
                 if (by < 0.0)
-                    playedBeforeMoveBack = position - by + std::max (ahead, lastOwnSlack);
+                {
+                    // Grid points just before where the host was may not have been reached by
+                    // the plug-in, those just after may have been reached early: each comes once,
+                    // before the move or when the host reaches it again.
+                    const double was = position - by;
+                    playedBeforeMoveBack = was + std::max (ahead, lastOwnSlack);
+                    for (auto& e : timeline.expected)
+                        if (e.beat >= was - lastOwnSlack && e.sample >= (double) sample - 2.0 * e.toleranceSamples)
+                            e.optional = true;
+                    nextGrid = std::min (nextGrid, std::max (firstGridOfRun, std::ceil ((was - lastOwnSlack) / step) * step));
+                }
                 playBeats (random.uniform (0.5, 2.0));
                 break;
             }
@@ -558,10 +583,7 @@ private:
 
             case Kind::loop:
             {
-                // A start first, where one is due: a loop's points given only after the wrap
-                // they describe are another host's behaviour.
-                if (startPending)
-                    playingBlock (blockSize());
+
                 const double lengths[] = { 1.0, 2.0, 4.0, 1.5, 3.0, 8.0 };
                 const double length = lengths[random.integer (0, 5)];
                 loop.start = std::floor (position) - (double) random.integer (0, 2);
@@ -581,11 +603,11 @@ private:
                     int n = blockSize();
                     if (splitAtWrap && position < loop.end)
                     {
-                        const double toEnd = (loop.end - position) / rate();
+                        const double toEnd = (loop.end - wrapRounding - position) / rate();
                         if (toEnd <= n)
                         {
                             // The host ends its block on the wrap and starts the next at the loop's start.
-                            n = (int) std::ceil (toEnd - 1.0e-9);
+                            n = (int) std::ceil (toEnd);
                             if (n > 0)
                             {
                                 wrapAtEnd = true; // the wrap is not inside this block
@@ -603,6 +625,8 @@ private:
                                 startPending = false;
                                 running = true;
                                 nextGrid = startBeat (loop.start);
+                                firstGridOfRun = nextGrid;
+                                playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
                                 // grid points between the loop start and `position` were passed
                                 // inside the last sample: late, at once
                             }
@@ -659,6 +683,7 @@ private:
             case Kind::missingPositions:
                 note ("no positions");
                 positionsMissing = true;
+                moved = true; // the position once, then none
                 playBeats (random.uniform (1.0, 4.0));
                 positionsMissing = false;
                 break;
