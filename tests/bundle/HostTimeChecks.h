@@ -8,6 +8,7 @@
 
 #include "tools/HostTimeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -78,6 +79,37 @@ inline void checkLoopsPlayEverySixteenthOnTheGrid (const HostCommand& host)
             expected.push_back (s);
         EXPECT_EQ (noteOns (result), expected) << listed (noteOns (result));
     }
+}
+
+/** A loop of four beats from the start at 512-sample blocks, its points not given (LV2 has
+    none; a VST3 host may leave them out): each wrap is a jump back to the loop's start plus
+    what the block ran past the end. Where the wrap falls on a block's start, the pattern goes
+    on from the loop's start at once; else from the loop's next whole beat (a start off the
+    beat), the sixteenth at the wrap's own sample left to the plug-in, which cannot know of the
+    wrap before the next block. Every note on the host's grid. */
+inline void checkALoopWithoutPointsWrapsAsAJump (const HostCommand& host, const juce::StringArray& loopOptions)
+{
+    constexpr long long samples = 300000, loopLength = 4 * samplesPerBeat, block = 512;
+    auto options = commonOptions ((int) block, samples);
+    options.addArray (loopOptions);
+    const auto result = host (options);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    std::vector<long long> required, optional;
+    for (long long s = 0; s < samples; s += samplesPerSixteenth)
+    {
+        const auto wrap = s - s % loopLength; // the wrap before s (0: none)
+        if (wrap == 0 || wrap % block == 0 || s >= wrap + samplesPerBeat)
+            required.push_back (s);
+        else if (s == wrap)
+            optional.push_back (s);
+    }
+
+    std::vector<long long> played;
+    for (const auto s : noteOns (result))
+        if (std::find (optional.begin(), optional.end(), s) == optional.end())
+            played.push_back (s);
+    EXPECT_EQ (played, required) << listed (noteOns (result));
 }
 
 /** 256-sample blocks whose positions are off the timeline by up to the wobble either way: 40

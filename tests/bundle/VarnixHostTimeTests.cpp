@@ -56,6 +56,20 @@ TEST_F (VarnixHostTime, ALoopThatWrapsInsideABlockPlaysEverySixteenthOnTheGrid)
     hosttimetest::checkLoopsPlayEverySixteenthOnTheGrid (vst3);
 }
 
+TEST_F (VarnixHostTime, ALoopWithoutLoopPointsWrapsAsAJump)
+{
+    {
+        SCOPED_TRACE ("LV2");
+        hosttimetest::checkALoopWithoutPointsWrapsAsAJump (lv2, { "--loop", "0:4" });
+    }
+    {
+        SCOPED_TRACE ("LV2, a position where the transport changes");
+        hosttimetest::checkALoopWithoutPointsWrapsAsAJump (lv2, { "--loop", "0:4", "--position-at-changes" });
+    }
+    SCOPED_TRACE ("VST3 without loop points");
+    hosttimetest::checkALoopWithoutPointsWrapsAsAJump (vst3, { "--loop", "0:4", "--loop-without-points" });
+}
+
 TEST_F (VarnixHostTime, APositionThatWobblesEveryBlockPlaysEverySixteenthWithinTheWobble)
 {
     for (const auto wobble : { 64LL, 375LL })

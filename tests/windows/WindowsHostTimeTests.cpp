@@ -43,6 +43,11 @@ TEST_F (WindowsHostTime, ALoopThatWrapsInsideABlockPlaysEverySixteenthOnTheGrid)
     hosttimetest::checkLoopsPlayEverySixteenthOnTheGrid (host());
 }
 
+TEST_F (WindowsHostTime, ALoopWithoutLoopPointsWrapsAsAJump)
+{
+    hosttimetest::checkALoopWithoutPointsWrapsAsAJump (host(), { "--loop", "0:4", "--loop-without-points" });
+}
+
 TEST_F (WindowsHostTime, APositionThatWobblesEveryBlockPlaysEverySixteenthWithinTheWobble)
 {
     for (const auto wobble : { 64LL, 375LL })
