@@ -210,10 +210,11 @@ void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
     // A wrap inside the block, where the host gives its loop points (one per block: a loop
     // shorter than the block's advance comes back as a jump in the next one).
     wrapSample = -1;
-    if (loopGiven && blockPosition < loopEnd)
+    if (loopGiven && blockPosition < loopEnd + beatRounding)
     {
-        // The first sample at the loop's end, to within the rounding of the sums.
-        double toEnd = std::ceil ((loopEnd - blockPosition) / beatsPerSample);
+        // The first sample at the loop's end, to within the rounding of the sums (the first
+        // of the block where the host gives the loop's end itself).
+        double toEnd = std::max (0.0, std::ceil ((loopEnd - blockPosition) / beatsPerSample));
         if (toEnd > 0.0 && (toEnd - 1.0) * beatsPerSample + blockPosition >= loopEnd - beatRounding)
             toEnd -= 1.0;
         if (toEnd < (double) numSamples)

@@ -9,6 +9,7 @@
 
 #include "AudioRig.h"
 
+#include "support/HostModel.h"
 #include "support/Nonblocking.h"
 
 #include <algorithm>
@@ -61,6 +62,27 @@ protected:
 
 class StandaloneRealtime : public AudioProcessorTest
 {
+};
+
+/** Gives what a modelled host reports for its current block. */
+class ModelPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (block->isPlaying);
+        if (block->ppq.has_value())
+            info.setPpqPosition (*block->ppq);
+        if (block->bpm.has_value())
+            info.setBpm (*block->bpm);
+        info.setIsLooping (block->isLooping);
+        if (block->loopPoints.has_value())
+            info.setLoopPoints (LoopPoints { block->loopPoints->start, block->loopPoints->end });
+        return info;
+    }
+
+    const hostmodel::HostBlock* block = nullptr;
 };
 } // namespace
 
@@ -380,5 +402,38 @@ TEST_F (ThruFlood, ThePatternPlaysEveryNoteAtItsSampleAndNoThruNoteHangs)
         {
             EXPECT_GE (thruNoteOns, 141 * 1000) << "about half of each block of note-ons goes out";
         }
+    }
+}
+
+// The host's timeline at its worst (the model of hosts: loops with and without their points,
+// wobble, stale ramps, runaway and damaged tempos, pre-rolls, blocks of 1 to 8,192 samples,
+// bypass): the clock's every path runs without allocating or locking.
+TEST_F (StandaloneRealtime, TheModelledHostsTimelinesNeitherAllocateNorLock)
+{
+    for (const std::uint64_t seed : { 11u, 12u, 13u, 14u })
+    {
+        const auto timeline = hostmodel::makeTimeline (seed);
+        auto& p = makeProcessor (VarnixAudioProcessor::Edition::standalone);
+        ModelPlayHead playHead;
+        p.setPlayHead (&playHead);
+        p.prepareToPlay (timeline.sampleRate, timeline.maxBlockSize);
+        juce::AudioBuffer<float> audio (2, timeline.maxBlockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+        int notes = 0;
+        for (const auto& block : timeline.blocks)
+        {
+            playHead.block = &block;
+            audio.setSize (2, block.numSamples, false, false, true);
+            midi.clear();
+            if (block.bypassed)
+                runBypassedBlock (p, audio, midi);
+            else
+                runStandaloneBlock (p, audio, midi);
+            for (const auto metadata : midi)
+                notes += metadata.getMessage().isNoteOn() ? 1 : 0;
+        }
+        p.setPlayHead (nullptr);
+        EXPECT_GT (notes, 0) << "seed " << seed;
     }
 }

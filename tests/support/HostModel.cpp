@@ -116,6 +116,7 @@ private:
     double lastOwnSlack = 0.0;
     double playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
     double firstGridOfRun = 0.0;
+    double runStartPosition = 0.0;
     LoopPoints loop;
 
     // The oracle.
@@ -209,6 +210,7 @@ private:
         playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
         nextGrid = startBeat (at);
         firstGridOfRun = nextGrid;
+        runStartPosition = at;
         running = true;
         startPending = false;
     }
@@ -255,7 +257,9 @@ private:
             if (until >= position)
                 carried = std::max (carried, samples);
         const double tolerance = gridTolerance + std::max (ownSlack, carried * r0);
-        slacks.push_back ({ position + trueAdvance + ownSlack, ownSlack / std::min ({ r0, r1, assumed }) + 2.0 });
+        // (In samples at the slowest rate of the block, and a quarter more: a ramp may slow on
+        // before the host reaches the note.)
+        slacks.push_back ({ position + trueAdvance + ownSlack, 1.25 * ownSlack / std::min ({ r0, r1, assumed }) + 2.0 });
         if (slacks.size() > 64)
             slacks.erase (slacks.begin());
 
@@ -422,7 +426,8 @@ private:
 
         // A move of the host's position right where a start is due (after a wrap the plug-in
         // learns of only in the next block) could undo what makes it one: a block first.
-        if (startPending && (kind == Kind::smallMove || kind == Kind::jump || kind == Kind::loop))
+        // So could one right after a wrap (a jump by the loop's length undoes it).
+        if ((startPending || moved) && (kind == Kind::smallMove || kind == Kind::jump || kind == Kind::loop))
             playingBlock (blockSize());
 
         switch (kind)
@@ -574,6 +579,10 @@ private:
                     if (std::abs (by) < 0.45)
                         by += by < 0.0 ? -1.0 : 1.0;
                 }
+                // Not back onto the position the run started at: a host that gives it again in
+                // the next block is taken as one that repeats its start.
+                if (std::abs (position + by - runStartPosition) < 1.0e-6)
+                    by += by < 0.0 ? -1.0 : 1.0;
                 note ("jump " + number (by));
                 position += by;
                 startPending = true;

@@ -35,13 +35,16 @@ struct FakeHost
     double loopStart = 0.0;
     double loopEnd = 0.0;
     double reportedBpm = 120.0; // what the host tells the plug-in (may be nonsense)
+    double reportOffset = 0.0;  // the position given is off the true one by this (a wobble)
+    double rounding = 0.0;      // the position given is rounded to this many beats
 
     juce::AudioPlayHead::PositionInfo position() const
     {
         juce::AudioPlayHead::PositionInfo info;
         info.setBpm (reportedBpm);
         info.setIsPlaying (playing);
-        info.setPpqPosition (ppq);
+        const double given = ppq + reportOffset;
+        info.setPpqPosition (rounding > 0.0 ? std::round (given / rounding) * rounding : given);
         info.setIsLooping (looping);
         if (looping)
             info.setLoopPoints (juce::AudioPlayHead::LoopPoints { loopStart, loopEnd });
@@ -946,3 +949,306 @@ TEST (HostPlayHeadClock, AfterABypassTheHostsPositionHasRunOnAndTheNextBlockStar
         expected.push_back (s);
     expectNotesAt (rig.noteOnSamples(), expected, "bypassed from 96,000 to 122,400");
 }
+
+//==============================================================================
+// The faults of hosts that play as hosts and musicians do: each shows what the clock must
+// hold to, in both clocks.
+
+// A host that does not split its block at the loop's end gives, in the block after the wrap,
+// the loop's start plus what the block ran past the end. With its loop points the wrap is
+// placed at its sample: every sixteenth plays, none late (one note per beat used to play).
+TEST (HostPlayHeadClock, ALoopThatWrapsInsideABlockPlaysEverySixteenth)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const double loopEnd : { 1.0, 2.0, 4.0 })
+        {
+            const auto context = std::string (clockName (setting)) + ", loop 0:" + std::to_string ((int) loopEnd);
+            ClockRig rig (setting);
+            FakeHost host;
+            host.looping = true;
+            host.loopStart = 0.0;
+            host.loopEnd = loopEnd;
+            rig.run (host, 300000, 512);
+            host.playing = false;
+            rig.block (host, 512);
+            expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 50), context);
+            EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
+        }
+    }
+}
+
+// A host slaved to a clock gives positions off its true timeline by a little, every block:
+// every sixteenth plays once, within the wobble (and 1/512 beat, 47 samples) of the grid. The
+// same for positions rounded to a 96th of a beat. (37 of 40 used to play at ±64 samples,
+// 10 of 40 at ±128, 60 of 160 rounded.)
+TEST (HostPlayHeadClock, AWobblingPositionLosesNoSixteenth)
+{
+    struct Row
+    {
+        const char* name;
+        double wobbleSamples;
+        double rounding;
+        int notes;
+    };
+    const Row rows[] = {
+        { "±64 samples", 64.0, 0.0, 40 },
+        { "±128 samples", 128.0, 0.0, 40 },
+        { "±375 samples", 375.0, 0.0, 40 },
+        { "rounded to 1/96 beat", 0.0, 1.0 / 96.0, 160 },
+    };
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const auto& row : rows)
+        {
+            const auto context = std::string (clockName (setting)) + ", " + row.name;
+            ClockRig rig (setting);
+            FakeHost host;
+            host.rounding = row.rounding;
+            juce::Random random (77);
+            while (rig.elapsed < row.notes * 6000)
+            {
+                host.reportOffset = row.wobbleSamples * (2.0 * random.nextDouble() - 1.0) / 24000.0;
+                rig.block (host, 256);
+            }
+            const auto played = rig.elapsed;
+            host.playing = false;
+            rig.block (host, 256);
+
+            const double tolerance = row.wobbleSamples + row.rounding / 2.0 * 24000.0 + 47.0;
+            const auto actual = rig.noteOnSamples();
+            ASSERT_EQ (actual.size(), (size_t) ((played + 5999) / 6000)) << context;
+            for (size_t i = 0; i < actual.size(); ++i)
+                EXPECT_NEAR (actual[i], 6000.0 * (double) i, tolerance) << context << ", note " << i;
+            EXPECT_TRUE (test::hangingNotes (rig.all).empty()) << context;
+        }
+    }
+}
+
+// A pre-roll, or a project that starts before zero: positions far below zero are positions
+// like any other (beat -99 used to be the clock's mark for none, and every block a jump).
+TEST (HostPlayHeadClock, APreRollFromNegativeBeatsPlaysFromTheFirstBeat)
+{
+    struct Row
+    {
+        double start;
+        double firstNoteSample;
+        int notes;
+    };
+    const Row rows[] = {
+        { -120.0, 0.0, 26 },          // on a beat: from its first sample
+        { -99.0, 0.0, 26 },
+        { -97.1, 0.1 * 24000.0, 26 }, // off the beat: from the next whole beat, -97
+        { -0.5, 12000.0, 24 },
+    };
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const auto& row : rows)
+        {
+            const auto context = std::string (clockName (setting)) + ", from " + std::to_string (row.start);
+            ClockRig rig (setting);
+            FakeHost host;
+            host.ppq = row.start;
+            rig.run (host, 153600, 512);
+            expectNotesAt (rig.noteOnSamples(), grid (row.firstNoteSample, 6000.0, row.notes), context);
+        }
+    }
+}
+
+// One block of damaged tempo automation: the host runs away for a block and comes back. No
+// block writes more than 64 events, no block loops, and the notes are back on the grid within
+// a beat (the next block used to write thousands of events, or never return).
+TEST (HostPlayHeadClock, ARunawayTempoBlockStaysBounded)
+{
+    struct Row
+    {
+        double runaway;
+        int blockSize;
+        double after;
+    };
+    const Row rows[] = {
+        { 1.0e9, 512, 120.0 },  { 1.0e9, 2048, 100.0 }, { 1.0e9, 2048, 97.3 }, { 1.0e9, 2048, 188.0 },
+        { 1.0e4, 512, 120.0 },  { 1.0e5, 512, 120.0 },  { 1.0e6, 512, 120.0 }, { 1.0e300, 512, 120.0 },
+    };
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const auto& row : rows)
+        {
+            const auto context = std::string (clockName (setting)) + ", " + std::to_string (row.runaway) + " bpm, "
+                                 + std::to_string (row.blockSize) + " samples, then " + std::to_string (row.after);
+            ClockRig rig (setting);
+            FakeHost host;
+            rig.run (host, 51200, row.blockSize);
+            host.bpm = host.reportedBpm = row.runaway;
+            rig.block (host, row.blockSize);
+            const auto runawayEnd = rig.elapsed;
+            host.bpm = host.reportedBpm = row.after;
+            const double backAt = host.ppq; // where the host is after the runaway block
+            size_t most = 0;
+            while (rig.elapsed < runawayEnd + 200000)
+                most = std::max (most, rig.block (host, row.blockSize).size());
+            EXPECT_LE (most, 64u) << context;
+
+            // From the next whole beat on (the runaway is a jump), every sixteenth on the grid.
+            const double samplesPerBeat = 60.0 / row.after * 48000.0;
+            const bool inRange = std::isfinite (backAt) && std::abs (backAt) < HostPlayHeadClock::positionLimit;
+            const double firstBeat = inRange ? std::ceil (backAt - 1.0e-4) : 0.0;
+            std::vector<double> expected;
+            for (double b = firstBeat; inRange; b += 0.25)
+            {
+                const double at = (double) runawayEnd + (b - backAt) * samplesPerBeat;
+                if (at >= (double) rig.elapsed)
+                    break;
+                expected.push_back (at);
+            }
+            std::vector<int> after;
+            for (int s : rig.noteOnSamples())
+                if (s >= runawayEnd)
+                    after.push_back (s);
+            if (inRange)
+                expectNotesAt (after, expected, context);
+            else
+                EXPECT_FALSE (after.empty()) << context; // positions out of range: the count runs on
+        }
+    }
+}
+
+// A host that gives the same start position in its first two blocks: the first step plays
+// once (it used to play twice), also where the first block is longer than a step.
+TEST (HostPlayHeadClock, AStartPositionRepeatedInTheFirstTwoBlocksPlaysTheFirstStepOnce)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const int firstBlock : { 64, 512, 8192 })
+        {
+            const auto context = std::string (clockName (setting)) + ", first block " + std::to_string (firstBlock);
+            ClockRig rig (setting);
+            FakeHost host;
+            rig.block (host, firstBlock);
+            host.ppq = 0.0; // the same position again
+            rig.run (host, 48000 + firstBlock, 512);
+            // What the count played in the first block is not played again: no two notes
+            // closer than a step (a repeated first step came a block after the first).
+            const auto notes = rig.noteOnSamples();
+            ASSERT_GE (notes.size(), 2u) << context;
+            EXPECT_EQ (notes.front(), 0) << context;
+            for (size_t i = 1; i < notes.size(); ++i)
+                EXPECT_GE (notes[i] - notes[i - 1], 6000 - 1) << context << ", note " << i;
+        }
+    }
+}
+
+// The host starts off the beat and its positions wobble while the start waits for the beat:
+// the first note is on the beat, and the ones after it stay on the grid (they used to come
+// half a block early until the next stop).
+TEST (HostPlayHeadClock, AWaitForTheBeatThatTheHostMovesStaysOnTheGrid)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const int blockSize : { 512, 2048, 4096 })
+        {
+            const auto context = std::string (clockName (setting)) + ", " + std::to_string (blockSize) + " samples";
+            ClockRig rig (setting);
+            FakeHost host;
+            host.ppq = 0.3;
+            juce::Random random (5);
+            while (rig.elapsed < 240000)
+            {
+                host.reportOffset = 64.0 * (2.0 * random.nextDouble() - 1.0) / 24000.0;
+                rig.block (host, blockSize);
+            }
+            const auto actual = rig.noteOnSamples();
+            ASSERT_FALSE (actual.empty()) << context;
+            for (size_t i = 0; i < actual.size(); ++i)
+                EXPECT_NEAR (actual[i], 0.7 * 24000.0 + 6000.0 * (double) i, 64.0 + 47.0) << context << ", note " << i;
+        }
+    }
+}
+
+// Values no host can really give are not used: a sample rate out of range runs at 44,100, a
+// tempo out of range keeps the last usable one, a position out of range or a loop without a
+// length is as none. Nothing crashes, and the notes stay on the grid.
+TEST (HostPlayHeadClock, EveryValueTheHostGivesIsChecked)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double rate : { nan, inf, -48000.0, 1.0, 1.0e12 })
+    {
+        HostPlayHeadClock::Mode mode {};
+        ClockRig rig (sampleRateSetting, rate);
+        (void) mode;
+        FakeHost host;
+        host.sampleRate = 44100.0;
+        rig.run (host, 30000, 441);
+        expectNotesAt (rig.noteOnSamples(), grid (0.0, 5512.5, 6), "sample rate " + std::to_string (rate));
+    }
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        for (const double bad : { nan, inf, -inf, 1.0e300, 1.0e10 })
+        {
+            const auto context = std::string (clockName (setting)) + ", position " + std::to_string (bad);
+            ClockRig rig (setting);
+            FakeHost host;
+            rig.run (host, 12000, 500);
+            const double truePosition = host.ppq;
+            host.ppq = bad; // one block with a damaged position
+            rig.block (host, 500);
+            host.ppq = truePosition + 500.0 / 24000.0;
+            rig.run (host, 30000, 500);
+            expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 5), context);
+        }
+        for (const auto& loop : { std::pair<double, double> { nan, 4.0 }, { 0.0, inf }, { 4.0, 0.0 }, { 1.0, 1.0 } })
+        {
+            const auto context = std::string (clockName (setting)) + ", loop " + std::to_string (loop.first) + ":"
+                                 + std::to_string (loop.second);
+            ClockRig rig (setting);
+            FakeHost host;
+            host.looping = true;
+            host.loopStart = loop.first;
+            host.loopEnd = loop.second;
+            for (int b = 0; b < 60; ++b)
+            {
+                rig.clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position()));
+                rig.output.clear();
+                rig.clock.advance (500, rig.output, {});
+                for (auto e : test::eventsOf (rig.output))
+                {
+                    e.sample += (int) rig.elapsed;
+                    rig.all.push_back (e);
+                }
+                rig.elapsed += 500;
+                host.ppq += 500.0 / 24000.0;
+            }
+            expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 5), context);
+        }
+    }
+}
+
+// A day of play: the beat times are held in double precision (and the part inside a beat as
+// the player's phase rounds it), so a note after 24 hours is on its sample of the host's grid
+// (single precision put it a sample early after 8.5 minutes, a millisecond after 4.5 hours).
+TEST (HostPlayHeadClock, ADayOfPlayStaysOnTheGrid)
+{
+    ClockRig rig (sampleRateSetting);
+    FakeHost host;
+    constexpr std::int64_t day = 24LL * 3600LL * 48000LL;
+    constexpr int blockSize = 8192;
+    std::int64_t elapsed = 0;
+    std::vector<std::int64_t> lastNotes;
+    juce::MidiBuffer& output = rig.output;
+    while (elapsed < day + 48000)
+    {
+        output.clear();
+        rig.clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (host.position()));
+        rig.clock.advance (blockSize, output, {});
+        if (elapsed >= day - 48000)
+            for (const auto metadata : output)
+                if (metadata.getMessage().isNoteOn())
+                    lastNotes.push_back (elapsed + metadata.samplePosition);
+        elapsed += blockSize;
+        host.advance (blockSize);
+    }
+    ASSERT_GE (lastNotes.size(), 15u); // about two seconds: fifteen sixteenths at least
+    for (const auto sample : lastNotes)
+        EXPECT_NEAR ((double) (sample % 6000), (sample % 6000) > 3000 ? 6000.0 : 0.0, 1.0) << "note at " << sample;
+}
+
