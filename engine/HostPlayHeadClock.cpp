@@ -248,7 +248,7 @@ double HostPlayHeadClock::measuredRate (int numSamples) const noexcept
     // A host may give the right positions but another tempo than they move at (through a ramp
     // Ardour gives the ramp's first tempo). Where its last positions lie on a smooth curve
     // (a parabola: a steady tempo or an even ramp) to within a rounding, and that curve moves
-    // at another rate than the tempo, the block runs at the curve's rate at its middle. A
+    // at another rate than the tempo, the block runs at the curve's rate at its start. A
     // wobble or a coarse rounding of the positions lies off any such curve and leaves the
     // tempo. Looked at only where the positions have left the count.
     if (!hostOffTheCount || anchorsHeld <= minFitAnchors || anchors[(size_t) newestAnchor].sample != samplesPlayed)
@@ -303,8 +303,8 @@ double HostPlayHeadClock::measuredRate (int numSamples) const noexcept
     }
 
     const double tempoRate = tempoBpm / 60.0 / sampleRate;
-    const double middle = 0.5 * numSamples * scale;
-    const double rate = (b + 2.0 * c * middle) * scale;
+    // The curve's rate at the block's first sample: not carried further, where a ramp may end.
+    const double rate = b * scale;
     if (!(rate > 0.5 * tempoRate && rate < 2.0 * tempoRate) || std::abs (rate - tempoRate) < 0.001 * tempoRate)
         return 0.0;
     return rate;

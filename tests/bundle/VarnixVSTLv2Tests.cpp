@@ -1280,6 +1280,7 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
     const Event events[] = {
         { "a jump forward by a beat and a quarter", 120000, 30000, false },
         { "a jump back past two beats", 120000, -50000, false },
+        // Less than a step: the host playing on, on its grid (no start).
         { "a jump of one block (a dropout) at block 280", 280 * 512, 512, false },
         { "a jump of two blocks at block 280", 280 * 512, 1024, false },
         { "a locate to a sample on no step", 120000, 150256 - 120000, false },
@@ -1329,8 +1330,19 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
             for (const auto s : plainNotes)
                 if (s < before)
                     expected.push_back (s);
-            for (const auto s : from (referenceNotes, 0, event.sample))
-                expected.push_back (s);
+            const bool playsOn = !event.bypass && std::abs (event.frames) < 6000;
+            if (playsOn)
+            {
+                // A move of less than a step: the host's sixteenths from the event on.
+                for (long long s = event.sample; s < length; ++s)
+                    if ((s + event.frames) % 6000 == 0)
+                        expected.push_back (s);
+            }
+            else
+            {
+                for (const auto s : from (referenceNotes, 0, event.sample))
+                    expected.push_back (s);
+            }
             ASSERT_GT (expected.size(), 20u);
             EXPECT_EQ (notes, expected) << result.output;
             EXPECT_TRUE (hangingNotes (played).empty()) << result.output;

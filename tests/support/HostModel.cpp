@@ -125,7 +125,14 @@ private:
     double nextGrid = 0.0;  // the next grid point to play
     double lastSlack = 0.0; // beats the last block's tempo misplaced its positions by
     double endCap = std::numeric_limits<double>::infinity(); // the host wraps here (a split block's end)
-    std::vector<std::pair<double, double>> slacks; // (up to which position, samples) of recent blocks
+    /** What a recent block's reports or tempo may misplace notes by, up to which position. */
+    struct Slack
+    {
+        double until = 0.0;   // the host's position up to which it holds
+        double beats = 0.0;   // how far ahead of or behind the host a plug-in may be
+        double minRate = 0.0; // the slowest rate (beats per sample) of the host since
+    };
+    std::vector<Slack> slacks;
 
     static std::string number (double value)
     {
@@ -249,17 +256,20 @@ private:
         if (startsHere)
             slacks.clear();
         // So does a wobble: a plug-in a wobble ahead plays a grid point beyond the block in it.
-        // (Carried in samples: the note is misplaced at the rate of the block that misplaced it.)
-        // Without a position the count carries the last one's error on.
+        // (Carried in samples at the slowest rate the host has moved at since: the host takes
+        // that long to reach the note.) Without a position the count carries the last one's
+        // error on.
         const double ownSlack = wobble + rounding / 2.0 + slack + (block.ppq ? 0.0 : reportError);
-        double carried = lastSlack / r0;
-        for (const auto& [until, samples] : slacks)
-            if (until >= position)
-                carried = std::max (carried, samples);
-        const double tolerance = gridTolerance + std::max (ownSlack, carried * r0);
-        // (In samples at the slowest rate of the block, and a quarter more: a ramp may slow on
-        // before the host reaches the note.)
-        slacks.push_back ({ position + trueAdvance + ownSlack, 1.25 * ownSlack / std::min ({ r0, r1, assumed }) + 2.0 });
+        const double slowest = std::min ({ r0, r1, assumed });
+        double carriedSamples = lastSlack / slowest;
+        for (auto& entry : slacks)
+        {
+            entry.minRate = std::min ({ entry.minRate, r0, r1 });
+            if (entry.until >= position)
+                carriedSamples = std::max (carriedSamples, entry.beats / entry.minRate + 2.0);
+        }
+        const double tolerance = gridTolerance + std::max (ownSlack, carriedSamples * std::max (r0, r1));
+        slacks.push_back ({ position + trueAdvance + ownSlack, ownSlack, slowest });
         if (slacks.size() > 64)
             slacks.erase (slacks.begin());
 
@@ -284,7 +294,7 @@ private:
             // The host stands still through this block, and gives its position again in the next:
             // a plug-in's count runs ahead of it by the block.
             moved = true;
-            slacks.push_back ({ position + n * r0, (double) n + 2.0 });
+            slacks.push_back ({ position + n * r0, n * r0, r0 });
             lastSlack = 0.0;
             timeline.blocks.push_back (block);
             sample += n;
@@ -312,7 +322,7 @@ private:
             else
             {
                 // Nothing tells the plug-in of the wrap before the next block.
-                unjudged (sample + (std::int64_t) std::floor (wrapAt), sample + n);
+                unjudged (sample + (std::int64_t) std::ceil (wrapAt), sample + n);
                 running = false;
                 startPending = true;
             }
@@ -345,6 +355,15 @@ private:
         lastOwnSlack = ownSlack + std::max (r0, r1); // and a grid point after the block's last sample
         timeline.blocks.push_back (block);
         sample += n;
+    }
+
+    /** A wobble that begins now may misplace the grid points the host just passed as well: the
+        plug-in, behind by the last block's wobble, may reach them only in the next blocks. */
+    void widenRecentNotes (double beats)
+    {
+        const double r = rate();
+        for (auto e = timeline.expected.rbegin(); e != timeline.expected.rend() && e->sample >= (double) sample - 2.0 * beats / r - e->toleranceSamples; ++e)
+            e->toleranceSamples = std::max (e->toleranceSamples, (beats + lastOwnSlack + gridTolerance) / r + 1.5);
     }
 
     /** The run ends (a stop, a bypass, a jump): a grid point the host passed just before, within
@@ -442,6 +461,7 @@ private:
                 // beat and below the step, as a real host's.
                 wobble = random.uniform (0.001, 0.0156);
                 note ("wobble " + number (wobble));
+                widenRecentNotes (wobble);
                 playBeats (random.uniform (1.0, 4.0));
                 wobble = 0.0;
                 break;
@@ -452,6 +472,7 @@ private:
                 const double roundings[] = { 1.0 / 96.0, 1.0 / 960.0, 1.0 / 1920.0 };
                 rounding = roundings[random.integer (0, 2)];
                 note ("rounding " + number (rounding));
+                widenRecentNotes (rounding / 2.0);
                 playBeats (random.uniform (1.0, 4.0));
                 rounding = 0.0;
                 break;
@@ -499,7 +520,9 @@ private:
                     // The host's report is damaged; the host plays on at its tempo.
                     damagedBpm = damaged[random.integer (0, 6)];
                     note ("damaged tempo " + number (*damagedBpm));
-                    playingBlock (blockSize());
+                    // (Before any usable tempo a plug-in runs at its own: the block short
+                    // enough that this stays a small move.)
+                    playingBlock (blockSizeForSlack (std::abs (bpm - lastUsableBpm) / 60.0 / timeline.sampleRate));
                 }
                 else
                 {
@@ -541,8 +564,8 @@ private:
                 double ahead = 0.0;
                 for (auto& entry : slacks)
                 {
-                    entry.first += std::max (0.0, by);
-                    ahead = std::max (ahead, entry.second * rate());
+                    entry.until += std::max (0.0, by);
+                    ahead = std::max (ahead, entry.beats);
                 }
                 if (by < 0.0)
                 {
