@@ -183,7 +183,8 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --jump S:N           at sample S the transport moves on by N frames (back when N < 0), as
                        a locate or a dropout does (repeatable)
   --position-at-changes  time:Position only in the first block, where the transport starts
-                       or stops and after a jump, as jalv sends it (default: every block)
+                       or stops, after a jump, a loop's wrap or a tempo change, as jalv sends
+                       it (default: every block)
   --position-as-bars   time:Position gives the musical position as time:bar and time:barBeat
                        (with beatUnit and beatsPerBar) and no time:beat, as some hosts send
                        it (default: time:beat too)
