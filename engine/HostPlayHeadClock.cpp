@@ -506,10 +506,16 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
                 if (position < releasePosition - beatRounding)
                     continue;
                 waitingForStart = false;
-                // The first tick is on the beat, even where the position came to it rounded.
-                player.tick ((float) (std::max (0.0, position - releasePosition)), output, s);
+                // A position a rounding below the beat is on it: the count goes on from the beat
+                // (a host's grid of whole samples stays on its samples).
+                if (position < releasePosition)
+                {
+                    base += releasePosition - position;
+                    expectedPosition += releasePosition - position;
+                }
+                player.tick ((float) phaseOf (std::max (position, releasePosition)), output, s);
                 hasPlayed = true;
-                playedTo = position;
+                playedTo = std::max (position, releasePosition);
                 ++s;
                 break;
             }

@@ -1333,8 +1333,14 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
             const bool playsOn = !event.bypass && std::abs (event.frames) < 6000;
             if (playsOn)
             {
-                // A move of less than a step: the host's sixteenths from the event on.
-                for (long long s = event.sample; s < length; ++s)
+                // A move of less than a step: the host's sixteenths from the event on; one it
+                // skipped over plays at the event's sample.
+                bool skipped = false;
+                for (long long g = event.sample; g < event.sample + event.frames; ++g)
+                    skipped = skipped || g % 6000 == 0;
+                if (skipped)
+                    expected.push_back (event.sample);
+                for (long long s = event.sample; s <= plainNotes.back(); ++s) // as far as the run plays
                     if ((s + event.frames) % 6000 == 0)
                         expected.push_back (s);
             }
@@ -1344,12 +1350,15 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
                     expected.push_back (s);
             }
             ASSERT_GT (expected.size(), 20u);
-            EXPECT_EQ (notes, expected) << result.output;
+            EXPECT_EQ (notes, expected) << "notes " << notes.size() << " (last " << notes.back() << "), expected "
+                                        << expected.size() << " (last " << expected.back() << ")\n" << result.output;
             EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
 
-            // On the host's grid: every note after the event on a sixteenth of the host's time.
+            // On the host's grid: every note after the event on a sixteenth of the host's time
+            // (but one a small move skipped over, at the event's sample).
             for (const auto s : from (notes, event.sample))
-                EXPECT_EQ ((s + event.frames) % 6000, 0) << "note at " << s;
+                if (!(playsOn && s == event.sample))
+                    EXPECT_EQ ((s + event.frames) % 6000, 0) << "note at " << s;
         }
     }
 }

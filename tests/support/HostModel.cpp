@@ -208,7 +208,7 @@ private:
         // A grid point a hair beyond a split block's end, where the host wraps: a plug-in
         // may take the last sample's position as on it (the rounding of a phase).
         if (endCap < std::numeric_limits<double>::infinity() && nextGrid == endCap
-            && pos + (std::ceil (count) - 1.0) * r >= endCap - 1.0e-6)
+            && pos + (std::ceil (count) - 1.0) * r >= endCap - 1.0e-5)
             expect (nextGrid, blockStart + from + std::ceil (count) - 1.0, tolerance, r, true);
     }
 
@@ -647,6 +647,11 @@ private:
                                 playingBlock (n);
                                 endCap = std::numeric_limits<double>::infinity();
                                 wrapAtEnd = false;
+                                // The block's last sample a rounding from the loop's end: a plug-in
+                                // may take the wrap there, and the loop's start a sample early.
+                                const double lastPosition = position - rate();
+                                if (loopPointsGiven && lastPosition >= loop.end - 1.0e-5 && startBeat (loop.start) == loop.start)
+                                    expect (loop.start, (double) sample - 1.0, gridTolerance, rate(), true);
                             }
                             // The wrap's sample lies inside the last sample when toEnd is not whole.
                             const double over = position - loop.end;

@@ -118,21 +118,26 @@ model::Verdict playTimeline (const model::Timeline& timeline, int transportSetti
 
 void runSeeds (std::uint64_t first, int count, const model::Options& options)
 {
-    int failures = 0;
-    for (const auto seed : model::seedsToRun (first, count))
+    // Every seed runs; the first five failures are told in full.
+    int failures = 0, failedSeeds = 0;
+    const auto seeds = model::seedsToRun (first, count);
+    for (const auto seed : seeds)
     {
         const auto timeline = model::makeTimeline (seed, options);
+        bool failed = false;
         for (const int setting : { 1, 2 })
         {
             const auto verdict = playTimeline (timeline, setting);
             if (!verdict)
             {
-                ADD_FAILURE() << (setting == 1 ? "sample-rate clock, " : "time-code clock, ") << verdict.failure;
-                if (++failures >= 5)
-                    return;
+                failed = true;
+                if (++failures <= 5)
+                    ADD_FAILURE() << (setting == 1 ? "sample-rate clock, " : "time-code clock, ") << verdict.failure;
             }
         }
+        failedSeeds += failed ? 1 : 0;
     }
+    EXPECT_EQ (failedSeeds, 0) << failedSeeds << " of " << seeds.size() << " seeds failed";
 }
 } // namespace
 
