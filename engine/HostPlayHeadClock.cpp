@@ -198,7 +198,10 @@ void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
     if (start || jumped || wrappedAtStart)
     {
         blocksSinceStart = 0;
-        startPositionGiven = positionGiven;
+        // Only a host that starts its transport (or ends a bypass) may give its first position
+        // again in the next block; after a jump or a wrap the same position again is the host
+        // there again (a loop pass one block long), which plays anew.
+        startPositionGiven = positionGiven && start;
         startGivenPosition = givenPosition;
     }
     ++blocksSinceStart;

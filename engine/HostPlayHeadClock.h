@@ -179,7 +179,7 @@ private:
     bool hasPlayed = false;       // playedTo holds the host position of the last tick
     double playedTo = 0.0;
     int blocksSinceStart = 0;
-    double startGivenPosition = 0.0; // the position the host gave as the run started
+    double startGivenPosition = 0.0; // the position the host gave as its transport started
     bool startPositionGiven = false;
 
     // Held notes ("note on").

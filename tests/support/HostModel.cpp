@@ -117,6 +117,15 @@ private:
     double playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
     double firstGridOfRun = 0.0;
     double runStartPosition = 0.0;
+    // The run as a plug-in counts its blocks: the position its first block gave, and how many
+    // blocks it has had (none: no run, after a stop, a bypass or a runaway block).
+    std::optional<double> runFirstPpq;
+    int runBlocks = 0;
+    bool transportStartPending = true; // the start to come is the transport's (or a bypass's end)
+    bool runFromTransportStart = false;
+    bool runStartsNextBlock = false; // a split wrap with loop points: the next block starts a run
+    int lastBlockSize = 0;
+    double lastAssumedRate = 0.0;
     LoopPoints loop;
 
     // The oracle.
@@ -230,7 +239,7 @@ private:
         block.firstSample = sample;
         block.numSamples = n;
         block.isPlaying = true;
-        const bool startsHere = startPending;
+        bool startsHere = startPending;
         // A host that gives no position in every block gives one where its transport changes.
         if (!positionsMissing || startsHere || moved)
         {
@@ -239,6 +248,34 @@ private:
         }
         moved = false;
         block.bpm = damagedBpm.has_value() ? damagedBpm : std::optional<double> (reportedBpm);
+
+        // A host that gives the position its transport started at again, in the run's second
+        // block, has not moved (the rules: a host repeating its start position): no start. What a
+        // plug-in counted into the last block is not played again; it plays on from the first
+        // grid point beyond it. After a jump or a wrap the same position again is the host there
+        // again (a wrap without loop points one block long): a start, played anew.
+        if (startsHere && runBlocks == 1 && runFromTransportStart && runFirstPpq.has_value() && block.ppq.has_value()
+            && *block.ppq == *runFirstPpq)
+        {
+            note ("the run's start position again in its second block: no start");
+            startsHere = false;
+            startPending = false;
+            running = true;
+            const double counted = *runFirstPpq + (lastBlockSize - 1) * lastAssumedRate;
+            nextGrid = std::max (nextGrid, std::floor (counted / step) * step + step);
+        }
+        if (startsHere || runStartsNextBlock)
+        {
+            runFirstPpq = block.ppq;
+            runBlocks = 0;
+            runFromTransportStart = startsHere && transportStartPending;
+            runStartsNextBlock = false;
+        }
+        if (startsHere)
+            transportStartPending = false;
+        ++runBlocks;
+        lastBlockSize = n;
+
         if (usableTempo (block.bpm) > 0.0)
             lastUsableBpm = *block.bpm;
         block.isLooping = looping && loopPointsGiven;
@@ -248,6 +285,7 @@ private:
 
         const double r0 = rate();
         const double assumed = lastUsableBpm / 60.0 / timeline.sampleRate;
+        lastAssumedRate = assumed;
         const double r1 = changeAt > 0 ? newBpm / 60.0 / timeline.sampleRate : r0;
         const double trueAdvance = changeAt > 0 ? changeAt * r0 + (n - changeAt) * r1 : n * r0;
         const double slack = std::abs (trueAdvance - n * assumed);
@@ -321,6 +359,12 @@ private:
             }
             else
             {
+                // A grid point a rounding beyond the last whole sample before the wrap (the loop's
+                // end on the grid, say): a plug-in may take that sample's position as on it (a start
+                // released a rounding below its beat), before it can know of the wrap.
+                const double lastSample = std::ceil (wrapAt) - 1.0;
+                if (running && lastSample >= 0.0 && nextGrid <= position + lastSample * r0 + 1.0e-5)
+                    expect (nextGrid, (double) sample + lastSample, tolerance, r0, true);
                 // Nothing tells the plug-in of the wrap before the next block.
                 unjudged (sample + (std::int64_t) std::ceil (wrapAt), sample + n);
                 running = false;
@@ -380,6 +424,8 @@ private:
     void stoppedBlocks (int count, bool bypassed = false)
     {
         endOfRun();
+        runFirstPpq.reset();
+        transportStartPending = true;
         for (int i = 0; i < count; ++i)
         {
             HostBlock block;
@@ -542,6 +588,7 @@ private:
                     block.bpm = fast;
                     timeline.blocks.push_back (block);
                     unjudged (sample, sample + n);
+                    runFirstPpq.reset();
                     position += n * fast / 60.0 / timeline.sampleRate;
                     sample += n;
                     running = false;
@@ -661,6 +708,7 @@ private:
                             {
                                 startPending = false;
                                 running = true;
+                                runStartsNextBlock = true; // the wrap starts the run anew
                                 nextGrid = startBeat (loop.start);
                                 firstGridOfRun = nextGrid;
                                 playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
@@ -710,6 +758,8 @@ private:
                 block.numSamples = 0;
                 block.bpm = reportedBpm;
                 timeline.blocks.push_back (block);
+                runFirstPpq.reset();
+                transportStartPending = true;
                 running = false;
                 startPending = true;
                 lastSlack = 0.0;

@@ -18,10 +18,15 @@
 // - A move of the host's position by less than a step (a quarter beat) either way is no start:
 //   what it skips over forward is played late, at the block's first sample; what it goes back
 //   over is not played again.
+// - A host that gives the position its transport started at (or a bypass ended at) again, in
+//   the run's second block, has not moved: no start; what a plug-in counted into the run's
+//   first block is not played again. After a jump or a wrap the same position again is the
+//   host there again: a start.
 // - A wrap the host gives the loop points of, or splits its block at, is a start at the loop's
 //   start on the wrap's sample. A wrap inside a block without loop points cannot be known
 //   until the next block: what the plug-in plays from the wrap to the block's end is not
-//   judged, and the next block is a start where the host then is.
+//   judged, and the next block is a start where the host then is. A grid point a rounding
+//   beyond the last sample before such a wrap may come on that sample.
 // - A block in which the host really ran at a runaway tempo is not judged; the next block is a
 //   start where the host then is.
 //

@@ -146,6 +146,35 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
     runSeeds (1, 2000, {});
 }
 
+// Seeds the long run found, each for a case the rules decide and the model once judged wrongly.
+TEST (HostModel, NamedSeedsPlayEverySixteenthOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint64_t seed;
+    };
+    const Case cases[] {
+        // A loop without loop points, each pass one split block, gives the position the wrap
+        // started the run at again in its second block: the host is there again, and every pass
+        // plays its sixteenths (only a transport start repeated is no move).
+        { "a wrap without loop points one block long plays every pass", 1069244 },
+        // A start waiting for the beat at a loop's end is released a rounding below it on the last
+        // sample before a wrap without loop points, which the plug-in cannot know of.
+        { "a start released a rounding before a wrap without loop points at the beat", 1078590 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto timeline = model::makeTimeline (c.seed);
+        for (const int setting : { 1, 2 })
+        {
+            const auto verdict = playTimeline (timeline, setting);
+            EXPECT_TRUE (verdict.passed) << c.what << ", " << (setting == 1 ? "sample-rate clock, " : "time-code clock, ")
+                                         << verdict.failure;
+        }
+    }
+}
+
 // The long run: ctest -L long (see tests/CMakeLists.txt).
 TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
 {
