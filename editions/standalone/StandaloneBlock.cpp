@@ -82,6 +82,10 @@ void StandaloneEdition::prepareToPlay (double newSampleRate, int maximumBlockSiz
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
 
+    // The host activates the plug-in: while it was not, keys may have been released and
+    // pressed again without the plug-in seeing them.
+    keysTaken = {};
+
     hostClock.prepare (newSampleRate, maximumBlockSize, sequencerTransportMode().load());
 }
 
@@ -185,11 +189,41 @@ void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexc
 
         const int s = event.samplePosition;
         const int kind = m.kind();
+        const bool noteOff = kind == 0x80 || (kind == 0x90 && m.data2 == 0);
+
+        // A key the plug-in took is its own until its note-off. The note-off of a key it
+        // never took (pressed while the host had deactivated the plug-in, the note-on gone
+        // by it to what follows) passes through whatever the thru settings say, so that
+        // the note ends behind the plug-in too.
+        bool noteOffNeverTaken = false;
+
+        if (m.isNoteMessage())
+        {
+            const int key = (m.channel() - 1) * 128 + m.data1;
+            auto& word = keysTaken[(size_t)(key >> 6)];
+            const auto bit = (std::uint64_t)1 << (key & 63);
+
+            if (noteOff)
+            {
+                noteOffNeverTaken = (word & bit) == 0 && !thru.isSounding (m.channel(), m.data1);
+                word &= ~bit;
+            }
+            else
+            {
+                word |= bit;
+            }
+        }
 
         // The note-offs of a host start belong to notes played before it: they reach
-        // neither the keyboard nor, unless they end a thru note that went out, the output.
-        if (hostStarted && (kind == 0x80 || (kind == 0x90 && m.data2 == 0)))
+        // neither the keyboard nor, unless they end a thru note that went out or their key
+        // was never the plug-in's, the output.
+        if (hostStarted && noteOff)
+        {
+            if (noteOffNeverTaken)
+                thru.mark (index, MidiThruOutput::passes);
+
             continue;
+        }
 
         bool mapped = false;
         bool toKeyboard = true;
@@ -263,7 +297,7 @@ void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexc
             passes = kinds[thruCc] != 0 && consumedPasses;
 
         // The channel flags pick which of the host's channels pass at all.
-        if (passes && settings.channels[m.channel() - 1] != 0)
+        if ((passes && settings.channels[m.channel() - 1] != 0) || noteOffNeverTaken)
             marks |= MidiThruOutput::passes;
 
         thru.mark (index, marks);

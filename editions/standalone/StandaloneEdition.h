@@ -5,6 +5,7 @@
 #include "processor/StandaloneHost.h"
 #include "processor/StandaloneHostOwner.h"
 
+#include <array>
 #include <cstdint>
 
 namespace varnix
@@ -78,6 +79,13 @@ private:
     // clock afterwards in the same block.
     int firstNoteOnSample = 0;
     std::uint8_t stopRequested = 0;
+
+    /** The keys (channel and note) whose note-on the plug-in took in a block it played and
+        whose note-off it has not had yet: bit (channel - 1) * 128 + note. A note-off of any
+        other key belongs to a note-on the host sent where the plug-in did not see it (while
+        it had deactivated the plug-in) and passes through. Audio thread only; emptied by
+        prepareToPlay, with which the host activates the plug-in again. */
+    std::array<std::uint64_t, 32> keysTaken {};
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     HostPlayHeadClock hostClock;

@@ -2,7 +2,12 @@
 // every input the host gives it into MIDI (see probe/ProbePlugin.cpp).
 #include "HostRunner.h"
 
+#include "tools/HostTimeline.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <set>
 
 using namespace bundletest;
 
@@ -157,6 +162,159 @@ TEST_F (HostTool, PlayHeadPositionTempoAndLoop)
     auto none = runHost (VARNIX_BUNDLE_PROBE, { "--no-playhead", "--samples", "48000" });
     ASSERT_EQ (none.exitCode, 0) << none.output;
     EXPECT_TRUE (outEvents (none, "B2").empty()) << none.output;
+}
+
+TEST_F (HostTool, TempoChangesStartABlockAtTheirSampleAndALoopGoesWithOrWithoutItsPoints)
+{
+    // 120 bpm at 48000 Hz, blocks of 12000 samples; 90 bpm from sample 30000 (inside the third
+    // block, which ends there), 1e9 bpm for the block from 36000, 60 bpm from 48000 on.
+    auto result = runHost (VARNIX_BUNDLE_PROBE, { "--sample-rate", "48000", "--block-size", "12000", "--samples", "72000",
+                                                  "--tempo", "120", "--tempo-at", "30000:90", "--tempo-at", "36000:1e9",
+                                                  "--tempo-at", "48000:60" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (outEvents (result, "B2 20"), std::vector<OutEvent> ({ { "0", "B2 20 78" },
+                                                                     { "12000", "B2 20 78" },
+                                                                     { "24000", "B2 20 78" },
+                                                                     { "30000", "B2 20 5A" },
+                                                                     { "36000", "B2 20 7F" },
+                                                                     { "48000", "B2 20 3C" },
+                                                                     { "60000", "B2 20 3C" } }));
+    // The position: 1.25 beats at 30000, 1.25 + 6000 samples at 90 bpm = 1.4375 at 36000,
+    // then 12000 samples at 1e9 bpm on top (4,166,666.67 beats), & 0x7f.
+    const auto at48000 = 1.4375 + 12000.0 * 1.0e9 / (60.0 * 48000.0);
+    const auto at60000 = at48000 + 0.25;
+    EXPECT_EQ (outEvents (result, "B2 1E"),
+               std::vector<OutEvent> ({ { "0", "B2 1E 00" },
+                                        { "12000", "B2 1E 00" },
+                                        { "24000", "B2 1E 01" },
+                                        { "30000", "B2 1E 01" },
+                                        { "36000", "B2 1E 01" },
+                                        { "48000", juce::String::formatted ("B2 1E %02X", (int) std::floor (at48000) & 0x7f).toStdString() },
+                                        { "60000", juce::String::formatted ("B2 1E %02X", (int) std::floor (at60000) & 0x7f).toStdString() } }));
+
+    // A loop from quarter note 8 to 9: the position wraps, with the loop's points or without.
+    for (const bool points : { true, false })
+    {
+        SCOPED_TRACE (points ? "with loop points" : "without loop points");
+        juce::StringArray options { "--sample-rate", "48000", "--block-size", "5000", "--samples", "48000",
+                                    "--tempo", "120", "--position", "8", "--loop", "8:9" };
+        if (!points)
+            options.add ("--loop-without-points");
+        auto looping = runHost (VARNIX_BUNDLE_PROBE, options);
+        ASSERT_EQ (looping.exitCode, 0) << looping.output;
+        const auto positions = outEvents (looping, "B2 1E");
+        // The loop's end is no block's start: the blocks stay 5000 samples long.
+        ASSERT_EQ (positions.size(), 10u) << looping.output;
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            EXPECT_EQ (positions[i].sample, std::to_string (5000 * i));
+            EXPECT_EQ (positions[i].bytes, "B2 1E 08") << "at " << positions[i].sample;
+        }
+        // The plug-in reads the loop's points through the VST3 process context's cycle.
+        EXPECT_EQ (outEvents (looping, "B2 21").front().bytes, points ? "B2 21 7F" : "B2 21 00");
+        EXPECT_EQ (outEvents (looping, "B2 22").size(), points ? 10u : 0u);
+        EXPECT_EQ (outEvents (looping, "B2 23").size(), points ? 10u : 0u);
+        if (points)
+        {
+            EXPECT_EQ (outEvents (looping, "B2 22").front().bytes, "B2 22 20");
+            EXPECT_EQ (outEvents (looping, "B2 23").front().bytes, "B2 23 24");
+        }
+    }
+}
+
+TEST_F (HostTool, ADeactivatedPluginIsNotCalledAndItsMidiGoesBy)
+{
+    // Blocks of 12000 samples; the host deactivates the plug-in from 20000 to 40000 (blocks
+    // start at both). The probe reports the position with every block it is called for.
+    auto result = runHost (VARNIX_BUNDLE_PROBE, { "--sample-rate", "48000", "--block-size", "12000", "--samples", "60000",
+                                                  "--deactivate", "20000:40000", "--midi-in", "10000:90 3C 64",
+                                                  "--midi-in", "30000:90 3D 64", "--midi-in", "45000:80 3D 00" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    std::vector<std::string> called;
+    for (const auto& event : outEvents (result, "B2 1F"))
+        called.push_back (event.sample);
+    EXPECT_EQ (called, (std::vector<std::string> { "0", "12000", "40000", "52000" }));
+    EXPECT_EQ (outEvents (result, "9"), std::vector<OutEvent> ({ { "10000", "90 3C 64" }, { "30000", "90 3D 64" } }));
+    EXPECT_EQ (outEvents (result, "8"), std::vector<OutEvent> ({ { "45000", "80 3D 00" } }));
+}
+
+// The timeline both test hosts play (tools/HostTimeline.h).
+
+TEST (HostTimeline, TempoChangesMoveTheBeatsFromTheirSampleAndAnUnusableTempoIsGivenAsItIs)
+{
+    hosttime::Transport transport; // 120 bpm at 48 kHz: 24000 samples a beat
+    transport.tempoChanges = { { 24000, 60.0 },  { 48000, std::nan ("") }, { 72000, 240.0 },
+                               { 96000, 1.0e9 }, { 96001, 120.0 },         { 120001, 0.0 } };
+    transport.sortChanges();
+
+    const auto at = [&] (long long sample) { return hosttime::positionAt (transport, sample); };
+    EXPECT_DOUBLE_EQ (at (24000).beats, 1.0);
+    EXPECT_EQ (at (24000).tempo, 60.0);
+    EXPECT_DOUBLE_EQ (at (48000).beats, 1.5);
+    EXPECT_TRUE (std::isnan (at (48000).tempo));
+    // No number: the beats go on at 60 bpm.
+    EXPECT_DOUBLE_EQ (at (72000).beats, 2.0);
+    EXPECT_DOUBLE_EQ (at (84000).beats, 3.0);
+    // One sample at 1e9 bpm, then 120 again; 0 bpm given, the beats going on at 120.
+    const auto runaway = 1.0e9 / (60.0 * 48000.0);
+    EXPECT_DOUBLE_EQ (at (96001).beats, 4.0 + runaway);
+    EXPECT_DOUBLE_EQ (at (120001).beats, 5.0 + runaway);
+    EXPECT_EQ (at (120001).tempo, 0.0);
+    EXPECT_DOUBLE_EQ (at (144001).beats, 6.0 + runaway);
+    EXPECT_EQ (at (144001).frame, 144001);
+}
+
+TEST (HostTimeline, AWobbleStaysWithinItsBoundsComesFromItsSeedAndLeavesTheTimelineAlone)
+{
+    hosttime::Transport transport;
+    transport.wobbleSamples = 64;
+    transport.wobbleSeed = 7;
+    auto other = transport;
+    other.wobbleSeed = 8;
+
+    std::set<long long> seen;
+    int differing = 0;
+    EXPECT_EQ (hosttime::positionAt (transport, 0).wobble, 0);
+    for (long long sample = 256; sample < 256 * 2000; sample += 256)
+    {
+        const auto position = hosttime::positionAt (transport, sample);
+        EXPECT_LE (std::llabs (position.wobble), 64);
+        EXPECT_EQ (position.frame, sample + position.wobble);
+        EXPECT_NEAR (position.beats, (double) (sample + position.wobble) / 24000.0, 1e-9);
+        EXPECT_EQ (hosttime::positionAt (transport, sample).wobble, position.wobble);
+        differing += hosttime::positionAt (other, sample).wobble != position.wobble ? 1 : 0;
+        seen.insert (position.wobble);
+    }
+    // Both ways, out to the bounds, and another seed another wobble.
+    EXPECT_EQ (*seen.begin(), -64);
+    EXPECT_EQ (*seen.rbegin(), 64);
+    EXPECT_GT (differing, 1900);
+}
+
+TEST (HostTimeline, ALoopWrapsTheBeatsAndTheFramesBackByWholeLoopsAndJumpsAndAStopMoveTheTimeline)
+{
+    hosttime::Transport transport;
+    transport.loop = std::make_pair (0.0, 1.0);
+    const auto wrapped = hosttime::positionAt (transport, 3 * 24000 + 512);
+    EXPECT_NEAR (wrapped.beats, 512.0 / 24000.0, 1e-12);
+    EXPECT_EQ (wrapped.frame, 512);
+    EXPECT_EQ (wrapped.loopsWrapped, 3);
+    EXPECT_DOUBLE_EQ (hosttime::positionAt (transport, 23999).beats, 23999.0 / 24000.0);
+
+    hosttime::Transport moving;
+    moving.startBeats = -120.0;
+    moving.startFrame = -2880000;
+    moving.jumps = { { 10000, 5000 }, { 40000, -1000 } };
+    moving.stopSample = 30000;
+    moving.sortChanges();
+    EXPECT_DOUBLE_EQ (hosttime::positionAt (moving, 9999).beats, -120.0 + 9999.0 / 24000.0);
+    EXPECT_DOUBLE_EQ (hosttime::positionAt (moving, 10000).beats, -120.0 + 15000.0 / 24000.0);
+    EXPECT_EQ (hosttime::positionAt (moving, 10000).frame, -2880000 + 15000);
+    // Stopped, it stays where it stopped; a jump after the stop moves nothing.
+    const auto stopped = hosttime::positionAt (moving, 50000);
+    EXPECT_FALSE (stopped.playing);
+    EXPECT_DOUBLE_EQ (stopped.beats, -120.0 + 35000.0 / 24000.0);
+    EXPECT_TRUE (hosttime::positionAt (moving, 29999).playing);
 }
 
 TEST_F (HostTool, StopAtEndsABlockThereAndKeepsThePosition)

@@ -403,7 +403,8 @@ TEST_F (VarnixStandalone, ShortNotesPlayedIntoAStartingTransportPassThruWithThei
     ASSERT_TRUE (writeHostState (file ("thru.bin"), wrapXml (values)));
 
     // Four short notes inside the block in which the host starts, on channels 1 and 2, and
-    // before them the note-off of a note played before the start, which stays dropped.
+    // before them the note-off of a key pressed before the plug-in ran, which it never took:
+    // that passes through too (the note-offs of the keys it took stay dropped at a start).
     for (const int start : { 0, 4800 })
     {
         SCOPED_TRACE ("the transport starts at sample " + juce::String (start));
@@ -436,7 +437,7 @@ TEST_F (VarnixStandalone, ShortNotesPlayedIntoAStartingTransportPassThruWithThei
 
         const auto s = [start] (int sample) { return std::to_string (start + sample); };
         EXPECT_EQ (thru, (std::vector<std::pair<std::string, std::string>> {
-                             { s (10), "90 40 64" }, { s (20), "91 42 64" }, { s (30), "91 43 64" },
+                             { s (2), "80 3E 00" },  { s (10), "90 40 64" }, { s (20), "91 42 64" }, { s (30), "91 43 64" },
                              { s (50), "80 40 00" }, { s (60), "90 41 64" }, { s (70), "81 42 00" },
                              { s (90), "80 41 00" }, { s (100), "81 43 00" } }))
             << result.output;

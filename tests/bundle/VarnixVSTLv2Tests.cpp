@@ -1424,6 +1424,53 @@ TEST_F (VarnixLv2, ANotePressedWhileBypassedEndsWhenTheHostEndsIt)
     }
 }
 
+TEST_F (VarnixLv2, ANoteOffThePlugInNeverSawTheNoteOnOfPassesThrough)
+{
+    // Thru off (the default). The host deactivates the plug-in from 24,000 to 48,000 (it runs
+    // it no more and passes its MIDI on, as Ardour does); a key pressed meanwhile is released
+    // after the plug-in is active again: its note-off passes through, so that the note ends
+    // behind the plug-in. A key the plug-in took after that keeps its note-off, as thru says.
+    struct Release
+    {
+        const char* name;
+        long long offAt;
+    };
+    const Release releases[] = {
+        { "released later", 72000 },
+        { "released in the first block after the activation", 48100 },
+        { "released as the plug-in is activated", 48000 },
+    };
+    struct Host
+    {
+        const char* name;
+        bool lilv;
+    };
+    const Host hosts[] = { { "VarnixVST.vst3", false }, { "VarnixVST.lv2 in the lilv host", true } };
+
+    for (const auto& host : hosts)
+    {
+        for (const auto& release : releases)
+        {
+            SCOPED_TRACE (std::string (host.name) + ", " + release.name);
+            const juce::StringArray options { "--sample-rate", "48000", "--tempo", "120", "--samples", "96000",
+                                              "--stop-at", "90000", "--deactivate", "24000:48000",
+                                              "--midi-in", "30000:90 40 64",
+                                              "--midi-in", juce::String (release.offAt) + ":80 40 00",
+                                              "--midi-in", "50000:90 42 64", "--midi-in", "70000:80 42 00" };
+            const auto result = host.lilv ? runLilvHost (options) : runHost (VARNIX_BUNDLE_VARNIXVST, options);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+
+            const auto played = midiOut (result);
+            const auto [ons, offs] = notesOf (played, 1, 0x40);
+            EXPECT_EQ (ons, std::vector<long long> { 30000 }) << result.output;
+            EXPECT_EQ (offs, std::vector<long long> { release.offAt }) << result.output;
+            const auto taken = notesOf (played, 1, 0x42);
+            EXPECT_TRUE (taken.first.empty() && taken.second.empty()) << result.output;
+            EXPECT_TRUE (hangingNotes (played).empty()) << result.output;
+        }
+    }
+}
+
 TEST_F (VarnixLv2, AValueWithoutRoomInTheOutputGoesOutWithTheNextBlockThatHasRoom)
 {
     // A fresh instance, the host asking for every value at 1024 (blocks of 256), the output's

@@ -176,6 +176,8 @@ TEST_F (StandaloneProcessor, RoutingTable)
         bool passes;
         int timesOut = 1;   // how often the message reaches the output when it passes
         int channelOff = 0; // a thru channel switched off (1..16), 0 none
+        // For a note-off: the plug-in took the key's note-on before (in an earlier call).
+        bool keyTaken = true;
     };
 
     // Note 61 and controller 20 are mapped (to patterns 2 and 4).
@@ -204,6 +206,13 @@ TEST_F (StandaloneProcessor, RoutingTable)
         { "note-on without notes thru", { "midi-thru-cc" }, { 0x90, 60, 100 }, false },
         { "mapped note-on is consumed", { "midi-thru-notes" }, { 0x90, 61, 100 }, false },
         { "mapped note-off is consumed", { "midi-thru-notes" }, { 0x80, 61, 0 }, false },
+        { "note-off of a key never taken, every thru flag off", {}, { 0x80, 60, 0 }, true, 1, 0, false },
+        { "note-on with velocity 0 of a key never taken, every thru flag off", {}, { 0x92, 60, 0 }, true, 1, 0, false },
+        { "note-off of a key never taken on a thru channel that is off", { "midi-thru-notes" }, { 0x83, 60, 0 }, true, 1, 4,
+          false },
+        { "mapped note-off of a key never taken", { "midi-thru-notes" }, { 0x80, 61, 0 }, true, 1, 0, false },
+        { "note-off of a key taken with every thru flag off", {}, { 0x80, 60, 0 }, false },
+        { "note-off of a key taken on a thru channel that is off", { "midi-thru-notes" }, { 0x83, 60, 0 }, false, 1, 4 },
         { "mapped note-on with consumed thru",
           { "midi-thru-notes", "midi-thru-consumed" },
           { 0x90, 61, 100 },
@@ -235,6 +244,16 @@ TEST_F (StandaloneProcessor, RoutingTable)
                  channel == row.channelOff ? 0 : 1);
         for (const char* kind : row.thruOn)
             set (kind, 1);
+
+        const bool noteOff = (row.in[0] & 0xf0) == 0x80 || ((row.in[0] & 0xf0) == 0x90 && row.in[2] == 0);
+        juce::MidiBuffer taken;
+        if (noteOff && row.keyTaken)
+        {
+            const juce::uint8 noteOn[] = { (juce::uint8)(0x90 | (row.in[0] & 0x0f)), row.in[1], 100 };
+            juce::MidiBuffer before;
+            before.addEvent (noteOn, 3, 0);
+            routeStandaloneMidi (p, before, taken);
+        }
 
         juce::MidiBuffer in;
         in.addEvent (row.in.data(), (int)row.in.size(), 7);
@@ -281,33 +300,81 @@ TEST_F (StandaloneProcessor, MappedNoteSwitchesPatternUnlessHoldOrAHeldPatternSw
 TEST_F (StandaloneProcessor, NoteOffsOfTheBlockInWhichTheHostStartsAreDroppedUnlessTheirNoteOnPassed)
 {
     auto& p = makeStandalone();
-    set ("midi-thru-notes", 1);
     StandaloneRig rig (p);
     rig.transport.playing = false;
 
-    // Stopped: a note-off passes through.
+    // Stopped, notes not passing thru: the plug-in takes keys 50 and 49.
     rig.transport.stopAt = 0;
-    rig.addInput (10, 0x80, 50, 0);
+    rig.addInput (5, 0x90, 50, 100);
+    rig.addInput (6, 0x90, 49, 100);
     rig.runBlock();
-    EXPECT_EQ (rig.eventsFrom (0, 512), (std::vector<OutEvent> { { 10, "80 32 00" } }));
+    EXPECT_TRUE (rig.eventsFrom (0, 512).empty()) << describe (rig.output);
 
-    // The host starts in this block: the note-offs of notes played before go nowhere,
-    // note-ons pass, and so do the note-offs of the notes that passed in this block (in
-    // either form, on their own channel only).
-    rig.transport.stopAt = -1;
-    rig.addInput (512 + 10, 0x80, 50, 0);
-    rig.addInput (512 + 11, 0x90, 50, 0);
-    rig.addInput (512 + 12, 0x90, 52, 90);
-    rig.addInput (512 + 13, 0x91, 53, 90);
-    rig.addInput (512 + 14, 0x81, 52, 0);
-    rig.addInput (512 + 15, 0x80, 52, 0);
-    rig.addInput (512 + 16, 0x91, 53, 0);
+    // Stopped, notes passing thru: a note-off passes through.
+    set ("midi-thru-notes", 1);
+    rig.addInput (512 + 10, 0x80, 48, 0);
     rig.runBlock();
-    const auto thru = rig.eventsFrom (512 + 10, 512 + 17);
-    EXPECT_EQ (thru, (std::vector<OutEvent> { { 512 + 12, "90 34 5A" },
-                                              { 512 + 13, "91 35 5A" },
-                                              { 512 + 15, "80 34 00" },
-                                              { 512 + 16, "91 35 00" } }))
+    EXPECT_EQ (rig.eventsFrom (512, 1024), (std::vector<OutEvent> { { 512 + 10, "80 30 00" } }));
+
+    // The host starts in this block: the note-offs of the keys taken before go nowhere,
+    // note-ons pass, and so do the note-offs of the notes that passed in this block (in
+    // either form) and of the keys the plug-in never took (a key is a note on a channel).
+    rig.transport.stopAt = -1;
+    rig.addInput (1024 + 10, 0x80, 50, 0);
+    rig.addInput (1024 + 11, 0x90, 49, 0);
+    rig.addInput (1024 + 12, 0x90, 52, 90);
+    rig.addInput (1024 + 13, 0x91, 53, 90);
+    rig.addInput (1024 + 14, 0x81, 52, 0);
+    rig.addInput (1024 + 15, 0x80, 52, 0);
+    rig.addInput (1024 + 16, 0x91, 53, 0);
+    rig.addInput (1024 + 17, 0x80, 51, 0);
+    rig.runBlock();
+    const auto thru = rig.eventsFrom (1024 + 10, 1024 + 18);
+    EXPECT_EQ (thru, (std::vector<OutEvent> { { 1024 + 12, "90 34 5A" },
+                                              { 1024 + 13, "91 35 5A" },
+                                              { 1024 + 14, "81 34 00" },
+                                              { 1024 + 15, "80 34 00" },
+                                              { 1024 + 16, "91 35 00" },
+                                              { 1024 + 17, "80 33 00" } }))
+        << describe (rig.output);
+}
+
+TEST_F (StandaloneProcessor, ANoteOffThePlugInNeverSawTheNoteOnOfPassesThrough)
+{
+    // Thru off (the default). The host deactivates the plug-in (it calls it no more) while
+    // a key is down and one is pressed; it activates it again, and both keys are released.
+    // The key pressed while the plug-in was not called gets its note-off through; the keys
+    // the plug-in did take keep their note-offs, before and after the deactivation.
+    auto& p = makeStandalone();
+    StandaloneRig rig (p);
+    rig.transport.playing = false;
+    rig.transport.stopAt = 0;
+
+    rig.addInput (10, 0x90, 64, 100); // taken
+    rig.addInput (20, 0x90, 65, 100); // taken, released before the deactivation
+    rig.addInput (30, 0x80, 65, 0);
+    rig.runBlock();
+    EXPECT_TRUE (rig.eventsFrom (0, 512).empty()) << describe (rig.output);
+
+    // Deactivated and activated again: what the host sent meanwhile (a note-on of key 66)
+    // went by the plug-in.
+    p.releaseResources();
+    p.prepareToPlay (48000.0, 512);
+    rig.addInput (512 + 10, 0x90, 67, 100); // taken after the activation
+    rig.addInput (512 + 20, 0x80, 66, 0);   // never taken
+    rig.addInput (512 + 30, 0x80, 67, 0);
+    rig.runBlock();
+    EXPECT_EQ (rig.eventsFrom (512, 1024), (std::vector<OutEvent> { { 512 + 20, "80 42 00" } })) << describe (rig.output);
+
+    // Key 64 was down through the deactivation: the plug-in cannot know it was not released
+    // and pressed again meanwhile, so its note-off passes too; a second note-off of a key
+    // passes as well, the key being nobody's by then.
+    rig.addInput (1024 + 10, 0x80, 64, 0);
+    rig.addInput (1024 + 20, 0x90, 68, 100);
+    rig.addInput (1024 + 30, 0x80, 68, 0);
+    rig.addInput (1024 + 40, 0x80, 68, 0);
+    rig.runBlock();
+    EXPECT_EQ (rig.eventsFrom (1024, 1536), (std::vector<OutEvent> { { 1024 + 10, "80 40 00" }, { 1024 + 40, "80 44 00" } }))
         << describe (rig.output);
 }
 

@@ -10,10 +10,12 @@
 #include "tools/host/HostSystem.h"
 #include "tools/host/Output.h"
 #include "tools/host/ParallelInstances.h"
+#include "tools/HostTimeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -40,49 +42,52 @@ namespace
         (eight instances built, played and destroyed take well under a second). */
     constexpr int parallelRoundLimitMs = 20000;
 
+    /** The host's transport as the shared timeline of the test hosts (tools/HostTimeline.h). */
+    hosttime::Transport transportOf (const HostOptions& options)
+    {
+        hosttime::Transport transport;
+        transport.sampleRate = options.sampleRate;
+        transport.tempo = options.tempo;
+        transport.startBeats = options.startPosition;
+        transport.startSample = options.startSample;
+        // A transport that never plays stops at once, where it stands.
+        transport.stopSample = options.playing ? options.stopSample : 0;
+        transport.loop = options.loop;
+        transport.wobbleSamples = options.wobbleSamples;
+        transport.wobbleSeed = options.wobbleSeed;
+
+        for (const auto& [sample, bpm] : options.tempoChanges)
+            transport.tempoChanges.push_back ({ (long long)sample, bpm });
+
+        for (const auto& [sample, samples] : options.jumps)
+            transport.jumps.push_back ({ (long long)sample, (long long)samples });
+
+        transport.sortChanges();
+        return transport;
+    }
+
     /** The transport a host reports to the plug-in at the start of each block. */
     class HostPlayHead : public juce::AudioPlayHead
     {
     public:
-        explicit HostPlayHead (const HostOptions& optionsToUse) : options (optionsToUse) {}
+        explicit HostPlayHead (const HostOptions& optionsToUse)
+            : options (optionsToUse), transport (transportOf (optionsToUse))
+        {
+        }
 
         juce::Optional<PositionInfo> getPosition() const override { return info; }
 
         void moveTo (juce::int64 sample)
         {
-            const auto samplesPerBeat = 60.0 / options.tempo * options.sampleRate;
-            auto ppq = options.startPosition;
-            const bool stopped = options.stopSample >= 0 && sample >= options.stopSample;
-            const bool started = sample >= options.startSample;
-            const bool playing = options.playing && started && !stopped;
-            // The samples played so far: none before the start, none after the stop.
-            const auto played = juce::jmax (juce::int64 (0), (stopped ? options.stopSample : sample) - options.startSample);
-
-            if (options.playing)
-            {
-                // From whole sample counts: a host that reaches a beat reports it exactly.
-                auto moved = played;
-
-                for (const auto& [at, samples] : options.jumps)
-                    if (at <= sample && (options.stopSample < 0 || at < options.stopSample))
-                        moved += samples;
-
-                ppq += (double)moved / samplesPerBeat;
-
-                if (options.loop && options.startPosition < options.loop->second &&
-                    ppq >= options.loop->second)
-                {
-                    const auto [loopStart, loopEnd] = *options.loop;
-                    ppq = loopStart + std::fmod (ppq - loopStart, loopEnd - loopStart);
-                }
-            }
-
+            const auto position = hosttime::positionAt (transport, (long long)sample);
+            const auto ppq = position.beats;
             const auto quartersPerBar = options.timeSigNumerator * 4.0 / options.timeSigDenominator;
             const auto bar = std::floor (ppq / quartersPerBar);
-            const auto timeInSamples = options.playing ? played : juce::int64 (0);
+            // Where the transport stands in samples: a host that plays from its start counts from 0.
+            const auto timeInSamples = (juce::int64)position.frame;
 
             info = {};
-            info.setBpm (options.tempo);
+            info.setBpm (position.tempo);
             info.setTimeSignature (
                 juce::AudioPlayHead::TimeSignature { options.timeSigNumerator, options.timeSigDenominator });
             info.setTimeInSamples (timeInSamples);
@@ -90,10 +95,12 @@ namespace
             info.setPpqPosition (ppq);
             info.setPpqPositionOfLastBarStart (bar * quartersPerBar);
             info.setBarCount ((juce::int64)bar);
-            info.setIsPlaying (playing);
+            info.setIsPlaying (position.playing);
             info.setIsRecording (false);
 
-            if (options.loop)
+            // The loop's points reach a VST3 plug-in as the process context's cycle (JUCE's
+            // hosting sets kCycleValid with cycleStartMusic and cycleEndMusic, and kCycleActive).
+            if (options.loop && options.loopPoints)
             {
                 info.setIsLooping (true);
                 info.setLoopPoints (
@@ -103,6 +110,7 @@ namespace
 
     private:
         const HostOptions& options;
+        const hosttime::Transport transport;
         PositionInfo info;
     };
 
@@ -407,7 +415,7 @@ namespace
         int blocks = 0, midiIn = 0, midiOut = 0;
 
         size_t nextRestore = 0, nextClick = 0, nextKey = 0, nextPixel = 0;
-        bool instanceOnThreadBuilt = false;
+        bool instanceOnThreadBuilt = false, deactivated = false;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool editorDone = options.editorFrom < 0;
         // With --editor-cycles the span repeats: cycle k opens at from + 2k * span.
@@ -603,6 +611,16 @@ namespace
                 if (jump.first > position)
                     end = juce::jmin (end, jump.first);
 
+            // A tempo change, and the host's deactivation and activation of the plug-in.
+            for (const auto& change : options.tempoChanges)
+                if (change.first > position)
+                    end = juce::jmin (end, change.first);
+
+            for (const auto& [from, until] : options.deactivations)
+                for (const auto edge : { from, until })
+                    if (edge > position)
+                        end = juce::jmin (end, edge);
+
             // And the editor's opening and closing.
             for (const auto edge : { editorOpensAt, editorClosesAt })
                 if (!editorDone && edge > position)
@@ -638,7 +656,24 @@ namespace
             }
 
             playHead.moveTo (position);
-            instance.processBlock (block, midi);
+
+            // Deactivated, the plug-in is not called: the host passes its MIDI by, as it came.
+            const auto inactive = std::any_of (options.deactivations.begin(), options.deactivations.end(),
+                                               [position] (const auto& span)
+                                               { return span.first <= position && position < span.second; });
+
+            if (inactive != deactivated)
+            {
+                deactivated = inactive;
+
+                if (deactivated)
+                    instance.releaseResources();
+                else
+                    instance.prepareToPlay (options.sampleRate, options.blockSize);
+            }
+
+            if (!deactivated)
+                instance.processBlock (block, midi);
 
             for (const auto metadata : midi)
             {
@@ -666,7 +701,8 @@ namespace
                 printMemoryInUse (editorCycle);
         }
 
-        instance.releaseResources();
+        if (!deactivated)
+            instance.releaseResources();
         instance.setPlayHead (nullptr);
 
         printLine ("RUN samples=" + juce::String (position) + " blocks=" + juce::String (blocks) +
@@ -679,6 +715,114 @@ namespace
         }
 
         return true;
+    }
+
+    /** The play head of a scripted timeline: what the script says for the block. */
+    class ScriptedPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+        void moveTo (const hosttime::ScriptedBlock& block, juce::int64 firstSample, double sampleRate)
+        {
+            info = {};
+            info.setIsPlaying (block.playing);
+            info.setTimeInSamples (firstSample);
+            info.setTimeInSeconds ((double)firstSample / sampleRate);
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+            if (block.ppq)
+                info.setPpqPosition (*block.ppq);
+            if (block.bpm)
+                info.setBpm (*block.bpm);
+            info.setIsLooping (block.looping);
+            if (block.loopPoints)
+                info.setLoopPoints (juce::AudioPlayHead::LoopPoints { block.loopPoints->first, block.loopPoints->second });
+        }
+
+    private:
+        PositionInfo info;
+    };
+
+    /** --timeline: every timeline of the file played by a new instance of the bundle's plug-in,
+        block by block as scripted; a bypassed block goes through the plug-in's bypass parameter,
+        as a host's bypass does. */
+    int runTimelines (const HostOptions& options)
+    {
+        std::vector<hosttime::ScriptedTimeline> timelines;
+        std::string readError;
+
+        if (!hosttime::readTimelines (options.timelineFile.getFullPathName().toStdString(), timelines, readError))
+        {
+            printError (readError);
+            return exitFile;
+        }
+
+        for (size_t index = 0; index < timelines.size(); ++index)
+        {
+            const auto& timeline = timelines[index];
+            LoadedPlugin loaded;
+            juce::String error;
+
+            if (!loadBundle (options.bundle, timeline.sampleRate, timeline.maxBlockSize, loaded, error))
+            {
+                printError (error);
+                return exitLoad;
+            }
+
+            auto& instance = *loaded.instance;
+            instance.enableAllBuses();
+            auto* bypass = instance.getBypassParameter();
+            if (bypass == nullptr)
+                bypass = findParameter (instance, "Bypass");
+
+            ScriptedPlayHead playHead;
+            instance.setPlayHead (&playHead);
+            instance.prepareToPlay (timeline.sampleRate, timeline.maxBlockSize);
+
+            const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(), 1);
+            juce::AudioBuffer<float> audio (numChannels, juce::jmax (1, timeline.maxBlockSize));
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 16);
+            bool bypassed = false;
+            juce::int64 position = 0;
+            int midiOut = 0;
+
+            printLine ("TIMELINE index=" + juce::String ((int)index) + " seed=" + juce::String ((juce::int64)timeline.seed) +
+                       " blocks=" + juce::String ((int)timeline.blocks.size()));
+
+            for (const auto& block : timeline.blocks)
+            {
+                if (block.bypassed != bypassed && bypass != nullptr)
+                {
+                    bypassed = block.bypassed;
+                    bypass->beginChangeGesture();
+                    bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+                    bypass->endChangeGesture();
+                }
+
+                juce::AudioBuffer<float> buffer (audio.getArrayOfWritePointers(), numChannels, block.numSamples);
+                buffer.clear();
+                midi.clear();
+                playHead.moveTo (block, position, timeline.sampleRate);
+                instance.processBlock (buffer, midi);
+
+                for (const auto metadata : midi)
+                {
+                    printLine ("MIDI_OUT sample=" + juce::String (position + metadata.samplePosition) +
+                               " bytes=" + bytesText (metadata.data, metadata.numBytes));
+                    ++midiOut;
+                }
+
+                position += block.numSamples;
+            }
+
+            instance.releaseResources();
+            instance.setPlayHead (nullptr);
+            printLine ("RUN samples=" + juce::String (position) + " blocks=" + juce::String ((int)timeline.blocks.size()) +
+                       " midi_in=0 midi_out=" + juce::String (midiOut));
+        }
+
+        return exitOk;
     }
 
     int runHost (const HostOptions& options)
@@ -699,6 +843,9 @@ namespace
                 return exitLoad;
             }
         }
+
+        if (options.timelineFile != juce::File())
+            return runTimelines (options);
 
         if (options.parallelRounds > 0)
         {

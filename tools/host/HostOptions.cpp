@@ -1,5 +1,7 @@
 #include "tools/host/HostOptions.h"
 
+#include "tools/HostTimeline.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -249,6 +251,8 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
             options.usePlayHead = false;
         else if (arg == "--stopped")
             options.playing = false;
+        else if (arg == "--loop-without-points")
+            options.loopPoints = false;
         else if (arg == "--transport")
             options.transportSignal = true;
         else if (arg == "--editor")
@@ -308,6 +312,43 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                     return fail ("bad loop (expected START:END in quarter notes): " + value);
 
                 options.loop = std::make_pair (start, end);
+            }
+            else if (arg == "--tempo-at")
+            {
+                std::pair<long long, double> change;
+
+                if (!hosttime::parseTempoChange (value.toRawUTF8(), change))
+                    return fail ("bad tempo change (expected SAMPLE:BPM): " + value);
+
+                options.tempoChanges.push_back ({ (juce::int64)change.first, change.second });
+                std::stable_sort (options.tempoChanges.begin(), options.tempoChanges.end(),
+                                  [] (const auto& a, const auto& b) { return a.first < b.first; });
+            }
+            else if (arg == "--wobble")
+            {
+                long long samples = 0;
+                std::uint64_t seed = 1;
+
+                if (!hosttime::parseWobble (value.toRawUTF8(), samples, seed))
+                    return fail ("bad wobble (expected SAMPLES[:SEED]): " + value);
+
+                options.wobbleSamples = (juce::int64)samples;
+                options.wobbleSeed = (juce::uint64)seed;
+            }
+            else if (arg == "--deactivate")
+            {
+                juce::int64 from = 0, until = 0;
+
+                if (!value.containsChar (':') || !parseInt64 (value.upToFirstOccurrenceOf (":", false, false), from) ||
+                    !parseInt64 (value.fromFirstOccurrenceOf (":", false, false), until) || from < 0 || until <= from)
+                    return fail ("bad span (expected FROM:UNTIL samples, FROM < UNTIL): " + value);
+
+                options.deactivations.push_back ({ from, until });
+                std::sort (options.deactivations.begin(), options.deactivations.end());
+            }
+            else if (arg == "--timeline")
+            {
+                options.timelineFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             }
             else if (arg == "--time-signature")
             {
@@ -615,9 +656,28 @@ Play head (the host's transport, read by the plug-in each block)
   --position QN           position at sample 0 in quarter notes (default 0)
   --jump S:N              at sample S (a block starts there) the playing transport
                           moves on by N samples, back when N < 0 (repeatable)
-  --loop START:END        loop in quarter notes; the position wraps at END
+  --loop START:END        loop in quarter notes; the position wraps at END (the
+                          block that runs past END is not split there) and the
+                          loop's points go with every position (VST3's cycle)
+  --loop-without-points   with --loop: the position wraps, but the host gives no
+                          loop points and no cycle (the plug-in sees a jump)
+  --tempo-at S:BPM        from sample S on (a block starts there) the tempo is
+                          BPM, given as it is (1e9, 0, nan...); the position moves
+                          on at the last finite tempo above 0 (repeatable)
+  --wobble N[:SEED]       every block's position but the first is off the
+                          host's timeline by a whole number of samples drawn from
+                          SEED (default 1) within -N..N; the timeline goes on
+                          unchanged
   --time-signature N/D    default 4/4
   --no-playhead           the plug-in gets no play head at all
+  --timeline FILE         instead of the play head options and --samples: play
+                          the host's reports block by block as the file lists them
+                          (one or more timelines, each by a new instance; see
+                          tools/HostTimeline.h); each begins with a TIMELINE line
+  --deactivate A:B        the host deactivates the plug-in at sample A and
+                          activates it again at B (blocks start at both): it is
+                          not called between, and the host passes the MIDI input
+                          of that span by (printed as MIDI_OUT) (repeatable)
 
 Max device transport signal (audio input; off by default, silence then)
   --transport             input channel 1 = play flag 1.0, channel 0 = beat

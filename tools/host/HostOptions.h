@@ -77,6 +77,23 @@ struct HostOptions
     // the samples (back when negative), as a locate while playing or a host's dropout does.
     std::vector<std::pair<juce::int64, juce::int64>> jumps;
     std::optional<std::pair<double, double>> loop;
+    // The loop's points go to the plug-in with the position (VST3's cycle); without them the
+    // plug-in sees only the position wrap (--loop-without-points).
+    bool loopPoints = true;
+    // Tempo changes: from the sample on (a block starts there) the host gives this tempo; one
+    // that is no finite positive number is given as it is, the position moving on at the last
+    // tempo that was (--tempo-at).
+    std::vector<std::pair<juce::int64, double>> tempoChanges;
+    // Each block's reported position (all but the first) off the timeline by up to this many
+    // samples either way, drawn from the seed (--wobble).
+    juce::int64 wobbleSamples = 0;
+    juce::uint64 wobbleSeed = 1;
+    // Spans in which the host has deactivated the plug-in (from, until; blocks start at both):
+    // it calls the plug-in no more and passes its MIDI by (--deactivate).
+    std::vector<std::pair<juce::int64, juce::int64>> deactivations;
+    // Instead of the transport options: the host's reports block by block, one or more
+    // timelines, each played by a new instance (--timeline; tools/HostTimeline.h).
+    juce::File timelineFile;
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;
 

@@ -32,6 +32,7 @@
 
 #include "Lv2HostUi.h"
 #include "Lv2HostWorkerFree.h"
+#include "tools/HostTimeline.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -59,6 +60,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,6 +155,17 @@ struct Options
     std::vector<std::pair<long long, long long>> jumps;
     bool positionAtChanges = false;
     bool positionAsBars = false;
+    // Tempo changes (sample, BPM given as it is), a loop in beats (the position wraps at its
+    // end, as a jump: LV2 carries no loop points), a wobble of every block's position (samples,
+    // seed), and spans in which the plug-in is deactivated (from, until).
+    std::vector<std::pair<long long, double>> tempoChanges;
+    std::optional<std::pair<double, double>> loop;
+    long long wobbleSamples = 0;
+    std::uint64_t wobbleSeed = 1;
+    std::vector<std::pair<long long, long long>> deactivations;
+    // --timeline: the host's reports block by block (tools/HostTimeline.h); the one played.
+    std::string timelineFile;
+    const hosttime::ScriptedTimeline* timeline = nullptr;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -202,10 +215,27 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --jump S:N           at sample S the transport moves on by N frames (back when N < 0), as
                        a locate or a dropout does (repeatable)
   --position-at-changes  time:Position only in the first block, where the transport starts
-                       or stops and after a jump, as jalv sends it (default: every block)
+                       or stops, after a jump, a loop's wrap or a tempo change, as jalv sends
+                       it (default: every block)
   --position-as-bars   time:Position gives the musical position as time:bar and time:barBeat
                        (with beatUnit and beatsPerBar) and no time:beat, as some hosts send
                        it (default: time:beat too)
+  --tempo-at S:BPM     from sample S on the tempo is BPM, given as it is (1e9, 0, nan...);
+                       the position moves on at the last finite tempo above 0 (repeatable)
+  --loop A:B           loop in beats: the position wraps back to A once it reaches B, the
+                       block that runs past B not split there; LV2 carries no loop points,
+                       so the plug-in sees a jump
+  --wobble N[:SEED]    every block's position but the first is off the host's timeline by a
+                       whole number of frames drawn from SEED (default 1) within -N..N
+  --timeline FILE      instead of the transport options and --samples: play the host's
+                       reports block by block as the file lists them (one or more timelines,
+                       each by a new instance; see tools/HostTimeline.h; loop points are
+                       not given, LV2 carries none; a block without a position gets none
+                       unless the transport starts or stops there, then one without its
+                       musical part); each begins with a TIMELINE line
+  --deactivate A:B     deactivate the plug-in at sample A and activate it again at B: it
+                       is not run between, and the host passes that span's MIDI input by
+                       (printed as MIDI_OUT) (repeatable)
 )";
 
 bool parseNumber (const char* text, long long& value)
@@ -405,6 +435,39 @@ bool parseOptions (int argc, char** argv, Options& options)
                 return false;
             options.jumps.push_back ({ number, frames });
         }
+        else if (name == "--tempo-at")
+        {
+            std::pair<long long, double> change;
+            if (!hosttime::parseTempoChange (value, change))
+                return false;
+            options.tempoChanges.push_back (change);
+        }
+        else if (name == "--loop")
+        {
+            std::pair<double, double> loop;
+            if (!hosttime::parseLoop (value, loop))
+                return false;
+            options.loop = loop;
+        }
+        else if (name == "--wobble")
+        {
+            if (!hosttime::parseWobble (value, options.wobbleSamples, options.wobbleSeed))
+                return false;
+        }
+        else if (name == "--deactivate")
+        {
+            const std::string text = value;
+            const auto colon = text.find (':');
+            long long until = 0;
+            if (colon == std::string::npos || !parseNumber (text.substr (0, colon).c_str(), number) || number < 0 ||
+                !parseNumber (text.substr (colon + 1).c_str(), until) || until <= number)
+                return false;
+            options.deactivations.push_back ({ number, until });
+        }
+        else if (name == "--timeline")
+        {
+            options.timelineFile = value;
+        }
         else if (name == "--unconnect")
         {
             options.unconnected.push_back (value);
@@ -560,6 +623,13 @@ std::vector<long long> blockStarts (const Options& options)
     }
     for (const auto& room : options.outputRooms)
         starts.push_back (room.second);
+    for (const auto& change : options.tempoChanges)
+        starts.push_back (change.first);
+    for (const auto& span : options.deactivations)
+    {
+        starts.push_back (span.first);
+        starts.push_back (span.second);
+    }
     starts.insert (starts.end(), options.freesOnWorker.begin(), options.freesOnWorker.end());
     std::sort (starts.begin(), starts.end());
     return starts;
@@ -910,13 +980,28 @@ int run (const Options& options)
 
     lilv_instance_activate (instance);
 
-    const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
+    // The transport's timeline (tools/HostTimeline.h): frames from --start-frame, beats from
+    // the same place at the first tempo.
+    hosttime::Transport transport;
+    transport.sampleRate = options.sampleRate;
+    transport.tempo = options.tempo;
+    transport.tempoChanges = options.tempoChanges;
+    transport.startFrame = options.startFrame;
+    transport.startBeats = (double)options.startFrame * options.tempo / (60.0 * options.sampleRate);
+    transport.stopSample = options.stopAt;
+    transport.jumps = options.jumps;
+    transport.loop = options.loop;
+    transport.wobbleSamples = options.wobbleSamples;
+    transport.wobbleSeed = options.wobbleSeed;
+    transport.sortChanges();
+
     long long position = 0, blocks = 0, midiIn = 0, midiOut = 0, untouched = 0;
     size_t nextMidi = 0, nextControl = 0;
     int status = exitOk;
-    long long transportOffset = options.startFrame; // the transport's frame less the sample
     size_t nextJump = 0;
-    bool wasPlaying = false;
+    bool wasPlaying = false, deactivated = false;
+    double lastTempo = options.tempo;
+    long long lastWraps = 0;
 
     for (const auto& change : options.controls)
     {
@@ -929,7 +1014,9 @@ int run (const Options& options)
         }
     }
 
-    while (position < options.numSamples && status == exitOk)
+    size_t scriptedBlock = 0; // --timeline: the block to play next
+    while ((options.timeline != nullptr ? scriptedBlock < options.timeline->blocks.size() : position < options.numSamples) &&
+           status == exitOk)
     {
         while (nextControl < options.controls.size() && options.controls[nextControl].sample <= position)
         {
@@ -947,11 +1034,19 @@ int run (const Options& options)
         bool jumped = false;
         while (nextJump < options.jumps.size() && options.jumps[nextJump].first <= position)
         {
-            transportOffset += options.jumps[nextJump++].second;
+            ++nextJump;
             jumped = true;
         }
         if (nextJump < options.jumps.size())
             end = std::min (end, options.jumps[nextJump].first);
+
+        // A scripted block is as long as the script says, its bypass the enable port's value.
+        const hosttime::ScriptedBlock* scripted = options.timeline != nullptr ? &options.timeline->blocks[scriptedBlock++] : nullptr;
+        if (scripted != nullptr)
+        {
+            end = position + scripted->numSamples;
+            controls[controlIndices["enabled"]] = scripted->bypassed ? 0.0f : 1.0f;
+        }
 
         // What the host does before this block: wait for its time, save, show or close the
         // UI, click; the UI idles meanwhile.
@@ -1051,39 +1146,94 @@ int run (const Options& options)
                       << " size=" << message.bytes.size() << " kind=" << kind << "\n";
         }
         const auto numSamples = (uint32_t)(end - position);
-        const bool playing = options.stopAt < 0 || position < options.stopAt;
+        auto transportNow = hosttime::positionAt (transport, position);
+        if (scripted != nullptr)
+        {
+            transportNow.playing = scripted->playing;
+            transportNow.beats = scripted->ppq.value_or (0.0);
+            transportNow.frame = position;
+            transportNow.tempo = scripted->bpm.value_or (std::nan (""));
+        }
+        const bool playing = transportNow.playing;
+
+        // Deactivated, the plug-in is not run: the host passes its MIDI by, as it came. The
+        // first block after its activation again gets a position.
+        const bool inactive = std::any_of (options.deactivations.begin(), options.deactivations.end(),
+                                           [position] (const auto& span)
+                                           { return span.first <= position && position < span.second; });
+        if (inactive != deactivated)
+        {
+            deactivated = inactive;
+            if (deactivated)
+                lilv_instance_deactivate (instance);
+            else
+                lilv_instance_activate (instance);
+            jumped = jumped || !deactivated;
+        }
+        if (deactivated)
+        {
+            while (nextMidi < options.midiIn.size() && options.midiIn[nextMidi].sample < end)
+            {
+                const auto& event = options.midiIn[nextMidi++];
+                std::cout << "MIDI_OUT sample=" << event.sample << " bytes=" << hexOf (event.bytes.data(), (uint32_t)event.bytes.size())
+                          << "\n";
+                ++midiIn;
+                ++midiOut;
+            }
+            position = end;
+            ++blocks;
+            continue;
+        }
 
         // The input: the transport at the block's first sample, then the MIDI of the block.
         lv2_atom_forge_set_buffer (&forge, static_cast<uint8_t*> (input.data()), input.size);
         LV2_Atom_Forge_Frame sequenceFrame, objectFrame;
         lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
-        const bool sendPosition = !options.positionAtChanges || blocks == 0 || playing != wasPlaying || jumped;
+        // Where the transport changes: a start or a stop, a jump, a tempo change, a loop's wrap.
+        const bool tempoChanged = !(transportNow.tempo == lastTempo);
+        const bool wrapped = transportNow.loopsWrapped != lastWraps;
+        // A scripted block without a position gets none (an LV2 host between its messages),
+        // unless the transport starts or stops there: then a position without its musical part.
+        const bool musicalPosition = scripted == nullptr || scripted->ppq.has_value();
+        const bool sendPosition = scripted != nullptr ? scripted->ppq.has_value() || playing != wasPlaying || blocks == 0
+                                                      : !options.positionAtChanges || blocks == 0 || playing != wasPlaying ||
+                                                            jumped || tempoChanged || wrapped;
         wasPlaying = playing;
-        const long long transportFrame = position + transportOffset;
+        lastTempo = transportNow.tempo;
+        lastWraps = transportNow.loopsWrapped;
+        const long long transportFrame = transportNow.frame;
         if (sendPosition)
         {
             lv2_atom_forge_frame_time (&forge, 0);
             lv2_atom_forge_object (&forge, &objectFrame, 0, urids.idOf (LV2_TIME__Position));
-            const double beat = (double)transportFrame / samplesPerBeat;
+            const double beat = transportNow.beats;
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__speed));
             lv2_atom_forge_float (&forge, playing ? 1.0f : 0.0f);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
             lv2_atom_forge_long (&forge, transportFrame);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
-            lv2_atom_forge_long (&forge, (long long)std::floor (beat / 4.0));
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
-            lv2_atom_forge_float (&forge, (float)(beat - 4.0 * std::floor (beat / 4.0)));
-            if (!options.positionAsBars)
+            if (musicalPosition)
             {
-                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
-                lv2_atom_forge_double (&forge, beat);
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
+                // A damaged position (a script's NaN or infinity) goes as time:beat as it is.
+                const double bars = std::isfinite (beat) && std::fabs (beat) < 1.0e15 ? std::floor (beat / 4.0) : 0.0;
+                lv2_atom_forge_long (&forge, (long long)bars);
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
+                lv2_atom_forge_float (&forge, (float)(beat - 4.0 * bars));
+                if (!options.positionAsBars)
+                {
+                    lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
+                    lv2_atom_forge_double (&forge, beat);
+                }
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
+                lv2_atom_forge_int (&forge, 4);
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
+                lv2_atom_forge_float (&forge, 4.0f);
             }
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
-            lv2_atom_forge_int (&forge, 4);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
-            lv2_atom_forge_float (&forge, 4.0f);
-            lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
-            lv2_atom_forge_float (&forge, (float)options.tempo);
+            if (scripted == nullptr || scripted->bpm.has_value())
+            {
+                lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
+                lv2_atom_forge_float (&forge, (float)transportNow.tempo);
+            }
             lv2_atom_forge_pop (&forge, &objectFrame);
         }
 
@@ -1229,7 +1379,8 @@ int run (const Options& options)
     for (const auto& [name, value] : values)
         std::cout << "VALUE property=" << name << " type=" << value.first << " value=" << value.second << "\n";
 
-    lilv_instance_deactivate (instance);
+    if (!deactivated)
+        lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
 
     if (status == exitOk)
@@ -1249,5 +1400,31 @@ int main (int argc, char** argv)
         return exitUsage;
     }
 
-    return run (options);
+    if (options.timelineFile.empty())
+        return run (options);
+
+    // Each timeline by a new instance, its bypass through the plug-in's enable port.
+    std::vector<hosttime::ScriptedTimeline> timelines;
+    std::string error;
+    if (!hosttime::readTimelines (options.timelineFile, timelines, error))
+    {
+        std::cerr << "varnix_lv2_host: " << error << "\n";
+        return exitState;
+    }
+    for (size_t index = 0; index < timelines.size(); ++index)
+    {
+        auto played = options;
+        played.timeline = &timelines[index];
+        played.sampleRate = timelines[index].sampleRate;
+        played.blockSize = timelines[index].maxBlockSize;
+        played.numSamples = 0;
+        for (const auto& block : timelines[index].blocks)
+            played.numSamples += block.numSamples;
+        played.controls.push_back ({ "enabled", 1.0f, 0 });
+        std::cout << "TIMELINE index=" << index << " seed=" << timelines[index].seed
+                  << " blocks=" << timelines[index].blocks.size() << "\n";
+        if (const auto status = run (played); status != exitOk)
+            return status;
+    }
+    return exitOk;
 }

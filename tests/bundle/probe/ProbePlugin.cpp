@@ -11,6 +11,8 @@
 //   B2 1F 00/7F     the transport is stopped / playing;
 //   B2 20 nn        round (bpm) clamped to 0..127;
 //   B2 21 00/7F     the transport is not looping / looping;
+//   B2 22 nn        with loop points: floor (loop start in sixteenths) & 7F;
+//   B2 23 nn        with loop points: floor (loop end in sixteenths) & 7F;
 //   B3 28 nn        per block, at 0, when "value" differs from the last block.
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,6 +62,12 @@ public:
                     add (0xB2, 0x20, juce::jlimit (0, 127, juce::roundToInt (*bpm)), 0);
 
                 add (0xB2, 0x21, position->getIsLooping() ? 0x7F : 0, 0);
+
+                if (const auto loop = position->getLoopPoints())
+                {
+                    add (0xB2, 0x22, (int)std::floor (loop->ppqStart * 4.0) & 0x7F, 0);
+                    add (0xB2, 0x23, (int)std::floor (loop->ppqEnd * 4.0) & 0x7F, 0);
+                }
             }
         }
 

@@ -1,0 +1,114 @@
+// The stand-alone edition against hosts that do what hosts do with their timeline, through
+// both bundles as hosts load them: VarnixVST.vst3 in the project's VST3 host and VarnixVST.lv2
+// in the lilv host. The checks themselves are in HostTimeChecks.h (the Windows bundle runs
+// them under Wine too).
+#include "HostTimeChecks.h"
+
+using namespace bundletest;
+
+namespace
+{
+class VarnixHostTime : public ::testing::Test
+{
+protected:
+    VarnixHostTime()
+    {
+        // The lilv host reads only the bundle it is given; JUCE's hosting is not used for LV2
+        // here, but a home of its own keeps an installed bundle out of the way all the same.
+        if (const char* home = std::getenv ("HOME"))
+            savedHome = home;
+        setenv ("HOME", dataRoot.getFolder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~VarnixHostTime() override
+    {
+        if (savedHome.isNotEmpty())
+            setenv ("HOME", savedHome.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    ScopedDataRoot dataRoot;
+    juce::String savedHome;
+};
+
+/** Each host is given a minute: one whose plug-in never returns from a block is ended then
+    (status 124), where a run takes well under a second. */
+const juce::StringArray timeLimit { "timeout", "60" };
+
+HostResult vst3 (const juce::StringArray& options)
+{
+    juce::StringArray command (timeLimit);
+    command.add (VARNIX_HOST_PATH);
+    return runHostCommand (command, VARNIX_BUNDLE_VARNIXVST, options);
+}
+
+HostResult lv2 (const juce::StringArray& options)
+{
+    juce::StringArray command (timeLimit);
+    command.add (VARNIX_LV2_HOST_PATH);
+    return runHostCommand (command, VARNIX_BUNDLE_VARNIXVST_LV2, options);
+}
+} // namespace
+
+TEST_F (VarnixHostTime, ALoopThatWrapsInsideABlockPlaysEverySixteenthOnTheGrid)
+{
+    hosttimetest::checkLoopsPlayEverySixteenthOnTheGrid (vst3);
+}
+
+TEST_F (VarnixHostTime, ALoopWithoutLoopPointsWrapsAsAJump)
+{
+    {
+        SCOPED_TRACE ("LV2");
+        hosttimetest::checkALoopWithoutPointsWrapsAsAJump (lv2, { "--loop", "0:4" });
+    }
+    {
+        SCOPED_TRACE ("LV2, a position where the transport changes");
+        hosttimetest::checkALoopWithoutPointsWrapsAsAJump (lv2, { "--loop", "0:4", "--position-at-changes" });
+    }
+    SCOPED_TRACE ("VST3 without loop points");
+    hosttimetest::checkALoopWithoutPointsWrapsAsAJump (vst3, { "--loop", "0:4", "--loop-without-points" });
+}
+
+TEST_F (VarnixHostTime, APositionThatWobblesEveryBlockPlaysEverySixteenthWithinTheWobble)
+{
+    for (const auto wobble : { 64LL, 375LL })
+        for (const int seed : { 1, 2, 3 })
+        {
+            SCOPED_TRACE ("LV2");
+            hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (lv2, wobble, seed);
+            SCOPED_TRACE ("VST3");
+            hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (vst3, wobble, seed);
+        }
+}
+
+TEST_F (VarnixHostTime, AStartAtBeatMinus120PlaysFromTheFirstBeatOn)
+{
+    {
+        SCOPED_TRACE ("VST3");
+        hosttimetest::checkAStartFarBeforeZeroPlaysFromTheFirstBeat (vst3, { "--position", "-120" });
+    }
+    SCOPED_TRACE ("LV2");
+    hosttimetest::checkAStartFarBeforeZeroPlaysFromTheFirstBeat (lv2, { "--start-frame", "-2880000" });
+}
+
+TEST_F (VarnixHostTime, OneBlockAtARunawayTempoWritesFewEventsEndsAtOnceAndTheNotesComeBackOnTheGrid)
+{
+    struct Case
+    {
+        int blockSize;
+        double tempoAfter;
+        const char* text;
+    };
+    const Case cases[] = { { 512, 120.0, "120" }, { 2048, 100.0, "100" }, { 2048, 97.3, "97.3" }, { 2048, 188.0, "188" } };
+
+    for (const auto& c : cases)
+    {
+        {
+            SCOPED_TRACE ("VST3");
+            hosttimetest::checkOneBlockAtARunawayTempo (vst3, c.blockSize, c.tempoAfter, c.text);
+        }
+        SCOPED_TRACE ("LV2");
+        hosttimetest::checkOneBlockAtARunawayTempo (lv2, c.blockSize, c.tempoAfter, c.text);
+    }
+}
