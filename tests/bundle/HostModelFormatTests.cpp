@@ -12,23 +12,8 @@ namespace
 class HostModelThroughBundle : public ::testing::Test
 {
 protected:
-    HostModelThroughBundle()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = home;
-        setenv ("HOME", dataRoot.getFolder().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~HostModelThroughBundle() override
-    {
-        if (savedHome.isNotEmpty())
-            setenv ("HOME", savedHome.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
-    ScopedDataRoot dataRoot;
-    juce::String savedHome;
+    // A home of its own: an installed bundle never stands in for the built one.
+    ScopedHomeInDataRoot dataRoot;
 };
 
 using HostModelVst3 = HostModelThroughBundle;

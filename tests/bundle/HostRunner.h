@@ -166,6 +166,34 @@ private:
     juce::File folder;
 };
 
+/** A data root of its own that is also the home of every process started meanwhile: hosts
+    read the bundles in ~/.lv2 and ~/.vst3 before the one they are given, and an installed
+    bundle would stand in for the built one. The earlier home comes back at the end. */
+class ScopedHomeInDataRoot
+{
+public:
+    ScopedHomeInDataRoot()
+    {
+        if (const char* home = std::getenv ("HOME"))
+            savedHome = home;
+        setenv ("HOME", dataRoot.getFolder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHomeInDataRoot()
+    {
+        if (savedHome.isNotEmpty())
+            setenv ("HOME", savedHome.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    const juce::File& getFolder() const { return dataRoot.getFolder(); }
+
+private:
+    ScopedDataRoot dataRoot;
+    juce::String savedHome;
+};
+
 /** What a child process printed on its standard output and how it ended. */
 struct FinishedProcess
 {

@@ -11,25 +11,8 @@ namespace
 class VarnixHostTime : public ::testing::Test
 {
 protected:
-    VarnixHostTime()
-    {
-        // The lilv host reads only the bundle it is given; JUCE's hosting is not used for LV2
-        // here, but a home of its own keeps an installed bundle out of the way all the same.
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = home;
-        setenv ("HOME", dataRoot.getFolder().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~VarnixHostTime() override
-    {
-        if (savedHome.isNotEmpty())
-            setenv ("HOME", savedHome.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
-    ScopedDataRoot dataRoot;
-    juce::String savedHome;
+    // A home of its own: an installed bundle never stands in for the built one.
+    ScopedHomeInDataRoot dataRoot;
 };
 
 /** Each host is given a minute: one whose plug-in never returns from a block is ended then

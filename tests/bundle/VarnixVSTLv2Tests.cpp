@@ -65,26 +65,8 @@ const char* nameOf (Format format)
 class VarnixLv2 : public ::testing::Test
 {
 protected:
-    VarnixLv2()
-    {
-        // JUCE's LV2 hosting reads every bundle in ~/.lv2 before the one it is given, and a
-        // VarnixVST.lv2 installed there would stand in for the built one: the host gets a
-        // home of its own.
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = home;
-        setenv ("HOME", dataRoot.getFolder().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~VarnixLv2() override
-    {
-        if (savedHome.isNotEmpty())
-            setenv ("HOME", savedHome.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
-    ScopedDataRoot dataRoot;
-    juce::String savedHome;
+    // A home of its own: an installed bundle never stands in for the built one.
+    ScopedHomeInDataRoot dataRoot;
 
     juce::File file (const juce::String& name) const { return dataRoot.getFolder().getChildFile (name); }
 
@@ -1357,8 +1339,10 @@ TEST_F (VarnixLv2, AfterAJumpOrABypassTheNotesComeAsFromAHostThatStartedThere)
             // On the host's grid: every note after the event on a sixteenth of the host's time
             // (but one a small move skipped over, at the event's sample).
             for (const auto s : from (notes, event.sample))
+            {
                 if (!(playsOn && s == event.sample))
                     EXPECT_EQ ((s + event.frames) % 6000, 0) << "note at " << s;
+            }
         }
     }
 }
