@@ -13,7 +13,6 @@ struct Fraction
 
     bool isAbsent() const noexcept { return numerator <= 0 || denominator <= 0; }
     float toFloat() const noexcept { return denominator == 0 ? 0.0f : (float) numerator / (float) denominator; }
-    double toDouble() const noexcept { return denominator == 0 ? 0.0 : (double) numerator / (double) denominator; }
     bool operator== (const Fraction& other) const noexcept
     {
         return numerator == other.numerator && denominator == other.denominator;

@@ -71,8 +71,16 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     sampleRate = std::isfinite (newSampleRate) && newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate
                      ? newSampleRate
                      : fallbackSampleRate;
-    wasSequencerRunning = false;
     clockMode = sequencerTransportMode == 2 ? Mode::timeCode : Mode::sampleRate;
+
+    // The host stopped processing: the first block after is a start wherever the host is, and
+    // nothing measured before (at another sample rate, maybe) is taken on.
+    wasSequencerRunning = false;
+    wasHostPlaying = false;
+    positionKnown = false;
+    anchorsHeld = 0;
+    hostOffTheCount = false;
+    rateWasMeasured = false;
 }
 
 void HostPlayHeadClock::readHostPosition (juce::AudioPlayHead* playHead)
@@ -92,7 +100,8 @@ void HostPlayHeadClock::readHostPosition (
     const auto bpm = position->getBpm();
     if (isUsable (bpm, minTempo, maxTempo))
     {
-        tempoChanged = tempoChanged || *bpm != tempoBpm;
+        // A change in the last bits of a host's sums is no change of tempo.
+        tempoChanged = tempoChanged || std::abs (*bpm - tempoBpm) > 1.0e-9 * tempoBpm;
         tempoBpm = *bpm;
     }
 
@@ -132,9 +141,8 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         jumped = false;
         wrappedAtStart = false;
         blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
-        ++blocksSinceStart;
-        if (anchorsHeld == 0 || samplesPlayed - anchors[(size_t) newestAnchor].sample >= anchorSpacing)
-            noteAnchor();
+        blocksSinceStart = std::min (blocksSinceStart + 1, 2);
+        noteAnchor();
         beatsPerSample = 1.0 / samplesPerBeat;
         expectedPosition = blockPosition + numSamples / samplesPerBeat;
         return;
@@ -204,7 +212,7 @@ void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
         startPositionGiven = positionGiven && start;
         startGivenPosition = givenPosition;
     }
-    ++blocksSinceStart;
+    blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the second block is told apart
 
     const double measured = measuredRate (numSamples);
     rateWasMeasured = measured > 0.0;

@@ -275,8 +275,9 @@ inline bool hasOtherNames (HANDLE handle, const EntryAttributes& attributes)
 {
     if ((attributes.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
+    // A file whose count cannot be read may have other names: it is left as they would leave it.
     FILE_STANDARD_INFO standard {};
-    return GetFileInformationByHandleEx (handle, FileStandardInfo, &standard, sizeof (standard)) &&
+    return !GetFileInformationByHandleEx (handle, FileStandardInfo, &standard, sizeof (standard)) ||
            standard.NumberOfLinks > 1;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace varnix
@@ -61,4 +63,21 @@ inline bool readChannelMessage (const std::uint8_t* data, int numBytes, ChannelM
     seven bits). Returns the message on channel 1 that it stands for; every other message is
     returned unchanged. */
 ChannelMessage decodeDeviceChannelCode (const ChannelMessage& received) noexcept;
+/** One bit per key of every channel: bit (channel - 1) * 128 + note. */
+using KeySet = std::array<std::uint64_t, 32>;
+
+inline int keyOf (int channel, int note) noexcept { return (channel - 1) * 128 + note; }
+inline int keyOf (const ChannelMessage& m) noexcept { return keyOf (m.channel(), m.data1); }
+
+inline bool hasKey (const KeySet& set, int key) noexcept
+{
+    return ((set[(std::size_t)(key >> 6)] >> (key & 63)) & 1u) != 0;
+}
+
+inline void putKey (KeySet& set, int key, bool on) noexcept
+{
+    const auto bit = (std::uint64_t)1 << (key & 63);
+    auto& word = set[(std::size_t)(key >> 6)];
+    word = on ? (word | bit) : (word & ~bit);
+}
 } // namespace varnix

@@ -54,15 +54,8 @@ bool MidiThruOutput::isSounding (int channel, int note) const noexcept
     if (channel < 1 || channel > 16 || note < 0 || note > 127)
         return false;
 
-    const int key = (channel - 1) * 128 + note;
-    return test (sounding, key) || test (owed, key);
-}
-
-void MidiThruOutput::put (KeySet& set, int key, bool on) noexcept
-{
-    const auto bit = (std::uint64_t)1 << (key & 63);
-    auto& word = set[(size_t)(key >> 6)];
-    word = on ? (word | bit) : (word & ~bit);
+    const int key = keyOf (channel, note);
+    return hasKey (sounding, key) || hasKey (owed, key);
 }
 
 void MidiThruOutput::endSoundingNotes (juce::MidiBuffer& output) noexcept
@@ -81,18 +74,18 @@ void MidiThruOutput::endSoundingNotes (juce::MidiBuffer& output) noexcept
 
     for (int key = 0; key < 16 * 128 && soundingCount + owedCount > 0; ++key)
     {
-        if (!test (sounding, key) && !test (owed, key))
+        if (!hasKey (sounding, key) && !hasKey (owed, key))
             continue;
 
         const std::uint8_t off[3] = { (std::uint8_t)(0x80 | (key >> 7)), (std::uint8_t)(key & 0x7f), 0 };
         output.addEvent (off, 3, 0);
 
-        if (test (sounding, key))
+        if (hasKey (sounding, key))
             --soundingCount;
-        if (test (owed, key))
+        if (hasKey (owed, key))
             --owedCount;
-        put (sounding, key, false);
-        put (owed, key, false);
+        putKey (sounding, key, false);
+        putKey (owed, key, false);
     }
 
     sounding = {};
@@ -119,17 +112,17 @@ void MidiThruOutput::notePassedBy (const juce::MidiBuffer& passed) noexcept
 
         if (message.isNoteOnWithVelocity())
         {
-            if (!test (sounding, key))
+            if (!hasKey (sounding, key))
             {
-                put (sounding, key, true);
+                putKey (sounding, key, true);
                 ++soundingCount;
             }
         }
         else if (isNoteOff (message))
         {
-            if (test (sounding, key))
+            if (hasKey (sounding, key))
             {
-                put (sounding, key, false);
+                putKey (sounding, key, false);
                 --soundingCount;
             }
         }
@@ -200,10 +193,10 @@ int MidiThruOutput::chooseOwed (int room) noexcept
 
     for (int key = 0; key < 16 * 128 && count < room && owedCount > 0; ++key)
     {
-        if (!test (owed, key))
+        if (!hasKey (owed, key))
             continue;
 
-        put (owed, key, false);
+        putKey (owed, key, false);
         --owedCount;
         owedKeys[(size_t)owedKeysNow++] = (std::int16_t)key;
         ++count;
@@ -233,15 +226,15 @@ void MidiThruOutput::endChannel (int channelIndex) noexcept
     // behind: none of them keeps room for a note-off or is owed one.
     for (int key = channelIndex * 128; key < (channelIndex + 1) * 128; ++key)
     {
-        if (test (sounding, key))
+        if (hasKey (sounding, key))
         {
-            put (sounding, key, false);
+            putKey (sounding, key, false);
             --soundingCount;
         }
 
-        if (test (owed, key))
+        if (hasKey (owed, key))
         {
-            put (owed, key, false);
+            putKey (owed, key, false);
             --owedCount;
         }
     }
@@ -287,12 +280,12 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
         {
             const int key = keyOf (message);
 
-            if (test (sounding, key))
+            if (hasKey (sounding, key))
             {
                 // Its note-on went out: it goes too, whatever the switches say now, or
                 // is owed to the next block (past the marked events too, where it would
                 // have no mark to be written by).
-                put (sounding, key, false);
+                putKey (sounding, key, false);
                 --soundingCount;
                 m &= (std::uint8_t)~passes;
 
@@ -303,13 +296,13 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
                 }
                 else
                 {
-                    put (owed, key, true);
+                    putKey (owed, key, true);
                     ++owedCount;
                 }
             }
-            else if (test (lost, key))
+            else if (hasKey (lost, key))
             {
-                put (lost, key, false);
+                putKey (lost, key, false);
                 m &= (std::uint8_t)~passes;
             }
         }
@@ -322,7 +315,7 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
             // the copies of the stop controllers still to come.
             const int kept = used + soundingCount + stopsLeft;
 
-            if (test (sounding, key))
+            if (hasKey (sounding, key))
             {
                 // Struck again while it sounds: one note-off still ends it.
                 if (kept + 1 <= room)
@@ -331,17 +324,17 @@ int MidiThruOutput::choose (const juce::MidiBuffer& input, int room) noexcept
                     m |= chosenThru;
                 }
             }
-            else if (!test (owed, key) && kept + 2 <= room)
+            else if (!hasKey (owed, key) && kept + 2 <= room)
             {
                 ++used;
                 m |= chosenThru;
-                put (sounding, key, true);
+                putKey (sounding, key, true);
                 ++soundingCount;
-                put (lost, key, false);
+                putKey (lost, key, false);
             }
             else
             {
-                put (lost, key, true);
+                putKey (lost, key, true);
             }
         }
 

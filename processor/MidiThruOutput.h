@@ -109,15 +109,6 @@ public:
     bool isSounding (int channel, int note) const noexcept;
 
 private:
-    using KeySet = std::array<std::uint64_t, 32>; // bit (channel - 1) * 128 + note
-
-    static int keyOf (const ChannelMessage& m) noexcept { return (m.channel() - 1) * 128 + m.data1; }
-    static bool test (const KeySet& set, int key) noexcept
-    {
-        return ((set[(size_t)(key >> 6)] >> (key & 63)) & 1u) != 0;
-    }
-    static void put (KeySet& set, int key, bool on) noexcept;
-
     /** writeInto for a block that brings something in or owes something. */
     void writeChosen (const juce::MidiBuffer& input, juce::MidiBuffer& output) noexcept;
     /** The events thru may add to output in this block. */

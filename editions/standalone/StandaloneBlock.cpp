@@ -199,19 +199,10 @@ void StandaloneEdition::routeMidiInput (const juce::MidiBuffer& midiInput) noexc
 
         if (m.isNoteMessage())
         {
-            const int key = (m.channel() - 1) * 128 + m.data1;
-            auto& word = keysTaken[(size_t)(key >> 6)];
-            const auto bit = (std::uint64_t)1 << (key & 63);
-
+            const int key = keyOf (m);
             if (noteOff)
-            {
-                noteOffNeverTaken = (word & bit) == 0 && !thru.isSounding (m.channel(), m.data1);
-                word &= ~bit;
-            }
-            else
-            {
-                word |= bit;
-            }
+                noteOffNeverTaken = !hasKey (keysTaken, key) && !thru.isSounding (m.channel(), m.data1);
+            putKey (keysTaken, key, !noteOff);
         }
 
         // The note-offs of a host start belong to notes played before it: they reach

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/HostPlayHeadClock.h"
+#include "processor/MidiInputDecoding.h"
 #include "processor/ProcessorEdition.h"
 #include "processor/StandaloneHost.h"
 #include "processor/StandaloneHostOwner.h"
@@ -85,7 +86,7 @@ private:
         other key belongs to a note-on the host sent where the plug-in did not see it (while
         it had deactivated the plug-in) and passes through. Audio thread only; emptied by
         prepareToPlay, with which the host activates the plug-in again. */
-    std::array<std::uint64_t, 32> keysTaken {};
+    KeySet keysTaken {};
 
     /** Audio thread only (and prepareToPlay, while the host keeps processing stopped). */
     HostPlayHeadClock hostClock;

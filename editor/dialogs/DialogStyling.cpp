@@ -6,6 +6,9 @@ void setupFilterTextEditor (juce::Component& dialog, UITextBox& box, Theme& them
                             juce::Rectangle<int> bounds, const juce::String& hint)
 {
     box.setWantsKeyboardFocus (true);
+    // A filter often has the focus (some take it as their dialog opens): Escape goes on to the
+    // dialog, which closes with it (or ends a running learn first).
+    box.setEscapeAndReturnKeysConsumed (false);
     box.setColour (juce::TextEditor::backgroundColourId, theme.getColour ("THEME_CONTROL_BACKGROUND_ENABLED"));
     box.setColour (juce::TextEditor::outlineColourId, theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"));
     box.setColour (juce::TextEditor::focusedOutlineColourId, theme.getColour ("THEME_CONTROL_BORDERCOLOR_ENABLED"));

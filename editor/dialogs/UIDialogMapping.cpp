@@ -57,9 +57,6 @@ UIDialogMapping::UIDialogMapping (const juce::String& componentId, VarnixAudioPr
 
     filterBox = std::make_unique<UITextBox> ("uiFilterFunction", *theme, "THEME_FONT_TEXTEDITOR");
     setupFilterTextEditor (*this, *filterBox, *theme, layout.get ("filterFunctions"), " filter");
-    // The filter box has the focus most of the time: Escape must go on to the dialog, which
-    // ends a running learn with it.
-    filterBox->setEscapeAndReturnKeysConsumed (false);
     filterBox->onTextChange = [this]
     {
         // A new filter may hand the learning cell to another row: the learn ends first.

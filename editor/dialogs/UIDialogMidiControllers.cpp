@@ -54,9 +54,6 @@ UIDialogMidiControllers::UIDialogMidiControllers (const juce::String& componentN
     // Devices
     deviceFilter = std::make_unique<UITextBox> ("uiFilterDevices", *theme, "THEME_FONT_TEXTEDITOR");
     setupFilterTextEditor (*this, *deviceFilter, *theme, layout["filterDevices"], " filter");
-    // The filter takes the focus as the dialog opens: Escape must go on to the dialog, which
-    // closes with it.
-    deviceFilter->setEscapeAndReturnKeysConsumed (false);
     deviceFilter->onTextChange = [this] { deviceFilterChanged(); };
 
     loadDevices();

@@ -426,11 +426,6 @@ void UIPatternControl::onSlotMouseUp (int n, const juce::MouseEvent& e)
         deleteButton->getToggleState() || pressRanModeAction)
         return;
 
-    // The press may have asked "Save Changes?": its answer decides which pattern the
-    // slot gets, so no popup offers a copy of it before, nor covers the question.
-    if (isQuestionWaiting())
-        return;
-
     openCopyPopup (currentSlot.load(), getSlotButton (n));
 }
 
@@ -442,6 +437,8 @@ bool UIPatternControl::isQuestionWaiting() const
 
 void UIPatternControl::openCopyPopup (int pattern, UIBorderButton& anchor)
 {
+    // The press may have asked "Save Changes?": its answer decides which pattern the slot
+    // gets, so no popup offers a copy of it before, nor covers the question.
     auto* holder = findDialogHolder (this);
     if (holder == nullptr || !isSlot (pattern) || isQuestionWaiting())
         return;

@@ -413,7 +413,9 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     reachStep (InstallStep::newInPlace, guide);
 
     (void)newDevice->confirm();
-    info.oldPluginHeld = !newPlugin->confirm();
+    // "Restart the host" also where a host still runs a version older than the one replaced
+    // (held since an earlier install, whose leftover this job could not remove either).
+    info.oldPluginHeld = !newPlugin->confirm() || detail::hostHoldsLeftoverOf (plugin);
     if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
         (void)platform::removeEntry (older);
     report (4);

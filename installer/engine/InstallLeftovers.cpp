@@ -138,6 +138,14 @@ void settleRemovalsAtRestart (const juce::Array<juce::File>& targets)
     }
 }
 
+bool hostHoldsLeftoverOf (const juce::File& target)
+{
+    for (const auto& held : heldLeftovers())
+        if (isInstallersOwn (held, { target }))
+            return true;
+    return false;
+}
+
 juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName)
 {
     const auto name = setAsideName (targetName);

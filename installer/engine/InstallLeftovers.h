@@ -48,4 +48,8 @@ void clearLeftovers (const juce::File& target, bool targetIsFolder);
     the installer's own entries (in its work folder, under a leftover name beside one of
     the targets) whose entry no longer exists is taken out of the system's list again. */
 void settleRemovalsAtRestart (const juce::Array<juce::File>& targets);
+
+/** A host still holds a copy of the target that an earlier job left (heldLeftovers(): in
+    the work folder, or under a leftover name beside it): the host runs an older version. */
+bool hostHoldsLeftoverOf (const juce::File& target);
 } // namespace varnix::installer::detail

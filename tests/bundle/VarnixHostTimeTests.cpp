@@ -58,8 +58,10 @@ TEST_F (VarnixHostTime, APositionThatWobblesEveryBlockPlaysEverySixteenthWithinT
     for (const auto wobble : { 64LL, 375LL })
         for (const int seed : { 1, 2, 3 })
         {
-            SCOPED_TRACE ("LV2");
-            hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (lv2, wobble, seed);
+            {
+                SCOPED_TRACE ("LV2");
+                hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (lv2, wobble, seed);
+            }
             SCOPED_TRACE ("VST3");
             hosttimetest::checkAWobblingPositionPlaysEverySixteenthWithinTheWobble (vst3, wobble, seed);
         }

@@ -353,6 +353,19 @@ TEST_F (InstallWorkFolderTest, RemovalAtRestartOnlyForWhatIsLeftOnce)
     EXPECT_FALSE (info.oldPluginHeld);
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     EXPECT_EQ (atRestart.list, juce::StringArray ({ someoneElses }));
+
+    // A host that keeps running one old version through two upgrades: the second replaces a
+    // version nobody holds, and still asks for the host's restart.
+    hostRuns = true;
+    heldContent = library().loadFileAsString();
+    for (const auto* version : { "plug-in 5", "plug-in 6" })
+    {
+        SCOPED_TRACE (version);
+        useWindowsShapedBundle (version);
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        EXPECT_TRUE (info.oldPluginHeld);
+    }
+    hostRuns = false;
 }
 
 TEST_F (InstallWorkFolderTest, AHardLinkIsTreatedAsALink)
@@ -401,9 +414,13 @@ TEST_F (InstallWorkFolderTest, AHardLinkIsTreatedAsALink)
     EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
     EXPECT_FALSE (info.oldPluginHeld);
     const auto oldName = workFolder().getChildFile (".Varnix.vst3.replaced/Contents/theirs-in-old.txt");
-    if (oldName.exists()) // where the system cannot remove a read-only name without its mark
-    {
-        EXPECT_TRUE (info.notices.joinIntoString ("\n").contains ("holds a link")) << info.notices.joinIntoString ("\n");
-    }
+#if JUCE_WINDOWS
+    // Windows removes no read-only name without clearing the mark, which is the file's: the
+    // name stays, and the finish page says so as for a link.
+    EXPECT_TRUE (oldName.exists());
+    EXPECT_TRUE (info.notices.joinIntoString ("\n").contains ("holds a link")) << info.notices.joinIntoString ("\n");
+#else
+    EXPECT_FALSE (oldName.exists()); // a name is removed without touching the file's mode
+#endif
     (void)theirs.setReadOnly (false);
 }

@@ -821,7 +821,7 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
     Verdict verdict;
     std::ostringstream failure;
     auto fail = [&] (const std::string& what) {
-        if (verdict.failure.empty() && failure.tellp() < 4000)
+        if (failure.tellp() < 4000)
             failure << what << "\n";
     };
 

@@ -774,6 +774,13 @@ namespace
             auto* bypass = instance.getBypassParameter();
             if (bypass == nullptr)
                 bypass = findParameter (instance, "Bypass");
+            const bool bypassScripted = std::any_of (timeline.blocks.begin(), timeline.blocks.end(),
+                                                     [] (const auto& block) { return block.bypassed; });
+            if (bypass == nullptr && bypassScripted)
+            {
+                printError ("the timeline bypasses the plug-in, which has no bypass parameter");
+                return exitLoad;
+            }
 
             ScriptedPlayHead playHead;
             instance.setPlayHead (&playHead);

@@ -115,8 +115,19 @@ bool typeKeys (const juce::String& keys, juce::String& error)
                                                             : 0;
         if (code == 0 && name.length() == 1)
         {
+            // The character's key, with the modifiers the layout needs for it ("+", capitals).
             const auto scan = VkKeyScanW ((WCHAR)name[0]);
             code = scan != -1 ? (WORD)(scan & 0xff) : 0;
+            if (code != 0)
+            {
+                const auto needed = (scan >> 8) & 0xff;
+                if ((needed & 1) != 0)
+                    codes.push_back (VK_SHIFT);
+                if ((needed & 2) != 0)
+                    codes.push_back (VK_CONTROL);
+                if ((needed & 4) != 0)
+                    codes.push_back (VK_MENU);
+            }
         }
         if (code == 0)
         {

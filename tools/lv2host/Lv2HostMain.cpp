@@ -1003,6 +1003,15 @@ int run (const Options& options)
     double lastTempo = options.tempo;
     long long lastWraps = 0;
 
+    // A scripted timeline bypasses through the enable port: a plug-in without one cannot play it.
+    if (options.timeline != nullptr && controlIndices.count ("enabled") == 0)
+    {
+        std::cerr << "varnix_lv2_host: the timeline needs the plug-in's enabled port, which it lacks\n";
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+        return exitLoad;
+    }
+
     for (const auto& change : options.controls)
     {
         if (controlIndices.count (change.symbol) == 0)
@@ -1045,7 +1054,7 @@ int run (const Options& options)
         if (scripted != nullptr)
         {
             end = position + scripted->numSamples;
-            controls[controlIndices["enabled"]] = scripted->bypassed ? 0.0f : 1.0f;
+            controls[controlIndices.at ("enabled")] = scripted->bypassed ? 0.0f : 1.0f;
         }
 
         // What the host does before this block: wait for its time, save, show or close the

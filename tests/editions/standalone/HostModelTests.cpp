@@ -121,6 +121,7 @@ void runSeeds (std::uint64_t first, int count, const model::Options& options)
     // Every seed runs; the first five failures are told in full.
     int failures = 0, failedSeeds = 0;
     const auto seeds = model::seedsToRun (first, count);
+    ASSERT_FALSE (seeds.empty()) << "no seed to run (VARNIX_HOST_MODEL_SEEDS)";
     for (const auto seed : seeds)
     {
         const auto timeline = model::makeTimeline (seed, options);

@@ -1173,9 +1173,7 @@ TEST (HostPlayHeadClock, EveryValueTheHostGivesIsChecked)
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (const double rate : { nan, inf, -48000.0, 1.0, 1.0e12 })
     {
-        HostPlayHeadClock::Mode mode {};
         ClockRig rig (sampleRateSetting, rate);
-        (void) mode;
         FakeHost host;
         host.sampleRate = 44100.0;
         rig.run (host, 30000, 441);

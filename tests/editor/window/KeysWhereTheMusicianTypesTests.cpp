@@ -438,14 +438,9 @@ TEST_F (SaveChangesQuestion, NoPopupWhileAQuestionWaits)
 //==============================================================================
 // A text field takes the keys at once, through the X server itself
 
-#if JUCE_WINDOWS
-TEST (TextFieldFocus, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
-{
-    GTEST_SKIP() << "the window system's focus arrives on Linux after the click that asked for it (X11's "
-                    "FocusIn); on Windows the system gives it within the request, and this test drives the "
-                    "pointer and keys through the X server's XTEST extension";
-}
-#else
+// Linux only: X reports the window's focus after the click that asked for it (FocusIn), while
+// Windows gives it within the request; the test drives the pointer and keys through XTEST.
+#if !JUCE_WINDOWS
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
