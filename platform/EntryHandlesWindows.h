@@ -292,6 +292,15 @@ struct EntryWalk
     DWORD firstError = ERROR_SUCCESS;
     bool unresolvedLinks = false; // an entry the system reached only as its link's target
     bool refused = false;         // an entry the system refused otherwise (held open, denied)
+    juce::Array<juce::File> linkEntries; // the entries reached only as their links' targets
+
+    /** As fail, for the entry at the path. */
+    void failAt (DWORD error, const juce::File& path)
+    {
+        if (error == ERROR_CANT_RESOLVE_FILENAME)
+            linkEntries.addIfNotAlreadyThere (path);
+        fail (error);
+    }
 
     void fail (DWORD error)
     {
@@ -337,7 +346,7 @@ struct EntryWalk
         // link leads to instead, the entry is left as it is.
         if (!namesItself (entry.get(), folderPath, name))
         {
-            fail (ERROR_CANT_RESOLVE_FILENAME);
+            failAt (ERROR_CANT_RESOLVE_FILENAME, path);
             return false;
         }
 
@@ -348,7 +357,7 @@ struct EntryWalk
         if (beforeEntries)
             if (const auto stopped = beforeEntries (walked); stopped != ERROR_SUCCESS)
             {
-                fail (stopped);
+                failAt (stopped, path);
                 return false;
             }
 
@@ -371,7 +380,7 @@ struct EntryWalk
         if (afterEntries && allWell)
             if (const auto stopped = afterEntries (walked); stopped != ERROR_SUCCESS)
             {
-                fail (stopped);
+                failAt (stopped, path);
                 return false;
             }
         return allWell;

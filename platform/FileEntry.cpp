@@ -22,19 +22,6 @@ namespace
         return restartListSlot;
     }
 
-    /** The path itself or one below it: the system's list names what lies below a folder
-        by its own full path. */
-    bool isOrLiesBelow (const juce::String& listed, const juce::String& path)
-    {
-        const auto separator = juce::File::getSeparatorString();
-        const auto folder = path.endsWith (separator) ? path : path + separator;
-       #if JUCE_WINDOWS
-        return listed.equalsIgnoreCase (path) || listed.startsWithIgnoreCase (folder);
-       #else
-        return listed == path || listed.startsWith (folder);
-       #endif
-    }
-
     bool sameListedPath (const juce::String& a, const juce::String& b)
     {
        #if JUCE_WINDOWS
@@ -77,24 +64,50 @@ bool removeEntryAtRestart (const juce::File& path)
     if (path.getFullPathName().isEmpty())
         return false;
 
+    // What stays under the name, in the order the system is to remove it: a folder's
+    // entries before the folder.
+    // An entry only its link's target is reached by, and the folders above it, stay out
+    // (the walk then says false): the rest is listed all the same.
+    juce::StringArray entries;
+    const bool whole = system::forEachEntryToRemoveAtRestart (path,
+                                                              [&entries] (const juce::File& entry)
+                                                              {
+                                                                  entries.add (entry.getFullPathName());
+                                                                  return true;
+                                                              });
+    const auto walkError = errno;
+    const auto done = [&]
+    {
+        if (!whole)
+            errno = walkError;
+        return whole;
+    };
+    if (entries.isEmpty())
+        return done();
+
+    // Listed already, each entry after all of its own: an earlier job asked, nothing to add.
     auto* const overridden = restartListOverride();
     const auto listed = overridden != nullptr ? *overridden : system::listRemovalsAtRestart();
-    return system::forEachEntryToRemoveAtRestart (
-        path,
-        [&] (const juce::File& entry)
-        {
-            const auto name = entry.getFullPathName();
-            for (const auto& already : listed)
-                if (sameListedPath (already, name))
-                    return true; // each entry once, however often a job asks
+    int next = 0;
+    for (const auto& already : listed)
+        if (next < entries.size() && sameListedPath (already, entries[next]))
+            ++next;
+    if (next == entries.size())
+        return done();
 
-            if (overridden == nullptr)
-                return system::scheduleRemovalAtRestart (entry);
-            const std::lock_guard<std::mutex> lock (entryOverrideLock);
-            if (restartListSlot != nullptr)
-                restartListSlot->add (name);
-            return true;
-        });
+    for (const auto& name : entries)
+    {
+        if (overridden == nullptr)
+        {
+            if (!system::scheduleRemovalAtRestart (juce::File (name)))
+                return false;
+            continue;
+        }
+        const std::lock_guard<std::mutex> lock (entryOverrideLock);
+        if (restartListSlot != nullptr)
+            restartListSlot->add (name);
+    }
+    return done();
 }
 
 juce::StringArray listRemovalsAtRestart()
@@ -102,26 +115,6 @@ juce::StringArray listRemovalsAtRestart()
     if (auto* const overridden = restartListOverride())
         return *overridden;
     return system::listRemovalsAtRestart();
-}
-
-bool cancelRemovalAtRestart (const juce::File& path)
-{
-    const auto name = path.getFullPathName();
-    if (name.isEmpty())
-        return true;
-
-    const auto drop = [&name] (const juce::String& listed) { return isOrLiesBelow (listed, name); };
-    {
-        const std::lock_guard<std::mutex> lock (entryOverrideLock);
-        if (restartListSlot != nullptr)
-        {
-            for (int i = restartListSlot->size(); --i >= 0;)
-                if (drop ((*restartListSlot)[i]))
-                    restartListSlot->remove (i);
-            return true;
-        }
-    }
-    return system::cancelRemovalsAtRestart (drop);
 }
 
 void setRemovalsAtRestartOverride (juce::StringArray* list)

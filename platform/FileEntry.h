@@ -45,6 +45,8 @@ struct LeftEntries
                         // stay as they are, however often the removal is tried or the system starts
     bool held = false;  // entries the system would not remove now: a file another process holds
                         // open (a host with the plug-in loaded), or one it refused otherwise
+    juce::Array<juce::File> linkEntries; // the entries that stay as links (`links`), each by its
+                                         // own path: what the user has to remove
 };
 
 /** As removeEntry, telling what stayed when something did (`left` is reset first). */
@@ -56,28 +58,27 @@ bool removeEntry (const juce::File& path, LeftEntries& left);
 bool removeFileOrEmptyFolder (const juce::File& path);
 
 /** Has the system remove what is left under the name when it next starts (Windows:
-    MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT for each entry, a folder's entries
-    before the folder; needs administrator rights, as the installer has), each entry once:
-    one already in the list is not added again. A link is listed as itself; an entry the
-    system reaches only as its link's target is not listed. False with errno set where the
-    system refuses or has no such thing (Linux, ENOSYS): there whatever is left goes at the
-    next install. */
+    MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT for each entry, which appends to the system's
+    list; needs administrator rights, as the installer has). The system removes in the list's
+    order, so a folder's entries are listed before the folder: where the list names every
+    entry in that order already (an earlier job asked), nothing is added; else all of them
+    are added again in that order, so that the last listing is complete and in order (a
+    removal of what is gone by then does nothing). Nothing already in the list is ever changed
+    or taken out: the list is the system's, and other programs add to it at any moment. A link
+    is listed as itself; an entry the system reaches only as its link's target is not listed.
+    False with errno set where the system refuses or has no such thing (Linux, ENOSYS): there
+    whatever is left goes at the next install. */
 bool removeEntryAtRestart (const juce::File& path);
 
 /** The entries the system is to remove when it next starts (Windows: the deletions in
     PendingFileRenameOperations, as MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT leaves them),
-    as full paths in the system's order; empty where the system has no such list (Linux). */
+    as full paths in the system's order; empty where the system has no such list (Linux).
+    Only read: nothing here ever writes the list. */
 juce::StringArray listRemovalsAtRestart();
 
-/** Takes the removals at the next start of the path and of everything below it out of the
-    system's list again (Windows: the pairs of PendingFileRenameOperations whose source names
-    them and whose destination is empty; renames and other entries stay as they are). True
-    when none of them is left in the list (also when there was none). */
-bool cancelRemovalAtRestart (const juce::File& path);
-
 /** For tests (Linux has no such list; a Windows test leaves the machine's alone): the list of
-    removals at the next start is this one, which removeEntryAtRestart adds to and
-    cancelRemovalAtRestart takes from, until cleared. The list must outlive its use. */
+    removals at the next start is this one, which removeEntryAtRestart appends to as the
+    system does, until cleared. The list must outlive its use. */
 void setRemovalsAtRestartOverride (juce::StringArray* list);
 void clearRemovalsAtRestartOverride();
 

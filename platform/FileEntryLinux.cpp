@@ -38,12 +38,15 @@ namespace
         folder that stays only because of what stays in it adds nothing). */
     bool removeIn (int folder, const char* name, const juce::File& path, int& firstError, LeftEntries& left)
     {
-        const auto fail = [&firstError, &left] (int error)
+        const auto fail = [&firstError, &left, &path] (int error)
         {
             if (firstError == 0)
                 firstError = error;
             if (error == ELOOP)
+            {
                 left.links = true;
+                left.linkEntries.addIfNotAlreadyThere (path);
+            }
             else if (error != ENOTEMPTY && error != EEXIST)
                 left.held = true;
             return false;
@@ -140,11 +143,6 @@ bool scheduleRemovalAtRestart (const juce::File&)
 juce::StringArray listRemovalsAtRestart()
 {
     return {};
-}
-
-bool cancelRemovalsAtRestart (const std::function<bool (const juce::String&)>&)
-{
-    return true;
 }
 
 bool isOnSameVolume (const juce::File& first, const juce::File& second)

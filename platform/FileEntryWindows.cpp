@@ -74,6 +74,7 @@ bool removeEntryTree (const juce::File& path, LeftEntries& left)
     if (GetFileAttributesW (windows::widePath (path)) == INVALID_FILE_ATTRIBUTES)
         return true;
     left.links = walk.unresolvedLinks;
+    left.linkEntries = walk.linkEntries;
     left.held = walk.refused || !(walk.unresolvedLinks || walk.refused);
     errno = windows::errnoFromError (walked || walk.firstError == ERROR_SUCCESS ? ERROR_DIR_NOT_EMPTY : walk.firstError);
     return false;
@@ -162,53 +163,6 @@ juce::StringArray listRemovalsAtRestart()
         if (strings[i + 1].empty())
             paths.add (pathOfSource (strings[i]));
     return paths;
-}
-
-bool cancelRemovalsAtRestart (const std::function<bool (const juce::String&)>& drop)
-{
-    const auto strings = readPendingOperations();
-    std::vector<wchar_t> kept;
-    bool dropped = false;
-    for (std::size_t i = 0; i + 1 < strings.size(); i += 2)
-    {
-        if (strings[i + 1].empty() && drop (pathOfSource (strings[i])))
-        {
-            dropped = true;
-            continue;
-        }
-        for (std::size_t j = i; j < i + 2; ++j)
-        {
-            kept.insert (kept.end(), strings[j].begin(), strings[j].end());
-            kept.push_back (0);
-        }
-    }
-    if (!dropped)
-        return true;
-
-    HKEY key = nullptr;
-    if (const auto opened = RegOpenKeyExW (HKEY_LOCAL_MACHINE, sessionManagerKey, 0, KEY_SET_VALUE, &key);
-        opened != ERROR_SUCCESS)
-    {
-        errno = windows::errnoFromError (static_cast<DWORD> (opened));
-        return false;
-    }
-
-    LONG result;
-    if (kept.empty())
-    {
-        result = RegDeleteValueW (key, pendingValue);
-    }
-    else
-    {
-        kept.push_back (0);
-        result = RegSetValueExW (key, pendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*> (kept.data()),
-                                 static_cast<DWORD> (kept.size() * sizeof (wchar_t)));
-    }
-    RegCloseKey (key);
-    if (result == ERROR_SUCCESS)
-        return true;
-    errno = windows::errnoFromError (static_cast<DWORD> (result));
-    return false;
 }
 
 bool isOnSameVolume (const juce::File& first, const juce::File& second)

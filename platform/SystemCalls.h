@@ -90,9 +90,8 @@ bool removeEntryTree (const juce::File& path, LeftEntries& left);
 bool forEachEntryToRemoveAtRestart (const juce::File& path, const std::function<bool (const juce::File&)>& each);
 /** The system's own removal of the one entry at its next start (Linux: none, ENOSYS). */
 bool scheduleRemovalAtRestart (const juce::File& entry);
+/** The system's list of removals at its next start, read only. */
 juce::StringArray listRemovalsAtRestart();
-/** Takes every removal whose path `drop` answers true for out of the system's list. */
-bool cancelRemovalsAtRestart (const std::function<bool (const juce::String& path)>& drop);
 bool isOnSameVolume (const juce::File& first, const juce::File& second);
 
 // The test overrides the shared files keep and the system files consult.

@@ -32,7 +32,10 @@ public:
 
     void systemRequestedQuit() override
     {
-        quitUnlessInstalling ([] { quit(); });
+        // The system's own request (a log-off) is the user's, as the close box is.
+        answerQuitRequest ([] { quit(); },
+                           mainWindow == nullptr ? std::function<void()>()
+                                                 : [this] { mainWindow->closeButtonPressed(); });
     }
 
 private:

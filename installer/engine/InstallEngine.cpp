@@ -330,7 +330,11 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     struct Settle
     {
         juce::Array<juce::File> targets;
-        Settle() { detail::heldLeftovers().clear(); }
+        Settle()
+        {
+            detail::heldLeftovers().clear();
+            detail::startJobNames();
+        }
         ~Settle() { detail::settleRemovalsAtRestart (targets); }
     } settle;
 

@@ -52,7 +52,7 @@ bool removeEntry (const juce::File& path)
     return platform::removeEntry (path);
 }
 
-bool removeLeftover (const juce::File& path, const std::function<juce::String (const juce::File&)>& linkText)
+bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText)
 {
     platform::LeftEntries left;
     if (platform::removeEntry (path, left))
@@ -60,7 +60,7 @@ bool removeLeftover (const juce::File& path, const std::function<juce::String (c
 
     const auto error = errno;
     if (left.links)
-        jobNotices().addIfNotAlreadyThere (linkText (path));
+        jobNotices().addIfNotAlreadyThere (linkText (path, left));
     if (left.held)
         heldLeftovers().addIfNotAlreadyThere (path);
     errno = error;
@@ -91,19 +91,62 @@ juce::StringArray& jobNotices()
     return notices;
 }
 
-juce::String linkLeftText (const juce::File& entry)
+namespace
 {
-    return entry.getFullPathName() + " is a link, or holds one, to another place. The installer "
-           "neither follows nor removes it, and leaves what it leads to as it is: remove the link "
-           "and run the installer again.";
+    /** The links that stay, by their own paths; the entry itself where none was named. */
+    juce::StringArray linkPaths (const juce::File& entry, const platform::LeftEntries& left)
+    {
+        juce::StringArray paths;
+        for (const auto& link : left.linkEntries)
+            paths.addIfNotAlreadyThere (link.getFullPathName());
+        if (paths.isEmpty())
+            paths.add (entry.getFullPathName());
+        return paths;
+    }
+
+    /** "<path> is a link" or "<path> and <path> are links", each path where it stands. */
+    juce::String linksAre (const juce::StringArray& paths)
+    {
+        if (paths.size() == 1)
+            return paths[0] + " is a link";
+        return paths.joinIntoString (", ", 0, paths.size() - 1) + " and " + paths[paths.size() - 1] + " are links";
+    }
+
+    bool linksOnly (const juce::File& entry, const platform::LeftEntries& left)
+    {
+        return left.linkEntries.isEmpty() || (left.linkEntries.size() == 1 && left.linkEntries[0] == entry);
+    }
+} // namespace
+
+juce::String linkLeftText (const juce::File& leftover, const platform::LeftEntries& left)
+{
+    const auto paths = linkPaths (leftover, left);
+    const bool one = paths.size() == 1;
+    return linksAre (paths) + (one ? " to another place" : " to other places") +
+           ". The installer neither follows nor removes " + (one ? "it" : "them") +
+           ", and leaves what " + (one ? "it leads" : "they lead") + " to as it is: remove the " +
+           (one ? "link" : "links") + " and run the installer again.";
 }
 
-juce::String setAsideLeftText (const juce::File& entry)
+juce::String setAsideLeftText (const juce::File& setAside, const platform::LeftEntries& left)
 {
-    return "The previous version was replaced, but its folder stays at " + entry.getFullPathName() +
-           ": it holds a link to another place, which the installer neither follows nor removes. No program "
-           "has the previous version loaded, so nothing needs to be restarted. Remove the link, and the next "
-           "installation removes the folder.";
+    const auto paths = linkPaths (setAside, left);
+    const bool one = paths.size() == 1;
+    return "The previous version was replaced, but its folder stays at " + setAside.getFullPathName() + ": " +
+           linksAre (paths) + (one ? " to another place" : " to other places") +
+           ", which the installer neither follows nor removes." +
+           (left.held ? juce::String() : " No program has the previous version loaded, so nothing needs to be restarted.") +
+           " Remove the " + (one ? "link" : "links") + ", and the next installation removes the folder.";
+}
+
+juce::String linkFailureText (const juce::String& heading, const juce::File& entry, const platform::LeftEntries& left)
+{
+    const auto paths = linkPaths (entry, left);
+    const bool itself = linksOnly (entry, left);
+    return heading + (itself ? " is a link to another place:\n" + entry.getFullPathName()
+                             : " holds a link to another place:\n" + paths.joinIntoString ("\n")) +
+           "\n\nReason:\nThe installer neither follows nor removes a link, and leaves what it leads to as it is. "
+           "Remove the link and run the installer again.";
 }
 
 juce::String copyFailedText (const juce::File& target, const juce::String& reason)

@@ -5,6 +5,7 @@
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileEntry.h"
 
 #include <functional>
 
@@ -33,11 +34,15 @@ EntryKind entryKind (const juce::File& path);
     to (platform::removeEntry). True when nothing is left under the name. */
 bool removeEntry (const juce::File& path);
 
+/** What the finish page says of a leftover that stays because of links in it: the leftover,
+    and what stayed (the links by their own paths, and whether a host holds something too). */
+using LeftoverLinkText = std::function<juce::String (const juce::File& leftover, const platform::LeftEntries& left)>;
+
 /** As removeEntry, for what the job set aside or an interrupted job left: what stays
     because a host holds it is kept in heldLeftovers(), for the system to remove when it
     next starts; what stays because of a link in it is said in jobNotices() (the text
-    `linkText` gives for the entry). True when nothing is left under the name. */
-bool removeLeftover (const juce::File& path, const std::function<juce::String (const juce::File&)>& linkText);
+    `linkText` gives). True when nothing is left under the name. */
+bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText);
 
 /** What the running job could not remove because another process holds it (a host with
     the old plug-in loaded); settleRemovalsAtRestart takes them when the job ends. */
@@ -57,15 +62,29 @@ void checkReplaceable (const juce::File& target);
     takes them when the job ends). */
 juce::StringArray& jobNotices();
 
-/** The reason given where an entry is a link that the job leaves as it is: a link at the
-    target's or a work name, or one inside an old bundle that the system reaches only as
-    what it leads to. */
-juce::String linkLeftText (const juce::File& entry);
+/** What the finish page says of a leftover of an interrupted job that stays because of links
+    (at its name, or inside it, that the system reaches only as what they lead to): each link
+    by its own path, which the user is to remove. */
+juce::String linkLeftText (const juce::File& leftover, const platform::LeftEntries& left);
 
 /** What the finish page says of an old bundle that the new one replaced and that stays
-    because of a link in it: what is left and where, and that no program holds it. */
-juce::String setAsideLeftText (const juce::File& entry);
+    because of links in it: where it is, each link by its own path, and (only where no host
+    holds anything of it, else the host's restart is asked for) that nothing needs restarting. */
+juce::String setAsideLeftText (const juce::File& setAside, const platform::LeftEntries& left);
+
+/** The job's failure where an entry it works on is a link, or holds one, that it leaves as it
+    is: the heading (what could not be done, and why: "… is a link to another place"), the
+    paths of the links, and the reason once. */
+juce::String linkFailureText (const juce::String& heading, const juce::File& entry, const platform::LeftEntries& left);
 
 /** "Couldn't copy new file:" with the target and the reason. */
 juce::String copyFailedText (const juce::File& target, const juce::String& reason);
+
+/** A failure of the job whose text already names what failed, with its path and reason:
+    shown as it is, never put under another heading ("Couldn't copy new file:"). */
+class named_failure : public string_exception
+{
+public:
+    using string_exception::string_exception;
+};
 } // namespace varnix::installer::detail

@@ -18,8 +18,14 @@ namespace
         setAside // an old target moved aside for a new one
     };
 
-    /** ".<target>.installing" and ".<target>.replaced", each possibly numbered, and
-        the staged files ".<target>.staged-<hex>". */
+    bool isJobName (const juce::String& text)
+    {
+        return text.length() == 16 && text.containsOnly ("0123456789abcdef");
+    }
+
+    /** ".<target>.installing" and ".<target>.replaced", each possibly numbered (as earlier
+        versions named them), ".<target>.replaced-<job>", and the staged files
+        ".<target>.staged-<hex>". */
     Leftover leftoverKind (const juce::String& fileName, const juce::String& targetName)
     {
         const auto prefix = "." + targetName + ".";
@@ -34,11 +40,36 @@ namespace
             return Leftover::staging;
         if (rest.startsWith ("staged-") && rest.length() > 7 && rest.substring (7).containsOnly ("0123456789abcdef"))
             return Leftover::staging;
-        if (numbered ("replaced"))
+        if (numbered ("replaced") || (rest.startsWith ("replaced-") && isJobName (rest.substring (9))))
             return Leftover::setAside;
         return Leftover::none;
     }
+
+    juce::String& jobNameSlot()
+    {
+        static juce::String name;
+        return name;
+    }
+
+    juce::String newJobName()
+    {
+        const auto random = static_cast<juce::uint64> (juce::Random::getSystemRandom().nextInt64()) ^
+                            static_cast<juce::uint64> (juce::Time::getHighResolutionTicks());
+        return juce::String::toHexString (static_cast<juce::int64> (random)).paddedLeft ('0', 16);
+    }
 } // namespace
+
+void startJobNames()
+{
+    jobNameSlot() = newJobName();
+}
+
+juce::String jobName()
+{
+    if (jobNameSlot().isEmpty())
+        startJobNames();
+    return jobNameSlot();
+}
 
 juce::String stagingFolderName (const juce::String& targetName)
 {
@@ -47,7 +78,7 @@ juce::String stagingFolderName (const juce::String& targetName)
 
 juce::String setAsideName (const juce::String& targetName)
 {
-    return "." + targetName + ".replaced";
+    return "." + targetName + ".replaced-" + jobName();
 }
 
 juce::File installWorkFolder()
@@ -116,26 +147,31 @@ namespace
         }
         return false;
     }
+
+    /** A set-aside name that only one job uses, beside one of the targets or in the work folder. */
+    bool isNamedForOneJob (const juce::File& entry, const juce::Array<juce::File>& targets)
+    {
+        const auto name = entry.getFileName();
+        for (const auto& target : targets)
+        {
+            const auto prefix = "." + target.getFileName() + ".replaced-";
+            if (name.startsWith (prefix) && isJobName (name.substring (prefix.length())) &&
+                isInstallersOwn (entry, { target }))
+                return true;
+        }
+        return false;
+    }
 } // namespace
 
 void settleRemovalsAtRestart (const juce::Array<juce::File>& targets)
 {
-    // What a host holds now is left to the system's next start, each entry once.
+    // What a host holds now is left to the system's next start, where its name is one job's
+    // own: a staging folder (whose name every job uses) or an earlier version's set-aside
+    // name stays for the next install to remove.
     for (const auto& held : heldLeftovers())
-        if (entryKind (held) != EntryKind::missing)
+        if (entryKind (held) != EntryKind::missing && isNamedForOneJob (held, targets))
             (void)platform::removeEntryAtRestart (held);
     heldLeftovers().clear();
-
-    // What an earlier job asked the system to remove and is gone by now (a later install
-    // removed it) is taken out again: the list keeps only what is still there.
-    for (const auto& listed : platform::listRemovalsAtRestart())
-    {
-        if (!juce::File::isAbsolutePath (listed))
-            continue;
-        const juce::File entry (listed);
-        if (isInstallersOwn (entry, targets) && entryKind (entry) == EntryKind::missing)
-            (void)platform::cancelRemovalAtRestart (entry);
-    }
 }
 
 bool hostHoldsLeftoverOf (const juce::File& target)
@@ -148,14 +184,13 @@ bool hostHoldsLeftoverOf (const juce::File& target)
 
 juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName)
 {
-    const auto name = setAsideName (targetName);
-    for (int number = 1; number < 100; ++number)
+    for (int attempt = 0; attempt < 100; ++attempt, startJobNames())
     {
-        const auto place = folder.getChildFile (number == 1 ? name : name + juce::String (number));
+        const auto place = folder.getChildFile (setAsideName (targetName));
         if (entryKind (place) == EntryKind::missing)
             return place;
     }
-    return folder.getChildFile (name);
+    return folder.getChildFile (setAsideName (targetName));
 }
 
 void clearLeftovers (const juce::File& target, bool targetIsFolder)

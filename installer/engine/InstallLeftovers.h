@@ -10,8 +10,15 @@ namespace varnix::installer::detail
 /** ".<target>.installing": a bundle's new content before it takes its place. */
 juce::String stagingFolderName (const juce::String& targetName);
 
-/** ".<target>.replaced": the old target moved aside for the new one. */
+/** ".<target>.replaced-<job>": the old target moved aside for the new one, under a name no
+    other job uses (jobName()), so that what an earlier job left to the system's next start can
+    never name a later job's entry. */
 juce::String setAsideName (const juce::String& targetName);
+
+/** Starts a job's names: a new random one (16 hexadecimal digits), which setAsideName and
+    freeSetAsidePlace use until the next job starts. */
+void startJobNames();
+juce::String jobName();
 
 /** The installer's own folder under the all-users application-data folder
     (<company>/<product>/Installing), where no host looks for plug-ins; a null file
@@ -28,8 +35,8 @@ juce::File installWorkFolder();
     folder. */
 juce::File workFolderFor (const juce::File& target);
 
-/** The set-aside name in the folder with nothing under it yet: ".<target>.replaced",
-    else numbered (an old bundle a host still held may stay there until it lets go). */
+/** The set-aside name in the folder with nothing under it yet: the job's, or (were that taken)
+    another new one. */
 juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targetName);
 
 /** Removes what interrupted jobs left beside the target and in the work folder
@@ -43,10 +50,11 @@ juce::File freeSetAsidePlace (const juce::File& folder, const juce::String& targ
     never followed and never moved into the target's place. */
 void clearLeftovers (const juce::File& target, bool targetIsFolder);
 
-/** At the end of a job: what hosts still hold (heldLeftovers()) is left to the system
-    to remove when it next starts, each entry once; and every removal at the next start of
-    the installer's own entries (in its work folder, under a leftover name beside one of
-    the targets) whose entry no longer exists is taken out of the system's list again. */
+/** At the end of a job: what hosts still hold (heldLeftovers()) under a name of one job's
+    own is left to the system to remove when it next starts (platform::removeEntryAtRestart:
+    a folder's entries before the folder, nothing added where an earlier job listed it so).
+    Nothing is ever taken out of the system's list: it is the system's, other programs add to
+    it at any moment, and an entry of ours whose file is gone names nothing a later job makes. */
 void settleRemovalsAtRestart (const juce::Array<juce::File>& targets);
 
 /** A host still holds a copy of the target that an earlier job left (heldLeftovers(): in

@@ -61,11 +61,22 @@ void StagedTarget::stageFolder (TargetArchive& archive)
     stagingFolder = workFolder.getChildFile (stagingFolderName (target.getFileName()));
     if (entryKind (stagingFolder) != EntryKind::missing)
     {
-        const bool link = !removeEntry (stagingFolder) && errno == ELOOP;
-        if (entryKind (stagingFolder) != EntryKind::missing)
-            throw string_exception (link ? linkLeftText (stagingFolder)
-                                         : "Couldn't remove what an earlier installation left:\n" +
-                                               stagingFolder.getFullPathName());
+        platform::LeftEntries left;
+        const bool removed = platform::removeEntry (stagingFolder, left);
+        const auto error = errno;
+        if (!removed && entryKind (stagingFolder) != EntryKind::missing)
+        {
+            // The failure says it, once: not also as a notice of the leftovers' removal.
+            for (int i = jobNotices().size(); --i >= 0;)
+                if (jobNotices()[i].contains (stagingFolder.getFullPathName()))
+                    jobNotices().remove (i);
+            if (left.links)
+                throw named_failure (linkFailureText ("Couldn't prepare the new " + target.getFileName() +
+                                                          ": the folder it is prepared in",
+                                                      stagingFolder, left));
+            throw named_failure ("Couldn't remove what an earlier installation left:\n" +
+                                 stagingFolder.getFullPathName() + "\n\nReason:\n" + juce::String (std::strerror (error)));
+        }
     }
 
     if (const auto made = platform::createFolders (stagingFolder); made.failed())
@@ -196,8 +207,13 @@ void StagedTarget::commitFolder()
         // renamed over another either: the old bundle steps aside first, and
         // an interrupted job's next run puts it back (clearLeftovers).
         if (!platform::renamePath (target, setAside))
-            throw string_exception (errno == ELOOP ? linkLeftText (target)
-                                                   : "Couldn't replace " + target.getFullPathName());
+        {
+            if (errno == ELOOP)
+                throw named_failure (linkFailureText ("Couldn't set the installed " + target.getFileName() +
+                                                          " aside: it",
+                                                      target, {}));
+            throw string_exception ("Couldn't replace " + target.getFullPathName());
+        }
 
         reachStep (InstallStep::oldSetAside, target);
 
@@ -292,6 +308,10 @@ std::unique_ptr<StagedTarget> stageOnto (const juce::File& target, const Payload
     {
         return std::make_unique<StagedTarget> (target, archive.data, archive.size);
     }
+    catch (const named_failure&)
+    {
+        throw;
+    }
     catch (const std::exception& failure)
     {
         throw string_exception (copyFailedText (target, juce::String::fromUTF8 (failure.what())));
@@ -303,6 +323,10 @@ void commitOnto (const juce::File& target, StagedTarget& staged)
     try
     {
         staged.commit();
+    }
+    catch (const named_failure&)
+    {
+        throw;
     }
     catch (const std::exception& failure)
     {

@@ -241,12 +241,12 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
 
     if (button == cancelButton.get())
-        cancelPressed();
+        closeRequested();
 }
 
-void MainComponent::cancelPressed()
+void MainComponent::closeRequested()
 {
-    if (isInstalling())
+    if (isInstalling() || asking)
         return;
 
     if (installInfo.installed)
@@ -259,9 +259,12 @@ void MainComponent::cancelPressed()
     question.title = "VarnixInstaller";
     question.message = "Exit setup without installation?";
 
+    asking = true;
     platform::askQuestion (question,
-                           [] (bool yes)
+                           [safe = juce::Component::SafePointer<MainComponent> (this)] (bool yes)
                            {
+                               if (safe != nullptr)
+                                   safe->asking = false;
                                if (yes)
                                    requestApplicationQuit();
                            });

@@ -40,6 +40,12 @@ public:
         current page and the outcome of the last installation. */
     void updateButtons();
 
+    /** The user's request to quit (Cancel, and the system's close request: the close box,
+        Alt+F4, a log-off): ignored while an installation runs or the exit question is open;
+        after a successful installation the application quits at once; else the exit question
+        is asked and only "Yes" quits. */
+    void closeRequested();
+
     /** The wizard is finished: the result page after a successful installation. */
     bool isFinished() const;
 
@@ -63,7 +69,7 @@ public:
 
 private:
     void setUpButton (InstallerButton& button, const juce::String& caption, juce::Rectangle<int> bounds);
-    void cancelPressed();
+    bool asking = false; // the exit question is open
 
     InstallActions actions;
 

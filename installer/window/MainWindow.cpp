@@ -1,7 +1,6 @@
 #include "installer/window/MainWindow.h"
 
 #include "installer/window/MainComponent.h"
-#include "installer/window/QuitRequest.h"
 
 namespace varnix::installer
 {
@@ -20,7 +19,17 @@ MainWindow::MainWindow (const juce::String& name)
 
 void MainWindow::closeButtonPressed()
 {
-    requestApplicationQuit();
+    getMainComponent().closeRequested();
+}
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
+    {
+        closeButtonPressed();
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed (key);
 }
 
 MainComponent& MainWindow::getMainComponent()

@@ -13,8 +13,14 @@ class MainWindow : public juce::DocumentWindow
 public:
     explicit MainWindow (const juce::String& name);
 
-    /** Asks the application to quit, without a question. */
+    /** The system's request to close the window (its close box, Alt+F4, a log-off): as the
+        Cancel button, the exit question where nothing is installed yet, and no quitting while
+        an installation runs. */
     void closeButtonPressed() override;
+
+    /** Alt+F4, wherever the keyboard focus is: the close request (a text box must not keep
+        it from the window). */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     MainComponent& getMainComponent();
 

@@ -13,6 +13,8 @@ namespace
         static std::function<void()> handler;
         return handler;
     }
+
+    bool quitDecided = false; // message thread: requestApplicationQuit is on its way
 } // namespace
 
 void requestApplicationQuit()
@@ -24,7 +26,22 @@ void requestApplicationQuit()
     }
 
     if (auto* application = juce::JUCEApplicationBase::getInstance())
+    {
+        quitDecided = true;
         application->systemRequestedQuit();
+        quitDecided = false;
+    }
+}
+
+void answerQuitRequest (const std::function<void()>& quit, const std::function<void()>& closeRequested)
+{
+    if (quitDecided || !closeRequested)
+    {
+        quitDecided = false;
+        quitUnlessInstalling (quit);
+        return;
+    }
+    closeRequested();
 }
 
 void setQuitRequestHandler (std::function<void()> handler)

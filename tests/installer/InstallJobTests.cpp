@@ -819,6 +819,17 @@ struct PathMoveCall
     }
 };
 
+/** A name the job made its own (".<target>.replaced-" and 16 hexadecimal digits) with
+    "<job>" for the digits. */
+juce::String withJobNamesAsOne (const juce::String& name)
+{
+    const auto at = name.indexOf (".replaced-");
+    if (at < 0)
+        return name;
+    const auto job = name.substring (at + 10);
+    return job.length() == 16 && job.containsOnly ("0123456789abcdef") ? name.substring (0, at + 10) + "<job>" : name;
+}
+
 std::ostream& operator<< (std::ostream& out, const PathMoveCall& call)
 {
     return out << (call.move == platform::PathMove::exchange ? "exchange " : "rename ") << call.from << " -> "
@@ -974,7 +985,7 @@ TEST_F (InstallJobTest, AnUpgradeSwapsTheBundlesInOneStepAndMovesTheOldAsideOnly
                 {
                     if (from != bundle() && to != bundle())
                         return 0;
-                    calls.push_back ({ move, from.getFileName(), to.getFileName() });
+                    calls.push_back ({ move, withJobNamesAsOne (from.getFileName()), withJobNamesAsOne (to.getFileName()) });
                     // Without the swap, the new bundle's move follows the old one's.
                     const bool afterTheOldMovedAside = refusal != 0 && calls.size() == 3;
                     EXPECT_EQ (bundleIsWhole(), installedBefore && !afterTheOldMovedAside) << calls.back();
@@ -1002,7 +1013,7 @@ TEST_F (InstallJobTest, AnUpgradeSwapsTheBundlesInOneStepAndMovesTheOldAsideOnly
                 expected = { { PathMove::exchange, ".Varnix.vst3.installing", "Varnix.vst3" } };
             else
                 expected = { { PathMove::exchange, ".Varnix.vst3.installing", "Varnix.vst3" },
-                             { PathMove::rename, "Varnix.vst3", ".Varnix.vst3.replaced" },
+                             { PathMove::rename, "Varnix.vst3", ".Varnix.vst3.replaced-<job>" },
                              { PathMove::rename, ".Varnix.vst3.installing", "Varnix.vst3" } };
             EXPECT_EQ (calls, expected);
 

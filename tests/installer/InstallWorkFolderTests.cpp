@@ -9,6 +9,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileEntry.h"
 #include "platform/PathRename.h"
+#include "platform/RestartRemovalModel.h"
 #include "platform/UnixLinkSupport.h"
 
 #include <cerrno>
@@ -27,6 +28,16 @@ class InstallWorkFolderTest : public WindowsShapedBundleTest
 {
 protected:
     juce::StringArray vst3EntriesBelowVst3Folder() const { return vst3EntriesBelow (vst3Folder, true); }
+
+    /** The old bundles set aside in the work folder, each under a name of its job's own. */
+    juce::Array<juce::File> setAsideBundles() const
+    {
+        juce::Array<juce::File> found;
+        for (const auto& name : platform::listEntryNames (workFolder()))
+            if (name.startsWith (".Varnix.vst3.replaced-"))
+                found.add (workFolder().getChildFile (name));
+        return found;
+    }
 };
 } // namespace
 
@@ -84,7 +95,7 @@ TEST_F (InstallWorkFolderTest, AnOldBundleSetAsideInTheWorkFolderByAStoppedJobGo
     // A job stopped right after it moved the old bundle aside: no bundle in the VST3 folder.
     // The job had made its work folder, for administrators only.
     ASSERT_EQ (platform::makeAdministratorsOnlyFolder (workFolder(), commonData), platform::AdministratorsOnlyFolder::made);
-    const auto setAside = workFolder().getChildFile (".Varnix.vst3.replaced");
+    const auto setAside = workFolder().getChildFile (".Varnix.vst3.replaced-0123456789abcdef");
     ASSERT_TRUE (setAside.getChildFile ("Contents/x86_64-win/Varnix.vst3").create().wasOk());
     ASSERT_TRUE (setAside.getChildFile ("Contents/x86_64-win/Varnix.vst3").replaceWithText ("old plug-in"));
     const auto staged = workFolder().getChildFile (".Varnix.vst3.installing");
@@ -102,7 +113,7 @@ TEST_F (InstallWorkFolderTest, AnOldBundleSetAsideInTheWorkFolderByAStoppedJobGo
     EXPECT_EQ (library().loadFileAsString(), "old plug-in");
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 
-    // An old bundle a host held at the last install is still there: it goes now.
+    // An old bundle a host held at an earlier version's install is still there: it goes now.
     ASSERT_TRUE (workFolder().getChildFile (".Varnix.vst3.replaced2/Contents/x86_64-win/Varnix.vst3").create().wasOk());
     useWindowsShapedBundle ("new plug-in");
     ASSERT_TRUE (runInstallation (info)) << info.errorText;
@@ -214,43 +225,42 @@ TEST_F (InstallWorkFolderTest, AUnixLinkInTheOldBundleAtTheBundleOrAtAWorkNameKe
     EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
 }
 
-namespace
-{
-/** Every listed removal at the next start that no longer names an entry. */
-juce::StringArray listedButGone (const juce::StringArray& listed)
-{
-    juce::StringArray gone;
-    for (const auto& path : listed)
-        if (juce::File::isAbsolutePath (path) && platform::getPathKind (juce::File (path)) == platform::PathKind::missing)
-            gone.add (path);
-    return gone;
-}
 
-/** The list without entries named twice. */
-juce::StringArray withoutRepeats (juce::StringArray listed)
-{
-#if JUCE_WINDOWS
-    listed.removeDuplicates (true);
-#else
-    listed.removeDuplicates (false);
-#endif
-    return listed;
-}
-} // namespace
-
-TEST_F (InstallWorkFolderTest, ALinkInTheOldBundleIsNoHeldPlugIn)
+TEST_F (InstallWorkFolderTest, ALinkInTheOldBundleIsNamedAndIsNoHeldPlugInUnlessAHostHoldsItToo)
 {
     // Under Wine the link is a Unix link, which Wine's calls reach only as its target; on
     // Linux the system would remove it as itself, so its removal is refused as Wine refuses it.
+    // A host that runs holds the old library, wherever it is moved.
+    bool hostRuns = false;
     const platform::ScopedRemovalRefusal asUnderWine (
-        [] (const juce::File& entry) { return entry.getFileName().startsWith ("linked") ? ELOOP : 0; });
+        [&hostRuns] (const juce::File& entry)
+        {
+            if (entry.getFileName().startsWith ("linked"))
+                return ELOOP;
+            return hostRuns && entry.getFileName() == "Varnix.vst3" && entry.existsAsFile() &&
+                           entry.loadFileAsString() == "old plug-in"
+                       ? EACCES
+                       : 0;
+        });
     // Windows does not swap two folders: the old bundle is set aside by name on both systems.
     const platform::ScopedPathMoveInterceptor noSwap ([] (platform::PathMove move, const juce::File&, const juce::File&)
                                                       { return move == platform::PathMove::exchange ? EINVAL : 0; });
 
-    for (const bool toFolder : { true, false })
+    struct Row
     {
-        SCOPED_TRACE (toFolder ? "a link to a folder" : "a link to a file");
+        const char* name;
+        bool toFolder;
+        bool held;
+    };
+    const Row rows[] = {
+        { "a link to a folder", true, false },
+        { "a link to a file", false, false },
+        { "a link to a folder, the old library held by a host", true, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        hostRuns = false;
         ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
         ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
         const auto elsewhere = root.getChildFile ("elsewhere");
@@ -265,35 +275,49 @@ TEST_F (InstallWorkFolderTest, ALinkInTheOldBundleIsNoHeldPlugIn)
         ASSERT_TRUE (runInstallation (info)) << info.errorText;
         const auto link = bundle().getChildFile ("Contents/Resources/linked");
         ASSERT_TRUE (link.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (platformtest::makeUnixLink (toFolder ? elsewhere : theirs, link));
+        ASSERT_TRUE (platformtest::makeUnixLink (row.toFolder ? elsewhere : theirs, link));
 
-        // No host runs: the upgrade puts the new bundle in place, and the old one stays
-        // only because of its link.
+        // The upgrade puts the new bundle in place, and the old one stays because of its link
+        // (and, where a host runs, of the library it holds).
+        hostRuns = row.held;
         useWindowsShapedBundle ("new plug-in");
         ASSERT_TRUE (runInstallation (info)) << info.errorText;
         EXPECT_EQ (library().loadFileAsString(), "new plug-in");
-        EXPECT_FALSE (info.oldPluginHeld) << "the job says a host holds the old plug-in";
+        EXPECT_EQ (info.oldPluginHeld, row.held);
 
-        // The finish page says what is left, where, and that nothing needs restarting.
-        const auto setAside = workFolder().getChildFile (".Varnix.vst3.replaced");
-        EXPECT_TRUE (setAside.isDirectory());
+        // The finish page says what is left, where, and names the link the user is to
+        // remove; that nothing needs restarting only where no host holds anything.
+        const auto setAside = setAsideBundles();
+        ASSERT_EQ (setAside.size(), 1);
         ASSERT_EQ (info.notices.size(), 1) << info.notices.joinIntoString ("\n");
-        EXPECT_TRUE (info.notices[0].contains (setAside.getFullPathName())) << info.notices[0];
-        EXPECT_TRUE (info.notices[0].contains ("holds a link")) << info.notices[0];
-        EXPECT_TRUE (info.notices[0].contains ("nothing needs to be restarted")) << info.notices[0];
-        EXPECT_FALSE (info.notices[0].contains ("still has the previous version loaded")) << info.notices[0];
+        const auto notice = info.notices[0];
+        EXPECT_TRUE (notice.contains (setAside[0].getFullPathName())) << notice;
+        EXPECT_TRUE (notice.contains (setAside[0].getChildFile ("Contents/Resources/linked").getFullPathName() +
+                                      " is a link"))
+            << notice;
+        EXPECT_EQ (notice.contains ("nothing needs to be restarted"), !row.held) << notice;
 
-        // A restart would not help: nothing is left to it.
-        EXPECT_TRUE (atRestart.list.isEmpty()) << atRestart.list.joinIntoString ("\n");
+        // Without a host, a restart would not help: nothing is left to it.
+        if (!row.held)
+        {
+            EXPECT_TRUE (atRestart.list.isEmpty()) << atRestart.list.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_TRUE (atRestart.list.contains (
+                setAside[0].getChildFile ("Contents/x86_64-win/Varnix.vst3").getFullPathName()))
+                << atRestart.list.joinIntoString ("\n");
+        }
         EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
         EXPECT_EQ (vst3EntriesBelowVst3Folder(),
                    juce::StringArray ({ "Varnix.vst3", "Varnix.vst3/Contents/x86_64-win/Varnix.vst3" }));
     }
+    hostRuns = false;
     EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
     EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
 }
 
-TEST_F (InstallWorkFolderTest, RemovalAtRestartOnlyForWhatIsLeftOnce)
+TEST_F (InstallWorkFolderTest, RemovalAtRestartOnlyAppendsToTheSystemsListAndEveryEntryGoesAtTheNextStart)
 {
     // A host holds the installed library (by its file, wherever it is moved) until released.
     bool hostRuns = false;
@@ -309,74 +333,89 @@ TEST_F (InstallWorkFolderTest, RemovalAtRestartOnlyForWhatIsLeftOnce)
     const platform::ScopedPathMoveInterceptor noSwap ([] (platform::PathMove move, const juce::File&, const juce::File&)
                                                       { return move == platform::PathMove::exchange ? EINVAL : 0; });
 
-    // Somebody else's removal stays as it is; one the installer asked for long ago, whose
-    // entry is gone, is taken out with the first install.
+    // The system's list holds another program's removal, and one the installer asked for long
+    // ago whose entry is gone; other programs add theirs while the jobs run.
     platform::ScopedRemovalsAtRestart atRestart;
-    const auto someoneElses = root.getChildFile ("elsewhere/old.tmp").getFullPathName();
-    atRestart.list.add (someoneElses);
+    atRestart.list.add (root.getChildFile ("elsewhere/old.tmp").getFullPathName());
     atRestart.list.add (workFolder().getChildFile (".Varnix.vst3.replaced4/Contents").getFullPathName());
+    int added = 0;
+    setInstallStepObserver (
+        [&] (InstallStep step, const juce::File& target)
+        {
+            if (step == InstallStep::staged && target == bundle())
+                atRestart.list.add (root.getChildFile ("elsewhere/theirs-" + juce::String (++added) + ".tmp")
+                                        .getFullPathName());
+        });
+    const auto install = [&] (const char* version)
+    {
+        const auto before = atRestart.list;
+        auto info = readyToInstall();
+        useWindowsShapedBundle (version);
+        const bool installed = runInstallation (info);
+        EXPECT_TRUE (installed) << info.errorText;
+        // Nothing of what was listed is ever taken out or changed, the entry another program
+        // added during the job included.
+        EXPECT_TRUE (platformtest::onlyAppended (before, atRestart.list)) << atRestart.list.joinIntoString ("\n");
+        EXPECT_TRUE (atRestart.list.contains (root.getChildFile ("elsewhere/theirs-" + juce::String (added) + ".tmp")
+                                                  .getFullPathName()));
+        return info;
+    };
 
-    auto info = readyToInstall();
-    useWindowsShapedBundle ("plug-in 1");
-    ASSERT_TRUE (runInstallation (info)) << info.errorText;
-    EXPECT_EQ (atRestart.list, juce::StringArray ({ someoneElses }));
+    EXPECT_FALSE (install ("plug-in 1").oldPluginHeld);
 
     // Two upgrades while the host holds what was installed before each.
     hostRuns = true;
+    juce::StringArray listedOfOurs;
+    juce::Array<juce::File> setAsideByEarlierJobs;
     for (const auto* version : { "plug-in 2", "plug-in 3" })
     {
         SCOPED_TRACE (version);
         heldContent = library().loadFileAsString();
-        useWindowsShapedBundle (version);
-        ASSERT_TRUE (runInstallation (info)) << info.errorText;
-        EXPECT_TRUE (info.oldPluginHeld);
+        EXPECT_TRUE (install (version).oldPluginHeld);
         EXPECT_EQ (library().loadFileAsString(), version);
 
-        // Every entry of what stays is listed, each once, and nothing that is gone.
-        auto listed = atRestart.list;
-        listed.removeString (someoneElses);
-        EXPECT_FALSE (listed.isEmpty());
-        EXPECT_EQ (withoutRepeats (listed), listed) << listed.joinIntoString ("\n");
-        EXPECT_EQ (listedButGone (listed), juce::StringArray()) << listed.joinIntoString ("\n");
-        for (const auto& path : listed)
-            EXPECT_TRUE (juce::File (path).isAChildOf (workFolder())) << path;
-        int libraries = 0;
-        for (const auto& path : listed)
-            libraries += juce::File (path).getFileName() == "Varnix.vst3" && juce::File (path).existsAsFile() ? 1 : 0;
-        EXPECT_GE (libraries, 1);
+        // What the host holds goes at the next start, every entry of it, whatever the list
+        // held before; each set aside under a name no other job used.
+        const auto setAside = setAsideBundles();
+        ASSERT_FALSE (setAside.isEmpty());
+        for (const auto& bundleSetAside : setAside)
+        {
+            EXPECT_EQ (platformtest::leftAfterTheNextStart (atRestart.list, bundleSetAside), juce::StringArray())
+                << atRestart.list.joinIntoString ("\n");
+            setAsideByEarlierJobs.addIfNotAlreadyThere (bundleSetAside);
+        }
+        for (const auto& path : atRestart.list)
+            if (juce::File (path).isAChildOf (workFolder()))
+                listedOfOurs.addIfNotAlreadyThere (path);
     }
+    EXPECT_EQ (setAsideByEarlierJobs.size(), 2) << "two jobs, one name";
 
-    // The host is closed: the next install removes what it held, and takes its removals back.
+    // The host is closed: the next installs remove what it held. Later jobs set aside under
+    // names of their own: no entry an earlier job listed names any of their entries.
     hostRuns = false;
-    useWindowsShapedBundle ("plug-in 4");
-    ASSERT_TRUE (runInstallation (info)) << info.errorText;
-    EXPECT_FALSE (info.oldPluginHeld);
+    EXPECT_FALSE (install ("plug-in 4").oldPluginHeld);
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
-    EXPECT_EQ (atRestart.list, juce::StringArray ({ someoneElses }));
-
-    // A host that keeps running one old version through two upgrades: the second replaces a
-    // version nobody holds, and still asks for the host's restart.
     hostRuns = true;
     heldContent = library().loadFileAsString();
     for (const auto* version : { "plug-in 5", "plug-in 6" })
     {
         SCOPED_TRACE (version);
-        useWindowsShapedBundle (version);
-        ASSERT_TRUE (runInstallation (info)) << info.errorText;
-        EXPECT_TRUE (info.oldPluginHeld);
+        // A host that keeps running one old version through two upgrades: the second
+        // replaces a version nobody holds, and still asks for the host's restart.
+        EXPECT_TRUE (install (version).oldPluginHeld);
+        for (const auto& path : listedOfOurs)
+            EXPECT_EQ (platform::getPathKind (juce::File (path)), platform::PathKind::missing) << path;
     }
     hostRuns = false;
+    setInstallStepObserver (nullptr);
 }
 
-TEST_F (InstallWorkFolderTest, AHardLinkIsTreatedAsALink)
+TEST_F (InstallWorkFolderTest, AHardLinkIsTreatedAsALinkWhateverTheSystemDoesWithItsReadOnlyName)
 {
     // Someone else's read-only file, with a second name planted inside the installed bundle
     // and another inside the new one before it moves in.
     const auto elsewhere = root.getChildFile ("elsewhere");
     const auto theirs = elsewhere.getChildFile ("theirs.txt");
-    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
-    ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
-    ASSERT_TRUE (theirs.setReadOnly (true));
     const auto readOnly = [&]
     {
 #if JUCE_WINDOWS
@@ -386,41 +425,156 @@ TEST_F (InstallWorkFolderTest, AHardLinkIsTreatedAsALink)
         return ::stat (theirs.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & 0222) == 0;
 #endif
     };
-    ASSERT_TRUE (readOnly());
 
-    const platform::ScopedPathMoveInterceptor noSwap ([] (platform::PathMove move, const juce::File&, const juce::File&)
-                                                      { return move == platform::PathMove::exchange ? EINVAL : 0; });
-    auto info = readyToInstall();
-    useWindowsShapedBundle ("old plug-in");
-    ASSERT_TRUE (runInstallation (info)) << info.errorText;
-    ASSERT_TRUE (platform::linkPath (theirs, bundle().getChildFile ("Contents/theirs-in-old.txt"))) << std::strerror (errno);
+    // What this system does with a read-only name of a file that has others, asked of it: it
+    // removes the name and keeps the mark (Linux; Windows 10 1809 and later on NTFS, with
+    // FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE), or it cannot without clearing the mark
+    // (Wine, older Windows), and the name stays. The second row stands for the other system
+    // whichever this one is: the name's removal refused as such a system refuses it.
+    const bool systemRemovesTheName = [&]
+    {
+        const auto probe = root.getChildFile ("probe/file.txt");
+        const auto secondName = root.getChildFile ("probe/second-name.txt");
+        EXPECT_TRUE (probe.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (probe.replaceWithText ("probe"));
+        EXPECT_TRUE (probe.setReadOnly (true));
+        EXPECT_TRUE (platform::linkPath (probe, secondName)) << std::strerror (errno);
+        const bool removed = platform::removeEntry (secondName);
+        (void)probe.setReadOnly (false);
+        (void)platform::removeEntry (probe.getParentDirectory());
+        return removed;
+    }();
+    RecordProperty ("systemRemovesAReadOnlyHardLinksName", systemRemovesTheName ? "yes" : "no");
 
-    setInstallStepObserver (
-        [&] (InstallStep step, const juce::File& target)
+    struct Row
+    {
+        const char* name;
+        bool refusedAsByASystemThatCannot;
+    };
+    const Row rows[] = { { "as this system does", false }, { "as a system that cannot remove the name", true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const bool nameGoes = systemRemovesTheName && !row.refusedAsByASystemThatCannot;
+        const platform::ScopedRemovalRefusal refusal (
+            [&row] (const juce::File& entry)
+            { return row.refusedAsByASystemThatCannot && entry.getFileName() == "theirs-in-old.txt" ? ELOOP : 0; });
+
+        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
+        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
+        if (theirs.exists())
+            (void)theirs.setReadOnly (false);
+        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
+        ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+        ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+        ASSERT_TRUE (theirs.setReadOnly (true));
+        ASSERT_TRUE (readOnly());
+
+        const platform::ScopedPathMoveInterceptor noSwap (
+            [] (platform::PathMove move, const juce::File&, const juce::File&)
+            { return move == platform::PathMove::exchange ? EINVAL : 0; });
+        auto info = readyToInstall();
+        useWindowsShapedBundle ("old plug-in");
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        ASSERT_TRUE (platform::linkPath (theirs, bundle().getChildFile ("Contents/theirs-in-old.txt")))
+            << std::strerror (errno);
+
+        setInstallStepObserver (
+            [&] (InstallStep step, const juce::File& target)
+            {
+                if (step == InstallStep::staged && target == bundle())
+                {
+                    EXPECT_TRUE (platform::linkPath (
+                        theirs, workFolder().getChildFile (".Varnix.vst3.installing/Contents/theirs-in-new.txt")))
+                        << std::strerror (errno);
+                }
+            });
+        useWindowsShapedBundle ("new plug-in");
+        const bool installed = runInstallation (info);
+        setInstallStepObserver (nullptr);
+        ASSERT_TRUE (installed) << info.errorText;
+        EXPECT_EQ (library().loadFileAsString(), "new plug-in");
+
+        // The file the names stand for is as it was: its read-only mark, which the removal of
+        // the old bundle's name would have cleared, and its content.
+        EXPECT_TRUE (readOnly()) << "the elevated installer changed a file it did not make";
+        EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
+        EXPECT_FALSE (info.oldPluginHeld);
+
+        const auto setAside = setAsideBundles();
+        if (nameGoes)
         {
-            if (step == InstallStep::staged && target == bundle())
-                EXPECT_TRUE (platform::linkPath (theirs, workFolder().getChildFile (".Varnix.vst3.installing/Contents/theirs-in-new.txt")))
-                    << std::strerror (errno);
-        });
-    useWindowsShapedBundle ("new plug-in");
-    const bool installed = runInstallation (info);
-    setInstallStepObserver (nullptr);
-    ASSERT_TRUE (installed) << info.errorText;
-    EXPECT_EQ (library().loadFileAsString(), "new plug-in");
-
-    // The file the names stand for is as it was: its read-only mark, which the removal of the
-    // old bundle's name would have cleared, and its content; the old name went.
-    EXPECT_TRUE (readOnly()) << "the elevated installer changed a file it did not make";
-    EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
-    EXPECT_FALSE (info.oldPluginHeld);
-    const auto oldName = workFolder().getChildFile (".Varnix.vst3.replaced/Contents/theirs-in-old.txt");
-#if JUCE_WINDOWS
-    // Windows removes no read-only name without clearing the mark, which is the file's: the
-    // name stays, and the finish page says so as for a link.
-    EXPECT_TRUE (oldName.exists());
-    EXPECT_TRUE (info.notices.joinIntoString ("\n").contains ("holds a link")) << info.notices.joinIntoString ("\n");
-#else
-    EXPECT_FALSE (oldName.exists()); // a name is removed without touching the file's mode
-#endif
+            // The old name went with the old bundle; nothing to say.
+            EXPECT_TRUE (setAside.isEmpty());
+            EXPECT_TRUE (info.notices.isEmpty()) << info.notices.joinIntoString ("\n");
+        }
+        else
+        {
+            // The name stays, and the finish page names it (not only the folder it lies in),
+            // as for a link.
+            ASSERT_EQ (setAside.size(), 1);
+            const auto oldName = setAside[0].getChildFile ("Contents/theirs-in-old.txt");
+            EXPECT_TRUE (oldName.exists());
+            ASSERT_EQ (info.notices.size(), 1) << info.notices.joinIntoString ("\n");
+            EXPECT_TRUE (info.notices[0].contains (oldName.getFullPathName() + " is a link")) << info.notices[0];
+            EXPECT_TRUE (info.notices[0].contains ("nothing needs to be restarted")) << info.notices[0];
+        }
+    }
     (void)theirs.setReadOnly (false);
+}
+
+TEST_F (InstallWorkFolderTest, AFailurePageSaysOnceWhatFailedUnderAHeadingThatNamesIt)
+{
+    // Links the system reaches only as what they lead to (as Wine reaches a Unix link): one
+    // planted at the staging folder's name, and an installed bundle that is one.
+    struct Row
+    {
+        const char* name;
+        const char* link;        // below the work folder, else the bundle itself
+        const char* heading;
+    };
+    const Row rows[] = {
+        { "a link at the staging folder", ".Varnix.vst3.installing",
+          "Couldn't prepare the new Varnix.vst3: the folder it is prepared in is a link to another place:\n" },
+        { "the installed bundle a link", nullptr, "Couldn't set the installed Varnix.vst3 aside: it is a link to another place:\n" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
+        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
+        const auto elsewhere = root.getChildFile ("elsewhere");
+        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
+        ASSERT_TRUE (elsewhere.getChildFile ("Contents").createDirectory().wasOk());
+
+        auto info = readyToInstall();
+        useWindowsShapedBundle ("old plug-in");
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        const auto link = row.link != nullptr ? workFolder().getChildFile (row.link) : bundle();
+        if (row.link == nullptr)
+        {
+            ASSERT_TRUE (platform::removeEntry (bundle()));
+        }
+        ASSERT_TRUE (platformtest::makeUnixLink (elsewhere, link));
+
+        const platform::ScopedRemovalRefusal asUnderWine ([&] (const juce::File& entry)
+                                                          { return entry == link ? ELOOP : 0; });
+        const platform::ScopedPathMoveInterceptor asUnderWineToo (
+            [&] (platform::PathMove move, const juce::File& from, const juce::File&)
+            { return move == platform::PathMove::exchange ? EINVAL : from == link ? ELOOP : 0; });
+        useWindowsShapedBundle ("new plug-in");
+        EXPECT_FALSE (runInstallation (info));
+
+        // The heading says what failed, the link's path follows, the reason once; the
+        // finish page says nothing of it besides.
+        const auto path = link.getFullPathName();
+        EXPECT_TRUE (info.errorText.startsWith (juce::String (row.heading) + path + "\n\nReason:\n")) << info.errorText;
+        EXPECT_EQ (info.errorText.indexOf (path), info.errorText.lastIndexOf (path)) << info.errorText;
+        EXPECT_EQ (info.errorText.indexOf ("neither follows"), info.errorText.lastIndexOf ("neither follows"));
+        for (const auto& notice : info.notices)
+            EXPECT_FALSE (notice.contains (path)) << notice;
+        EXPECT_TRUE (elsewhere.getChildFile ("Contents").isDirectory());
+    }
+    EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
+    EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
 }

@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
@@ -264,42 +265,105 @@ TEST_F (InstallerProgramTest, InstallsThroughItsPagesOverAnInterruptedInstallAnd
     EXPECT_EQ (result.one ("PLUGIN")["version"], "1.5.11");
 }
 
-TEST_F (InstallerProgramTest, ClosingTheWindowEndsItWithoutAQuestion)
+namespace
+{
+/** A top-level window with the installer's title other than its 600 x 480 one, shown: the
+    question box. 0 while there is none. */
+Window findQuestionWindow (Display* display)
+{
+    const IgnoreVanishedWindows ignore (display);
+    Window rootWindow = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &rootWindow, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        if (findWindowNamed (display, children[i], "VarnixInstaller") != children[i])
+            continue;
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            !(attributes.width == 600 && attributes.height == 480))
+            found = children[i];
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+} // namespace
+
+TEST_F (InstallerProgramTest, ClosingTheWindowAsksTheQuitQuestionAndOnlyYesEndsIt)
 {
     VARNIX_REQUIRE_DISPLAY();
     ASSERT_TRUE (startInstaller (false));
     ASSERT_TRUE (findWindow()) << "no 600 x 480 VarnixInstaller window appeared";
 
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)XInternAtom (display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
-
-    // A close that arrives while the program is still starting can be read into Xlib's
-    // queue by one of its own requests; JUCE's loop then only sees it with the next event
-    // from the display. On a desktop the window manager and the pointer always bring one;
-    // here nothing else happens, so a message the program does not know follows, a second
-    // later, as a desktop's next event would.
-    // When the close was seen at once, the window may be gone by then: that error is not one.
-    if (!process.waitForProcessToFinish (1000))
+    const auto requestClose = [this]
     {
-        const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    };
+    // A close that arrives while the program is still starting can be read into Xlib's queue
+    // by one of its own requests; JUCE's loop then only sees it with the next event from the
+    // display. On a desktop the window manager and the pointer always bring one; here
+    // nothing else happens, so a message the program does not know follows, as a desktop's
+    // next event would, until the question shows.
+    const auto nudge = [this]
+    {
+        const IgnoreVanishedWindows ignore (display);
         XEvent next {};
         next.xclient.type = ClientMessage;
         next.xclient.window = window;
         next.xclient.message_type = XInternAtom (display, "VARNIX_TEST_NEXT_EVENT", False);
         next.xclient.format = 32;
         XSendEvent (display, window, False, NoEventMask, &next);
-        XSync (display, False);
-        XSetErrorHandler (previousHandler);
-    }
+    };
+    const auto waitForQuestion = [&]
+    {
+        Window question = 0;
+        waitFor ([&]
+                 {
+                     nudge();
+                     question = findQuestionWindow (display);
+                     return question != 0;
+                 },
+                 30000);
+        return question;
+    };
+    // The answer by the keyboard, given to the box as a window manager gives it the focus.
+    const auto answer = [this] (Window question, KeySym key)
+    {
+        {
+            const IgnoreVanishedWindows ignore (display);
+            XSetInputFocus (display, question, RevertToParent, CurrentTime);
+        }
+        const auto code = XKeysymToKeycode (display, key);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XFlush (display);
+    };
 
-    ASSERT_TRUE (process.waitForProcessToFinish (20000));
+    // "No" (Escape): the question goes, the installer stays.
+    requestClose();
+    const auto first = waitForQuestion();
+    ASSERT_NE (first, 0u) << "closing the window asked nothing";
+    answer (first, XK_Escape);
+    ASSERT_TRUE (waitFor ([&] { return findQuestionWindow (display) == 0; }, 30000)) << "the question stayed";
+    EXPECT_TRUE (process.isRunning()) << "\"No\" ended the installer";
+
+    // "Yes" (Return, its default button): it ends, having installed nothing.
+    requestClose();
+    const auto second = waitForQuestion();
+    ASSERT_NE (second, 0u) << "closing the window again asked nothing";
+    answer (second, XK_Return);
+    ASSERT_TRUE (process.waitForProcessToFinish (30000));
     EXPECT_EQ (process.getExitCode(), 0u);
     EXPECT_FALSE (home.getChildFile (".vst3/Varnix.vst3").exists());
 }

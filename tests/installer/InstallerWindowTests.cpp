@@ -257,17 +257,117 @@ TEST_F (InstallerWindowTest, QuitAndCancelAreIgnoredWhileInstalling)
     EXPECT_EQ (quitRequests, 1);
 }
 
-TEST_F (InstallerWindowTest, ClosingTheWindowQuitsWithoutAQuestion)
+TEST_F (InstallerWindowTest, TheSystemsCloseRequestAsksTheQuitQuestionOnEveryPageAsCancelDoes)
+{
+    auto wizard = makeWizard();
+    struct Way
+    {
+        const char* name;
+        std::function<void()> request;
+    };
+    const Way ways[] = {
+        { "Cancel", [&] { click (*wizard, wizard->getCancelButton()); } },
+        { "the close box or Alt+F4", [&] { wizard->closeRequested(); } },
+        { "a log-off", [&] { answerQuitRequest ([&] { ++quitRequests; }, [&] { wizard->closeRequested(); }); } },
+    };
+    // Each way on the page: the question where nothing is installed (answered "No": the page
+    // stays), quitting at once once it is.
+    const auto everyWayOnThePage = [&] (const char* page, bool installed)
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (page) + ", " + way.name);
+            const auto questions = asked.size();
+            const auto quits = quitRequests;
+            const auto tab = wizard->getContainer().getCurrentTabIndex();
+            way.request();
+            EXPECT_EQ (asked.size(), questions + (installed ? 0u : 1u));
+            if (!installed)
+            {
+                EXPECT_EQ (asked.back().message, "Exit setup without installation?");
+            }
+            EXPECT_EQ (quitRequests, quits + (installed ? 1 : 0));
+            EXPECT_EQ (wizard->getContainer().getCurrentTabIndex(), tab);
+        }
+    };
+
+    answerYes = false;
+    everyWayOnThePage ("the agreement", false);
+    click (*wizard, wizard->getNextButton());
+    chooseUserLibrary (*wizard);
+    everyWayOnThePage ("the options", false);
+
+    installSucceeds = false;
+    click (*wizard, wizard->getNextButton());
+    ASSERT_EQ (wizard->getContainer().getCurrentTabIndex(), 2);
+    everyWayOnThePage ("the failed result", false);
+
+    // While the installation runs, no way quits or asks.
+    click (*wizard, wizard->getBackButton());
+    installSucceeds = true;
+    answerYes = true;
+    duringRun = [&]
+    {
+        const ScopedInstalling installing; // as the real job sets it
+        for (const auto& way : ways)
+            way.request();
+    };
+    const auto questions = asked.size();
+    click (*wizard, wizard->getNextButton());
+    duringRun = nullptr;
+    EXPECT_EQ (asked.size(), questions);
+    EXPECT_EQ (quitRequests, 0);
+    ASSERT_TRUE (wizard->isFinished());
+    everyWayOnThePage ("the result after the installation", true);
+
+    // "Yes" quits, whichever way asked.
+    auto fresh = makeWizard();
+    wizard = std::move (fresh);
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        const auto quits = quitRequests;
+        way.request();
+        EXPECT_EQ (quitRequests, quits + 1);
+    }
+}
+
+TEST_F (InstallerWindowTest, TheWindowsCloseBoxAndAltF4AskTheQuitQuestionWhereverTheFocusIs)
 {
     VARNIX_REQUIRE_DISPLAY();
     MainWindow window ("VarnixInstaller");
     EXPECT_EQ (window.getMainComponent().getWidth(), 600);
     EXPECT_FALSE (window.isResizable());
     EXPECT_TRUE (window.isVisible());
+    answerYes = false;
 
-    window.closeButtonPressed();
-    EXPECT_EQ (quitRequests, 1);
-    EXPECT_TRUE (asked.empty());
+    window.userTriedToCloseWindow(); // the close box, and Windows' WM_CLOSE
+    EXPECT_EQ (asked.size(), 1u);
+
+    // Alt+F4 with the focus on the agreement's text box, and on nothing.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    juce::TextEditor* agreementText = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& component)
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&component); editor != nullptr && agreementText == nullptr)
+            agreementText = editor;
+        for (auto* child : component.getChildren())
+            find (*child);
+    };
+    find (window.getMainComponent());
+    ASSERT_NE (agreementText, nullptr);
+    agreementText->setWantsKeyboardFocus (true);
+    agreementText->grabKeyboardFocus();
+    const juce::KeyPress altF4 (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0);
+    EXPECT_TRUE (peer->handleKeyPress (altF4));
+    EXPECT_EQ (asked.size(), 2u);
+    juce::Component::unfocusAllComponents();
+    EXPECT_TRUE (peer->handleKeyPress (altF4));
+    EXPECT_EQ (asked.size(), 3u);
+    EXPECT_EQ (quitRequests, 0);
+    for (const auto& question : asked)
+        EXPECT_EQ (question.message, "Exit setup without installation?");
 }
 
 TEST_F (InstallerWindowTest, RealInstallThroughThePagesIntoTheStandInRoot)

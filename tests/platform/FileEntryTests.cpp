@@ -1,6 +1,7 @@
 #include "platform/FileEntry.h"
 
 #include "PlatformTestSupport.h"
+#include "RestartRemovalModel.h"
 #include "UnixLinkSupport.h"
 
 #include <gtest/gtest.h>
@@ -459,30 +460,51 @@ TEST (FileEntry, WhatARemovalLeavesSaysWhetherALinkOrAHolderKeepsIt)
     }
 }
 
-TEST (FileEntry, RemovalAtRestartListsEachEntryOnceAndIsTakenBackWithWhatIsBelow)
+TEST (FileEntry, RemovalAtRestartOnlyAppendsAndListsAFoldersContentsBeforeTheFolder)
 {
     platformtest::TempFolder temp;
     platform::ScopedRemovalsAtRestart atRestart;
-    const auto someoneElses = temp.get().getChildFile ("other.tmp").getFullPathName();
-    atRestart.list.add (someoneElses);
-
-    const auto bundle = temp.get().getChildFile (".Varnix.vst3.replaced");
+    const auto bundle = temp.get().getChildFile (".Varnix.vst3.replaced-0123456789abcdef");
     makeBundle (bundle, "x");
+    const auto contents = bundle.getChildFile ("Contents");
+    const auto someoneElses = temp.get().getChildFile ("other.tmp").getFullPathName();
+    const auto anotherOne = temp.get().getChildFile ("another.tmp").getFullPathName();
+
+    struct Row
+    {
+        const char* name;
+        juce::StringArray before; // what the system's list held already
+    };
+    const Row rows[] = {
+        { "an empty list", {} },
+        { "another program's removal before", { someoneElses } },
+        // An earlier listing of this folder's entries, one folder before what is in it.
+        { "a folder listed before its contents", { someoneElses, contents.getFullPathName(), anotherOne } },
+        { "part of the folder listed", { bundle.getChildFile ("desktop.ini").getFullPathName() } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        atRestart.list = row.before;
+        ASSERT_TRUE (platform::removeEntryAtRestart (bundle));
+        const auto first = platform::listRemovalsAtRestart();
+        EXPECT_TRUE (platformtest::onlyAppended (row.before, first)) << first.joinIntoString ("\n");
+        EXPECT_EQ (platformtest::leftAfterTheNextStart (first, bundle), juce::StringArray())
+            << first.joinIntoString ("\n");
+
+        // Another program adds its own between two asks; asked again, nothing is added.
+        atRestart.list.add (anotherOne);
+        const auto second = platform::listRemovalsAtRestart();
+        ASSERT_TRUE (platform::removeEntryAtRestart (bundle));
+        EXPECT_EQ (platform::listRemovalsAtRestart(), second);
+    }
+
+    // Listed once, each entry after what is in it.
+    atRestart.list.clear();
     ASSERT_TRUE (platform::removeEntryAtRestart (bundle));
-    ASSERT_TRUE (platform::removeEntryAtRestart (bundle)); // asked again: nothing added
     const auto listed = platform::listRemovalsAtRestart();
-    EXPECT_EQ (listed.size(), 1 + 3 + 3 + 1) << listed.joinIntoString ("\n"); // 3 files, 3 folders below, the bundle
-    EXPECT_EQ (listed[0], someoneElses);
-    EXPECT_EQ (listed[listed.size() - 1], bundle.getFullPathName()); // a folder after its entries
+    EXPECT_EQ (listed.size(), 3 + 3 + 1) << listed.joinIntoString ("\n"); // 3 files, 3 folders below, the bundle
+    EXPECT_EQ (listed[listed.size() - 1], bundle.getFullPathName());
     EXPECT_LT (listed.indexOf (bundle.getChildFile ("Contents/x86_64-win/Varnix.vst3").getFullPathName()),
                listed.indexOf (bundle.getChildFile ("Contents/x86_64-win").getFullPathName()));
-    auto once = listed;
-    once.removeDuplicates (false);
-    EXPECT_EQ (once, listed);
-
-    // Taken back: the bundle and everything below it, and nothing else (not a sibling whose
-    // name only begins like it).
-    atRestart.list.add (bundle.getFullPathName() + "2");
-    ASSERT_TRUE (platform::cancelRemovalAtRestart (bundle));
-    EXPECT_EQ (platform::listRemovalsAtRestart(), juce::StringArray (someoneElses, bundle.getFullPathName() + "2"));
 }
