@@ -337,32 +337,41 @@ TEST_F (InstallerProgramTest, ClosingTheWindowAsksTheQuitQuestionAndOnlyYesEndsI
                  30000);
         return question;
     };
-    // The answer by the keyboard, given to the box as a window manager gives it the focus.
-    const auto answer = [this] (Window question, KeySym key)
+    // The answer by the keyboard, given to the box as a window manager gives it the focus,
+    // until the box has taken it (a box just shown may not take keys yet).
+    const auto answer = [&] (Window question, KeySym key)
     {
-        {
-            const IgnoreVanishedWindows ignore (display);
-            XSetInputFocus (display, question, RevertToParent, CurrentTime);
-        }
-        const auto code = XKeysymToKeycode (display, key);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
+        return waitFor (
+            [&]
+            {
+                {
+                    const IgnoreVanishedWindows ignore (display);
+                    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+                    XSetInputFocus (display, question, RevertToParent, CurrentTime);
+                    XSync (display, False);
+                    XSetErrorHandler (previous);
+                }
+                const auto code = XKeysymToKeycode (display, key);
+                XTestFakeKeyEvent (display, code, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, False, CurrentTime);
+                XFlush (display);
+                return waitFor ([&] { return findQuestionWindow (display) == 0; }, 2000);
+            },
+            30000);
     };
 
     // "No" (Escape): the question goes, the installer stays.
     requestClose();
     const auto first = waitForQuestion();
     ASSERT_NE (first, 0u) << "closing the window asked nothing";
-    answer (first, XK_Escape);
-    ASSERT_TRUE (waitFor ([&] { return findQuestionWindow (display) == 0; }, 30000)) << "the question stayed";
+    ASSERT_TRUE (answer (first, XK_Escape)) << "the question stayed";
     EXPECT_TRUE (process.isRunning()) << "\"No\" ended the installer";
 
     // "Yes" (Return, its default button): it ends, having installed nothing.
     requestClose();
     const auto second = waitForQuestion();
     ASSERT_NE (second, 0u) << "closing the window again asked nothing";
-    answer (second, XK_Return);
+    ASSERT_TRUE (answer (second, XK_Return)) << "the question stayed";
     ASSERT_TRUE (process.waitForProcessToFinish (30000));
     EXPECT_EQ (process.getExitCode(), 0u);
     EXPECT_FALSE (home.getChildFile (".vst3/Varnix.vst3").exists());

@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace varnix::installer;
 
@@ -668,4 +669,119 @@ TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlug
 
     (void)workFolder.deleteRecursively();
     (void)elsewhere.deleteRecursively();
+}
+
+namespace
+{
+/** The installer on Wine's desktop for the system's close request on one of its pages. */
+class WindowsInstallerCloseRequest : public WindowsInstaller
+{
+protected:
+    /** Starts the installer and waits for its agreement page. */
+    void start()
+    {
+        auto command = winetest::wineCommand ("explorer");
+        command.addArray ({ "/desktop=varnix," + juce::String (desktopArea.getWidth()) + "x" +
+                                juce::String (desktopArea.getHeight()),
+                            VARNIX_WINDOWS_INSTALLER });
+        ASSERT_TRUE (process.start (command, 0));
+        std::optional<juce::Point<int>> found;
+        ASSERT_TRUE (waitFor (
+            [&] { return (found = findInstallerContent (grabScreen (display, desktopArea))).has_value(); }))
+            << "the installer's agreement page did not appear on Wine's desktop";
+        content = *found;
+    }
+
+    void pressKeys (std::initializer_list<KeySym> keys)
+    {
+        for (const auto key : keys)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+        for (auto key = std::rbegin (keys); key != std::rend (keys); ++key)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, *key), False, CurrentTime);
+        XFlush (display);
+    }
+
+    bool installerShown() { return grabContent().getPixelAt (300, 2).getARGB() == 0xFF262626u; }
+
+    /** Alt+F4 with the installer's window active (a click on its header gives it the keys, as a
+        user's does): what the screen shows then, once it changed where the question box would
+        stand (the middle of the screen, over the window), or the installer ended. */
+    juce::Image closeByAltF4 (const juce::String& name, bool& changed)
+    {
+        click ({ 300, 60 });
+        const auto before = grabScreen (display, desktopArea);
+        const juce::Rectangle<int> middle (desktopArea.getCentreX() - 120, desktopArea.getCentreY() - 40, 240, 80);
+        juce::Image after;
+        changed = waitFor (
+            [&]
+            {
+                pressKeys ({ XK_Alt_L, XK_F4 });
+                return waitFor (
+                    [&]
+                    {
+                        after = grabScreen (display, desktopArea);
+                        return !sameArea (before, after, middle) || !installerShown();
+                    },
+                    5000);
+            },
+            30000);
+        savePicture (after, "close-" + name);
+        return after;
+    }
+};
+} // namespace
+
+TEST_F (WindowsInstallerCloseRequest, AltF4OnEveryPageAsksTheQuitQuestionAsCancelDoes)
+{
+    prepareUserLibrary();
+
+    // The agreement, and the options: Alt+F4 asks whether to quit without installing, and
+    // "Yes" (Return, the box's default button) ends the installer, which installed nothing.
+    for (const auto* page : { "agreement", "options" })
+    {
+        SCOPED_TRACE (page);
+        start();
+        if (HasFatalFailure())
+            return;
+        if (juce::String (page) == "options")
+        {
+            juce::Image options;
+            ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options)) << "Next did not lead to the options";
+        }
+        bool changed = false;
+        closeByAltF4 (page, changed);
+        ASSERT_TRUE (changed) << "Alt+F4 did nothing";
+        EXPECT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
+        EXPECT_TRUE (process.isRunning());
+
+        pressKeys ({ XK_Return });
+        ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000)) << "\"Yes\" did not end the installer";
+        winetest::waitForWine();
+        EXPECT_FALSE (library().exists());
+    }
+
+    // After an installation the result page quits at once, as Finish does.
+    start();
+    if (HasFatalFailure())
+        return;
+    juce::Image options, finished;
+    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options));
+    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, finished));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            finished = grabContent();
+            for (int y = 84 + 70; y < 84 + 92; ++y)
+                for (int x = 100; x < 500; ++x)
+                    if (finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u)
+                        return true;
+            return false;
+        },
+        120000))
+        << "no success line";
+    bool changed = false;
+    closeByAltF4 ("result", changed);
+    ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000)) << "Alt+F4 did not end the finished installer";
+    winetest::waitForWine();
+    EXPECT_TRUE (library().exists());
 }

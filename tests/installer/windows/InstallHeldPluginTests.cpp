@@ -5,6 +5,7 @@
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/FileEntry.h"
+#include "platform/RestartRemovalModel.h"
 
 #include <windows.h>
 
@@ -67,60 +68,82 @@ TEST_F (InstallHeldPluginTest, AnUpgradeWhileAHostHoldsTheLibraryLeavesOnlyTheNe
 
 namespace
 {
-/** The system's removals at its next start (PendingFileRenameOperations) below the folder. */
-juce::StringArray removalsAtRestartBelow (const juce::File& folder)
+/** The old bundles set aside in the folder, each under a name of its job's own. */
+juce::Array<juce::File> setAsideBundlesIn (const juce::File& folder)
 {
-    juce::StringArray below;
-    for (const auto& path : platform::listRemovalsAtRestart())
-        if (juce::File::isAbsolutePath (path) && juce::File (path).isAChildOf (folder))
-            below.add (path);
-    return below;
+    juce::Array<juce::File> found;
+    for (const auto& name : platform::listEntryNames (folder))
+        if (name.startsWith (".Varnix.vst3.replaced-"))
+            found.add (folder.getChildFile (name));
+    return found;
 }
 } // namespace
 
-TEST_F (InstallHeldPluginTest, RemovalAtRestartOnlyForWhatIsLeftOnceInTheSystemsList)
+TEST_F (InstallHeldPluginTest, RemovalAtRestartOnlyAppendsToTheSystemsListAndEveryEntryGoesAtTheNextStart)
 {
-    ASSERT_TRUE (platform::cancelRemovalAtRestart (root));
-    auto info = readyToInstall();
-    useWindowsShapedBundle ("plug-in 1");
-    ASSERT_TRUE (runInstallation (info)) << info.errorText;
-    EXPECT_TRUE (removalsAtRestartBelow (root).isEmpty());
+    // Another program asks the system for removals at its next start while the jobs run, as
+    // Windows Update or another installer does, between two of the job's steps.
+    int added = 0;
+    juce::String theirs;
+    setInstallStepObserver (
+        [&] (InstallStep step, const juce::File& target)
+        {
+            if (step != InstallStep::staged || target != bundle())
+                return;
+            const auto file = root.getChildFile ("elsewhere/theirs-" + juce::String (++added) + ".tmp");
+            EXPECT_TRUE (file.create().wasOk());
+            theirs = file.getFullPathName();
+            EXPECT_TRUE (MoveFileExW (theirs.toWideCharPointer(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+                << GetLastError();
+        });
+    const auto install = [&] (const char* version)
+    {
+        const auto before = platform::listRemovalsAtRestart();
+        auto info = readyToInstall();
+        useWindowsShapedBundle (version);
+        const bool installed = runInstallation (info);
+        EXPECT_TRUE (installed) << info.errorText;
+        EXPECT_EQ (library().loadFileAsString(), version);
+        // The system's list only grew: the other program's removal is there still.
+        const auto after = platform::listRemovalsAtRestart();
+        EXPECT_TRUE (platformtest::onlyAppended (before, after)) << after.joinIntoString ("\n");
+        EXPECT_TRUE (after.contains (theirs, true)) << theirs;
+        return info;
+    };
 
-    // Two upgrades while a host holds the first library.
+    EXPECT_FALSE (install ("plug-in 1").oldPluginHeld);
+
+    // Two upgrades while a host holds the first library: every entry of what it holds goes
+    // at the next start, each folder after what is in it.
     HeldFile host (library());
     ASSERT_NE (host.handle, INVALID_HANDLE_VALUE);
-    juce::StringArray first;
+    juce::StringArray listedOfOurs;
     for (const auto* version : { "plug-in 2", "plug-in 3" })
     {
         SCOPED_TRACE (version);
-        useWindowsShapedBundle (version);
-        ASSERT_TRUE (runInstallation (info)) << info.errorText;
-        EXPECT_EQ (library().loadFileAsString(), version);
-
-        const auto listed = removalsAtRestartBelow (root);
-        auto once = listed;
-        once.removeDuplicates (true);
-        EXPECT_EQ (once, listed) << listed.joinIntoString ("\n");
-        EXPECT_FALSE (listed.isEmpty());
+        EXPECT_TRUE (install (version).oldPluginHeld);
+        const auto setAside = setAsideBundlesIn (workFolder());
+        EXPECT_EQ (setAside.size(), 1);
+        const auto listed = platform::listRemovalsAtRestart();
+        for (const auto& bundleSetAside : setAside)
+            EXPECT_EQ (platformtest::leftAfterTheNextStart (listed, bundleSetAside), juce::StringArray())
+                << listed.joinIntoString ("\n");
         for (const auto& path : listed)
-        {
-            EXPECT_TRUE (juce::File (path).exists()) << path << " is listed but gone";
-            EXPECT_TRUE (juce::File (path).isAChildOf (workFolder())) << path;
-        }
-        if (first.isEmpty())
-            first = listed;
-        else
-            EXPECT_EQ (listed, first) << "only the held library's bundle is left to the system";
+            if (juce::File::isAbsolutePath (path) && juce::File (path).isAChildOf (workFolder()))
+                listedOfOurs.addIfNotAlreadyThere (path);
     }
+    EXPECT_FALSE (listedOfOurs.isEmpty());
 
-    // The host closed: two installs in a row leave nothing in the system's list.
+    // The host closed: the next installs clear it away, and set aside under names of their
+    // own: what the earlier jobs listed names none of their entries.
     host.release();
     for (const auto* version : { "plug-in 4", "plug-in 5" })
     {
-        useWindowsShapedBundle (version);
-        ASSERT_TRUE (runInstallation (info)) << info.errorText;
-        EXPECT_FALSE (info.oldPluginHeld);
-        EXPECT_EQ (removalsAtRestartBelow (root), juce::StringArray()) << version;
+        SCOPED_TRACE (version);
+        EXPECT_FALSE (install (version).oldPluginHeld);
+        for (const auto& path : listedOfOurs)
+            EXPECT_FALSE (juce::File (path).exists()) << path;
     }
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    setInstallStepObserver (nullptr);
 }
