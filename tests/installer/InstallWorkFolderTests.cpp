@@ -29,6 +29,16 @@ class InstallWorkFolderTest : public WindowsShapedBundleTest
 protected:
     juce::StringArray vst3EntriesBelowVst3Folder() const { return vst3EntriesBelow (vst3Folder, true); }
 
+    /** No bundle, no work folder, and someone else's files out of the installer's reach:
+        "elsewhere/Contents/x86_64-win/Varnix.vst3". */
+    bool startAfresh()
+    {
+        const auto theirs = root.getChildFile ("elsewhere/Contents/x86_64-win/Varnix.vst3");
+        return platformtest::removeWithLinks (bundle()) && platformtest::removeWithLinks (workFolder()) &&
+               platformtest::removeWithLinks (root.getChildFile ("elsewhere")) &&
+               theirs.getParentDirectory().createDirectory().wasOk() && theirs.replaceWithText ("someone else's");
+    }
+
     /** The old bundles set aside in the work folder, each under a name of its job's own. */
     juce::Array<juce::File> setAsideBundles() const
     {
@@ -183,14 +193,9 @@ TEST_F (InstallWorkFolderTest, AUnixLinkInTheOldBundleAtTheBundleOrAtAWorkNameKe
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
-        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
-
         const auto elsewhere = root.getChildFile ("elsewhere");
-        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
         const auto theirs = elsewhere.getChildFile ("Contents/x86_64-win/Varnix.vst3");
-        ASSERT_TRUE (theirs.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+        ASSERT_TRUE (startAfresh());
 
         auto info = readyToInstall();
         useWindowsShapedBundle ("old plug-in");
@@ -261,13 +266,9 @@ TEST_F (InstallWorkFolderTest, ALinkInTheOldBundleIsNamedAndIsNoHeldPlugInUnless
     {
         SCOPED_TRACE (row.name);
         hostRuns = false;
-        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
-        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
         const auto elsewhere = root.getChildFile ("elsewhere");
-        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
         const auto theirs = elsewhere.getChildFile ("Contents/x86_64-win/Varnix.vst3");
-        ASSERT_TRUE (theirs.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (theirs.replaceWithText ("someone else's"));
+        ASSERT_TRUE (startAfresh());
 
         platform::ScopedRemovalsAtRestart atRestart;
         auto info = readyToInstall();
@@ -541,11 +542,8 @@ TEST_F (InstallWorkFolderTest, AFailurePageSaysOnceWhatFailedUnderAHeadingThatNa
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        ASSERT_TRUE (platformtest::removeWithLinks (bundle()));
-        ASSERT_TRUE (platformtest::removeWithLinks (workFolder()));
         const auto elsewhere = root.getChildFile ("elsewhere");
-        ASSERT_TRUE (platformtest::removeWithLinks (elsewhere));
-        ASSERT_TRUE (elsewhere.getChildFile ("Contents").createDirectory().wasOk());
+        ASSERT_TRUE (startAfresh());
 
         auto info = readyToInstall();
         useWindowsShapedBundle ("old plug-in");

@@ -225,9 +225,9 @@ protected:
     }
 
     /** Starts the program on a Wine desktop of its own (Wine then handles its windows' pointer
-        and focus itself: there is no window manager on the virtual display) and goes through
-        its pages: agreement, options, install, finish. */
-    void installThroughThePages (const juce::String& round, juce::Time since)
+        and focus itself: there is no window manager on the virtual display) and waits for its
+        agreement page. */
+    void startOnWinesDesktop()
     {
         auto command = winetest::wineCommand ("explorer");
         command.addArray ({ "/desktop=varnix," + juce::String (desktopArea.getWidth()) + "x" +
@@ -240,6 +240,31 @@ protected:
             [&] { return (found = findInstallerContent (grabScreen (display, desktopArea))).has_value(); }))
             << "the installer's agreement page did not appear on Wine's desktop";
         content = *found;
+    }
+
+    /** Waits for the finish page's success line, which is green; `finished` is the last
+        picture of the window's content. */
+    bool waitForSuccessLine (juce::Image& finished)
+    {
+        return waitFor (
+            [&]
+            {
+                finished = grabContent();
+                for (int y = 84 + 70; y < 84 + 92; ++y)
+                    for (int x = 100; x < 500; ++x)
+                        if (finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u)
+                            return true;
+                return false;
+            },
+            120000);
+    }
+
+    /** Goes through the pages: agreement, options, install, finish. */
+    void installThroughThePages (const juce::String& round, juce::Time since)
+    {
+        startOnWinesDesktop();
+        if (HasFatalFailure())
+            return;
         const auto agreement = grabContent();
         savePicture (agreement, round + "-1-agreement");
         EXPECT_TRUE (agreementStartsWithItsWholeHeading (agreement))
@@ -253,18 +278,7 @@ protected:
         // Install: the recorded User Library and Common Files\VST3 are valid at once.
         juce::Image finished;
         ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, finished)) << "Install did not start";
-        // The success line is green.
-        const auto succeeded = waitFor (
-            [&]
-            {
-                finished = grabContent();
-                for (int y = 84 + 70; y < 84 + 92; ++y)
-                    for (int x = 100; x < 500; ++x)
-                        if (finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u)
-                            return true;
-                return false;
-            },
-            120000);
+        const auto succeeded = waitForSuccessLine (finished);
         savePicture (finished, round + "-3-finished");
         lastFinished = finished;
         ASSERT_TRUE (succeeded) << "no success line";
@@ -677,21 +691,6 @@ namespace
 class WindowsInstallerCloseRequest : public WindowsInstaller
 {
 protected:
-    /** Starts the installer and waits for its agreement page. */
-    void start()
-    {
-        auto command = winetest::wineCommand ("explorer");
-        command.addArray ({ "/desktop=varnix," + juce::String (desktopArea.getWidth()) + "x" +
-                                juce::String (desktopArea.getHeight()),
-                            VARNIX_WINDOWS_INSTALLER });
-        ASSERT_TRUE (process.start (command, 0));
-        std::optional<juce::Point<int>> found;
-        ASSERT_TRUE (waitFor (
-            [&] { return (found = findInstallerContent (grabScreen (display, desktopArea))).has_value(); }))
-            << "the installer's agreement page did not appear on Wine's desktop";
-        content = *found;
-    }
-
     void pressKeys (std::initializer_list<KeySym> keys)
     {
         for (const auto key : keys)
@@ -740,7 +739,7 @@ TEST_F (WindowsInstallerCloseRequest, AltF4OnEveryPageAsksTheQuitQuestionAsCance
     for (const auto* page : { "agreement", "options" })
     {
         SCOPED_TRACE (page);
-        start();
+        startOnWinesDesktop();
         if (HasFatalFailure())
             return;
         if (juce::String (page) == "options")
@@ -761,24 +760,13 @@ TEST_F (WindowsInstallerCloseRequest, AltF4OnEveryPageAsksTheQuitQuestionAsCance
     }
 
     // After an installation the result page quits at once, as Finish does.
-    start();
+    startOnWinesDesktop();
     if (HasFatalFailure())
         return;
     juce::Image options, finished;
     ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options));
     ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, finished));
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            finished = grabContent();
-            for (int y = 84 + 70; y < 84 + 92; ++y)
-                for (int x = 100; x < 500; ++x)
-                    if (finished.getPixelAt (x, y).getARGB() == 0xFF52FF67u)
-                        return true;
-            return false;
-        },
-        120000))
-        << "no success line";
+    ASSERT_TRUE (waitForSuccessLine (finished)) << "no success line";
     bool changed = false;
     closeByAltF4 ("result", changed);
     ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000)) << "Alt+F4 did not end the finished installer";
