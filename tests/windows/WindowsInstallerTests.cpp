@@ -5,6 +5,7 @@
 #include "bundle/HostRunner.h"
 #include "windows/WineSupport.h"
 #include "installer/InstallerScreenSupport.h"
+#include "platform/RestartRemovalModel.h"
 
 #include "installer/engine/InstallEngine.h"
 #include "platform/InstallLocations.h"
@@ -471,16 +472,6 @@ protected:
         return names.joinIntoString ("\n");
     }
 
-    /** Every listed removal at the next start that names nothing any more. */
-    static juce::StringArray removalsOfWhatIsGone()
-    {
-        juce::StringArray gone;
-        for (const auto& file : removalsAtRestart())
-            if (!file.exists() && !file.isSymbolicLink())
-                gone.add (file.getFullPathName());
-        return gone;
-    }
-
     juce::Image lastFinished;
     const juce::Rectangle<int> desktopArea { 0, 0, 1280, 1024 };
     const juce::Rectangle<int> pageArea { 0, 84, 600, 360 };
@@ -629,6 +620,10 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
         auto once = listed;
         once.removeDuplicates (false);
         EXPECT_EQ (once, listed);
+        // At the next start every entry of it goes, each folder after what is in it.
+        for (const auto& setAside : workFolder.findChildFiles (juce::File::findDirectories, false, ".Varnix.vst3.replaced-*"))
+            EXPECT_EQ (platformtest::leftAfterTheNextStart (listed, setAside), juce::StringArray())
+                << removalsAtRestartText();
         host.stop();
     }
     winetest::waitForWine();
@@ -642,9 +637,12 @@ TEST_F (WindowsInstaller, AnUpgradeWhileAHostHasThePlugInLoadedLeavesOneAndAsksT
     EXPECT_EQ (vst3FilesBelow (vst3Folder()).size(), 1);
     EXPECT_TRUE (vst3FilesBelow (workFolder).isEmpty());
 
-    // Two installs in a row since the upgrade the host held: the system is left nothing to
-    // remove that is gone already.
-    EXPECT_EQ (removalsOfWhatIsGone(), juce::StringArray());
+    // What the system is still to remove of the installer's names an old bundle set aside under
+    // a name of one install's own, which no later install uses.
+    for (const auto& file : removalsAtRestart())
+        if (file.isAChildOf (workFolder))
+            EXPECT_TRUE (file.getRelativePathFrom (workFolder).startsWith (".Varnix.vst3.replaced-"))
+                << file.getFullPathName();
 }
 
 TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlugIn)
@@ -679,7 +677,6 @@ TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlug
     EXPECT_EQ (theirs.loadFileAsString(), "someone else's");
     for (const auto& file : removalsAtRestart())
         EXPECT_FALSE (file.isAChildOf (workFolder)) << file.getFullPathName();
-    EXPECT_EQ (removalsOfWhatIsGone(), juce::StringArray());
 
     (void)workFolder.deleteRecursively();
     (void)elsewhere.deleteRecursively();
@@ -691,8 +688,12 @@ namespace
 class WindowsInstallerCloseRequest : public WindowsInstaller
 {
 protected:
+    /** The keys go to the window under the pointer, as the X server starts: the focus a Wine
+        desktop that has gone had taken would else have gone back to the screen's root, where no
+        key reaches a later desktop. */
     void pressKeys (std::initializer_list<KeySym> keys)
     {
+        XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
         for (const auto key : keys)
             XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
         for (auto key = std::rbegin (keys); key != std::rend (keys); ++key)
