@@ -670,9 +670,12 @@ TEST_F (InstallerPageTest, EveryPageLineIsWholeAtEveryDpi)
     const juce::String user (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d"));
     auto info = readyToInstall();
     info.userLibraryPath = "C:\\users\\" + user + "\\Documents\\Ableton\\User Library";
-    const auto linkNotice = "C:\\ProgramData\\Morvelquintas\\Varnix\\Installing\\.Varnix.vst3.replaced is a link, or "
-                            "holds one, to another place. The installer neither follows nor removes it, and leaves "
-                            "what it leads to as it is: remove the link and run the installer again.";
+    const auto linkNotice = "The previous version was replaced, but its folder stays at "
+                            "C:\\ProgramData\\Morvelquintas\\Varnix\\Installing\\.Varnix.vst3.replaced-0123456789abcdef: "
+                            "C:\\ProgramData\\Morvelquintas\\Varnix\\Installing\\.Varnix.vst3.replaced-0123456789abcdef"
+                            "\\Contents\\Resources\\linked is a link to another place, which the installer neither "
+                            "follows nor removes. No program has the previous version loaded, so nothing needs to be "
+                            "restarted. Remove the link, and the next installation removes the folder.";
     const auto accountNotice = "The per-user folders used (application data, Documents) are those of the account " + user +
                                ", which runs the installer: those of the user at the desktop could not be read.";
 
