@@ -443,11 +443,15 @@ TEST (FileEntry, WhatARemovalLeavesSaysWhetherALinkOrAHolderKeepsIt)
 
         platform::LeftEntries left;
         left.held = left.links = true; // reset by the call
+        left.linkEntries.add (temp.get());
         const bool removed = platform::removeEntry (bundle, left);
         const auto error = errno;
         EXPECT_EQ (removed, row.refusal == 0);
         EXPECT_EQ (left.links, row.links);
         EXPECT_EQ (left.held, row.held);
+        // A link is named by its own path, not by the folder it keeps.
+        EXPECT_EQ (left.linkEntries, row.links ? juce::Array<juce::File> { bundle.getChildFile ("Contents/kept") }
+                                               : juce::Array<juce::File>());
         // Everything else went; the kept entry and the folders on its way stay.
         EXPECT_EQ (bundle.getChildFile ("Contents/kept").existsAsFile(), row.refusal != 0);
         EXPECT_FALSE (bundle.getChildFile ("Contents/x86_64-win").exists());
