@@ -15,6 +15,9 @@
 //   minimise, restore-window, window-size WxH         the host's window (LV2 host only)
 //   wait-window iconic|normal|withdrawn|WxH            until the window system says so (LV2)
 //   wait-notice                until the plug-in tells the host its state changed (LV2)
+//   save-state PATH            the plug-in's state saved as the host saves its project (LV2)
+//   wait-file PATH             until a file exists (another process's sign, such as a test's
+//                              server having been asked)
 // Header-only: both hosts build it.
 #pragma once
 
@@ -42,12 +45,15 @@ struct Step
         windowSize,
         waitWindow,
         waitNotice,
+        saveState,
+        waitFile,
     };
 
     Kind kind = Kind::click;
     std::string text; // as given: what a report names
     int x = 0, y = 0; // a point, or a size
     std::string keys;
+    std::string path; // save-state, wait-file
     std::string name;      // pixel: the name its colour is kept under
     bool until = true;     // wait: until the colour shows (is) or until it no longer shows (not)
     std::string reference; // wait: a kept name or RRGGBB; wait-window: the state or size
@@ -57,7 +63,7 @@ struct Step
     bool needsHostWindow() const
     {
         return kind == Kind::minimise || kind == Kind::restoreWindow || kind == Kind::windowSize ||
-               kind == Kind::waitWindow || kind == Kind::waitNotice;
+               kind == Kind::waitWindow || kind == Kind::waitNotice || kind == Kind::saveState;
     }
 };
 
@@ -153,12 +159,23 @@ inline bool parseStep (const std::string& text, Step& step, std::string& error)
         step.reference = rest[0];
         return true;
     }
+    if (verb == "save-state" || verb == "wait-file")
+    {
+        step.kind = verb == "save-state" ? Step::Kind::saveState : Step::Kind::waitFile;
+        // The rest of the step is the path, blanks and all.
+        const auto start = text.find_first_not_of (' ', text.find (verb) + verb.size());
+        if (start == std::string::npos)
+            return bad ((verb + " PATH").c_str());
+        step.path = text.substr (start);
+        return true;
+    }
     if (verb == "wait-notice")
     {
         step.kind = Step::Kind::waitNotice;
         return rest.empty() || bad ("wait-notice");
     }
-    return bad ("click, key, pixel, wait, pause, minimise, restore-window, window-size, wait-window or wait-notice");
+    return bad ("click, key, pixel, wait, pause, minimise, restore-window, window-size, wait-window, wait-notice, "
+                "save-state or wait-file");
 }
 
 /** What a host does for the steps; a host without a window of its own takes no window steps. */
@@ -177,6 +194,8 @@ struct StepActions
     virtual std::string windowSize() { return ""; }
     /** How many times the plug-in told the host its state changed so far. */
     virtual long long notices() { return 0; }
+    /** Saves the plug-in's state into a file, as the host saves its project. */
+    virtual bool saveState (const std::string&, long long) { return false; }
 };
 
 inline std::string colourText (unsigned long rgb)
@@ -284,6 +303,15 @@ public:
                 }
                 case Step::Kind::waitNotice:
                     isDone = actions.notices() > noticesBefore;
+                    break;
+                case Step::Kind::saveState:
+                    ok = actions.saveState (step.path, sample);
+                    break;
+                case Step::Kind::waitFile:
+                    if (FILE* file = std::fopen (step.path.c_str(), "rb"))
+                        std::fclose (file);
+                    else
+                        isDone = false;
                     break;
             }
 

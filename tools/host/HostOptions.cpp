@@ -760,8 +760,8 @@ Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
                           and --editor-size (repeatable, taken in the order given,
                           from the editor's first paint on, each once the one
                           before is done): click X,Y | key KEYS | pixel X,Y [as
-                          NAME] | wait X,Y is|not NAME|RRGGBB | pause SAMPLES
-                          (tools/HostSteps.h). STEP lines report each; a wait
+                          NAME] | wait X,Y is|not NAME|RRGGBB | pause SAMPLES |
+                          wait-file PATH (tools/HostSteps.h). STEP lines report each; a wait
                           that runs out reports WAIT_TIMEOUT and ends the run
   --after-steps N         the editor stays open N samples after the last step,
                           however late that came (the run's end moves with it)

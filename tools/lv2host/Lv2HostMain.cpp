@@ -51,6 +51,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -86,8 +87,14 @@ struct UiStepActions : hoststeps::StepActions
 {
     lv2host::PluginUi& ui;
     const long long& heard;
+    std::function<bool (const std::string&, long long)> save;
 
-    UiStepActions (lv2host::PluginUi& u, const long long& n) : ui (u), heard (n) {}
+    UiStepActions (lv2host::PluginUi& u, const long long& n, std::function<bool (const std::string&, long long)> s)
+        : ui (u), heard (n), save (std::move (s))
+    {
+    }
+
+    bool saveState (const std::string& path, long long sample) override { return save (path, sample); }
 
     bool click (int x, int y) override { return ui.click (x, y); }
     bool key (const std::string& keys) override { return ui.key (keys); }
@@ -242,13 +249,15 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        a block more than a block late moves the schedule on, and the UI's
                        first paint comes before anything is due (PAINTED)
   --step "STEP"        a user's step in the UI (repeatable, in the order given, each once the
-                       one before is done, from the UI's first paint on; needs --realtime and
-                       one --ui): click X,Y | key KEYS | pixel X,Y [as NAME] |
+                       one before is done, from the first UI's first paint on; needs
+                       --realtime): click X,Y | key KEYS | pixel X,Y [as NAME] |
                        wait X,Y is|not NAME|RRGGBB | pause SAMPLES | minimise | restore-window |
-                       window-size WxH | wait-window iconic|normal|withdrawn|WxH | wait-notice
-                       (tools/HostSteps.h); STEP lines report each, WAIT_TIMEOUT a wait that
-                       ran out (the run ends)
-  --after-steps N      the UI stays open N samples after the last step, however late it came
+                       window-size WxH | wait-window iconic|normal|withdrawn|WxH | wait-notice |
+                       save-state PATH | wait-file PATH (tools/HostSteps.h); STEP lines report
+                       each, WAIT_TIMEOUT a wait that ran out (the run ends)
+  --after-steps N      the first UI stays open N samples after the last step, however late it
+                       came; the later UIs, the states saved at a sample and the run's end
+                       move on with its close
   --wait-limit MS      how long a step or the first paint waits (default 30000)
   --output-room N@S    from sample S on, give the MIDI output a room (chunk size) of at
                        most N bytes (repeatable)
@@ -563,9 +572,9 @@ bool parseOptions (int argc, char** argv, Options& options)
         else
             return false;
     }
-    if (!options.steps.empty() && (!options.realtime || options.uiSpans.size() != 1))
+    if (!options.steps.empty() && (!options.realtime || options.uiSpans.empty() || options.timeline != nullptr))
     {
-        std::cerr << "varnix_lv2_host: --step needs --realtime and one --ui\n";
+        std::cerr << "varnix_lv2_host: --step needs --realtime and --ui\n";
         return false;
     }
 
@@ -1037,13 +1046,13 @@ int run (const Options& options)
     hoststeps::StepRunner steps;
     steps.steps = options.steps;
     steps.waitLimitMs = (double)options.waitLimitMs;
-    UiStepActions stepActions (ui, notices);
     bool painted = false;
     // The UI's spans; with steps the one open stays so until they are done (and
     // --after-steps), and the run's end moves on with its close.
     auto uiSpans = options.uiSpans;
     size_t openSpan = 0;
     auto runEnd = options.numSamples;
+    auto statesOut = options.statesOut;
     const auto starts = blockStarts (options);
     std::vector<std::vector<std::uint8_t>> fromUi; // atoms the UI wrote, for the next block
     std::map<std::string, std::pair<std::string, std::string>> values; // property: type, value
@@ -1076,6 +1085,8 @@ int run (const Options& options)
             std::cout << "STATE_SAVED sample=" << sample << " file=\"" << path << "\"\n";
         return written;
     };
+    UiStepActions stepActions (ui, notices, [&] (const std::string& path, long long sample)
+                               { return saveState (path, sample); });
 
     // In real time sample 0 is due now; a block more than one block late moves the schedule
     // on instead of letting the blocks after it catch up, and so does the UI's first paint.
@@ -1144,8 +1155,13 @@ int run (const Options& options)
         auto end = position + options.blockSize;
         if (position < runEnd)
             end = std::min (end, runEnd);
-        if (!uiSpans.empty() && uiSpans[openSpan].second > position)
-            end = std::min (end, uiSpans[openSpan].second);
+        for (const auto& span : uiSpans)
+            for (const auto edge : { span.first, span.second })
+                if (edge > position)
+                    end = std::min (end, edge);
+        for (const auto& state : statesOut)
+            if (state.second > position)
+                end = std::min (end, state.second);
         if (options.stopAt > position)
             end = std::min (end, options.stopAt);
         if (nextControl < options.controls.size())
@@ -1182,7 +1198,7 @@ int run (const Options& options)
             if (const auto late = std::chrono::steady_clock::now() - due; late > blockTime)
                 scheduleStart += std::chrono::duration_cast<std::chrono::steady_clock::duration> (late);
         }
-        for (const auto& state : options.statesOut)
+        for (const auto& state : statesOut)
             if (state.second == position && !saveState (state.first, position))
                 status = exitState;
         for (size_t index = 0; index < uiSpans.size(); ++index)
@@ -1233,6 +1249,14 @@ int run (const Options& options)
             {
                 const auto moved = std::max (0LL, steps.doneAt() + options.afterSteps - uiSpans[openSpan].second);
                 uiSpans[openSpan].second += moved;
+                for (auto later = openSpan + 1; later < uiSpans.size(); ++later)
+                {
+                    uiSpans[later].first += moved;
+                    uiSpans[later].second += moved;
+                }
+                for (auto& state : statesOut)
+                    if (state.second > position)
+                        state.second += moved;
                 runEnd += moved;
             }
         }
