@@ -741,7 +741,9 @@ Editor (after --state-in, before the run)
 Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
   --realtime              no block starts before its time (sample / sample rate
                           after the run began; after a late block the schedule
-                          moves on from there); the message loop runs meanwhile.
+                          moves on from there); the message loop runs meanwhile,
+                          and a shown editor paints before anything is due
+                          (PAINTED).
                           The plug-in's edits and the lines below carry ms=, the
                           milliseconds since the host started
   --click "S:X,Y"         at the block starting at sample S, a left click at
