@@ -228,6 +228,8 @@ TEST (VarnixEditorUpdateCheck, UnloadingThePluginDuringTheAutomaticCheckWaitsFor
     ASSERT_TRUE (server.isRunning());
     storagetest::LocalHttpServer::Reply silent;
     silent.silent = true;
+    const auto asked = dataRoot.getFolder().getChildFile ("server-asked");
+    silent.arrivalMarker = asked;
     server.setReply ("/version.info", silent);
     setenv ("VARNIX_UPDATE_ADDRESS", server.addressOf ("/version.info").toRawUTF8(), 1);
     setenv ("no_proxy", "127.0.0.1,localhost", 1);
@@ -238,17 +240,20 @@ TEST (VarnixEditorUpdateCheck, UnloadingThePluginDuringTheAutomaticCheckWaitsFor
     ASSERT_TRUE (storeSettingInto (database, "asked_for_check_for_update", "0"));
     ASSERT_TRUE (storeSettingInto (database, "check_for_update", "1"));
 
-    // The editor is open for the first quarter second of a half-second run.
+    // The editor is open until the server has been asked (its first paint starts the check),
+    // then a tenth of a second more; the host plays a tenth of a second after that and ends.
     const auto result = runHostThrough ({ VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST,
-                                        { "--realtime", "--samples", "22050", "--editor-during", "0:11025",
-                                          "--editor-size", "1092x800" });
+                                        { "--realtime", "--samples", "8820", "--editor-during", "0:4410",
+                                          "--editor-size", "1092x800", "--editor-wait", "0", "--step",
+                                          "wait-file " + asked.getFullPathName(), "--after-steps", "4410" });
     const auto ended = juce::Time::getMillisecondCounterHiRes();
     unsetenv ("VARNIX_UPDATE_ADDRESS");
 
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    // The first paint asked the server, which never answered; the host was gone long
-    // before the check's five seconds.
     ASSERT_EQ (server.requestedPaths(), juce::StringArray ("/version.info"));
+    // The server never answered; the host was gone long before the check's five seconds,
+    // which a host waiting for the check would have had to wait for (a busy machine's slow
+    // close and exit stay well below).
     EXPECT_LT (ended - server.lastRequestTime(), 4200.0);
 }
 } // namespace

@@ -77,43 +77,60 @@ const ByHandHost everyHost[] = {
     { "the LV2 host under openbox (the window has the focus)", Host::lv2UnderWindowManager },
 };
 
-/** What the musician does in a session, in seconds from the start of the run; the editor is
-    open from the start (the LV2 UI from 0.1 s) to a tenth of a second before the end. */
+/** What the musician does in a session: steps taken in turn from the editor's first paint on,
+    each once the one before is done (a click once the point shows what it should, a key once
+    the field is open: the hosts wait for what the steps name, tools/HostSteps.h), so that a
+    busy machine's slow paints only make the session longer. The editor stays open a while
+    after the last step, and the run goes on a tenth of a second after it closes. */
 struct Session
 {
-    double seconds = 3.0;
-    std::vector<std::pair<double, ScreenPoint>> clicks;
-    std::vector<std::pair<double, juce::String>> keys;
-    std::vector<std::pair<double, ScreenPoint>> pixels;
+    std::vector<juce::String> steps;
+    double secondsAfter = 0.3; // how long the editor stays open after the last step
     bool stopped = false;      // the host's transport stands still: nothing but the dialogs moves
     juce::StringArray options; // further options of the host
 };
 
+juce::String at (ScreenPoint point)
+{
+    return juce::String (point.x) + "," + juce::String (point.y);
+}
+
+/** A musician's pause before the next step, in samples: a popup list takes no click in its
+    first quarter second, and no musician clicks faster. */
+juce::String pause (double seconds)
+{
+    return "pause " + juce::String (at (seconds));
+}
+
 struct SessionResult
 {
     HostResult run;
-    std::vector<juce::String> pixels; // "rrggbb", in the order of the session's pixels
+    std::map<std::string, std::string> pixels; // "rrggbb" by the name a pixel step gave it
+    std::vector<juce::int64> stepSamples;      // the sample at which each step was done
+
+    std::string pixel (const std::string& name) const
+    {
+        const auto found = pixels.find (name);
+        return found != pixels.end() ? found->second : "<no pixel " + name + ">";
+    }
 };
 
 SessionResult play (Host host, const Session& session)
 {
-    const auto end = at (session.seconds);
-    juce::StringArray options { "--realtime", "--sample-rate", "48000", "--samples", juce::String (end) };
-    const auto coordinates = [] (double time, ScreenPoint point)
-    { return juce::String (at (time)) + ":" + juce::String (point.x) + "," + juce::String (point.y); };
-
+    // The editor opens at once (the LV2 UI at a tenth of a second) and stays open until the
+    // steps are done and secondsAfter more.
+    const auto opens = host == Host::vst3 ? (juce::int64)0 : at (0.1);
+    const auto closes = opens + at (0.1);
+    juce::StringArray options { "--realtime", "--sample-rate", "48000", "--samples", juce::String (closes + at (0.1)),
+                                "--after-steps", juce::String (at (session.secondsAfter)) };
     if (host == Host::vst3)
-        options.addArray ({ "--editor-during", "0:" + juce::String (end - at (0.1)), "--editor-size",
-                            "1092x800", "--editor-wait", "300" });
+        options.addArray ({ "--editor-during", juce::String (opens) + ":" + juce::String (closes), "--editor-size",
+                            "1092x800", "--editor-wait", "0" });
     else
-        options.addArray ({ "--ui", juce::String (at (0.1)) + ":" + juce::String (end - at (0.1)) });
+        options.addArray ({ "--ui", juce::String (opens) + ":" + juce::String (closes) });
 
-    for (const auto& [time, point] : session.clicks)
-        options.addArray ({ "--click", coordinates (time, point) });
-    for (const auto& [time, keys] : session.keys)
-        options.addArray ({ "--key", juce::String (at (time)) + ":" + keys });
-    for (const auto& [time, point] : session.pixels)
-        options.addArray ({ "--pixel", coordinates (time, point) });
+    for (const auto& step : session.steps)
+        options.addArray ({ "--step", step });
     if (session.stopped)
         options.addArray (host == Host::vst3 ? juce::StringArray { "--stopped" }
                                              : juce::StringArray { "--stop-at", "0" });
@@ -131,19 +148,28 @@ SessionResult play (Host host, const Session& session)
         result.run = runHostCommand (command, VARNIX_BUNDLE_VARNIXVST_LV2, options);
     }
 
+    // Which wait ran out, if one did.
+    for (const auto& timeout : result.run.all ("WAIT_TIMEOUT"))
+        ADD_FAILURE() << "waited in vain for \"" << timeout["step"] << "\" (" << timeout["waited_ms"] << " ms)"
+                      << (timeout.has ("rgb") ? ", the point shows " + timeout["rgb"] : std::string())
+                      << (timeout.has ("state") ? ", the window is " + timeout["state"] + " " + timeout["size"]
+                                                : std::string());
     for (const auto& pixel : result.run.all ("PIXEL"))
-        result.pixels.push_back (pixel["rgb"]);
-    EXPECT_EQ (result.pixels.size(), session.pixels.size()) << result.run.output;
-    result.pixels.resize (session.pixels.size());
+        if (pixel.has ("name"))
+            result.pixels[pixel["name"]] = pixel["rgb"];
+    for (const auto& step : result.run.all ("STEP"))
+        result.stepSamples.push_back (std::stoll (step["sample"]));
+    EXPECT_EQ (result.stepSamples.size(), session.steps.size()) << result.run.output;
+    result.stepSamples.resize (session.steps.size(), -1);
     return result;
 }
 
-/** The MIDI the plug-in played from a sample on: "sample bytes" lines. */
-std::vector<std::string> midiFrom (const HostResult& result, juce::int64 first)
+/** The MIDI the plug-in played from a sample on, before another: "sample bytes" lines. */
+std::vector<std::string> midiFrom (const HostResult& result, juce::int64 first, juce::int64 last)
 {
     std::vector<std::string> played;
     for (const auto& record : result.all ("MIDI_OUT"))
-        if (std::stoll (record["sample"]) >= first)
+        if (const auto sample = std::stoll (record["sample"]); sample >= first && sample < last)
             played.push_back (record["sample"] + " " + record["bytes"]);
     return played;
 }
@@ -210,24 +236,28 @@ TEST_P (VarnixEditorByHand, ReturnAfterAClickLeavesTheStepAlone)
 {
     // The musician clicks step 3's octave value, then presses Return. The music must go on
     // as after the click alone: Return is no key of a step (it made step 3 "con", tied to
-    // step 2, by the button that had taken the focus).
+    // step 2, by the button that had taken the focus). Both sessions then type "3", which
+    // makes step 3 the chord editor's: its chord button lights once the keys before it were
+    // handled (the window takes its keys in order), so the music is compared from there on.
+    const auto step3Chord = besideCaption (step3ChordButton);
     Session clickOnly;
-    clickOnly.seconds = 4.0;
-    clickOnly.clicks = { { 1.0, step3OctaveValue } };
+    clickOnly.secondsAfter = 2.2;
+    clickOnly.steps = { "pixel " + at (step3Chord) + " as unlit", "click " + at (step3OctaveValue), pause (0.3),
+                        "key 3", "wait " + at (step3Chord) + " not unlit" };
     auto clickAndReturn = clickOnly;
-    clickAndReturn.keys = { { 1.5, "Return" } };
+    clickAndReturn.steps.insert (clickAndReturn.steps.begin() + 3, "key Return");
 
     const auto reference = play (GetParam().host, clickOnly);
     ASSERT_EQ (reference.run.exitCode, 0) << reference.run.output;
     const auto pressed = play (GetParam().host, clickAndReturn);
     ASSERT_EQ (pressed.run.exitCode, 0) << pressed.run.output;
-    ASSERT_EQ (pressed.run.all ("KEY").size(), 1u) << pressed.run.output;
 
     // The default pattern plays sixteenths, 8 a second: 17 notes in the time compared.
-    const auto after = at (1.8);
-    const auto played = midiFrom (pressed.run, after);
-    EXPECT_GE (noteOnsFrom (pressed.run, after).size(), 12u) << pressed.run.output;
-    EXPECT_EQ (played, midiFrom (reference.run, after)) << pressed.run.output;
+    const auto handled = std::max (reference.stepSamples.back(), pressed.stepSamples.back());
+    const auto closed = std::min (reference.stepSamples.back(), pressed.stepSamples.back()) + at (2.2);
+    const auto played = midiFrom (pressed.run, handled, closed);
+    EXPECT_GE (noteOnsFrom (pressed.run, handled).size(), 12u) << pressed.run.output;
+    EXPECT_EQ (played, midiFrom (reference.run, handled, closed)) << pressed.run.output;
 }
 
 TEST_P (VarnixEditorByHand, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
@@ -237,23 +267,38 @@ TEST_P (VarnixEditorByHand, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
     // the window the focus or not; the chord editor's step (which digits pick while no field
     // is edited) stays on step 1.
     Session session;
-    session.seconds = 4.5;
-    session.clicks = { { 0.8, noteLengthBox }, { 1.3, customItem }, { 1.8, numeratorField } };
-    session.keys = { { 2.3, "3" }, { 2.6, "Return" } };
-    session.pixels = { { 4.3, besideCaption (step1ChordButton) }, { 4.3, besideCaption (step3ChordButton) } };
+    session.secondsAfter = 1.6;
+    // The box's numerator shows where "1/16" was, framed as the box is; the open field is
+    // outlined.
+    const ScreenPoint numeratorsFrame { 440, 88 }, boxFrame { 415, 88 }, fieldOutline { 425, 82 };
+    session.steps = { "pixel " + at (customItem) + " as nolist",
+                      "pixel " + at (boxFrame) + " as frame",
+                      "click " + at (noteLengthBox),
+                      "wait " + at (customItem) + " not nolist", // the list shows
+                      pause (0.3),
+                      "click " + at (customItem),
+                      "wait " + at (numeratorsFrame) + " is frame", // "Custom" shows its numerator
+                      "pixel " + at (fieldOutline) + " as shut",
+                      "click " + at (numeratorField),
+                      "wait " + at (fieldOutline) + " not shut", // the field is open
+                      "key 3",
+                      "key Return",
+                      "wait " + at (fieldOutline) + " is shut", // and closed again
+                      "pixel " + at (besideCaption (step1ChordButton)) + " as step1",
+                      "pixel " + at (besideCaption (step3ChordButton)) + " as step3" };
 
     const auto result = play (GetParam().host, session);
     ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
-    ASSERT_EQ (result.run.all ("KEY").size(), 2u) << result.run.output;
 
-    // A 3/16 note at 120 bpm and 48 kHz lasts 18,000 samples.
-    const auto notes = noteOnsFrom (result.run, at (3.0));
-    ASSERT_GE (notes.size(), 3u) << result.run.output;
-    for (size_t n = 1; n < notes.size(); ++n)
+    // A 3/16 note at 120 bpm and 48 kHz lasts 18,000 samples; the note under way as the
+    // field closed may have begun as a sixteenth.
+    const auto notes = noteOnsFrom (result.run, result.stepSamples[12]);
+    ASSERT_GE (notes.size(), 4u) << result.run.output;
+    for (size_t n = 2; n < notes.size(); ++n)
         EXPECT_NEAR ((double)(notes[n] - notes[n - 1]), 18000.0, 1.0) << result.run.output;
 
-    EXPECT_TRUE (isLit (result.pixels[0])) << "step 1's chord button: " << result.pixels[0];
-    EXPECT_FALSE (isLit (result.pixels[1])) << "step 3's chord button: " << result.pixels[1];
+    EXPECT_TRUE (isLit (result.pixel ("step1"))) << "step 1's chord button: " << result.pixel ("step1");
+    EXPECT_FALSE (isLit (result.pixel ("step3"))) << "step 3's chord button: " << result.pixel ("step3");
 }
 
 namespace
@@ -267,22 +312,20 @@ struct Dialog
 };
 
 /** The dialog opened by its button and closed with Escape, in a session of its own: the point
-    shows the dialog while it is open and the editor again after Escape. */
+    shows the dialog once it is open and the editor again after Escape. */
 void expectEscapeCloses (Host host, const Dialog& dialog)
 {
     SCOPED_TRACE (dialog.name);
-    // A second for the dialog to show, and one to go, on a busy machine.
     Session session;
-    session.seconds = 3.3;
     session.stopped = true;
-    session.clicks = { { 0.8, dialog.opener } };
-    session.keys = { { 2.0, "Escape" } };
-    session.pixels = { { 0.7, dialog.inside }, { 1.8, dialog.inside }, { 3.0, dialog.inside } };
+    session.secondsAfter = 0.1;
+    session.steps = { "pixel " + at (dialog.inside) + " as editor", "click " + at (dialog.opener),
+                      "wait " + at (dialog.inside) + " not editor", // the dialog shows
+                      pause (0.3), "key Escape",
+                      "wait " + at (dialog.inside) + " is editor" }; // and is gone
 
     const auto result = play (host, session);
-    ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
-    EXPECT_NE (result.pixels[1], result.pixels[0]) << "the dialog did not open";
-    EXPECT_EQ (result.pixels[2], result.pixels[0]) << "the dialog is still open";
+    EXPECT_EQ (result.run.exitCode, 0) << result.run.output;
 }
 } // namespace
 
@@ -356,18 +399,24 @@ TEST_P (VarnixLv2Zoom, ZoomResizesTheLv2Window)
     // The settings dialog's zoom buttons: 125 %, 75 %, 100 %. The host's window follows each,
     // also a host whose window grows with the size the UI asks for but never shrinks
     // (jalv.gtk3's GTK window, through suil), where the zoom did nothing after the first.
+    // Each click waits for the button's face to show where it is clicked: a few pixels in
+    // from its frame, at the scale the zoom before it gave.
+    const auto face = [] (int percent, double scale)
+    { return at (scaled ({ zoomButton (percent).x - 15, zoomButton (percent).y - 6 }, scale)); };
     Session session;
-    session.seconds = 4.0;
-    session.clicks = { { 0.8, settingsIcon },
-                       { 1.4, zoomButton (125) },
-                       { 2.1, scaled (zoomButton (75), 1.25) },
-                       { 2.8, scaled (zoomButton (100), 0.75) } };
+    session.stopped = true;
+    session.steps = { "pixel 400,300 as editor", "click " + at (settingsIcon),
+                      "wait 400,300 not editor", // the dialog shows
+                      "pixel " + face (125, 1.0) + " as face", pause (0.3), "click " + at (zoomButton (125)),
+                      "wait-window 1365x1000", "wait " + face (75, 1.25) + " is face",
+                      "click " + at (scaled (zoomButton (75), 1.25)), "wait-window 819x600",
+                      "wait " + face (100, 0.75) + " is face", "click " + at (scaled (zoomButton (100), 0.75)),
+                      "wait-window 1092x800" };
     if (GetParam().growOnly)
         session.options.add ("--grow-only");
 
     const auto result = play (GetParam().host, session);
     ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
-    ASSERT_EQ (result.run.all ("CLICK").size(), 4u) << result.run.output;
     const std::vector<std::string> expected { "1092x800", "1365x1000", "819x600", "1092x800" };
     EXPECT_EQ (windowSizes (result.run), expected) << result.run.output;
 }
@@ -385,66 +434,67 @@ TEST_P (VarnixLv2Window, AnOddHostWindowShowsTheWholeEditor)
     // 1092 x 800: the editor shows its whole design at 1.25 (1365 x 1000), the rest of the
     // width its background, its status bar whole at the window's bottom: before, the editor
     // took 1400 x 1025 (1.28) and the status bar was cut to its top 5 pixels.
-    Session session;
-    session.seconds = 2.5;
-    session.options.addArray ({ "--window-size", juce::String (at (1.0)) + ":1400x1000" });
     // The status bar is the bottom int(24 s) pixels (776 to 800 at 1.0, 970 to 1000 at 1.25);
-    // the step columns' faders end a few pixels above it.
-    session.pixels = { { 0.8, { 560, 760 } }, // step 10's fader at 1.0
-                       { 0.8, { 560, 775 } }, // below it, above the status bar
-                       { 2.2, { 700, 955 } }, // the same at 1.25
-                       { 2.2, { 700, 968 } } };
+    // the step columns' faders end a few pixels above it: step 10's fader at 1.0, below it,
+    // and the same at 1.25, read once the fader shows there.
+    Session session;
+    session.steps = { "pixel 560,760 as fader", "pixel 560,775 as below", "window-size 1400x1000",
+                      "wait-window 1400x1000", "wait 700,955 is fader", "pixel 700,968 as statusbar" };
 
     const auto result = play (GetParam().host, session);
     ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
-    ASSERT_NE (result.pixels[0], result.pixels[1]) << "the fader and the room below it look alike";
-    EXPECT_EQ (result.pixels[2], result.pixels[0]) << "no fader where the whole design at 1.25 has it";
-    EXPECT_EQ (result.pixels[3], result.pixels[1])
-        << "the faders reach into the status bar's place: it is cut";
+    ASSERT_NE (result.pixel ("fader"), result.pixel ("below")) << "the fader and the room below it look alike";
+    EXPECT_EQ (result.pixel ("statusbar"), result.pixel ("below")) << "the faders reach into the status bar's place: it is cut";
     EXPECT_EQ (windowSizes (result.run).back(), "1400x1000") << result.run.output;
 }
 
 TEST_F (VarnixLv2Minimised, AMinimisedWindowIsNotClosed)
 {
-    // With automatic pattern store off, the musician edits step 1 and minimises the host's
-    // window half a second later, then shows it again two seconds after that, all before the
-    // edit's automatic store (5 s). Minimising is not closing: the edit is not stored into its
-    // slot and the host is not told of a change, as in the same session with the window left
-    // open (the window manager unmaps an iconic window, which counted as a close).
+    // With automatic pattern store off, the musician edits step 1, minimises the host's window
+    // a second later, and shows it again once the edit's automatic store (5 s after it) was heard:
+    // the editor's timers ran while it was minimised. Minimising is not closing: the edit is
+    // not stored into its slot and the host is told of the automatic store only, as in the
+    // same session with the window left open (the window manager unmaps an iconic window,
+    // which counted as a close: the edit was stored and the host told at once).
     setSetting ("instant_pattern_save", "0");
 
     Session open;
-    open.seconds = 4.5;
-    open.clicks = { { 1.0, step1Mode } };
-    auto minimised = open;
-    minimised.options.addArray (
-        { "--minimise", juce::String (at (1.5)), "--restore-window", juce::String (at (3.5)) });
-
+    open.steps = { "pixel " + at (step1Mode) + " as on", "click " + at (step1Mode),
+                   "wait " + at (step1Mode) + " not on", // the edit shows
+                   "pixel " + at (step1Mode) + " as edited",
+                   "wait-notice" }; // the automatic store
+    Session minimised;
+    // The editor's timers must see the edit shown before the window goes (a window never seen
+    // shown is a host that maps it late, no close): a musician's second.
+    minimised.steps = { open.steps[0], open.steps[1], open.steps[2], open.steps[3], pause (1.0), "minimise",
+                        "wait-window iconic", "wait-notice", "restore-window", "wait-window normal",
+                        "wait " + at (step1Mode) + " is edited" }; // the editor shows again
     const auto left = play (Host::lv2UnderWindowManager, open);
     ASSERT_EQ (left.run.exitCode, 0) << left.run.output;
     const auto away = play (Host::lv2UnderWindowManager, minimised);
     ASSERT_EQ (away.run.exitCode, 0) << away.run.output;
 
-    bool wasIconic = false;
-    for (const auto& record : away.run.all ("WINDOW"))
-        wasIconic = wasIconic || record["state"] == "iconic";
-    ASSERT_TRUE (wasIconic) << "the window manager did not minimise the window:\n" << away.run.output;
-
-    // What the host heard before the UI closed (the close stores the edit in both).
-    const auto noticesBefore = [] (const HostResult& result, juce::int64 end)
+    // What the host heard, to the end: the automatic store, and the edit stored into its slot
+    // as the editor closed (a minimise taken for a close stored it then, and the close found
+    // nothing left to store).
+    const auto heard = [] (const HostResult& result)
     {
-        std::vector<juce::int64> samples;
-        for (const auto& record : result.all ("STATE_NOTICE"))
-            if (std::stoll (record["sample"]) < end)
-                samples.push_back (std::stoll (record["sample"]));
-        return samples;
+        std::vector<std::string> told;
+        for (const auto& record : result.records)
+            if (record.kind == "STATE_NOTICE" || record.kind == "PATCH_SET")
+                told.push_back (record.kind + " " + (record.has ("property") ? record["property"] + " " + record["value"] : ""));
+        return told;
     };
-    const auto closing = at (4.4);
-    const auto heardOpen = noticesBefore (left.run, closing);
-    const auto heardMinimised = noticesBefore (away.run, closing);
-    EXPECT_EQ (heardMinimised.size(), heardOpen.size()) << away.run.output;
-    for (const auto sample : heardMinimised)
-        EXPECT_FALSE (sample >= at (1.5) && sample < at (3.5)) << "told while minimised, at " << sample;
+    EXPECT_EQ (heard (away.run), heard (left.run)) << away.run.output;
+    // Told while minimised of the automatic store alone: one notice, heard after the
+    // window manager said it was minimised.
+    const auto iconic = away.stepSamples[6], restored = away.stepSamples[8];
+    std::vector<juce::int64> whileMinimised;
+    for (const auto& notice : away.run.all ("STATE_NOTICE"))
+        if (const auto sample = std::stoll (notice["sample"]); sample <= restored)
+            whileMinimised.push_back (sample);
+    ASSERT_EQ (whileMinimised.size(), 1u) << away.run.output;
+    EXPECT_GE (whileMinimised.front(), iconic);
 }
 
 // A window manager's size reaches the LV2 UI; the VST3 host sizes the editor itself.

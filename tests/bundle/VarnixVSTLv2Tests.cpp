@@ -1131,18 +1131,21 @@ TEST_F (VarnixLv2, OpeningAndClosingTheEditorAfterASaveSendsNoMessageEitherWay)
     // state.
     writeState (Format::lv2, file ("pattern5.lv2state"), musiciansProject (5));
     answerUpdateQuestion (dataRoot.getFolder());
-    // The save comes 2.5 s after the click: the switch's notice (half a second after it) has
-    // gone out by then even on a busy machine.
-    const long long saveAt = 144000;
+    // The click once the editor has painted, the save once the switch's notice was heard; the
+    // editor closes a second after it, and the later openings follow as far apart as given.
+    const auto at = [] (ScreenPoint point) { return juce::String (point.x) + "," + juce::String (point.y); };
     const auto result = runLilvHostWithUi (
-        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "336000",
-          "--ui", "4800:168000", "--ui", "192000:240000", "--ui", "264000:312000",
-          "--click", clickAt (24000, lv2HoldButton),
-          "--state-out", file ("saved.lv2state").getFullPathName() + "@" + juce::String (saveAt),
+        { "--state-in", file ("pattern5.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "225600",
+          "--ui", "4800:9600", "--ui", "81600:129600", "--ui", "153600:201600",
+          "--step", "pixel " + at (lv2HoldButton) + " as off", "--step", "click " + at (lv2HoldButton),
+          "--step", "wait " + at (lv2HoldButton) + " not off", "--step", "wait-notice",
+          "--step", "save-state " + file ("saved.lv2state").getFullPathName(), "--after-steps", "48000",
           "--state-out", file ("end.lv2state").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     ASSERT_EQ (result.all ("UI_OPEN").size(), 3u) << result.output;
     ASSERT_EQ (result.all ("UI_CLOSED").size(), 3u) << result.output;
+    ASSERT_EQ (result.all ("STATE_SAVED").size(), 2u) << result.output;
+    const long long saveAt = std::stoll (result.all ("STATE_SAVED").front()["sample"]);
 
     // The switch was heard before the save: the checks below would see a notice.
     EXPECT_FALSE (result.all ("STATE_NOTICE").empty()) << result.output;

@@ -169,7 +169,7 @@ DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> t
     content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     content.setVisible (true);
     // The server maps the window asynchronously; focus and hit tests wait for it.
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return content.isShowing() && getPeer() != nullptr; }, 5000))
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return content.isShowing() && getPeer() != nullptr; }, 30000))
         << "the window did not appear on the desktop";
 }
 

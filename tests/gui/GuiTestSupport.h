@@ -28,7 +28,7 @@ bool pumpMessages();
 /** Runs the message loop until done holds or the timeout passes; true when done held. For
     waiting on something that will happen (a timer, another thread), never for proving that
     something does not. The result says whether the awaited thing happened: assert it. */
-[[nodiscard]] bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+[[nodiscard]] bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 30000);
 
 //==============================================================================
 // Offscreen rendering

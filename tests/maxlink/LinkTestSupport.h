@@ -39,7 +39,7 @@ inline juce::OSCArgument f (float value)
 
 /** Runs the message loop of this (the message) thread until `done` holds or
     the timeout passes; true when `done` held. */
-[[nodiscard]] inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+[[nodiscard]] inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 30000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
@@ -145,7 +145,7 @@ public:
     }
 
     /** Waits (without running the message loop) until `count` elements arrived. */
-    bool waitForElements (size_t count, int timeoutMs = 5000)
+    bool waitForElements (size_t count, int timeoutMs = 30000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 

@@ -35,6 +35,7 @@ public:
         bool raw = false;          // sends the body alone, without status line and headers
         int byteIntervalMs = 0;    // above 0: the body goes one byte at a time, this far apart
         bool held = false;         // answers only once release() has been called
+        juce::File arrivalMarker;  // made as the request arrives (for a process waiting on it)
     };
 
     LocalHttpServer() : juce::Thread ("LocalHttpServer")
@@ -134,6 +135,9 @@ private:
             if (auto found = replies.find (path); found != replies.end())
                 reply = found->second;
         }
+        // A sign another process can wait for: the request has arrived.
+        if (reply.arrivalMarker != juce::File())
+            reply.arrivalMarker.create();
 
         if (reply.held)
             released.wait (-1);

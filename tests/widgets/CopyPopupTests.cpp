@@ -79,7 +79,7 @@ protected:
             window.click (at);
     }
 
-    bool boxGone() { return pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 3000); }
+    bool boxGone() { return pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 30000); }
 
     TestDialogHolder holder;
     Launcher launcher;

@@ -60,11 +60,11 @@ protected:
         // Whatever a test left open goes before the holder does.
         if (auto* open = launcher.box.get())
             open->dismiss();
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 2000))
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 30000))
             << "the box the test left open did not close";
     }
 
-    bool boxGone() { return pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 3000); }
+    bool boxGone() { return pumpMessagesUntil ([this] { return launcher.box == nullptr; }, 30000); }
 
     TestDialogHolder holder;
     Launcher launcher;
@@ -244,12 +244,25 @@ TEST_F (PopupBoxTest, TheContentsCloseFunctionCallsTheLauncherOnceBeforeTheBoxGo
 TEST_F (PopupBoxTest, AnotherApplicationInFrontClosesTheBoxWithoutTheCallback)
 {
     platform::ScopedForegroundOwnerOverride front (platform::ForegroundOwner::otherProcess);
-    const auto opened = juce::Time::getMillisecondCounter();
+    // A clock that a busy machine slows as it slows the box's watch: a timer of the watch's
+    // interval, started with the box, on the same message thread.
+    struct Yardstick : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    } yardstick;
+    yardstick.startTimer (PopupBoxCallback::foregroundCheckMs);
     launcher.open();
 
-    ASSERT_TRUE (boxGone());
-    // One watch interval plus the posted dismiss; generous for a loaded machine.
-    EXPECT_LT (juce::Time::getMillisecondCounter() - opened, (juce::uint32) (PopupBoxCallback::foregroundCheckMs + 800));
+    int ticksWhenGone = -1;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            ticksWhenGone = yardstick.ticks;
+            return launcher.box == nullptr;
+        }));
+    // One watch interval plus the posted dismiss: gone before the yardstick's fifth tick.
+    EXPECT_LT (ticksWhenGone, 5);
     EXPECT_EQ (launcher.closes, 0);
 }
 
@@ -268,7 +281,7 @@ TEST_F (PopupBoxTest, ALauncherDestroyedWhileItsBoxIsOpenLeavesNoBoxAndNoCallbac
     content.closeBox();
     EXPECT_EQ (closesAfterDeath, 0);
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ref == nullptr; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ref == nullptr; }, 30000));
     EXPECT_EQ (holder.getNumChildComponents(), 1) << "only the fixture's launcher is left";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

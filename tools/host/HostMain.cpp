@@ -396,6 +396,66 @@ namespace
         return stream.openedOk() && midiFile.writeTo (stream, 1);
     }
 
+    /** The steps' actions on the screen: the editor sits at its top left corner. */
+    struct ScreenStepActions : hoststeps::StepActions
+    {
+        bool click (int x, int y) override
+        {
+            juce::String error;
+            if (clickOnScreen (x, y, error))
+                return true;
+            printError ("cannot click: " + error);
+            return false;
+        }
+
+        bool key (const std::string& keys) override
+        {
+            juce::String error;
+            if (typeKeys (keys, error))
+                return true;
+            printError ("cannot type: " + error);
+            return false;
+        }
+
+        bool pixel (int x, int y, unsigned long& rgb) override
+        {
+            juce::String error;
+            const auto image = grabScreenArea ({ x, y, 1, 1 }, error);
+            if (!image.isValid())
+            {
+                printError ("cannot read the screen: " + error);
+                return false;
+            }
+            rgb = (unsigned long)(image.getPixelAt (0, 0).getARGB() & 0xffffff);
+            return true;
+        }
+    };
+
+    /** Runs the message loop until the shown editor has painted (PAINTED), at most the wait
+        limit (WAIT_TIMEOUT). */
+    bool waitForFirstPaint (juce::AudioProcessorEditor& editor, const HostOptions& options, juce::int64 position)
+    {
+        const auto started = millisecondsSinceStart();
+        ScreenStepActions screen;
+        const auto readPixel = [&] (int x, int y, unsigned long& rgb) { return screen.pixel (x, y, rgb); };
+
+        while (!hoststeps::hasPainted (editor.getWidth(), editor.getHeight(), readPixel))
+        {
+            if (millisecondsSinceStart() - started > options.waitLimitMs)
+            {
+                printLine ("WAIT_TIMEOUT step=\"the editor's first paint\" sample=" + juce::String (position) +
+                           " waited_ms=" + juce::String ((juce::int64)(millisecondsSinceStart() - started)));
+                return false;
+            }
+            juce::Thread::sleep (1);
+            dispatchPendingMessages();
+        }
+
+        printLine ("PAINTED sample=" + juce::String (position) +
+                   " waited_ms=" + juce::String ((juce::int64)(millisecondsSinceStart() - started)));
+        return true;
+    }
+
     bool run (juce::AudioPluginInstance& instance, const HostOptions& options, PluginEditWatcher& watcher)
     {
         HostPlayHead playHead (options);
@@ -433,7 +493,16 @@ namespace
         auto scheduleStart = millisecondsSinceStart();
         const auto blockMs = 1000.0 * options.blockSize / options.sampleRate;
 
-        while (position < options.numSamples)
+        // A user's steps (--step) run from the editor's first paint on; the editor stays open
+        // until the last is done and afterSteps more, and the run's end moves with it.
+        hoststeps::StepRunner steps;
+        steps.steps = options.steps;
+        steps.waitLimitMs = options.waitLimitMs;
+        ScreenStepActions stepActions;
+        bool painted = false;
+        auto runEnd = options.numSamples;
+
+        while (position < runEnd || !steps.finished())
         {
             // The editor opens and closes between blocks, on this (the message) thread, as
             // when the user opens the plug-in's window while the host plays; meanwhile the
@@ -443,8 +512,18 @@ namespace
                 editor = openEditor (instance, options);
                 if (editor == nullptr)
                     return false;
+
+                // In real time a shown editor's first paint comes before anything is due: a
+                // busy machine's late paint holds no click back behind its time.
+                if (options.realtime && options.editorWidth > 0 && editorCycle == 0)
+                {
+                    if (!waitForFirstPaint (*editor, options, position))
+                        return false;
+                    painted = true;
+                    scheduleStart = millisecondsSinceStart() - (double)position * 1000.0 / options.sampleRate;
+                }
             }
-            else if (editor != nullptr && position >= editorClosesAt)
+            else if (editor != nullptr && position >= editorClosesAt && steps.finished())
             {
                 if (!closeEditor (std::move (editor), options))
                     return false;
@@ -484,6 +563,22 @@ namespace
                 const auto late = millisecondsSinceStart() - due;
                 if (late > blockMs)
                     scheduleStart += late;
+            }
+
+            if (painted && editor != nullptr && !steps.finished())
+            {
+                const auto outcome = steps.advance (position, millisecondsSinceStart(), stepActions, std::cout);
+                if (outcome == hoststeps::StepRunner::Outcome::failed)
+                {
+                    closeEditor (std::move (editor), options);
+                    return false;
+                }
+                if (outcome == hoststeps::StepRunner::Outcome::done)
+                {
+                    const auto moved = juce::jmax ((juce::int64)0, steps.doneAt() + options.afterSteps - editorClosesAt);
+                    editorClosesAt += moved;
+                    runEnd += moved;
+                }
             }
 
             while (nextClick < options.clicks.size() && options.clicks[nextClick].sample <= position)
@@ -578,7 +673,10 @@ namespace
 
             watcher.hostActing = false;
 
-            auto end = juce::jmin (position + options.blockSize, options.numSamples);
+            // While a step waits the run goes on beyond its end, block by block.
+            auto end = position + options.blockSize;
+            if (position < runEnd)
+                end = juce::jmin (end, runEnd);
 
             // A change or a restore reaches the plug-in at the start of a block, so the
             // block ends there.

@@ -480,6 +480,28 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
                 click.y = (int)y;
                 (arg == "--click" ? options.clicks : options.pixels).push_back (click);
             }
+            else if (arg == "--step")
+            {
+                hoststeps::Step step;
+                std::string reason;
+                if (!hoststeps::parseStep (value.toStdString(), step, reason))
+                    return fail (juce::String (reason));
+                if (step.needsHostWindow())
+                    return fail ("this host takes no window step: " + value);
+                options.steps.push_back (step);
+            }
+            else if (arg == "--after-steps")
+            {
+                if (!parseInt64 (value, options.afterSteps) || options.afterSteps < 0)
+                    return fail ("bad --after-steps (expected samples): " + value);
+            }
+            else if (arg == "--wait-limit")
+            {
+                juce::int64 limit = 0;
+                if (!parseInt64 (value, limit) || limit < 1 || limit > 600000)
+                    return fail ("bad --wait-limit (expected milliseconds): " + value);
+                options.waitLimitMs = (int)limit;
+            }
             else if (arg == "--key")
             {
                 ScreenKey key;
@@ -588,6 +610,10 @@ std::optional<HostOptions> parseCommandLine (const juce::StringArray& args, juce
 
     if (options.editorCycles > 1 && options.editorFrom < 0)
         return fail ("--editor-cycles needs --editor-during");
+
+    if (!options.steps.empty() &&
+        (!options.realtime || options.editorFrom < 0 || options.editorCycles > 1 || options.editorWidth <= 0))
+        return fail ("--step needs --realtime and an editor shown once (--editor-during, --editor-size)");
 
     if (options.editorFrom >= 0 &&
         options.editorFrom + (2 * options.editorCycles - 1) * (options.editorUntil - options.editorFrom) >
@@ -715,7 +741,9 @@ Editor (after --state-in, before the run)
 Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
   --realtime              no block starts before its time (sample / sample rate
                           after the run began; after a late block the schedule
-                          moves on from there); the message loop runs meanwhile.
+                          moves on from there); the message loop runs meanwhile,
+                          and a shown editor paints before anything is due
+                          (PAINTED).
                           The plug-in's edits and the lines below carry ms=, the
                           milliseconds since the host started
   --click "S:X,Y"         at the block starting at sample S, a left click at
@@ -730,6 +758,16 @@ Test aids for a plug-in's timers, which run on wall-clock time (with --samples)
   --pixel "S:X,Y"         at the block starting at sample S (after its clicks and
                           keys), the colour the screen shows at pixel X,Y
                           (repeatable)
+  --step "STEP"           a user's step in the editor shown with --editor-during
+                          and --editor-size (repeatable, taken in the order given,
+                          from the editor's first paint on, each once the one
+                          before is done): click X,Y | key KEYS | pixel X,Y [as
+                          NAME] | wait X,Y is|not NAME|RRGGBB | pause SAMPLES |
+                          wait-file PATH (tools/HostSteps.h). STEP lines report each; a wait
+                          that runs out reports WAIT_TIMEOUT and ends the run
+  --after-steps N         the editor stays open N samples after the last step,
+                          however late that came (the run's end moves with it)
+  --wait-limit MS         how long a step waits (default 30000)
   --watch-state           between messages, read the plug-in's state as a host
                           saving its project does and report every change
   --instance-on-thread S  at the block starting at sample S, build a second

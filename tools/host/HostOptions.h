@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "tools/HostSteps.h"
+
 #include <optional>
 #include <vector>
 
@@ -127,6 +129,14 @@ struct HostOptions
     std::vector<ScreenClick> clicks;
     std::vector<ScreenKey> keys;
     std::vector<ScreenClick> pixels; // screen pixels read (--pixel), in the same form as clicks
+    // A user's steps in the shown editor (--step, tools/HostSteps.h), taken in turn once the
+    // editor has painted, each once the one before it is done; the editor stays open
+    // afterSteps samples after the last (--after-steps), however late that is, and the run
+    // goes on after it as long as it would have after the editor's closing. A wait gives up
+    // after waitLimitMs (--wait-limit).
+    std::vector<hoststeps::Step> steps;
+    juce::int64 afterSteps = 0;
+    int waitLimitMs = 30000;
 
     // A host that builds plug-ins on a worker thread: at the block that starts here a second
     // instance is built through the VST3 factory on a thread while the message thread waits

@@ -28,10 +28,12 @@
 //
 // Exit status: 0 a finished run, 1 bad usage, 2 the bundle or its plug-in cannot be
 // loaded, 3 a state file that cannot be read or restored, 4 an output the plug-in wrote
-// past its buffer or not as an atom sequence of whole events, 5 the UI cannot be shown.
+// past its buffer or not as an atom sequence of whole events, 5 the UI cannot be shown, 6 a
+// step or the UI's first paint waited longer than --wait-limit (WAIT_TIMEOUT).
 
 #include "Lv2HostUi.h"
 #include "Lv2HostWorkerFree.h"
+#include "tools/HostSteps.h"
 #include "tools/HostTimeline.h"
 
 #include <lilv/lilv.h>
@@ -49,6 +51,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -75,7 +78,37 @@ enum Exit
     exitLoad = 2,
     exitState = 3,
     exitOutput = 4,
-    exitUi = 5
+    exitUi = 5,
+    exitWait = 6
+};
+
+/** The steps' actions through the host's window and the UI in it. */
+struct UiStepActions : hoststeps::StepActions
+{
+    lv2host::PluginUi& ui;
+    const long long& heard;
+    std::function<bool (const std::string&, long long)> save;
+
+    UiStepActions (lv2host::PluginUi& u, const long long& n, std::function<bool (const std::string&, long long)> s)
+        : ui (u), heard (n), save (std::move (s))
+    {
+    }
+
+    bool saveState (const std::string& path, long long sample) override { return save (path, sample); }
+
+    bool click (int x, int y) override { return ui.click (x, y); }
+    bool key (const std::string& keys) override { return ui.key (keys); }
+    bool pixel (int x, int y, unsigned long& rgb) override { return ui.pixel (x, y, rgb); }
+    void minimise() override { ui.minimise(); }
+    void restoreWindow() override { ui.restore(); }
+    void setWindowSize (int width, int height) override { ui.setWindowSize (width, height); }
+    std::string windowState() override { return ui.managerState(); }
+    std::string windowSize() override
+    {
+        int width = 0, height = 0;
+        return ui.windowSize (width, height) ? std::to_string (width) + "x" + std::to_string (height) : "";
+    }
+    long long notices() override { return heard; }
 };
 
 struct MidiIn
@@ -166,6 +199,12 @@ struct Options
     // --timeline: the host's reports block by block (tools/HostTimeline.h); the one played.
     std::string timelineFile;
     const hosttime::ScriptedTimeline* timeline = nullptr;
+    // A user's steps in the UI (--step, tools/HostSteps.h): taken in turn from its first
+    // paint on; the UI stays open afterSteps samples after the last (--after-steps) and the
+    // run's end moves with it; a wait gives up after waitLimitMs (--wait-limit).
+    std::vector<hoststeps::Step> steps;
+    long long afterSteps = 0;
+    long long waitLimitMs = 30000;
 };
 
 const char* usage = R"(varnix_lv2_host - a lilv host that leaves optional LV2 ports unconnected
@@ -206,7 +245,20 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --pixel S:X,Y        at sample S, the colour the screen shows at the UI's pixel X,Y
                        (PIXEL sample= x= y= rgb=RRGGBB); clicks, keys and pixels are in the
                        UI's own pixels, its origin on the screen added
-  --realtime           no block starts before its time (the UI's timers run on wall time)
+  --realtime           no block starts before its time (the UI's timers run on wall time);
+                       a block more than a block late moves the schedule on, and the UI's
+                       first paint comes before anything is due (PAINTED)
+  --step "STEP"        a user's step in the UI (repeatable, in the order given, each once the
+                       one before is done, from the first UI's first paint on; needs
+                       --realtime): click X,Y | key KEYS | pixel X,Y [as NAME] |
+                       wait X,Y is|not NAME|RRGGBB | pause SAMPLES | minimise | restore-window |
+                       window-size WxH | wait-window iconic|normal|withdrawn|WxH | wait-notice |
+                       save-state PATH | wait-file PATH (tools/HostSteps.h); STEP lines report
+                       each, WAIT_TIMEOUT a wait that ran out (the run ends)
+  --after-steps N      the first UI stays open N samples after the last step, however late it
+                       came; the later UIs, the states saved at a sample and the run's end
+                       move on with its close
+  --wait-limit MS      how long a step or the first paint waits (default 30000)
   --output-room N@S    from sample S on, give the MIDI output a room (chunk size) of at
                        most N bytes (repeatable)
   --free-on-worker S   at sample S, make another instance and free it on a worker thread
@@ -468,6 +520,17 @@ bool parseOptions (int argc, char** argv, Options& options)
         {
             options.timelineFile = value;
         }
+        else if (name == "--step")
+        {
+            hoststeps::Step step;
+            std::string reason;
+            if (!hoststeps::parseStep (value, step, reason))
+            {
+                std::cerr << "varnix_lv2_host: " << reason << "\n";
+                return false;
+            }
+            options.steps.push_back (step);
+        }
         else if (name == "--unconnect")
         {
             options.unconnected.push_back (value);
@@ -502,8 +565,17 @@ bool parseOptions (int argc, char** argv, Options& options)
             options.freesOnWorker.push_back (number);
         else if (name == "--output-bytes" && number >= (long long)sizeof (LV2_Atom) && number <= 1 << 26)
             options.outputBytes = number;
+        else if (name == "--after-steps" && number >= 0)
+            options.afterSteps = number;
+        else if (name == "--wait-limit" && number > 0 && number <= 600000)
+            options.waitLimitMs = number;
         else
             return false;
+    }
+    if (!options.steps.empty() && (!options.realtime || options.uiSpans.empty() || options.timeline != nullptr))
+    {
+        std::cerr << "varnix_lv2_host: --step needs --realtime and --ui\n";
+        return false;
     }
 
     std::stable_sort (options.midiIn.begin(), options.midiIn.end(),
@@ -601,6 +673,33 @@ struct Node
     Node (const Node&) = delete;
     Node& operator= (const Node&) = delete;
 };
+
+/** Idles the UI just opened until it has painted (PAINTED), at most the wait limit
+    (WAIT_TIMEOUT). */
+bool waitForFirstPaint (lv2host::PluginUi& ui, long long position, double limitMs)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto waited = [&]
+    { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count(); };
+    const auto readPixel = [&] (int x, int y, unsigned long& rgb) { return ui.pixel (x, y, rgb); };
+
+    for (;;)
+    {
+        int width = 0, height = 0;
+        if (ui.windowSize (width, height) && hoststeps::hasPainted (width, height, readPixel))
+            break;
+        if (waited() > limitMs)
+        {
+            std::cout << "WAIT_TIMEOUT step=\"the UI's first paint\" sample=" << position
+                      << " waited_ms=" << (long long)waited() << "\n";
+            return false;
+        }
+        ui.idle();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    std::cout << "PAINTED sample=" << position << " waited_ms=" << (long long)waited() << "\n";
+    return true;
+}
 
 /** The samples at which a block must start: every message, save, click and UI change. */
 std::vector<long long> blockStarts (const Options& options)
@@ -943,6 +1042,17 @@ int run (const Options& options)
     ui.setGrowOnly (options.growOnly);
     int shownWidth = 0, shownHeight = 0;
     std::string shownState;
+    long long notices = 0; // state:StateChanged heard so far
+    hoststeps::StepRunner steps;
+    steps.steps = options.steps;
+    steps.waitLimitMs = (double)options.waitLimitMs;
+    bool painted = false;
+    // The UI's spans; with steps the one open stays so until they are done (and
+    // --after-steps), and the run's end moves on with its close.
+    auto uiSpans = options.uiSpans;
+    size_t openSpan = 0;
+    auto runEnd = options.numSamples;
+    auto statesOut = options.statesOut;
     const auto starts = blockStarts (options);
     std::vector<std::vector<std::uint8_t>> fromUi; // atoms the UI wrote, for the next block
     std::map<std::string, std::pair<std::string, std::string>> values; // property: type, value
@@ -975,8 +1085,15 @@ int run (const Options& options)
             std::cout << "STATE_SAVED sample=" << sample << " file=\"" << path << "\"\n";
         return written;
     };
+    UiStepActions stepActions (ui, notices, [&] (const std::string& path, long long sample)
+                               { return saveState (path, sample); });
 
-    const auto wallStart = std::chrono::steady_clock::now();
+    // In real time sample 0 is due now; a block more than one block late moves the schedule
+    // on instead of letting the blocks after it catch up, and so does the UI's first paint.
+    auto scheduleStart = std::chrono::steady_clock::now();
+    const auto sampleTime = [&] (long long sample)
+    { return std::chrono::microseconds ((long long)((double)sample * 1.0e6 / options.sampleRate)); };
+    const auto blockTime = sampleTime (options.blockSize);
 
     lilv_instance_activate (instance);
 
@@ -1024,7 +1141,8 @@ int run (const Options& options)
     }
 
     size_t scriptedBlock = 0; // --timeline: the block to play next
-    while ((options.timeline != nullptr ? scriptedBlock < options.timeline->blocks.size() : position < options.numSamples) &&
+    while ((options.timeline != nullptr ? scriptedBlock < options.timeline->blocks.size()
+                                        : position < runEnd || !steps.finished()) &&
            status == exitOk)
     {
         while (nextControl < options.controls.size() && options.controls[nextControl].sample <= position)
@@ -1033,7 +1151,17 @@ int run (const Options& options)
             controls[controlIndices[change.symbol]] = change.value;
         }
 
-        auto end = std::min (position + options.blockSize, options.numSamples);
+        // While a step waits the run goes on beyond its end, block by block.
+        auto end = position + options.blockSize;
+        if (position < runEnd)
+            end = std::min (end, runEnd);
+        for (const auto& span : uiSpans)
+            for (const auto edge : { span.first, span.second })
+                if (edge > position)
+                    end = std::min (end, edge);
+        for (const auto& state : statesOut)
+            if (state.second > position)
+                end = std::min (end, state.second);
         if (options.stopAt > position)
             end = std::min (end, options.stopAt);
         if (nextControl < options.controls.size())
@@ -1061,22 +1189,26 @@ int run (const Options& options)
         // UI, click; the UI idles meanwhile.
         if (options.realtime)
         {
-            const auto due = wallStart + std::chrono::microseconds ((long long)((double)position * 1.0e6 / options.sampleRate));
+            const auto due = scheduleStart + sampleTime (position);
             while (std::chrono::steady_clock::now() < due)
             {
                 ui.idle();
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
+            if (const auto late = std::chrono::steady_clock::now() - due; late > blockTime)
+                scheduleStart += std::chrono::duration_cast<std::chrono::steady_clock::duration> (late);
         }
-        for (const auto& state : options.statesOut)
+        for (const auto& state : statesOut)
             if (state.second == position && !saveState (state.first, position))
                 status = exitState;
-        for (const auto& span : options.uiSpans)
+        for (size_t index = 0; index < uiSpans.size(); ++index)
         {
-            if (position == span.second && ui.isOpen())
+            const auto& span = uiSpans[index];
+            if (index == openSpan && position >= span.second && ui.isOpen() && steps.finished())
             {
                 ui.close();
                 std::cout << "UI_CLOSED sample=" << position << "\n";
+                openSpan = std::min (index + 1, uiSpans.size() - 1);
             }
             if (position == span.first && status == exitOk)
             {
@@ -1086,12 +1218,48 @@ int run (const Options& options)
                     status = exitUi;
                     break;
                 }
+                openSpan = index;
                 ui.idle();
                 std::cout << "UI_OPEN sample=" << position << " width=" << ui.width() << " height=" << ui.height() << "\n";
+                // In real time the UI's first paint comes before anything is due: a busy
+                // machine's late paint holds no click back behind its time.
+                if (options.realtime && !waitForFirstPaint (ui, position, (double)options.waitLimitMs))
+                {
+                    status = exitWait;
+                    break;
+                }
+                painted = options.realtime;
+                scheduleStart = std::chrono::steady_clock::now() - sampleTime (position);
             }
         }
         if (status != exitOk)
             break;
+        if (painted && ui.isOpen() && !steps.finished())
+        {
+            const auto now = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+            const auto outcome = steps.advance (position, now, stepActions, std::cout);
+            if (outcome == hoststeps::StepRunner::Outcome::failed)
+            {
+                ui.close();
+                std::cout << "UI_CLOSED sample=" << position << "\n";
+                status = exitWait;
+                break;
+            }
+            if (outcome == hoststeps::StepRunner::Outcome::done)
+            {
+                const auto moved = std::max (0LL, steps.doneAt() + options.afterSteps - uiSpans[openSpan].second);
+                uiSpans[openSpan].second += moved;
+                for (auto later = openSpan + 1; later < uiSpans.size(); ++later)
+                {
+                    uiSpans[later].first += moved;
+                    uiSpans[later].second += moved;
+                }
+                for (auto& state : statesOut)
+                    if (state.second > position)
+                        state.second += moved;
+                runEnd += moved;
+            }
+        }
         for (const auto sample : options.freesOnWorker)
             if (sample == position && !lv2host::freeInstanceOnWorker (plugin, options.sampleRate, features, ui, position,
                                                                        5000, std::cout))
@@ -1349,7 +1517,10 @@ int run (const Options& options)
             {
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
                 if (object->body.otype == stateChanged)
+                {
                     std::cout << "STATE_NOTICE sample=" << blockStart + event->time.frames << "\n";
+                    ++notices;
+                }
                 if (object->body.otype != patchSet)
                     continue;
                 const LV2_Atom* property = nullptr;

@@ -349,10 +349,21 @@ std::string PluginUi::managerState() const
 
 bool PluginUi::pixel (int x, int y, unsigned long& rgb) const
 {
+    // An unmapped window (minimised, or not shown again yet) has no pixels on the screen.
+    XWindowAttributes attributes {};
+    if (window == 0 || !XGetWindowAttributes (hostDisplay(), window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
     int left = 0, top = 0;
     origin (left, top);
-    auto* image = XGetImage (hostDisplay(), DefaultRootWindow (hostDisplay()), left + x, top + y, 1, 1,
-                             AllPlanes, ZPixmap);
+    // A point off the screen (a window manager moving the window as it shows it again) is
+    // none: X refuses to read it.
+    auto* display = hostDisplay();
+    const auto screenX = left + x, screenY = top + y;
+    if (screenX < 0 || screenY < 0 || screenX >= DisplayWidth (display, DefaultScreen (display)) ||
+        screenY >= DisplayHeight (display, DefaultScreen (display)))
+        return false;
+    auto* image = XGetImage (display, DefaultRootWindow (display), screenX, screenY, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
     rgb = XGetPixel (image, 0, 0) & 0xffffff;

@@ -405,7 +405,7 @@ TEST_F (EditorDialogsTest, TheAutomaticCheckAnnouncesANewerVersionOnce)
 
     openEditor();
     firstPaint();
-    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([this] { return box() != nullptr; }, 3000));
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([this] { return box() != nullptr; }, 30000));
     EXPECT_EQ (box()->getTitle(), "update information");
     EXPECT_EQ (box()->getText(), "a new version of Varnix is available.\n\ncurrent version:\t1.5.11\nnew version:\t"
                                  "1.7.0\n\ndownload it?");

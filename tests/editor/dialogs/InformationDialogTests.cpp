@@ -128,7 +128,7 @@ protected:
 
     /** Clicks "check for available update" and runs the message loop until the outcome is
         shown; false when none came in time. */
-    [[nodiscard]] bool checkAndWait (UIDialogApplicationInformation& d, int timeoutMs = 3000)
+    [[nodiscard]] bool checkAndWait (UIDialogApplicationInformation& d, int timeoutMs = 30000)
     {
         d.getCheckButton()->onClick();
         return varnix::test::pumpMessagesUntil ([&d] { return d.getMessageBox() != nullptr; }, timeoutMs);
@@ -416,7 +416,7 @@ TEST_F (InformationDialogTest, ClosingTheDialogDuringACheckWaitsForNothing)
     // The check ends without the dialog: its result stays with the process, and no box
     // opens on the editor.
     server.release();
-    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 8000));
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([] { return !BackgroundUpdateCheck::isRunning(); }, 30000));
     EXPECT_EQ (availableVersion.get(), VersionNumber ("1.6.0"));
     EXPECT_EQ (shownMessageBox(), nullptr);
     EXPECT_EQ (closeCount, 1);

@@ -1138,7 +1138,7 @@ TEST_F (EditorWindowTest, OpensAndClosesWhileTheAudioThreadPlays)
         closeEditor();
     }
 
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return notes.load() > 0; }, 5000)) << "the audio thread played no note";
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return notes.load() > 0; }, 30000)) << "the audio thread played no note";
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 0);

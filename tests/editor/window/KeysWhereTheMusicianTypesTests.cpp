@@ -549,7 +549,7 @@ TEST_F (KeysWhereTheMusicianTypes, TypedDigitsReachTheFieldWithoutTheWindowsFocu
     x.type (XK_3);
     x.type (XK_Return);
 
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return (int)state()["notelengthnumerator"] == 3; }, 3000))
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return (int)state()["notelengthnumerator"] == 3; }, 30000))
         << "the numerator reads " << state()["notelengthnumerator"].toString().toStdString();
     EXPECT_EQ (numerator.getText(), "3");
     EXPECT_EQ ((int)state()[StateIds::chordStep], 5) << "the digit went to the chord editor's step";
