@@ -98,13 +98,10 @@ for percent in "$@"; do
     fi
     bx=$(( (478 + 46 * (percent - 75) / 25) * scale / 100 )); by=$(( 173 * scale / 100 ))
     want="$(( 1092 * percent / 100 ))x$(( 800 * percent / 100 ))"
-    result=""
-    for try in 1 2 3; do
-        set -- $(sizes); x="$5"; y="$6"
-        click $((x + bx)) $((y + by))
-        if result="$(settled "$want" 2>/dev/null)"; then break; fi
-    done
-    [ -n "$result" ] || { echo "ERROR zoom $percent: $(sizes)"; exit 1; }
+    # One click per step, as the musician gives it.
+    set -- $(sizes); x="$5"; y="$6"
+    click $((x + bx)) $((y + by))
+    result="$(settled "$want" 2>/dev/null)" || { echo "ERROR zoom $percent: $(sizes)"; exit 1; }
     set -- $result
     echo "ZOOM $percent $2"
     scale=$percent
