@@ -42,9 +42,11 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     return nativeWindow != 0 && system::isWindowHidden (nativeWindow);
 }
 
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow)
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth,
+                                  int onlyFromHeight)
 {
-    return nativeWindow != 0 && system::fitTopLevelWindowToEmbedded (nativeWindow);
+    return nativeWindow != 0
+           && system::fitTopLevelWindowToEmbedded (nativeWindow, width, height, onlyFromWidth, onlyFromHeight);
 }
 
 void setWindowHiddenOverride (bool hidden)

@@ -44,14 +44,18 @@ bool isWindowHidden (std::uintptr_t nativeWindow);
 void setWindowHiddenOverride (bool hidden);
 void clearWindowHiddenOverride();
 
-/** For a host that embeds our native window (an X11 window id) and does not follow the size
-    it asks for (a GTK window that grows with its content but never shrinks): resizes the
-    top-level window that holds it (the ancestor the window manager keeps WM_STATE on, or the
-    root window's child without a window manager) by what the window it is embedded in
-    differs from it in size, as the user would by dragging the top-level's edge. Nothing
-    where the two agree, or the window is no embedded one. True where it asked the window
-    system for a new size. X11 only: on Windows, which builds no LV2 plug-in, false. */
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow);
+/** For a host that embeds our native window (an X11 window id) and did not follow the size
+    it was asked for (a GTK window keeps its size once shown, unless its content's least size
+    grows): resizes the top-level window that holds it (the ancestor the window manager keeps
+    WM_STATE on, or the root window's child without a window manager) by what the window it
+    is embedded in differs from the size asked for (width x height), as the user would by
+    dragging the top-level's edge. Nothing where the two agree, or the window is no embedded
+    one, or (onlyFromWidth above 0) the window it is embedded in is not onlyFromWidth x
+    onlyFromHeight: a container the host sized otherwise than for the window's last size
+    stays. True where it asked the window system for a new size. X11 only: on Windows,
+    which builds no LV2 plug-in, false. */
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth = 0,
+                                  int onlyFromHeight = 0);
 
 /** Sets a fixed answer for the lifetime of the object (tests). */
 struct ScopedWindowHiddenOverride

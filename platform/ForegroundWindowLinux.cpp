@@ -106,7 +106,7 @@ namespace
             return !isMinimisedTopLevelOrIn (window);
         }
 
-        bool fitTopLevel (xcb_window_t window)
+        bool fitTopLevel (xcb_window_t window, int width, int height, int onlyFromWidth, int onlyFromHeight)
         {
             const std::lock_guard<std::mutex> guard (lock);
             connect();
@@ -114,11 +114,13 @@ namespace
                 return false;
 
             const auto parent = parentOf (window);
-            int width = 0, height = 0, parentWidth = 0, parentHeight = 0;
-            if (parent == XCB_WINDOW_NONE || parent == root || !sizeOf (window, width, height) ||
+            int parentWidth = 0, parentHeight = 0;
+            if (width < 1 || height < 1 || parent == XCB_WINDOW_NONE || parent == root ||
                 !sizeOf (parent, parentWidth, parentHeight))
                 return false;
             if (width == parentWidth && height == parentHeight)
+                return false;
+            if (onlyFromWidth > 0 && (parentWidth != onlyFromWidth || parentHeight != onlyFromHeight))
                 return false;
 
             // The top-level: the window manager's client window, else the root's child.
@@ -328,8 +330,9 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     return windowQuery().isHidden ((xcb_window_t) nativeWindow);
 }
 
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow)
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth,
+                                  int onlyFromHeight)
 {
-    return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow);
+    return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow, width, height, onlyFromWidth, onlyFromHeight);
 }
 } // namespace platform::system

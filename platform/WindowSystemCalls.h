@@ -14,7 +14,8 @@ ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWin
 /** Whether the window system reports the existing window out of sight (see isWindowHidden). */
 bool isWindowHidden (std::uintptr_t nativeWindow);
 /** See fitTopLevelWindowToEmbedded. */
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow);
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth,
+                                  int onlyFromHeight);
 
 /** Whether the key (a juce::KeyPress code) is down on the keyboard now. */
 bool isKeyDown (int keyCode);

@@ -29,6 +29,9 @@ VARNIX_PACKAGES=(
     # The editor's end-to-end tests run some sessions under a window manager (it frames,
     # focuses and minimises the host's window); xprop tells when it manages the screen.
     openbox x11-utils
+    # The LV2 editor's zoom is tried in a GTK host's window (jalv.gtk3 through suil), which
+    # plays through a dummy JACK server; xdotool clicks the zoom buttons.
+    jalv jackd2 xdotool
 )
 
 # The Windows tree (build-windows/): Debian's MinGW-w64 cross compiler with POSIX threads,

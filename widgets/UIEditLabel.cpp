@@ -71,6 +71,32 @@ void UIEditLabel::setInputRestrictions (int maximumLength, const juce::String& a
     allowedCharacters = allowed;
 }
 
+void UIEditLabel::setWholeNumberField (bool signedNumber)
+{
+    wholeNumberField = true;
+    signedWholeNumber = signedNumber;
+}
+
+bool UIEditLabel::isWholeNumber (const juce::String& text, bool signedNumber)
+{
+    auto digits = text.trim();
+    if (signedNumber && (digits.startsWithChar ('+') || digits.startsWithChar ('-')))
+        digits = digits.substring (1);
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+}
+
+void UIEditLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    // Every way an edit ends but Escape comes here (Return, the focus leaving, a click
+    // elsewhere): a field left with no number in it keeps what it had, as Escape does.
+    if (wholeNumberField && !isWholeNumber (editor.getText(), signedWholeNumber))
+    {
+        juce::Label::textEditorEscapeKeyPressed (editor);
+        return;
+    }
+    juce::Label::textEditorReturnKeyPressed (editor);
+}
+
 void UIEditLabel::setColours (const ColourKeys& keys)
 {
     const auto& slots = getArgumentSlots();

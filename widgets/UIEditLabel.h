@@ -25,6 +25,15 @@ public:
     /** Applied each time the editor opens; 0 and empty: no limit. */
     void setInputRestrictions (int maxLength, const juce::String& allowedCharacters);
 
+    /** Makes the field one for a whole number: an edit that ends holding no number (nothing,
+        blanks, a sign alone) keeps the text the field had, whether Return, a click elsewhere
+        or the focus leaving ends it. With signed, one leading + or - may come before the
+        digits. */
+    void setWholeNumberField (bool signedNumber = false);
+    bool isWholeNumberField() const noexcept { return wholeNumberField; }
+    /** True for digits, with one leading sign where signed, blanks around them ignored. */
+    static bool isWholeNumber (const juce::String& text, bool signedNumber);
+
     /** Nineteen theme keys in the order of slots 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 4, 5,
         6, 7, 15, 16, 17, 18. A non-empty key is read into its slot; an empty one reads the
         slot's default key again. The stored default keys do not change. */
@@ -51,12 +60,14 @@ public:
 
 protected:
     void editorShown (juce::TextEditor* editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
 
     Theme* theme;
     juce::String fontKey;
     int maxLength = 0;
     juce::String allowedCharacters;
     bool highlighted = false;
+    bool wholeNumberField = false, signedWholeNumber = false;
     std::array<juce::Colour, numColourSlots> colours;
     ColourKeys colourKeys;
 

@@ -129,6 +129,8 @@ void UIMessageBox::show()
 
 int UIMessageBox::getDefaultResult() const noexcept
 {
+    if (cancelIsDefault)
+        return getCancelResult();
     return buttons[0]->tag;
 }
 
@@ -157,6 +159,11 @@ bool UIMessageBox::answerKey (const juce::KeyPress& key)
 bool UIMessageBox::keyPressed (const juce::KeyPress& key)
 {
     return answerKey (key);
+}
+
+bool UIMessageBox::hasTheKeys()
+{
+    return dynamic_cast<UIMessageBox*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
 }
 
 UIMessageBox* UIMessageBox::findOpenOn (const juce::Component& parent)

@@ -36,7 +36,9 @@ public:
 
     Keys: the shown box takes the keyboard focus. Return answers with the default button (the
     first: Ok, Yes or Ignore), Escape as the cancel button does (Cancel, else No, else the
-    only Ok). Other keys go on to the window's shortcuts. */
+    only Ok). Other keys go on to the window's shortcuts. A question whose answer cannot be
+    undone makes its safe answer the default (setCancelAsDefault): then Return keeps the data
+    as Escape does, and only a click confirms. */
 class UIMessageBox : public juce::Component, public Theme::Listener
 {
 public:
@@ -59,7 +61,11 @@ public:
     /** Makes the box visible as the parent's topmost child, with the keyboard focus. */
     void show();
 
-    /** The result Return gives (the first button's) and the one Escape gives. */
+    /** Return gives the cancel result too: for a question whose "yes" cannot be undone. */
+    void setCancelAsDefault() noexcept { cancelIsDefault = true; }
+
+    /** The result Return gives (the first button's, or the cancel result after
+        setCancelAsDefault) and the one Escape gives. */
     int getDefaultResult() const noexcept;
     int getCancelResult() const noexcept;
     /** Answers Return or Escape without modifiers as described above; false for other keys.
@@ -67,6 +73,9 @@ public:
     bool answerKey (const juce::KeyPress& key);
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** True while a box has the keyboard focus: a field that takes the keys by itself
+        later (after a dialog's first paint) leaves them to the question. */
+    static bool hasTheKeys();
     /** The topmost box shown on the component, null when none waits there. */
     static UIMessageBox* findOpenOn (const juce::Component& parent);
     void layoutContent();
@@ -103,6 +112,7 @@ private:
     int margin = 14, iconSize = 32, iconColumn = 46, buttonGap = 8, buttonWidth = 60, buttonHeight = 20;
     int titleBlock = 32, underlineOffset = 22, textToButtons = 10;
     int buttonCount = 1;
+    bool cancelIsDefault = false;
 
     JUCE_DECLARE_NON_COPYABLE (UIMessageBox)
 };

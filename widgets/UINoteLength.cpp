@@ -53,6 +53,7 @@ UINoteLength::UINoteLength (const juce::String& componentName, Theme& themeToUse
         addAndMakeVisible (*label);
         label->setLookAndFeel (&lookAndFeel);
         label->setInputRestrictions (2, "0123456789");
+        label->setWholeNumberField();
         label->setEditable (true, true, false);
         label->setFont (theme->getFont ("THEME_FONT_DEFAULT"));
         label->setJustificationType (juce::Justification::centred);

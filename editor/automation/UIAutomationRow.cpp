@@ -261,6 +261,7 @@ void UIAutomationRow::createChildren()
     ccLabel->setJustificationType (juce::Justification::centred);
     ccLabel->setLookAndFeel (&labelLookAndFeel);
     ccLabel->setInputRestrictions (3, "0123456789");
+    ccLabel->setWholeNumberField();
     ccLabel->setText (juce::String (target.controller.get()), juce::dontSendNotification);
     addAndMakeVisible (*ccLabel);
 

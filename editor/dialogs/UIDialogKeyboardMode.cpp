@@ -236,6 +236,7 @@ void UIDialogKeyboardMode::styleRangeLabel (UIEditLabel& label, juce::LookAndFee
     label.setLookAndFeel (&lookAndFeel);
     label.setBounds (enclosing (rectangle, getScale()));
     label.setInputRestrictions (3, "+-0123456789");
+    label.setWholeNumberField (true);
     label.setEditable (true, true, false);
     label.setFont (theme->getFont ("THEME_FONT_DEFAULT"));
     label.setJustificationType (juce::Justification::centred);

@@ -207,7 +207,9 @@ void UIDialogMapping::paint (juce::Graphics& g)
         juce::Timer::callAfterDelay (focusDelayMs,
                                      [dialog = juce::Component::SafePointer<UIDialogMapping> (this)]
                                      {
-                                         if (dialog != nullptr && dialog->isShowing())
+                                         // A question asked meanwhile keeps the keys.
+                                         if (dialog != nullptr && dialog->isShowing()
+                                             && !UIMessageBox::hasTheKeys())
                                              dialog->filterBox->grabKeyboardFocus();
                                      });
     }
@@ -589,6 +591,9 @@ void UIDialogMapping::showQuestion (const juce::String& title, const juce::Strin
                         if (result == UIMessageBox::resultYes && onYes)
                             onYes();
                     });
+    // Every question here overwrites or clears mappings for good: Return keeps them.
+    if (messageBox != nullptr)
+        messageBox->setCancelAsDefault();
 }
 
 bool UIDialogMapping::keyPressed (const juce::KeyPress& key, juce::Component*)

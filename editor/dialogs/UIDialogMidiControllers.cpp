@@ -280,7 +280,8 @@ void UIDialogMidiControllers::paint (juce::Graphics& g)
 void UIDialogMidiControllers::timerCallback()
 {
     stopTimer();
-    if (deviceFilter->isShowing())
+    // A question asked meanwhile keeps the keys.
+    if (deviceFilter->isShowing() && !UIMessageBox::hasTheKeys())
         deviceFilter->grabKeyboardFocus();
 }
 
@@ -566,6 +567,8 @@ void UIDialogMidiControllers::confirmDeleteDevice (int deviceId)
     questionBox = std::make_unique<UIMessageBox> (parent, *messageBoxContext.theme, *messageBoxContext.skin,
                                                   "delete device '" + getDeviceName (deviceId) + "'?",
                                                   "delete midi device", 4, 2, 300);
+    // A deleted device and its names are gone for good: Return keeps them.
+    questionBox->setCancelAsDefault();
     juce::Component::SafePointer<UIDialogMidiControllers> self (this);
     questionBox->onResult = [self, deviceId] (int answer)
     {

@@ -223,6 +223,7 @@ void UIDialogSettings::createControls (LookAndFeelUIPoti& potLookAndFeel,
         compensation->setEditable (true, true, false);
         compensation->setLookAndFeel (&editLabelLookAndFeel);
         compensation->setInputRestrictions (4, "0123456789");
+        compensation->setWholeNumberField();
         compensation->onTextChange = [this] { validateCompensation(); };
     }
 

@@ -59,7 +59,12 @@ namespace
             return;
         }
 
-        const auto& sharpFont = theme.getFont ("THEME_FONT_SCALEKEY_SHARP");
+        // Below the theme's size at scale 1.0 (8 pixels) a "#" is a smudge of a few pixels:
+        // the sharp keeps that size at smaller scales.
+        constexpr float smallestSharpHeight = 8.0f;
+        auto sharpFont = theme.getFont ("THEME_FONT_SCALEKEY_SHARP");
+        if (sharpFont.getHeight() < smallestSharpHeight)
+            sharpFont = sharpFont.withHeight (smallestSharpHeight);
         const auto nameInk = inkOf (nameFont, name);
         const auto sharpInk = inkOf (sharpFont, "#");
         // From the key's edges one design pixel, from the name two (antialiased ink of one

@@ -371,6 +371,9 @@ void VarnixAudioProcessorEditor::confirmInitializePattern()
                         processor.loadPattern (VarnixAudioProcessor::defaultBlock, true, 0);
                         processor.markPatternEdited();
                     });
+    // It cannot be rolled back: Return keeps the pattern, only a click on "Yes" resets it.
+    if (currentMessageBox != nullptr)
+        currentMessageBox->setCancelAsDefault();
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/WindowSettings.h"
+#include "platform/ScreenWorkArea.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
 #include "widgets/FocusRelease.h"
@@ -41,7 +42,8 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     // display at the default factor costs nothing here.
     juce::Desktop::getInstance().setGlobalScaleFactor (globalScaleFactorFromSetting());
 
-    const auto stored = readStoredWindowState();
+    // A scale remembered on a larger screen opens at one that fits this one.
+    const auto stored = fitStoredWindowState (readStoredWindowState(), designBounds, platform::getScreenWorkArea());
     savedBounds = stored.bounds;
     savedScale = stored.scale;
     pendingReleaseInfo = stored.releaseInfo;

@@ -5,6 +5,7 @@
 #include "storage/SettingsKeys.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 
 namespace varnix
@@ -37,6 +38,35 @@ juce::String formatWindowScale (float scale)
     char text[32] {};
     std::snprintf (text, sizeof (text), "%g", (double)scale);
     return juce::String (text);
+}
+
+StoredWindowState fitStoredWindowState (StoredWindowState state, juce::Rectangle<int> designBounds,
+                                        juce::Rectangle<int> workArea)
+{
+    // The host's own frame around the editor: a title bar, a menu bar, borders.
+    constexpr int hostFrame = 64;
+    // The zoom steps the settings dialog offers.
+    constexpr float steps[] = { 2.0f, 1.75f, 1.5f, 1.25f, 1.0f, 0.75f };
+
+    const auto fits = [&] (float scale)
+    {
+        return juce::roundToInt ((float)designBounds.getWidth() * scale) + hostFrame <= workArea.getWidth()
+               && juce::roundToInt ((float)designBounds.getHeight() * scale) + hostFrame <= workArea.getHeight();
+    };
+    if (workArea.isEmpty() || fits (state.scale))
+        return state;
+
+    auto scale = steps[std::size (steps) - 1];
+    for (const auto step : steps)
+        if (step < state.scale && fits (step))
+        {
+            scale = step;
+            break;
+        }
+    state.scale = scale;
+    state.bounds = state.bounds.withSize (juce::roundToInt ((float)designBounds.getWidth() * scale),
+                                          juce::roundToInt ((float)designBounds.getHeight() * scale));
+    return state;
 }
 
 StoredWindowState readStoredWindowState()

@@ -28,6 +28,13 @@ juce::String formatWindowBounds (juce::Rectangle<int> bounds);
 /** Shortest general notation with up to six significant digits: 1 -> "1", 1.25 -> "1.25". */
 juce::String formatWindowScale (float scale);
 
+/** The window's state to open with on a screen whose work area is the one given: a
+    remembered scale at which the editor (the design size times the scale, with room for a
+    host's frame around it) would not fit the work area opens at the largest zoom step below
+    it that fits (75 % at least), its size with it. An empty work area changes nothing. */
+StoredWindowState fitStoredWindowState (StoredWindowState state, juce::Rectangle<int> designBounds,
+                                        juce::Rectangle<int> workArea);
+
 /** Reads the rows under the database lock; the defaults when the database does not open. */
 StoredWindowState readStoredWindowState();
 

@@ -26,11 +26,12 @@ int getLargestMidiOutputBytes() noexcept
     return MidiThruOutput::largestAtomEventBytes;
 }
 
-// The LV2 client's UI after the editor changed its own size (zoom, resize grip), once the
-// host has had time to follow: a host window that did not is made to fit.
-void fitHostWindowToUi (void* nativeWindow) noexcept
+// The LV2 client's UI after the editor changed its own size (zoom, resize grip), where the
+// host did not follow the size asked for: its window is made to fit that size.
+bool fitHostWindowToUi (void* nativeWindow, int width, int height, int onlyFromWidth, int onlyFromHeight) noexcept
 {
-    platform::fitTopLevelWindowToEmbedded ((std::uintptr_t)nativeWindow);
+    return platform::fitTopLevelWindowToEmbedded ((std::uintptr_t)nativeWindow, width, height, onlyFromWidth,
+                                                  onlyFromHeight);
 }
 
 void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcept

@@ -4,6 +4,7 @@
 #include "platform/EnvironmentVariables.h"
 #include "platform/SpecialFolders.h"
 #include "platform/HostExecutable.h"
+#include "platform/ScreenWorkArea.h"
 #include "storage/DatabaseAccess.h"
 #include "storage/SettingsKeys.h"
 
@@ -241,6 +242,9 @@ GuiProcessorTest::GuiProcessorTest()
 {
     dataRoot.createDirectory();
     platform::setEnvironmentVariable (platform::dataRootVariable, dataRoot.getFullPathName());
+    // Every display the suites run on has the same screen: the virtual one's (2560 x 1800),
+    // which a remembered window scale is checked against as the editor opens.
+    platform::setScreenWorkAreaOverride ({ 0, 0, 2560, 1800 });
     // An editor with the automatic update check on checks at its first paint: no test
     // reaches the real update server. Nothing listens on this port; tests of the check
     // point it at a server of their own.
@@ -254,6 +258,7 @@ GuiProcessorTest::~GuiProcessorTest()
     pumpMessages();
     platform::removeEnvironmentVariable ("VARNIX_UPDATE_ADDRESS");
     platform::removeEnvironmentVariable (platform::dataRootVariable);
+    platform::clearScreenWorkAreaOverride();
     dataRoot.deleteRecursively();
 }
 

@@ -11,7 +11,7 @@ juce::Image captionKeysSheet (Theme& theme, SkinDrawables& skin)
     constexpr int magnification = 3;
     constexpr int margin = 12;
     constexpr int captionHeight = 18;
-    const float scales[] = { 1.0f, 1.5f, 2.0f };
+    const float scales[] = { 0.75f, 1.0f, 1.5f, 2.0f };
 
     std::vector<std::pair<juce::String, juce::Image>> pictures;
     LookAndFeelBase base (&skin, &theme);
@@ -21,7 +21,7 @@ juce::Image captionKeysSheet (Theme& theme, SkinDrawables& skin)
         UIStepScalePitch keyboard ("uiScalePitch", theme, skin);
         keyboard.setSize ((int)(32.0f * scale), (int)(214.0f * scale));
         keyboard.setScaleNotes (0xfff);
-        pictures.emplace_back ("scale " + juce::String (scale, 1) + ", x3",
+        pictures.emplace_back ("scale " + juce::String (scale, 2) + ", x3",
                                keyboard.createComponentSnapshot (keyboard.getLocalBounds(), true, 1.0f));
     }
     applyUIScale (1.0f, skin, { &base }, theme, nullptr);

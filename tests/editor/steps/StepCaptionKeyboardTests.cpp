@@ -281,7 +281,7 @@ TEST_F (CaptionKeyboardTest, RulerDrawsTicksAtTheRightEdgeAndKeepsItsImageWhenEm
     EXPECT_EQ (ruler.getImage().getWidth(), before.getWidth());
 }
 
-TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAtEveryScale)
+TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAndReadClearlyAtEveryScale)
 {
     const auto ground = juce::Colour::fromString (theme.getColourText ("step-scale-black-backcolor-enabled"));
     auto isInk = [&] (juce::Colour c)
@@ -291,7 +291,7 @@ TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAtEve
                24;
     };
 
-    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f })
     {
         SCOPED_TRACE (scale);
         setScale (scale);
@@ -320,8 +320,10 @@ TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAtEve
             EXPECT_TRUE (raisedInk);
 
             bool clearColumn = false;
-            for (int x = key.getCentreX() - 2 * (int)scale; x < key.getRight() - 2 && !clearColumn; ++x)
+            int sharpFrom = key.getRight();
+            for (int x = key.getX() + 1; x < key.getRight() - 2 && !clearColumn; ++x)
             {
+                sharpFrom = x + 1;
                 bool inkLeft = false, inkRight = false, inkHere = false;
                 for (int y = key.getY(); y < key.getBottom(); ++y)
                 {
@@ -334,6 +336,17 @@ TEST_F (CaptionKeyboardTest, TheSharpsStandClearOfTheKeysEdgesAndTheirNamesAtEve
                 clearColumn = !inkHere && inkLeft && inkRight;
             }
             EXPECT_TRUE (clearColumn) << "the sharp touches its name";
+
+            // The sharp reads as two bars across two: its ink at least 4 pixels wide and 5
+            // high (at 0.75 it was a smudge of 3).
+            juce::Rectangle<int> sharpInk;
+            for (int y = key.getY(); y < key.getBottom(); ++y)
+                for (int x = sharpFrom; x < key.getRight(); ++x)
+                    if (isInk (image.getPixelAt (x, y)))
+                        sharpInk = sharpInk.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                      : sharpInk.getUnion ({ x, y, 1, 1 });
+            EXPECT_GE (sharpInk.getWidth(), 4) << sharpInk.toString();
+            EXPECT_GE (sharpInk.getHeight(), 5) << sharpInk.toString();
         }
     }
     setScale (1.0f);

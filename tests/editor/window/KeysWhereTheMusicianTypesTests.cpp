@@ -6,6 +6,7 @@
 #include "editor/window/EditorProcessorAccess.h"
 #include "editor/window/EditorResources.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
+#include "editor/window/EditorInAWindow.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/FileChooserSeam.h"
 #include "processor/ProcessorTestSupport.h"
@@ -51,55 +52,6 @@ juce::StringArray differences (const juce::ValueTree& before, const juce::ValueT
         found.add (path + "number of children");
     return found;
 }
-
-class KeysWhereTheMusicianTypes : public GuiProcessorTest
-{
-public:
-    /** The centre of a part of the editor, in the editor's (and the window's) coordinates. */
-    juce::Point<float> at (juce::Component& part) const
-    {
-        return editor->getLocalArea (&part, part.getLocalBounds()).getCentre().toFloat();
-    }
-
-protected:
-    ~KeysWhereTheMusicianTypes() override { close(); }
-
-    /** The editor in a wrapper, as a host shows it, in a window on the X server. */
-    VarnixAudioProcessorEditor& open (Edition edition = Edition::standalone)
-    {
-        close();
-        if (processor == nullptr)
-            makeProcessor (edition);
-        editor.reset (dynamic_cast<VarnixAudioProcessorEditor*> (createVarnixEditor (*processor)));
-        wrapper = std::make_unique<juce::Component>();
-        wrapper->setSize (editor->getWidth(), editor->getHeight());
-        wrapper->addAndMakeVisible (*editor);
-        window = std::make_unique<test::DesktopWindow> (*wrapper);
-        EXPECT_TRUE (test::pumpMessages());
-        return *editor;
-    }
-
-    void close()
-    {
-        window.reset();
-        if (wrapper != nullptr && editor != nullptr)
-            wrapper->removeChildComponent (editor.get());
-        editor.reset();
-        wrapper.reset();
-        test::pumpMessages();
-    }
-
-    bool press (const Key& key)
-    {
-        const auto used = window->keyPress (key);
-        EXPECT_TRUE (test::pumpMessages());
-        return used;
-    }
-
-    std::unique_ptr<VarnixAudioProcessorEditor> editor;
-    std::unique_ptr<juce::Component> wrapper;
-    std::unique_ptr<test::DesktopWindow> window;
-};
 
 struct ClickRow
 {

@@ -1,0 +1,95 @@
+// The LV2 editor in a GTK host's window, as a musician meets it in jalv.gtk3 (the UI embedded
+// through suil) under a window manager: the settings dialog's zoom grows and shrinks the
+// host's window, and a scale remembered on a larger screen opens within this one. The
+// session runs in jalv-zoom-session.sh, on a virtual screen of its own.
+#include "HostRunner.h"
+
+#include <sqlite3.h>
+
+#include <regex>
+
+namespace
+{
+const char* const pluginUri = "https://www.morvelquintas.example/plugins/VarnixVST";
+
+class VarnixLv2GtkHost : public ::testing::Test
+{
+protected:
+    ScopedDataRoot dataRoot;
+
+    void SetUp() override
+    {
+        // The data folder as the plug-in makes it; its first-start question answered.
+        const auto first = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
+        ASSERT_EQ (first.exitCode, 0) << first.output;
+        setSetting ("asked_for_check_for_update", "0");
+    }
+
+    void setSetting (const char* name, const char* value)
+    {
+        const auto database = dataRoot.getFolder().getChildFile ("Morvelquintas/VarnixVST/data/varnix.db");
+        ASSERT_TRUE (database.existsAsFile());
+        sqlite3* db = nullptr;
+        ASSERT_EQ (sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                   SQLITE_OK);
+        const auto sql = juce::String ("INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('") + name + "', '"
+                         + value + "');";
+        const auto done = sqlite3_exec (db, sql.toRawUTF8(), nullptr, nullptr, nullptr);
+        sqlite3_close (db);
+        ASSERT_EQ (done, SQLITE_OK);
+    }
+
+    /** The session's lines: "OPENED WxH+X+Y", then "ZOOM P WxH" per zoom step. */
+    FinishedProcess session (const char* screen, const juce::StringArray& percents)
+    {
+        juce::StringArray command { "/bin/sh", VARNIX_JALV_SESSION, screen,
+                                    juce::File (VARNIX_BUNDLE_VARNIXVST_LV2).getParentDirectory().getFullPathName(),
+                                    pluginUri };
+        command.addArray (percents);
+        return runProcess (command);
+    }
+
+    static std::vector<std::string> linesStartingWith (const std::string& output, const std::string& start)
+    {
+        std::vector<std::string> found;
+        std::istringstream lines (output);
+        for (std::string line; std::getline (lines, line);)
+            if (line.rfind (start, 0) == 0)
+                found.push_back (line.substr (start.size()));
+        return found;
+    }
+};
+} // namespace
+
+TEST_F (VarnixLv2GtkHost, TheZoomGrowsAndShrinksTheGtkHostsWindow)
+{
+    // 100 -> 125 -> 75 -> 100 %: the host's window (jalv's menu bar, 25 pixels, above the
+    // editor) follows each step; before, it grew to 125 % and stayed there.
+    const auto result = session ("1600x1200", { "125", "75", "100" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (linesStartingWith (result.output, "ZOOM "),
+               (std::vector<std::string> { "125 1365x1025", "75 819x625", "100 1092x825" }))
+        << result.output;
+}
+
+TEST_F (VarnixLv2GtkHost, AScaleRememberedOnALargerScreenOpensWithinThisOne)
+{
+    // 175 % (1911 x 1400) remembered; the screen is 1600 x 1200: the window opens at 125 %,
+    // whole on the screen. Before, its right and bottom edges lay off the screen.
+    setSetting ("last_window_scalefactor", "1.75");
+    setSetting ("last_window_bounds", "0 0 1911 1400");
+    const auto result = session ("1600x1200", {});
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto opened = linesStartingWith (result.output, "OPENED ");
+    ASSERT_EQ (opened.size(), 1u) << result.output;
+
+    std::smatch parts;
+    ASSERT_TRUE (std::regex_match (opened[0], parts, std::regex (R"((\d+)x(\d+)\+(-?\d+)\+(-?\d+))"))) << opened[0];
+    const int width = std::stoi (parts[1]), height = std::stoi (parts[2]);
+    const int uiX = std::stoi (parts[3]), uiY = std::stoi (parts[4]);
+    EXPECT_EQ (std::to_string (width) + "x" + std::to_string (height), "1365x1025");
+    EXPECT_GE (uiX, 0);
+    EXPECT_GE (uiY, 0);
+    EXPECT_LE (uiX + width, 1600) << opened[0];
+    EXPECT_LE (uiY + height - 25, 1200) << opened[0];
+}
