@@ -1,0 +1,124 @@
+#!/bin/bash
+# Tries the stand-alone edition in Ardour 7 as a musician would, scripted: for each format
+# (the LV2 bundle and the VST3 bundle of VarnixVST) and cycle size, a session on Ardour's
+# Dummy back end at 48 kHz plays a pattern whose steps each have a velocity of their own, and
+# what the plug-in plays is kept after it in the track and judged against Ardour's grid:
+# every sixteenth once, the pattern's own step, how far from its place. Cases: plain play,
+# loops (a bar, a beat, one off the beat), locates while rolling, a tempo step, a ramp (the
+# session's first tempo section ramped) and meters of 7/8 and 6/8 (see trial.py's CASES).
+#
+#   tools/ardour/trial.sh <build dir> [work dir]
+#
+# Needs Debian's ardour (7.3: apt-get install ardour); uses copies of the bundles and a home
+# of its own in the work dir (default: a new folder under /tmp), never ~/.lv2 or ~/.vst3.
+# Chosen by the environment: VARNIX_TRIAL_FORMATS ("LV2 VST3"), VARNIX_TRIAL_BUFFERS
+# ("64 256 1024"), VARNIX_TRIAL_CASES (all of trial.py's), VARNIX_TRIAL_JOBS (3 runs at once),
+# VARNIX_TRIAL_SPEED (the Dummy back end's speed, "10x Speed").
+# Prints one line of figures per run and a table; writes them to <work dir>/results.txt and
+# results.md. Exit status 0 when every run was clean, 1 when one was not, 2 when the trial
+# could not run.
+set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+
+if [ $# -lt 1 ]; then
+    sed -n '2,/^set -u/p' "$0" | sed -e '/^set -u/d' -e 's/^# \{0,1\}//'
+    exit 2
+fi
+build="$(cd "$1" && pwd)" || exit 2
+work="${2:-$(mktemp -d /tmp/varnix-ardour-trial.XXXXXX)}"
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+
+formats="${VARNIX_TRIAL_FORMATS:-LV2 VST3}"
+buffers="${VARNIX_TRIAL_BUFFERS:-64 256 1024}"
+cases="${VARNIX_TRIAL_CASES:-$(python3 "$here/trial.py" cases)}"
+jobs="${VARNIX_TRIAL_JOBS:-3}"
+export VARNIX_TRIAL_SPEED="${VARNIX_TRIAL_SPEED:-10x Speed}"
+
+command -v ardour7-lua >/dev/null || { echo "error: ardour7-lua not found (apt-get install ardour)" >&2; exit 2; }
+scanner="$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null | head -n 1)"
+
+lv2="$build/plugins/VarnixVST_artefacts/Release/LV2/VarnixVST.lv2"
+vst3="$build/plugins/VarnixVST_artefacts/Release/VST3/VarnixVST.vst3"
+for b in "$lv2" "$vst3"; do
+    [ -d "$b" ] || { echo "error: no bundle $b" >&2; exit 2; }
+done
+
+# Private copies of the bundles and a home of the trial's own.
+rm -rf "$work/plugins" "$work/home" "$work/sessions" "$work/runs"
+mkdir -p "$work/plugins/lv2" "$work/plugins/vst3" "$work/home/.config/ardour7/scripts" \
+         "$work/home/.cache" "$work/sessions" "$work/runs"
+# -a: Ardour takes its scan of the VST3 bundle as out of date when the library is newer than
+# the scan (kept to the second).
+cp -a "$lv2" "$work/plugins/lv2/"
+cp -a "$vst3" "$work/plugins/vst3/"
+touch -d "1 minute ago" "$work/plugins/vst3/VarnixVST.vst3/Contents"/*/*
+cp "$here/capture.lua" "$work/home/.config/ardour7/scripts/varnix_trial_capture.lua"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export LV2_PATH="$work/plugins/lv2:/usr/lib/lv2" VST3_PATH="$work/plugins/vst3"
+if [ -n "$scanner" ]; then
+    LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$work/plugins/vst3/VarnixVST.vst3" || {
+        echo "error: Ardour's scanner could not read the VST3 bundle" >&2; exit 2; }
+fi
+
+# One session per format, the pattern chunk from the first.
+chunk="$work/sessions/pattern.chunk"
+for fmt in $formats; do
+    VARNIX_TRIAL_SESSION_DIR="$work/sessions/$fmt" VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_FORMAT="$fmt" \
+        timeout 300 ardour7-lua "$here/make_session.lua" > "$work/sessions/$fmt.log" 2>&1
+    grep -q TRIAL_SESSION "$work/sessions/$fmt.log" || {
+        echo "error: no $fmt session (see $work/sessions/$fmt.log)" >&2; exit 2; }
+    if [ ! -f "$chunk" ]; then
+        python3 "$here/trial.py" fresh-chunk "$work/sessions/$fmt" > "$work/sessions/fresh.txt" &&
+        python3 "$here/trial.py" pattern-chunk "$root/tests/processor/data/sixteen-pattern-project.chunk" \
+            "$work/sessions/fresh.txt" "$chunk" || exit 2
+    fi
+done
+
+run_one()
+{
+    local fmt="$1" buffer="$2" case="$3"
+    local tag="$fmt-$buffer-${case//\//_}"
+    local dir="$work/runs/$tag"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp -r "$work/sessions/$fmt" "$dir/session"
+    python3 "$here/trial.py" prepare "$dir/session" trial "$chunk" "$fmt" "$case" || return 1
+    (
+        export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
+        cp -r "$work/home" "$dir/home"
+        eval "export $(python3 "$here/trial.py" case "$case")"
+        VARNIX_TRIAL_SESSION_DIR="$dir/session" VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_BUFFER="$buffer" \
+            VARNIX_TRIAL_OUT="$dir/capture.txt" timeout 600 ardour7-lua "$here/play.lua" > "$dir/ardour.log" 2>&1
+    )
+    if [ -f "$dir/capture.txt" ]; then
+        echo "format=$fmt $(python3 "$here/trial.py" judge "$case" "$dir/capture.txt")" > "$dir/result.txt"
+    else
+        echo "format=$fmt case=$case buffer=$buffer finished=0 error=no-capture(see $dir/ardour.log)" > "$dir/result.txt"
+    fi
+    rm -rf "$dir/home"
+    cat "$dir/result.txt"
+}
+export -f run_one
+export work here chunk
+
+for fmt in $formats; do
+    for buffer in $buffers; do
+        for case in $cases; do
+            echo "$fmt $buffer $case"
+        done
+    done
+done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+
+for fmt in $formats; do
+    for buffer in $buffers; do
+        for case in $cases; do
+            cat "$work/runs/$fmt-$buffer-${case//\//_}/result.txt"
+        done
+    done
+done > "$work/results.txt"
+python3 "$here/trial.py" table "$work/results.txt" | tee "$work/results.md"
+echo "Trial's files: $work"
+tail -n 1 "$work/results.md" | grep -q "^\([0-9]*\) runs, \1 clean" && exit 0
+exit 1
