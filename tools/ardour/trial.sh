@@ -36,39 +36,15 @@ cases="${VARNIX_TRIAL_CASES:-$(python3 "$here/trial.py" cases)}"
 jobs="${VARNIX_TRIAL_JOBS:-3}"
 export VARNIX_TRIAL_SPEED="${VARNIX_TRIAL_SPEED:-10x Speed}"
 
-command -v ardour7-lua >/dev/null || { echo "error: ardour7-lua not found (apt-get install ardour)" >&2; exit 2; }
-scanner="$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null | head -n 1)"
-
-lv2="$build/plugins/VarnixVST_artefacts/Release/LV2/VarnixVST.lv2"
-vst3="$build/plugins/VarnixVST_artefacts/Release/VST3/VarnixVST.vst3"
-for b in "$lv2" "$vst3"; do
-    [ -d "$b" ] || { echo "error: no bundle $b" >&2; exit 2; }
-done
-
-# Private copies of the bundles and a home of the trial's own.
-rm -rf "$work/plugins" "$work/home" "$work/sessions" "$work/runs"
-mkdir -p "$work/plugins/lv2" "$work/plugins/vst3" "$work/home/.config/ardour7/scripts" \
-         "$work/home/.cache" "$work/sessions" "$work/runs"
-# -a: Ardour takes its scan of the VST3 bundle as out of date when the library is newer than
-# the scan (kept to the second).
-cp -a "$lv2" "$work/plugins/lv2/"
-cp -a "$vst3" "$work/plugins/vst3/"
-touch -d "1 minute ago" "$work/plugins/vst3/VarnixVST.vst3/Contents"/*/*
-cp "$here/capture.lua" "$work/home/.config/ardour7/scripts/varnix_trial_capture.lua"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export LV2_PATH="$work/plugins/lv2:/usr/lib/lv2" VST3_PATH="$work/plugins/vst3"
-if [ -n "$scanner" ]; then
-    LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$work/plugins/vst3/VarnixVST.vst3" || {
-        echo "error: Ardour's scanner could not read the VST3 bundle" >&2; exit 2; }
-fi
+. "$here/setup.sh"
+trial_setup || exit 2
+rm -rf "$work/runs"
+mkdir -p "$work/runs"
 
 # One session per format, the pattern chunk from the first.
 chunk="$work/sessions/pattern.chunk"
 for fmt in $formats; do
-    VARNIX_TRIAL_SESSION_DIR="$work/sessions/$fmt" VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_FORMAT="$fmt" \
-        timeout 300 ardour7-lua "$here/make_session.lua" > "$work/sessions/$fmt.log" 2>&1
-    grep -q TRIAL_SESSION "$work/sessions/$fmt.log" || {
-        echo "error: no $fmt session (see $work/sessions/$fmt.log)" >&2; exit 2; }
+    trial_make_session "$fmt" || exit 2
     if [ ! -f "$chunk" ]; then
         python3 "$here/trial.py" fresh-chunk "$work/sessions/$fmt" > "$work/sessions/fresh.txt" &&
         python3 "$here/trial.py" pattern-chunk "$root/tests/processor/data/sixteen-pattern-project.chunk" \
