@@ -18,20 +18,12 @@ set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 
-if [ $# -lt 1 ]; then
-    sed -n '2,/^set -u/p' "$0" | sed -e '/^set -u/d' -e 's/^# \{0,1\}//'
-    exit 2
-fi
-
 if [ "${VARNIX_EDITOR_CLOSE_INNER:-}" != 1 ]; then
-    build="$(cd "$1" && pwd)" || exit 2
-    work="${2:-$(mktemp -d /tmp/varnix-ardour-editor.XXXXXX)}"
-    mkdir -p "$work"
-    work="$(cd "$work" && pwd)"
+    . "$here/setup.sh"
+    trial_args "$0" varnix-ardour-editor "$@" || exit 2
     for tool in xdotool xwd; do
         command -v "$tool" >/dev/null || { echo "error: $tool not found (apt-get install xdotool x11-apps netpbm)" >&2; exit 2; }
     done
-    . "$here/setup.sh"
     trial_setup || exit 2
     formats="${VARNIX_TRIAL_FORMATS:-LV2 VST3}"
     for fmt in $formats; do

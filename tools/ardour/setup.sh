@@ -2,6 +2,22 @@
 # in $build and a home of Ardour's own under $work, so that nothing collides with other work
 # (never ~/.lv2 or ~/.vst3, never the user's Ardour settings). Sets HOME, XDG_*, LV2_PATH and
 # VST3_PATH for Ardour.
+# trial_args SCRIPT PREFIX ARGS...: the usage (the script's opening comment) without
+# arguments; else build=<build dir>, work=<work dir> (default: a new folder under /tmp).
+trial_args()
+{
+    local script="$1" prefix="$2"
+    shift 2
+    if [ $# -lt 1 ]; then
+        sed -n '2,/^set -u/p' "$script" | sed -e '/^set -u/d' -e 's/^# \{0,1\}//'
+        return 2
+    fi
+    build="$(cd "$1" && pwd)" || return 2
+    work="${2:-$(mktemp -d "/tmp/$prefix.XXXXXX")}"
+    mkdir -p "$work"
+    work="$(cd "$work" && pwd)"
+}
+
 trial_setup()
 {
     command -v ardour7-lua >/dev/null || { echo "error: ardour7-lua not found (apt-get install ardour)" >&2; return 2; }

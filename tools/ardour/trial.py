@@ -10,6 +10,7 @@ what the plug-in played against Ardour's grid.
                                             into the saved session
   trial.py judge CASE CAPTURE               one line of figures for a run
   trial.py table RESULTS                    the figures of a whole trial as a table
+  trial.py selftest                         the judge on made-up runs, each with one fault
 """
 import base64
 import re
@@ -368,6 +369,87 @@ def table(results_path):
           % (len(rows), len(rows) - len(bad)))
 
 
+def made_up_capture(path, runs, change=None, block=256, stopped_note=False):
+    """A capture as play.lua writes it, of a host at 120 BPM (6,000 samples a sixteenth) that
+    plays the timeline RUNS ((start, samples) each, one after another as heard) and a plug-in
+    that plays each run as the judge expects it. CHANGE(notes) may alter the list of
+    (heard sample, velocity) before it is written."""
+    sixteenth = 6000
+    notes = []
+    heard = 0
+    for start, length in runs:
+        first = -(-start // (4 * sixteenth)) * 4 * sixteenth
+        k = 0
+        while first + k * sixteenth < start + length:
+            notes.append((heard + first + k * sixteenth - start, VELOCITIES[k % STEPS]))
+            k += 1
+        heard += length
+    if change:
+        notes = change(notes)
+    notes.sort()
+    lines = []
+    heard = 0
+    if stopped_note:
+        lines += ["C 0 %d 0" % block, "E 10 144 60 %d" % VELOCITIES[0]]
+    for start, length in runs:
+        done = 0
+        while done < length:
+            n = min(block, length - done)
+            lines.append("C %d %d 1" % (start + done, n))
+            for t, vel in notes:
+                if heard + done <= t < heard + done + n:
+                    lines.append("E %d 144 60 %d" % (t - heard - done, vel))
+            done += n
+        heard += length
+    end = max(start + length for start, length in runs)
+    lines += ["G %d %d" % (k, k * sixteenth) for k in range(end // sixteenth + 8)]
+    lines += ["I buffer %d" % block, "I finished 1"]
+    open(path, "w").write("\n".join(lines) + "\n")
+
+
+def selftest():
+    """The judge must find each fault a made-up run carries, and nothing in a clean one."""
+    import io
+    import os
+    import tempfile
+    loop = [(120000, 24000)] * 3                     # a one-beat loop (beats 5-6), three passes
+    locate = [(0, 50000), (102000, 60000)]           # a locate to beat 4.25: step 1 at beat 5
+    wrap = 2 * 24000 - 4                             # 4 samples before the second pass's wrap
+
+    def at(i, f):
+        return lambda notes: [f(n) if j == i else n for j, n in enumerate(notes)]
+
+    cases = [
+        ("clean loop", loop, None, {}),
+        ("clean locate", locate, None, {}),
+        ("step 1 of a pass 4 samples early, before the wrap", loop,
+         lambda notes: [(t - 4 if t == 2 * 24000 else t, v) for t, v in notes], {}),
+        ("a note 300 samples late", locate, at(3, lambda n: (n[0] + 300, n[1])), {"late": 1}),
+        ("a wrong step", locate, at(5, lambda n: (n[0], VELOCITIES[9])), {"wrong_step": 1}),
+        ("step 1 again in mid-run", locate, at(6, lambda n: (n[0], VELOCITIES[0])),
+         {"wrong_step": 1, "restarted": 1}),
+        ("a note missing", locate, lambda notes: notes[:4] + notes[5:], {"missing": 1}),
+        ("a note twice", locate, lambda notes: notes + [notes[7]], {"doubled": 1}),
+        ("the step after the loop's end before a wrap", loop,
+         lambda notes: notes + [(wrap, VELOCITIES[4])], {"stray": 1}),
+        ("a note while stopped", locate, None, {"stopped_notes": 1}),
+    ]
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "capture.txt")
+        for name, runs, change, faults in cases:
+            made_up_capture(path, runs, change, stopped_note="stopped_notes" in faults)
+            f = judge(name, path, out=io.StringIO())
+            found = {k: f[k] for k in ("doubled", "stray", "wrong_step", "missing", "restarted", "stopped_notes") if f[k]}
+            if abs(f["worst_beats"]) > 0.01:
+                found["late"] = 1
+            ok = found == faults
+            failures += not ok
+            print("%s %s: expected %s, found %s" % ("ok  " if ok else "FAIL", name, faults or "clean", found or "clean"))
+    print("%d passed, %d failed" % (len(cases) - failures, failures))
+    return 1 if failures else 0
+
+
 def main(argv):
     if len(argv) >= 1 and argv[0] == "pattern-chunk":
         golden, fresh, out = argv[1:4]
@@ -404,6 +486,8 @@ def main(argv):
                  ",".join("%d:%s" % (s, q) for s, q in c.get("locates", [])) or "-"))
     elif len(argv) >= 1 and argv[0] == "table":
         table(argv[1])
+    elif len(argv) >= 1 and argv[0] == "selftest":
+        return selftest()
     elif len(argv) >= 1 and argv[0] == "cases":
         print(" ".join(CASES))
     else:

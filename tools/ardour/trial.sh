@@ -21,14 +21,8 @@ set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 
-if [ $# -lt 1 ]; then
-    sed -n '2,/^set -u/p' "$0" | sed -e '/^set -u/d' -e 's/^# \{0,1\}//'
-    exit 2
-fi
-build="$(cd "$1" && pwd)" || exit 2
-work="${2:-$(mktemp -d /tmp/varnix-ardour-trial.XXXXXX)}"
-mkdir -p "$work"
-work="$(cd "$work" && pwd)"
+. "$here/setup.sh"
+trial_args "$0" varnix-ardour-trial "$@" || exit 2
 
 formats="${VARNIX_TRIAL_FORMATS:-LV2 VST3}"
 buffers="${VARNIX_TRIAL_BUFFERS:-64 256 1024}"
@@ -36,7 +30,6 @@ cases="${VARNIX_TRIAL_CASES:-$(python3 "$here/trial.py" cases)}"
 jobs="${VARNIX_TRIAL_JOBS:-3}"
 export VARNIX_TRIAL_SPEED="${VARNIX_TRIAL_SPEED:-10x Speed}"
 
-. "$here/setup.sh"
 trial_setup || exit 2
 rm -rf "$work/runs"
 mkdir -p "$work/runs"
@@ -79,20 +72,19 @@ run_one()
 export -f run_one
 export work here chunk
 
+runs=()
 for fmt in $formats; do
     for buffer in $buffers; do
         for case in $cases; do
-            echo "$fmt $buffer $case"
+            runs+=("$fmt $buffer $case")
         done
     done
-done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+done
+printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
 
-for fmt in $formats; do
-    for buffer in $buffers; do
-        for case in $cases; do
-            cat "$work/runs/$fmt-$buffer-${case//\//_}/result.txt"
-        done
-    done
+for run in "${runs[@]}"; do
+    read -r fmt buffer case <<< "$run"
+    cat "$work/runs/$fmt-$buffer-${case//\//_}/result.txt"
 done > "$work/results.txt"
 python3 "$here/trial.py" table "$work/results.txt" | tee "$work/results.md"
 echo "Trial's files: $work"
