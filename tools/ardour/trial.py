@@ -47,6 +47,8 @@ CASES = {
                           tempos=[(0, 120, 120, 4), (8, 90, 90, 4)]),
     "ramp":          dict(start=0, roll=24 * 24000 + E,
                           tempos=[(0, 120, 180, 4), (16, 180, 180, 4)]),
+    "ramp-down":     dict(start=0, roll=24 * 24000 + E,
+                          tempos=[(0, 180, 120, 4), (16, 120, 120, 4)]),
     "meter-7/8":     dict(start=0, roll=16 * 24000 + E, meter=(7, 8)),
     "meter-6/8":     dict(start=0, roll=16 * 24000 + E, meter=(6, 8),
                           tempos=[(0, 240, 240, 8)]),
