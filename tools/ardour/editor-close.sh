@@ -10,7 +10,8 @@
 #
 # Needs Debian's ardour (7.3), xvfb, openbox, x11-utils, xdotool, and x11-apps with netpbm for
 # the screenshots. VARNIX_TRIAL_FORMATS ("LV2 VST3") chooses the formats; VARNIX_EDITOR_PATTERN=1
-# stores the trial's pattern in the project first (else the plug-in's fresh state). Prints one line per
+# stores the trial's pattern in the project first (else the plug-in's fresh state);
+# VARNIX_EDITOR_ANSWER_NO=1 answers the editor's first-start question "No" before closing it. Prints one line per
 # format: EDITOR_CLOSE format= opened= modified= quit_asked= changed="<lines of the session
 # file the save changed>". Screenshots and Ardour's log stay in the work dir. Exit status 0 when
 # no format was marked modified, 1 when one was, 2 when the trial could not run.
@@ -141,6 +142,12 @@ for fmt in $formats; do
         opened=1
     fi
     sleep 4
+    if [ "$opened" = 1 ] && [ "${VARNIX_EDITOR_ANSWER_NO:-0}" = 1 ]; then
+        # The editor's first-start question ("check for update?") answered "No": its button
+        # lies at the same place of the editor at its first size.
+        xdotool mousemove --window "$(editor_window)" "${VARNIX_EDITOR_NO_X:-695}" "${VARNIX_EDITOR_NO_Y:-469}" click 1
+        sleep 2
+    fi
     shot "$out/3-editor.png"
     before="$(title)"
     if [ "$opened" = 1 ]; then
