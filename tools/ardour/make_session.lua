@@ -7,6 +7,8 @@ local dir = os.getenv ("VARNIX_TRIAL_SESSION_DIR")
 local name = os.getenv ("VARNIX_TRIAL_SESSION_NAME")
 local format = os.getenv ("VARNIX_TRIAL_FORMAT")
 local plugin_type = format == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
+-- The plug-in by its name (another LV2 plug-in in the position probe's sessions).
+local plugin_name = os.getenv ("VARNIX_TRIAL_PLUGIN") or "VarnixVST"
 
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 backend:set_driver ("Normal Speed")
@@ -22,9 +24,9 @@ local tl = Session:new_midi_track (midi1, midi1, false, ARDOUR.PluginInfo (), ni
                                    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 local track = tl:front ()
 
-local plugin = ARDOUR.LuaAPI.new_plugin (Session, "VarnixVST", plugin_type, "")
+local plugin = ARDOUR.LuaAPI.new_plugin (Session, plugin_name, plugin_type, "")
 if plugin:isnil () then
-	print ("TRIAL_ERROR the " .. format .. " plug-in VarnixVST was not found")
+	print ("TRIAL_ERROR the " .. format .. " plug-in " .. plugin_name .. " was not found")
 	os.exit (2)
 end
 if track:add_processor_by_index (plugin, -1, nil, true) ~= 0 then

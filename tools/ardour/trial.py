@@ -218,12 +218,12 @@ def tempo_map_xml(case):
 
 def prepare(session_dir, name, chunk_path, fmt, case_name):
     case = CASES[case_name]
-    chunk = open(chunk_path, "rb").read()
+    chunk = open(chunk_path, "rb").read() if fmt in ("LV2", "VST3") else None
     path = "%s/%s.ardour" % (session_dir, name)
     xml = open(path).read()
     if fmt == "LV2":
         set_lv2_state(session_dir, chunk)
-    else:
+    elif fmt == "VST3":
         xml = set_vst3_state(xml, chunk)
     xml = re.sub(r"  <TempoMap .*?</TempoMap>", lambda m: tempo_map_xml(case), xml, flags=re.S)
     if "loop" in case:
