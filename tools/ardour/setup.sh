@@ -1,0 +1,57 @@
+# Shared by trial.sh and editor-close.sh (sourced): private copies of the bundles of the build
+# in $build and a home of Ardour's own under $work, so that nothing collides with other work
+# (never ~/.lv2 or ~/.vst3, never the user's Ardour settings). Sets HOME, XDG_*, LV2_PATH and
+# VST3_PATH for Ardour.
+# trial_args SCRIPT PREFIX ARGS...: the usage (the script's opening comment) without
+# arguments; else build=<build dir>, work=<work dir> (default: a new folder under /tmp).
+trial_args()
+{
+    local script="$1" prefix="$2"
+    shift 2
+    if [ $# -lt 1 ]; then
+        sed -n '2,/^set -u/p' "$script" | sed -e '/^set -u/d' -e 's/^# \{0,1\}//'
+        return 2
+    fi
+    build="$(cd "$1" && pwd)" || return 2
+    work="${2:-$(mktemp -d "/tmp/$prefix.XXXXXX")}"
+    mkdir -p "$work"
+    work="$(cd "$work" && pwd)"
+}
+
+trial_setup()
+{
+    command -v ardour7-lua >/dev/null || { echo "error: ardour7-lua not found (apt-get install ardour)" >&2; return 2; }
+    local lv2="$build/plugins/VarnixVST_artefacts/Release/LV2/VarnixVST.lv2"
+    local vst3="$build/plugins/VarnixVST_artefacts/Release/VST3/VarnixVST.vst3"
+    local b
+    for b in "$lv2" "$vst3"; do
+        [ -d "$b" ] || { echo "error: no bundle $b" >&2; return 2; }
+    done
+    rm -rf "$work/plugins" "$work/home" "$work/sessions"
+    mkdir -p "$work/plugins/lv2" "$work/plugins/vst3" "$work/home/.config/ardour7/scripts" \
+             "$work/home/.cache" "$work/sessions"
+    # -a, and the library a minute older: Ardour takes its scan of the VST3 bundle as out of
+    # date when the library is newer than the scan (kept to the second).
+    cp -a "$lv2" "$work/plugins/lv2/"
+    cp -a "$vst3" "$work/plugins/vst3/"
+    touch -d "1 minute ago" "$work/plugins/vst3/VarnixVST.vst3/Contents"/*/*
+    cp "$here/capture.lua" "$work/home/.config/ardour7/scripts/varnix_trial_capture.lua"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+    export LV2_PATH="$work/plugins/lv2:/usr/lib/lv2" VST3_PATH="$work/plugins/vst3"
+    local scanner
+    scanner="$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null | head -n 1)"
+    if [ -n "$scanner" ]; then
+        LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$work/plugins/vst3/VarnixVST.vst3" || {
+            echo "error: Ardour's scanner could not read the VST3 bundle" >&2; return 2; }
+    fi
+}
+
+# trial_make_session FORMAT: the session of make_session.lua in $work/sessions/FORMAT.
+trial_make_session()
+{
+    local fmt="$1"
+    VARNIX_TRIAL_SESSION_DIR="$work/sessions/$fmt" VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_FORMAT="$fmt" \
+        timeout 300 ardour7-lua "$here/make_session.lua" > "$work/sessions/$fmt.log" 2>&1
+    grep -q TRIAL_SESSION "$work/sessions/$fmt.log" || {
+        echo "error: no $fmt session (see $work/sessions/$fmt.log)" >&2; return 2; }
+}
