@@ -14,8 +14,10 @@
 
 namespace varnix::installer::test
 {
-/** Waits for something that is to happen, polling every `pollMs`; true when it did in time. */
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 20000, int pollMs = 25);
+/** Waits for something that is to happen, polling every `pollMs`; true when it did in time.
+    The deadline holds on a busy machine: an install copies the bundles while every core may
+    be taken by other work (one under a load took more than 20 s). */
+bool waitFor (const std::function<bool()>& done, int timeoutMs = 60000, int pollMs = 25);
 
 /** While it lives, X errors about windows that no longer exist are ignored: a walk over
     the window tree meets windows that other programs close under it (the calls on such a
