@@ -6,10 +6,10 @@
 // that the editor's timers run as in a host; what the plug-in plays is read from its MIDI
 // output, what it shows from the screen.
 #include "HostRunner.h"
+#include "MusiciansDataFolder.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,36 +196,6 @@ ScreenPoint besideCaption (ScreenPoint point)
 {
     return { point.x - 7, point.y + 5 };
 }
-
-/** The data folder of a musician who has run the plug-in once and answered its first-start
-    question (a fresh database asks "check for update?" at the first paint). */
-template <typename Base> class MusiciansDataFolder : public Base
-{
-protected:
-    ScopedDataRoot dataRoot;
-
-    void SetUp() override
-    {
-        const auto first = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
-        ASSERT_EQ (first.exitCode, 0) << first.output;
-        setSetting ("asked_for_check_for_update", "0");
-    }
-
-    void setSetting (const char* name, const char* value)
-    {
-        const auto database = dataRoot.getFolder().getChildFile ("Morvelquintas/VarnixVST/data/varnix.db");
-        ASSERT_TRUE (database.existsAsFile());
-        sqlite3* db = nullptr;
-        ASSERT_EQ (
-            sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr),
-            SQLITE_OK);
-        const auto sql = juce::String ("INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('") + name +
-                         "', '" + value + "');";
-        const auto done = sqlite3_exec (db, sql.toRawUTF8(), nullptr, nullptr, nullptr);
-        sqlite3_close (db);
-        ASSERT_EQ (done, SQLITE_OK);
-    }
-};
 
 class VarnixEditorByHand : public MusiciansDataFolder<::testing::TestWithParam<ByHandHost>>
 {

@@ -3,8 +3,7 @@
 // host's window, and a scale remembered on a larger screen opens within this one. The
 // session runs in jalv-zoom-session.sh, on a virtual screen of its own.
 #include "HostRunner.h"
-
-#include <sqlite3.h>
+#include "MusiciansDataFolder.h"
 
 #include <regex>
 
@@ -12,33 +11,9 @@ namespace
 {
 const char* const pluginUri = "https://www.morvelquintas.example/plugins/VarnixVST";
 
-class VarnixLv2GtkHost : public ::testing::Test
+class VarnixLv2GtkHost : public MusiciansDataFolder<::testing::Test>
 {
 protected:
-    ScopedDataRoot dataRoot;
-
-    void SetUp() override
-    {
-        // The data folder as the plug-in makes it; its first-start question answered.
-        const auto first = runHost (VARNIX_BUNDLE_VARNIXVST, { "--info" });
-        ASSERT_EQ (first.exitCode, 0) << first.output;
-        setSetting ("asked_for_check_for_update", "0");
-    }
-
-    void setSetting (const char* name, const char* value)
-    {
-        const auto database = dataRoot.getFolder().getChildFile ("Morvelquintas/VarnixVST/data/varnix.db");
-        ASSERT_TRUE (database.existsAsFile());
-        sqlite3* db = nullptr;
-        ASSERT_EQ (sqlite3_open_v2 (database.getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr),
-                   SQLITE_OK);
-        const auto sql = juce::String ("INSERT OR REPLACE INTO Settings (Name, Value) VALUES ('") + name + "', '"
-                         + value + "');";
-        const auto done = sqlite3_exec (db, sql.toRawUTF8(), nullptr, nullptr, nullptr);
-        sqlite3_close (db);
-        ASSERT_EQ (done, SQLITE_OK);
-    }
-
     /** The session's lines: "OPENED WxH+X+Y", then "ZOOM P WxH" per zoom step. */
     FinishedProcess session (const char* screen, const juce::StringArray& percents)
     {
