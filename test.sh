@@ -20,8 +20,13 @@ varnix_configure "$VARNIX_BUILD_DIR" "${varnix_main_options[@]}"
 varnix_build "$VARNIX_BUILD_DIR"
 varnix_report_cpu "the main tree's build"
 
-(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600 -LE "wine|long|load")
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600 -LE "wine|long|load|mutants")
 varnix_report_cpu "the main tree's tests"
+
+# The clock's fault check: the model of the hosts' program built once per deliberate fault of
+# the clock; every fault must fail the model's seeds (tests/mutants/clock-mutants.sh).
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error -L mutants --timeout 1800)
+varnix_report_cpu "the clock's fault check"
 
 # The sanitizer trees only run tests: -O1 keeps their cold build (JUCE included) short
 # while the checks see the same calls. None of them builds the user interface, the bundles

@@ -22,14 +22,14 @@ namespace
     // of a host's position: a position computed as 6.999999999 at the sample of beat 7 is on it.
     constexpr double beatRounding = 1.0e-6;
 
-    // The rate the host's positions move at is measured over this many samples at least (and
-    // two blocks), from minFitAnchors to maxFitAnchors positions at least anchorSpacing apart
-    // that lie on a smooth curve to within fitTolerance beats.
-    constexpr int rateWindow = 2048;
-    constexpr int anchorSpacing = 256;
-    constexpr int minFitAnchors = 5;
-    constexpr int maxFitAnchors = 16;
-    constexpr double fitTolerance = 1.0 / 16384.0;
+
+    // A stray of the host's position from the count up to this much may be a scatter of its
+    // positions (a wobble, a coarse rounding); more is a move or a rate of its own.
+    constexpr double scatterLimit = 1.0 / 32.0;
+
+    // The finest grid of ticks hosts round their positions to (Ardour's, and every coarser one
+    // whose ticks are whole numbers of these: 960, 480, 96 a beat).
+    constexpr double ticksPerBeat = 1920.0;
 
     constexpr double exactLimit = 4503599627370496.0; // 2^52
 
@@ -72,15 +72,24 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
                      ? newSampleRate
                      : fallbackSampleRate;
     clockMode = sequencerTransportMode == 2 ? Mode::timeCode : Mode::sampleRate;
+    tempoPerSample = tempoBpm / 60.0 / sampleRate;
+    rateStepSamples = (std::int64_t) std::ceil (0.5 * rateSpan * sampleRate);
+    rateLookSamples = (std::int64_t) std::ceil (rateSpan * sampleRate / 16.0);
 
     // The host stopped processing: the first block after is a start wherever the host is, and
     // nothing measured before (at another sample rate, maybe) is taken on.
     wasSequencerRunning = false;
     wasHostPlaying = false;
     positionKnown = false;
-    anchorsHeld = 0;
-    hostOffTheCount = false;
-    rateWasMeasured = false;
+    anchored = false;
+    hostRate = 0.0;
+    forgetStrays();
+    lastReachedLoopEnd = false;
+
+    // A key held as the host stopped processing may have been released meanwhile: held notes
+    // are released, and keep no sequencer running.
+    keyboard.releaseHeldNotes();
+    sequencerRunning = false;
 }
 
 void HostPlayHeadClock::readHostPosition (juce::AudioPlayHead* playHead)
@@ -98,11 +107,12 @@ void HostPlayHeadClock::readHostPosition (
     // A tempo out of range (none, NaN, infinite, zero, negative, a runaway) is not used: the
     // last usable one stays.
     const auto bpm = position->getBpm();
-    if (isUsable (bpm, minTempo, maxTempo))
+    if (isUsable (bpm, minTempo, maxTempo) && *bpm != tempoBpm)
     {
         // A change in the last bits of a host's sums is no change of tempo.
         tempoChanged = tempoChanged || std::abs (*bpm - tempoBpm) > 1.0e-9 * tempoBpm;
         tempoBpm = *bpm;
+        tempoPerSample = tempoBpm / 60.0 / sampleRate;
     }
 
     hostPlaying = position->getIsPlaying();
@@ -131,194 +141,313 @@ void HostPlayHeadClock::readHostPosition (
 //==============================================================================
 // The host's timeline
 
+double HostPlayHeadClock::jumpWindow (bool back) const noexcept
+{
+    // A host may move at another rate than the tempo it gives (half or twice it: a tempo step
+    // it reports blocks late, a ramp it gives the first tempo of, beats counted in eighths):
+    // the count may have run as much again as it ran in the last block short of the host (at
+    // twice the tempo), or half of it past the host (at half the tempo); a bar at most. A stale
+    // tempo is played late, never restarted. A host back by more has gone back (a loop's wrap
+    // it does not tell of). (Blocks without a position before it do not count: a host that
+    // gives none says it runs on at its tempo.)
+    const double drift = std::min (std::abs (blockCount), maxDrift);
+    return jumpDistance + (back ? 0.5 * drift : drift);
+}
+
+bool HostPlayHeadClock::repeatsTheStart() const noexcept
+{
+    // A host that starts its transport may give its start position again in its second block.
+    return blocksSinceStart == 1 && startPositionGiven && positionGiven && givenPosition == startGivenPosition;
+}
+
+HostPlayHeadClock::BlockKind HostPlayHeadClock::classifyBlock() const noexcept
+{
+    if (!wasHostPlaying || !positionKnown)
+        return BlockKind::start;
+
+    // The last block ran from before the end of the loop it gave up to it: the host is back at
+    // the loop's start at this block's first sample.
+    const double window = jumpWindow (false);
+    if (lastReachedLoopEnd && expectedPosition - lastLoopEnd < window
+        && (!positionGiven || std::abs (givenPosition - (expectedPosition - (lastLoopEnd - lastLoopStart))) < window))
+        return BlockKind::pendingWrap;
+
+    const double stray = givenPosition - expectedPosition;
+    if (positionGiven && std::abs (stray) >= jumpWindow (stray < 0.0) && !repeatsTheStart())
+        return BlockKind::jump;
+
+    return BlockKind::playingOn;
+}
+
 void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 {
-    // Most blocks: the host plays on where the count expected it, at its tempo, no loop.
+    // Most blocks: the host plays on where the count expected it, at its tempo, no loop. Placed
+    // as below would place them, with less work.
+    const double stray = givenPosition - expectedPosition;
     if (positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
-        && wrapSample < 0 && !hostOffTheCount && std::abs (givenPosition - expectedPosition) <= countTolerance)
+        && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
     {
-        const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
+        // A grid of ticks shows first where the host's position is not the count's (a start, a
+        // stray): only a run of positions on it is followed here.
+        if (positionsOnTicks > 0 || zeroStrays < (int) strays.size())
+            noteCountsPosition();
         jumped = false;
         wrappedAtStart = false;
-        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
         blocksSinceStart = std::min (blocksSinceStart + 1, 2);
-        noteAnchor();
-        beatsPerSample = 1.0 / samplesPerBeat;
-        expectedPosition = blockPosition + numSamples / samplesPerBeat;
+        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        // The rate's positions move on; the tempo foretells this one.
+        if (samplesPlayed - rateNext.sample >= rateStepSamples)
+        {
+            rateFrom = rateMid;
+            rateMid = rateNext;
+            rateNext = { samplesPlayed, blockPosition };
+        }
+        if (samplesPlayed - lastGiven.sample >= rateLookSamples)
+        {
+            lastGiven = { samplesPlayed, blockPosition };
+            rateForetold = false;
+        }
+        beatsPerSample = tempoPerSample;
+        countSinceGiven = numSamples * beatsPerSample;
+        blockCount = countSinceGiven;
+        expectedPosition = blockPosition + countSinceGiven;
         return;
     }
 
-    placeMovedBlock (numSamples);
+    placeOtherBlock (numSamples);
 }
 
-void HostPlayHeadClock::placeMovedBlock (int numSamples) noexcept
+[[gnu::noinline]] void HostPlayHeadClock::noteCountsPosition() noexcept
 {
-    const double samplesPerBeat = 60.0 / tempoBpm * sampleRate;
-    const bool start = !wasHostPlaying;
-    const bool wrappedBefore = wrapSample >= 0;
+    if (positionsOnTicks > 0)
+        noteTickGrid();
+    if (zeroStrays < (int) strays.size())
+        noteStray (0.0); // this position is the count's: it tells of no rounding
+}
 
-    jumped = false;
-    wrappedAtStart = false;
-    double position = positionKnown ? expectedPosition : 0.0;
-
+[[gnu::noinline]] void HostPlayHeadClock::placeOtherBlock (int numSamples) noexcept
+{
+    const double stray = givenPosition - expectedPosition;
     if (positionGiven)
+        noteTickGrid();
+
+    // The last block wrapped where the count reached the end of the loop the host gives; a
+    // host whose positions are rounded up reaches it a little later. Its position still at
+    // the loop's end, by no more than gridWait, is where the count wrapped to: one wrap a pass.
+    if (positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
+        && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= gridWait)
+        positionGiven = false;
+
+    const BlockKind kind = classifyBlock();
+    const bool start = kind == BlockKind::start;
+    jumped = kind == BlockKind::jump;
+    wrappedAtStart = kind == BlockKind::pendingWrap;
+    wrapLoopStart = lastLoopStart;
+
+    double position = positionKnown ? expectedPosition : 0.0;
+    if (wrappedAtStart)
+        position -= lastLoopEnd - lastLoopStart;
+    if (positionGiven && !(clockMode == Mode::sampleRate && kind == BlockKind::playingOn
+                           && std::abs (givenPosition - expectedPosition) <= countTolerance))
+        position = givenPosition; // the sample-rate clock keeps its own count where it agrees
+
+    if (kind != BlockKind::playingOn)
     {
-        const double offBy = givenPosition - expectedPosition;
-        const bool repeatedStart = blocksSinceStart == 1 && startPositionGiven && givenPosition == startGivenPosition;
-        position = givenPosition;
-
-        if (!start && positionKnown)
-        {
-            // The last block ran up to the end of the loop it gave (or, where it gave none, this
-            // one gives): the host wraps at this block's first sample.
-            const double wrapStart = lastLoopGiven ? lastLoopStart : loopStart;
-            const double wrapEnd = lastLoopGiven ? lastLoopEnd : loopEnd;
-            if ((loopGiven || lastLoopGiven) && expectedPosition >= wrapEnd - beatRounding
-                && expectedPosition - wrapEnd < jumpDistance && givenPosition < wrapEnd
-                && std::abs (givenPosition - (expectedPosition - (wrapEnd - wrapStart))) < jumpDistance)
-            {
-                wrappedAtStart = true;
-                wrapLoopStart = wrapStart;
-            }
-            else if (std::abs (offBy) >= jumpDistance && !repeatedStart)
-                jumped = true;
-            else if (clockMode == Mode::sampleRate && std::abs (offBy) <= countTolerance)
-                position = expectedPosition;
-        }
-    }
-
-    // The host's positions have left the count (in this block or the last): its rate may not
-    // be its tempo's.
-    const bool offNow = positionGiven && !start && !jumped && !wrappedAtStart
-                        && std::abs (givenPosition - expectedPosition) > countTolerance;
-    hostOffTheCount = offNow || (hostOffTheCount && !start && !jumped && !wrappedAtStart && !tempoChanged && rateWasMeasured);
-
-    blockPosition = position;
-    positionKnown = true;
-    lastLoopGiven = loopGiven;
-    lastLoopStart = loopStart;
-    lastLoopEnd = loopEnd;
-
-    if (start || jumped || wrappedAtStart || wrappedBefore || tempoChanged)
-        anchorsHeld = 0;
-    noteAnchor();
-
-    if (start || jumped || wrappedAtStart)
-    {
-        blocksSinceStart = 0;
         // Only a host that starts its transport (or ends a bypass) may give its first position
         // again in the next block; after a jump or a wrap the same position again is the host
         // there again (a loop pass one block long), which plays anew.
+        blocksSinceStart = 0;
         startPositionGiven = positionGiven && start;
         startGivenPosition = givenPosition;
     }
-    blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the second block is told apart
+    blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
 
-    const double measured = measuredRate (numSamples);
-    rateWasMeasured = measured > 0.0;
-    beatsPerSample = measured > 0.0 ? measured : 1.0 / samplesPerBeat;
+    // How far the host's positions stray from the count as it plays on: its rounding, the
+    // largest of its last positions' (a stray of more than gridWait is a move or a wobble).
+    if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
+        noteStray (stray);
 
-    // A wrap inside the block, where the host gives its loop points (one per block: a loop
-    // shorter than the block's advance comes back as a jump in the next one).
-    wrapSample = -1;
-    if (loopGiven && blockPosition < loopEnd + beatRounding)
-    {
-        // The first sample at the loop's end, to within the rounding of the sums (the first
-        // of the block where the host gives the loop's end itself).
-        double toEnd = std::max (0.0, std::ceil ((loopEnd - blockPosition) / beatsPerSample));
-        if (toEnd > 0.0 && (toEnd - 1.0) * beatsPerSample + blockPosition >= loopEnd - beatRounding)
-            toEnd -= 1.0;
-        if (toEnd < (double) numSamples)
-            wrapSample = (int) toEnd;
-    }
+    blockPosition = position;
+    positionKnown = true;
+    // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate.
+    followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged);
+    beatsPerSample = hostRate > 0.0 ? hostRate : tempoPerSample;
 
-    expectedPosition = blockPosition + (measured > 0.0 ? numSamples * measured : numSamples / samplesPerBeat);
+    placeWrap (start, numSamples);
+
+    // Where the next block should start.
+    expectedPosition = blockPosition + numSamples * beatsPerSample;
     if (wrapSample >= 0)
         expectedPosition -= loopEnd - loopStart;
+    blockCount = numSamples * beatsPerSample;
+    countSinceGiven = (positionGiven ? 0.0 : countSinceGiven) + blockCount;
+}
+
+[[gnu::always_inline]] inline void HostPlayHeadClock::noteStray (double stray) noexcept
+{
+    // The host's rounding: the largest stray of its last few positions from the count (a
+    // position the count foretells to countTolerance, the sums' own rounding, tells of none).
+    // Strays beyond gridWait are a wobble, not a rounding of a block's end; they count only
+    // for the scatter a rate measured between positions may hold.
+    zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) strays.size()) : 0;
+    scatter[strayIndex] = stray;
+    const double fine = std::abs (stray) <= gridWait ? std::abs (stray) : 0.0;
+    const double evicted = strays[strayIndex];
+    strays[strayIndex] = fine;
+    strayIndex = (strayIndex + 1) % strays.size();
+    if (fine >= hostRounding)
+        hostRounding = fine;
+    else if (evicted >= hostRounding)
+        hostRounding = *std::max_element (strays.begin(), strays.end());
+}
+
+[[gnu::always_inline]] inline void HostPlayHeadClock::noteTickGrid() noexcept
+{
+    // A host whose positions fall on a grid of ticks, one after another, rounds them to it
+    // (Ardour to 1/1,920 beat, others to 1/960 or 1/96): by as much as a tick, whether or not
+    // its strays show it (a host whose blocks are whole ticks long strays by none). Its tick
+    // is the finest grid its last three positions show (one on a coarser grid by chance
+    // tells nothing).
+    // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
+    // 2^51 ticks, without a call.)
+    constexpr double roundingShift = 6755399441055744.0;
+    const double ticks = givenPosition * ticksPerBeat;
+    const double whole = (ticks + roundingShift) - roundingShift;
+    if (!(std::abs (givenPosition) < 1.0e6 && std::abs (ticks - whole) < 1.0e-6))
+    {
+        positionsOnTicks = 0;
+        hostTick = 0.0;
+        return;
+    }
+    const auto k = (long long) whole;
+    const double tick = k % 20 == 0 ? 20.0 / ticksPerBeat : k % 2 == 0 ? 2.0 / ticksPerBeat : 1.0 / ticksPerBeat;
+    recentTicks[tickIndex] = tick;
+    tickIndex = (tickIndex + 1) % recentTicks.size();
+    positionsOnTicks = std::min (positionsOnTicks + 1, 3);
+    if (positionsOnTicks >= 3)
+        hostTick = std::min ({ recentTicks[0], recentTicks[1], recentTicks[2] });
+}
+
+void HostPlayHeadClock::forgetStrays() noexcept
+{
+    strays.fill (0.0);
+    scatter.fill (0.0);
+    strayIndex = 0;
+    zeroStrays = (int) strays.size();
+    hostRounding = 0.0;
+}
+
+void HostPlayHeadClock::followHostRate (bool newRun) noexcept
+{
+    // A host may give the right positions but another tempo than they move at (through a ramp
+    // Ardour gives the ramp's first tempo; an LV2 host may count its beats in eighths). The
+    // rate between two of its positions rateSpan apart or more, with no break between them,
+    // is the rate it moves at; where that rate has taken it rateDrift or more away from its
+    // tempo, and it foretold the host's last two positions twice as well as the tempo did (a
+    // host that moved once foretells neither), the block runs at it. A wobble or a rounding
+    // of the positions stays below.
+    const Anchor now { samplesPlayed, blockPosition };
+    if (!positionGiven && !newRun)
+        return; // the host runs on as it said (an LV2 host sends its position where it strays)
+    // A break: a start, a wrap, a jump, a new tempo, or a move (a
+    // position off the count by more than half again what the count ran since the host's last
+    // one, and more than half rateDrift). After a move the count runs on at the rate it had.
+    const double stray = givenPosition - expectedPosition;
+    const bool moved = std::abs (stray) > std::max (0.5 * rateDrift, 1.5 * std::abs (countSinceGiven));
+    if (newRun || !anchored || moved)
+    {
+        rateFrom = rateMid = rateNext = lastGiven = now;
+        anchored = positionGiven;
+        rateForetold = false;
+        if (!moved)
+            hostRate = 0.0;
+        return;
+    }
+
+    // Three of its positions half rateSpan apart at least: the oldest rateSpan or more before
+    // the newest, once the host has played that long. The rate is looked at anew where the
+    // host has played a sixteenth of rateSpan since it was last (a short block foretells nothing).
+    const double span = rateSpan * sampleRate;
+    if (now.sample - rateNext.sample >= rateStepSamples)
+    {
+        rateFrom = rateMid;
+        rateMid = rateNext;
+        rateNext = now;
+    }
+    const Anchor last = lastGiven;
+    const double samples = (double) (now.sample - rateFrom.sample);
+    if (now.sample - last.sample < rateLookSamples)
+        return;
+    lastGiven = now;
+    if (samples < span)
+        return;
+
+    const double rate = (now.position - rateFrom.position) / samples;
+    const double tempoRate = tempoPerSample;
+
+    // The rate now, where the host's rate changes (a ramp): the slope at the newest position of
+    // the parabola through the oldest, the middle and the newest one. Both halves of the span
+    // must have moved away from the tempo the same way: one position off (a wobble's first)
+    // moves only the half it ends.
+    double rateNow = rate;
+    bool bothHalves = false;
+    const double early = (double) (rateMid.sample - rateFrom.sample), late = (double) (now.sample - rateMid.sample);
+    if (early > 0.0 && late > 0.0)
+    {
+        const double earlyRate = (rateMid.position - rateFrom.position) / early;
+        const double lateRate = (now.position - rateMid.position) / late;
+        rateNow = lateRate + (lateRate - earlyRate) * late / (early + late);
+        const double earlyDrift = (earlyRate - tempoRate) * early, lateDrift = (lateRate - tempoRate) * late;
+        bothHalves = earlyDrift * lateDrift > 0.0 && std::min (std::abs (earlyDrift), std::abs (lateDrift)) >= 0.25 * rateDrift;
+    }
+
+    // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
+    // strays from the count go both ways) moves them by up to twice that between two: what the
+    // rate holds of that is no rate. (A rate of its own strays one way.)
+    const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
+    const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
+
+    // It must have foretold the host's last two positions twice as well as the tempo, or as
+    // well as its scatter lets any rate.
+    const double advance = now.position - last.position;
+    const double sinceLast = (double) (now.sample - last.sample);
+    const double rateMiss = std::abs (advance - sinceLast * rateNow);
+    const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate) || rateMiss <= noise;
+    const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * hostTick }) && bothHalves
+                        && foretold && rateForetold;
+    rateForetold = foretold;
+    const bool usable = rateNow >= minTempo / 60.0 / sampleRate && rateNow <= maxTempo / 60.0 / sampleRate;
+    hostRate = follow && usable ? rateNow : 0.0;
+}
+
+void HostPlayHeadClock::placeWrap (bool start, int numSamples) noexcept
+{
+    // A wrap inside the block, where the host gives its loop points (one per block: a loop
+    // shorter than the block's advance comes back as a jump in the next one). A block that
+    // starts on the loop's end wraps at its first sample (the host gives the loop's end
+    // itself), unless it is a start: a host that starts there plays on past it.
+    wrapSample = -1;
+    lastReachedLoopEnd = false;
+    lastLoopGiven = loopGiven;
+    lastLoopStart = loopStart;
+    lastLoopEnd = loopEnd;
+    if (!loopGiven || blockPosition >= loopEnd + beatRounding || (start && blockPosition >= loopEnd - beatRounding))
+        return;
+
+    // The first sample at the loop's end, to within the rounding of the sums.
+    double toEnd = std::max (0.0, std::ceil ((loopEnd - blockPosition) / beatsPerSample));
+    if (toEnd > 0.0 && (toEnd - 1.0) * beatsPerSample + blockPosition >= loopEnd - beatRounding)
+        toEnd -= 1.0;
+    if (toEnd < (double) numSamples)
+        wrapSample = (int) toEnd;
+    else
+        lastReachedLoopEnd = toEnd == (double) numSamples;
 }
 
 double HostPlayHeadClock::positionAt (int sample) const noexcept
 {
     const double position = sample * beatsPerSample + blockPosition;
     return wrapSample >= 0 && sample >= wrapSample ? position - (loopEnd - loopStart) : position;
-}
-
-void HostPlayHeadClock::noteAnchor() noexcept
-{
-    if (!positionGiven)
-        return;
-    if (anchorsHeld > 0 && samplesPlayed - anchors[(size_t) newestAnchor].sample < anchorSpacing)
-        return;
-    newestAnchor = (newestAnchor + 1) % anchorCount;
-    anchors[(size_t) newestAnchor] = { samplesPlayed, givenPosition };
-    anchorsHeld = std::min (anchorCount, anchorsHeld + 1);
-}
-
-double HostPlayHeadClock::measuredRate (int numSamples) const noexcept
-{
-    // A host may give the right positions but another tempo than they move at (through a ramp
-    // Ardour gives the ramp's first tempo). Where its last positions lie on a smooth curve
-    // (a parabola: a steady tempo or an even ramp) to within a rounding, and that curve moves
-    // at another rate than the tempo, the block runs at the curve's rate at its start. A
-    // wobble or a coarse rounding of the positions lies off any such curve and leaves the
-    // tempo. Looked at only where the positions have left the count.
-    if (!hostOffTheCount || anchorsHeld <= minFitAnchors || anchors[(size_t) newestAnchor].sample != samplesPlayed)
-        return 0.0;
-
-    const Anchor& newest = anchors[(size_t) newestAnchor];
-    const std::int64_t span = std::max<std::int64_t> (rateWindow, 2 * (std::int64_t) numSamples);
-    int used = 1;
-    while (used < anchorsHeld && used < maxFitAnchors
-           && (used <= minFitAnchors || newest.sample - anchors[(size_t) ((newestAnchor - used + 1 + anchorCount) % anchorCount)].sample < span))
-        ++used;
-    const Anchor& oldest = anchors[(size_t) ((newestAnchor - used + 1 + anchorCount) % anchorCount)];
-    if (used <= minFitAnchors || newest.sample - oldest.sample < span)
-        return 0.0;
-
-    // Least squares y = a + b t + c t^2, t in units of the span from the newest anchor.
-    const double scale = 1.0 / (double) (newest.sample - oldest.sample);
-    // Fitted without the newest position, which must then lie on the curve as well: a smooth
-    // curve predicts it, a wobble does not (one position off alone would bend a curve fitted
-    // through it).
-    double s[5] {}, r[3] {};
-    for (int k = 1; k < used; ++k)
-    {
-        const Anchor& point = anchors[(size_t) ((newestAnchor - k + anchorCount) % anchorCount)];
-        const double t = (double) (point.sample - newest.sample) * scale;
-        const double y = point.position - newest.position;
-        double power = 1.0;
-        for (int p = 0; p < 5; ++p)
-        {
-            s[p] += power;
-            if (p < 3)
-                r[p] += power * y;
-            power *= t;
-        }
-    }
-    const auto det3 = [] (double a, double b, double c, double d, double e, double f, double g, double h, double i) {
-        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    };
-    const double d = det3 (s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
-    if (!(std::abs (d) > 1.0e-12))
-        return 0.0;
-    const double a = det3 (r[0], s[1], s[2], r[1], s[2], s[3], r[2], s[3], s[4]) / d;
-    const double b = det3 (s[0], r[0], s[2], s[1], r[1], s[3], s[2], r[2], s[4]) / d;
-    const double c = det3 (s[0], s[1], r[0], s[1], s[2], r[1], s[2], s[3], r[2]) / d;
-
-    for (int k = 0; k < used; ++k)
-    {
-        const Anchor& point = anchors[(size_t) ((newestAnchor - k + anchorCount) % anchorCount)];
-        const double t = (double) (point.sample - newest.sample) * scale;
-        if (std::abs (point.position - newest.position - (a + t * (b + t * c))) > fitTolerance)
-            return 0.0;
-    }
-
-    const double tempoRate = tempoBpm / 60.0 / sampleRate;
-    // The curve's rate at the block's first sample: not carried further, where a ramp may end.
-    const double rate = b * scale;
-    if (!(rate > 0.5 * tempoRate && rate < 2.0 * tempoRate) || std::abs (rate - tempoRate) < 0.001 * tempoRate)
-        return 0.0;
-    return rate;
 }
 
 //==============================================================================
@@ -380,11 +509,12 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
     {
         blockPosition = positionGiven ? givenPosition : positionKnown ? expectedPosition : 0.0;
         positionKnown = true;
-        expectedPosition = blockPosition + numSamples / (60.0 / tempoBpm * sampleRate);
+        expectedPosition = blockPosition + numSamples * tempoPerSample;
     }
 
     wrapSample = -1;
-    anchorsHeld = 0;
+    lastReachedLoopEnd = false;
+    anchored = false;
     positionGiven = false;
     tempoChanged = false;
     samplesPlayed += numSamples;
@@ -430,7 +560,7 @@ void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
     {
         wasHostPlaying = false;
         waitingForStart = false;
-        anchorsHeld = 0;
+        anchored = false;
     }
 }
 
@@ -444,10 +574,11 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
     }
     else
     {
-        beatsPerSample = tempoBpm / 60.0 / sampleRate;
+        beatsPerSample = tempoPerSample;
         wrapSample = -1;
         jumped = false;
         wrappedAtStart = false;
+        lastReachedLoopEnd = false;
     }
 
     handleEdges (events);
@@ -489,76 +620,172 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
         startAt (wrapLoopStart);
     }
 
-    const int wrapAt = wrapSample >= 0 ? wrapSample : numSamples;
-    for (int part = 0; part < 2; ++part)
+    if (wrapSample < 0)
+        tickPart (0, numSamples, blockPosition, true, output);
+    else
     {
-        const int from = part == 0 ? 0 : wrapAt;
-        const int to = part == 0 ? wrapAt : numSamples;
-        if (from >= to)
-            continue;
+        // The host's loop wraps at wrapSample: there the pattern starts again at the loop's start.
+        tickPart (0, wrapSample, blockPosition, false, output);
+        endPatternAt (output, wrapSample);
+        startAt (loopStart);
+        tickPart (wrapSample, numSamples, blockPosition - (loopEnd - loopStart), true, output);
+    }
+}
 
-        double base = blockPosition;
-        if (part == 1)
-        {
-            // The host's loop wraps here: the pattern starts again at the loop's start.
-            endPatternAt (output, from);
-            startAt (loopStart);
-            base -= loopEnd - loopStart;
-        }
+[[gnu::always_inline]] inline void HostPlayHeadClock::tickPart (int from, int to, double base, bool blockEnd,
+                                                            juce::MidiBuffer& output) noexcept
+{
+    if (from >= to)
+        return;
 
-        // The samples before the pattern's start, or behind what has been played (the host
-        // went back a little), tick nothing.
-        int s = from;
-        for (; s < to; ++s)
+    // Where the host rounds its positions, the block's last samples, within gridWait of where
+    // the next block starts: a step there waits for the next block, whose position plays it or
+    // has wrapped away from it (the host may end a block on a loop's end it does not tell of).
+    // The first sample of a part always plays what it reaches.
+    int tail = to;
+    if (blockEnd && (hostRounding * 2.0 >= beatsPerSample || hostTick > 0.0))
+    {
+        tail = waitAtEnd (from, to, base, output);
+        if (tail < 0)
+            return;
+    }
+
+    // The samples before the pattern's start, or behind what has been played (the host
+    // went back a little), tick nothing.
+    int s = from;
+    for (; s < tail; ++s)
+    {
+        const double position = s * beatsPerSample + base;
+        if (waitingForStart)
         {
-            const double position = s * beatsPerSample + base;
-            if (waitingForStart)
+            if (position < releasePosition - beatRounding)
+                continue;
+            waitingForStart = false;
+            // A position a rounding below the beat is on it: the count goes on from the beat
+            // (a host's grid of whole samples stays on its samples).
+            if (position < releasePosition)
             {
-                if (position < releasePosition - beatRounding)
-                    continue;
-                waitingForStart = false;
-                // A position a rounding below the beat is on it: the count goes on from the beat
-                // (a host's grid of whole samples stays on its samples).
-                if (position < releasePosition)
-                {
-                    base += releasePosition - position;
-                    expectedPosition += releasePosition - position;
-                }
-                player.tick ((float) phaseOf (std::max (position, releasePosition)), output, s);
-                hasPlayed = true;
-                playedTo = std::max (position, releasePosition);
-                ++s;
-                break;
+                base += releasePosition - position;
+                expectedPosition += releasePosition - position;
             }
-            if (!hasPlayed || position > playedTo)
-                break;
-        }
-
-        // From here on every sample ticks, at the host's position. Runs of samples in which the
-        // player only moves its clocks on are handed over whole, as their first and last
-        // phase, where the beat does not wrap.
-        const int first = s;
-        for (; s < to; ++s)
-        {
-            const double position = s * beatsPerSample + base;
-            if (((s - first) & (skipRunLength - 1)) == 0)
-            {
-                const int runEnd = std::min (s + skipRunLength, to);
-                const double last = (runEnd - 1) * beatsPerSample + base;
-                const double beat = wholeBeatOf (position);
-                if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
-                {
-                    s = runEnd - 1;
-                    continue;
-                }
-            }
-            player.tick ((float) phaseOf (position), output, s);
-        }
-        if (first < to)
-        {
+            // A host already past the beat (a stale tempo caught up) has the pattern start on
+            // the beat all the same, and then play on to its position.
+            const bool pastTheBeat = position > releasePosition + beatRounding;
+            player.tick ((float) phaseOf (pastTheBeat ? releasePosition : std::max (position, releasePosition)), output, s);
             hasPlayed = true;
-            playedTo = (to - 1) * beatsPerSample + base;
+            playedTo = pastTheBeat ? releasePosition : std::max (position, releasePosition);
+            if (!pastTheBeat)
+                ++s;
+            break;
         }
+        if (!hasPlayed)
+            break;
+        if (position > playedTo)
+        {
+            // The host ran on past whole beats the count had not reached (a stale tempo
+            // caught up): the player goes through each of them, so the pattern's steps stay on
+            // the host's beats and the sixteenths passed over play at once.
+            if (position - playedTo > 0.97)
+                passBeats (playedTo, position, output, s);
+            break;
+        }
+    }
+
+    // From here on every sample ticks, at the host's position. Runs of samples in which the
+    // player only moves its clocks on are handed over whole, as their first and last
+    // phase, where the beat does not wrap.
+    const int first = s;
+    for (; s < tail; ++s)
+    {
+        const double position = s * beatsPerSample + base;
+        if (((s - first) & (skipRunLength - 1)) == 0)
+        {
+            const int runEnd = std::min (s + skipRunLength, tail);
+            const double last = (runEnd - 1) * beatsPerSample + base;
+            const double beat = wholeBeatOf (position);
+            if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+            {
+                s = runEnd - 1;
+                continue;
+            }
+        }
+        player.tick ((float) phaseOf (position), output, s);
+    }
+    if (first < tail)
+    {
+        hasPlayed = true;
+        playedTo = (tail - 1) * beatsPerSample + base;
+    }
+
+    if (tail < to)
+        playQuietTail (tail, to, base);
+}
+
+[[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
+{
+    // The tail plays only where nothing happens in it.
+    if (waitingForStart || !hasPlayed)
+        return;
+    const double position = std::max (from * beatsPerSample + base, playedTo);
+    const double last = (to - 1) * beatsPerSample + base;
+    const double beat = wholeBeatOf (position);
+    if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+        playedTo = last;
+}
+
+[[gnu::noinline]] int HostPlayHeadClock::waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept
+{
+    const double wait = gridWait;
+    const double tailStart = std::ceil (to - wait / beatsPerSample);
+
+    // A part shorter than the wait (a short block) waits whole where nothing happens before
+    // its first sample: a step on that sample, a host's rounding away from its true place,
+    // plays a short block later at most (in the next block), or not at all where the host
+    // wraps away from it. A step reached before that sample plays on it; so does a waiting
+    // start whose beat was. (-1: it waits whole.)
+    if (tailStart <= (double) from)
+    {
+        if (waitingForStart ? releasePosition - beatRounding > (from - 1) * beatsPerSample + base
+                            : hasPlayed && waitsWhole (from, base, output))
+        {
+            playQuietTail (from, to, base);
+            return -1;
+        }
+    }
+    return std::clamp ((int) tailStart, from + 1, to);
+}
+
+[[gnu::noinline, gnu::cold]] bool HostPlayHeadClock::waitsWhole (int from, double base, juce::MidiBuffer& output) noexcept
+{
+    // What falls between what has been played and the part's first sample plays on that
+    // sample (the player is brought to the sample before it), and the part waits; not where
+    // the host ran on into another beat.
+    const double before = (from - 1) * beatsPerSample + base;
+    const double beat = wholeBeatOf (before);
+    if (!(before >= playedTo) || beat != wholeBeatOf (playedTo))
+        return false;
+    if (!player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
+        player.tick ((float) (before - beat), output, from);
+    playedTo = before;
+    return true;
+}
+
+[[gnu::noinline, gnu::cold]] void HostPlayHeadClock::passBeats (double from, double to, juce::MidiBuffer& output,
+                                                              int sample) noexcept
+{
+    // The player counts a beat where the phase it is given drops (by more than 0.025: a move
+    // of less than 0.97 beat shows it every beat it crosses); one it sees drop anyway is not
+    // given twice. A few beats at most: a larger move is a jump.
+    const double crossed = std::min (wholeBeatOf (to) - wholeBeatOf (from), 8.0);
+    if (!(crossed >= 1.0) || (crossed == 1.0 && phaseOf (to) < phaseOf (from) - 0.025))
+        return;
+    double last = phaseOf (from);
+    for (int i = 0; i < (int) crossed; ++i)
+    {
+        if (last < 0.5)
+            player.tick (0.5f, output, sample);
+        player.tick (0.0f, output, sample);
+        last = 0.0;
     }
 }
 

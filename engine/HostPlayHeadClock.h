@@ -13,21 +13,33 @@ namespace varnix
 /** The stand-alone edition's transport: turns the host's play head into beat phases for the
     step player, one SequencerPlayer::tick per sample on which the sequencer runs.
 
-    The host's position is the timeline. Per block the clock knows where the host is at the
-    block's first sample (its position, or, where the host gives none, where the last block
-    ran on to) and how fast it moves (its tempo, or the rate its positions move at where they
-    move steadily at another one), and so where it is at every sample of the block. The rules:
+    The host's position is the timeline. Per block (advance) the clock checks what the host
+    gave (readHostPosition), tells what kind of block it is, in this order:
 
-    - A start (the transport starts, a bypass ends, a jump) at position p plays the pattern
-      from its beginning at p when p is on a whole beat, else at the next whole beat.
-    - A position less than a step (jumpDistance) from where the last block ran on to is the
-      host playing on: what it skipped over is played at the block's first sample, what it
-      went back over is not played again. A step or more either way is a jump.
-    - Loop points the host gives put the wrap at its sample inside the block: there the
-      pattern starts at the loop's start, as from a host that started there. Without loop
-      points a wrap is a jump.
-    - Every value the host gives is checked (see the ranges below); what is out of range is
-      not used.
+    1. a start: the transport starts, a bypass ends, the host was prepared again;
+    2. a pending wrap: the last block ran up to the end of the loop it gave, and the host is
+       back at the loop's start;
+    3. a jump: the position is ahead of where the count ran on to by jumpDistance (a step)
+       plus what the count ran in the last block (the host at twice its tempo), or behind it
+       by jumpDistance plus half that (the host at half its tempo), or more (maxDrift at
+       most of the count);
+    4. playing on: anything else (a host off its own tempo is followed, never restarted);
+
+    places a wrap inside the block only where the host gives loop points, ticks the block's
+    parts (a start, or a wrap, plays the pattern from its beginning at the next whole beat,
+    or on the position where that is one), and notes where the next block should start.
+
+    Inside a block the host moves at its tempo or, where its positions have moved at another
+    rate for half a second or more, at that rate: where both halves of that span moved away
+    from the tempo the same way, by more than the host's positions scatter (a wobble, a
+    coarse rounding: strays from the count both ways) and more than twice its tick, and the
+    rate foretold its last positions better than the tempo.
+
+    Where the host rounds its positions (they stray from the count by half a sample or more,
+    or fall on a grid of ticks), a step of the pattern that falls within gridWait of the
+    block's end waits for the next block: there the host's position plays it, or has wrapped
+    away from it; a break (a stop, a jump, a bypass) goes with it (a block shorter than
+    gridWait waits whole: what its first sample reaches plays in the next block).
 
     Both clocks (the setting sequencer_transport_mode) follow these rules while the sequencer
     follows the host. They differ only where it runs on held notes ("note on"): the
@@ -58,8 +70,20 @@ public:
     static constexpr double positionLimit = 1.0e9;    // beats either side of zero
     static constexpr double minLoopLength = 1.0 / 16.0;
 
-    /** A move of the host's position by this much (a sixteenth) or more is a jump. */
+    /** A move of the host's position by this much (a sixteenth), plus what the count ran in
+        the last block (ahead) or half of that (behind), maxDrift of it at most, or more is a
+        jump. */
     static constexpr double jumpDistance = 0.25;
+    static constexpr double maxDrift = 4.0; // beats
+    /** Where the host rounds its positions (they stray from the count by half a sample or
+        more, or fall on a grid of ticks), a step of the pattern within this many beats of a
+        block's end waits for the next block (what strays it shows need not be the most its
+        rounding can make). */
+    static constexpr double gridWait = 1.0 / 512.0;
+    /** The host's positions are followed at their own rate, rather than at its tempo, where
+        they move away from the tempo by this many beats or more over rateSpan or longer. */
+    static constexpr double rateDrift = 1.0 / 256.0;
+    static constexpr double rateSpan = 0.5; // seconds
     /** A start this close to a whole beat is on it. */
     static constexpr double positionTolerance = 1.0e-4;
 
@@ -113,16 +137,36 @@ public:
     double getHostPosition() const noexcept { return blockPosition; }
 
 private:
+    enum class BlockKind
+    {
+        start,
+        pendingWrap,
+        jump,
+        playingOn
+    };
+
     /** Where the host is at the block's first sample, and how fast it moves. */
     void placeBlock (int numSamples) noexcept;
-    [[gnu::noinline]] void placeMovedBlock (int numSamples) noexcept;
-    double measuredRate (int numSamples) const noexcept;
-    void noteAnchor() noexcept;
+    void placeOtherBlock (int numSamples) noexcept;
+    void noteCountsPosition() noexcept;
+    BlockKind classifyBlock() const noexcept;
+    bool repeatsTheStart() const noexcept;
+    double jumpWindow (bool back) const noexcept;
+    void followHostRate (bool newRun) noexcept;
+    void noteStray (double stray) noexcept;
+    void forgetStrays() noexcept;
+    void noteTickGrid() noexcept;
+    void placeWrap (bool start, int numSamples) noexcept;
     void handleEdges (const BlockEvents& events) noexcept;
     void startAt (double position) noexcept;
     void endPatternAt (juce::MidiBuffer& output, int sampleOffset) noexcept;
 
     void playHostGrid (int numSamples, juce::MidiBuffer& output) noexcept;
+    void tickPart (int from, int to, double base, bool blockEnd, juce::MidiBuffer& output) noexcept;
+    void passBeats (double from, double to, juce::MidiBuffer& output, int sample) noexcept;
+    int waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept;
+    bool waitsWhole (int from, double base, juce::MidiBuffer& output) noexcept;
+    void playQuietTail (int from, int to, double base) noexcept;
     void playOnHeldNotes (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
 
     double positionAt (int sample) const noexcept;
@@ -139,6 +183,7 @@ private:
     bool positionGiven = false;
     double givenPosition = 0.0;
     double tempoBpm = 120.0;
+    double tempoPerSample = 120.0 / 60.0 / fallbackSampleRate; // the tempo in beats per sample
     bool tempoChanged = false;
     bool loopGiven = false;
     double loopStart = 0.0;
@@ -158,18 +203,32 @@ private:
     double wrapLoopStart = 0.0;     // that loop's start
     std::int64_t samplesPlayed = 0; // the host's samples since prepare
 
-    // The rate the host's positions move at: a few of its positions since the last start.
+    double countSinceGiven = 0.0;   // beats the count ran since the host's last position
+    double blockCount = 0.0;        // ... in the last block
+    bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
+
+    // The rate the host's positions move at: two of its positions since the last break, the
+    // older one rateSpan or more before the newest where the host has played that long.
     struct Anchor
     {
         std::int64_t sample = 0;
         double position = 0.0;
     };
-    static constexpr int anchorCount = 16;
-    std::array<Anchor, anchorCount> anchors {};
-    int anchorsHeld = 0;
-    int newestAnchor = -1;
-    bool hostOffTheCount = false; // the host's positions left the count lately
-    bool rateWasMeasured = false; // the last block ran at the rate its positions moved at
+    Anchor rateFrom, rateMid, rateNext, lastGiven;
+    std::int64_t rateStepSamples = 0; // samples between the three (half rateSpan)
+    std::int64_t rateLookSamples = 0; // samples before the rate is looked at anew
+    bool anchored = false;
+    bool rateForetold = false; // ... and it foretold the host's last position better than its tempo
+    double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
+    double hostRounding = 0.0; // beats the host's positions stray from the count as it plays on
+    std::array<double, 16> strays {}; // ... the last positions' strays, hostRounding their largest
+    std::array<double, 16> scatter {}; // ... the same, either way
+    int positionsOnTicks = 0; // the host's last positions in a row on a grid of ticks
+    std::array<double, 3> recentTicks {}; // ... the coarsest grid each of the last three lies on
+    std::size_t tickIndex = 0;
+    double hostTick = 0.0; // the grid the host rounds its positions to; 0: none seen
+    std::size_t strayIndex = 0;
+    int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)
 
     // The pattern on the host's grid.
     bool sequencerRunning = false;

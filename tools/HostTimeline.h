@@ -245,12 +245,17 @@ inline bool parseLoop (const char* text, std::pair<double, double>& loop)
 // A host's reports scripted block by block (--timeline FILE): what a model of the hosts makes
 // from a seed, played through a bundle as it is. The file holds one or more timelines:
 //
-//   timeline SEED SAMPLE_RATE MAX_BLOCK_SIZE
-//   SAMPLES BYPASSED PLAYING PPQ BPM LOOPING LOOP_START LOOP_END     (one line a block)
+//   timeline SEED SAMPLE_RATE MAX_BLOCK_SIZE [BEAT_UNIT]
+//   SAMPLES BYPASSED PLAYING PPQ BPM LOOPING LOOP_START LOOP_END [DEACTIVATED]   (one line a block)
 //
-// BYPASSED, PLAYING and LOOPING are 0 or 1; PPQ, BPM and the loop's points are numbers as
-// strtod reads them ("nan", "inf" too) or "-" where the host gives none. Each timeline is
-// played by a new instance of the plug-in, its blocks' first samples counted from 0.
+// BYPASSED, PLAYING, LOOPING and DEACTIVATED are 0 or 1; PPQ, BPM and the loop's points are
+// numbers as strtod reads them ("nan", "inf" too) or "-" where the host gives none, always in
+// quarter notes. BEAT_UNIT (4 when left out; 1 to 64) is the note value the host counts its
+// beats in: an LV2 host sends its position and tempo in it (8: eighths, as in 6/8 or 7/8); a
+// VST3 host's are quarter notes whatever its meter. A DEACTIVATED block is not processed: the
+// host deactivates the plug-in for it (VST3: releaseResources) and activates (prepares) it
+// again before the next block that is not. Each timeline is played by a new instance of the
+// plug-in, its blocks' first samples counted from 0.
 
 struct ScriptedBlock
 {
@@ -260,6 +265,7 @@ struct ScriptedBlock
     std::optional<double> ppq, bpm;
     bool looping = false;
     std::optional<std::pair<double, double>> loopPoints;
+    bool deactivated = false;
 };
 
 struct ScriptedTimeline
@@ -267,6 +273,7 @@ struct ScriptedTimeline
     std::uint64_t seed = 0;
     double sampleRate = 48000.0;
     int maxBlockSize = 512;
+    int beatUnit = 4;
     std::vector<ScriptedBlock> blocks;
 };
 
@@ -315,6 +322,13 @@ inline bool readTimelines (const std::string& path, std::vector<ScriptedTimeline
                 timeline.maxBlockSize < 1 || timeline.maxBlockSize > 65536)
                 return bad();
             timeline.seed = (std::uint64_t)seed;
+            if (std::string unit; fields >> unit)
+            {
+                long long value = 0;
+                if (!detail::wholeNumber (unit.c_str(), unit.c_str() + unit.size(), value) || value < 1 || value > 64)
+                    return bad();
+                timeline.beatUnit = (int)value;
+            }
             timelines.push_back (timeline);
             continue;
         }
@@ -335,6 +349,12 @@ inline bool readTimelines (const std::string& path, std::vector<ScriptedTimeline
             !optionalNumber (loopEnd, end) || start.has_value() != end.has_value())
             return bad();
 
+        if (std::string deactivated; fields >> deactivated)
+        {
+            if (deactivated != "0" && deactivated != "1")
+                return bad();
+            block.deactivated = deactivated == "1";
+        }
         block.numSamples = (int)samples;
         block.bypassed = bypassed != 0;
         block.playing = playing != 0;

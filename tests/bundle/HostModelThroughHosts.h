@@ -1,11 +1,16 @@
 // The model of the hosts (support/HostModel.h) played through a bundle as a host loads it:
 // the seeds' timelines are written as a script (tools/HostTimeline.h), a test host plays each
-// by a new instance of the plug-in (--timeline) and prints its MIDI, and the model's judge
-// reads the notes. Shared by the Linux bundle tests and the Windows bundle's tests under Wine.
+// by a new instance of the plug-in (--timeline) with the model's pattern restored into it as a
+// host restores a project (--state-in), and prints its MIDI; the model's judge reads the notes.
+// Shared by the Linux bundle tests and the Windows bundle's tests under Wine.
 #pragma once
 
 #include "HostRunner.h"
+#include "HostState.h"
 
+#include "platform/CrashHandler.h"
+#include "processor/VarnixAudioProcessor.h"
+#include "state/StateIdentifiers.h"
 #include "support/HostModel.h"
 
 #include <cstdio>
@@ -19,14 +24,49 @@ namespace hostmodeltest
 namespace model = varnix::hostmodel;
 using bundletest::HostResult;
 
-/** Runs a host with --timeline on the script in the file, as the host finds it. */
-using TimelineHost = std::function<HostResult (const juce::File& script)>;
+/** Runs a host with --timeline on the script in the file and --state-in on the state, as the
+    host finds them. */
+using TimelineHost = std::function<HostResult (const juce::File& script, const juce::File& state)>;
+
+/** The plug-in's chunk of a project whose pattern is the model's (every step on, each step with
+    the model's velocity), made by the stand-alone edition's own processor. */
+inline juce::MemoryBlock modelPatternChunk()
+{
+    using namespace varnix;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    // This process is not a plug-in host: its own crash handling stays as it is.
+    platform::setCrashHandlerDisabled (true);
+    VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
+    processor.refreshStateTree();
+    auto& tree = processor.getStateTree();
+    const auto velocities = model::patternVelocities();
+    for (int n = 1; n <= 16; ++n)
+    {
+        tree.setProperty (familyMember (Family::stepOnMode, n), 1, nullptr);
+        tree.setProperty (familyMember (Family::stepVelocity, n), velocities[(size_t) (n - 1)], nullptr);
+    }
+    processor.storePattern (1, true);
+    processor.countFilledPatterns();
+    processor.loadPattern (1);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
 
 inline std::string number (double value)
 {
     char text[64];
     std::snprintf (text, sizeof (text), "%.17g", value);
     return text;
+}
+
+/** The hosts a VST3 plug-in meets: positions in every block of a ramp (the LV2 side of Ardour
+    sends them only where its own prediction is off). */
+inline model::Options vst3Hosts()
+{
+    model::Options options;
+    options.positionsOnDrift = false;
+    return options;
 }
 
 /** The timelines as the test hosts read them. Without loop points (LV2 carries none) a
@@ -36,16 +76,18 @@ inline std::string scriptOf (const std::vector<model::Timeline>& timelines, bool
     std::ostringstream script;
     for (const auto& timeline : timelines)
     {
-        script << "timeline " << timeline.seed << " " << number (timeline.sampleRate) << " " << timeline.maxBlockSize << "\n";
+        script << "timeline " << timeline.seed << " " << number (timeline.sampleRate) << " " << timeline.maxBlockSize << " "
+               << timeline.beatUnit << "\n";
         for (const auto& block : timeline.blocks)
         {
             const auto optional = [] (const std::optional<double>& value) { return value ? number (*value) : std::string ("-"); };
             script << block.numSamples << " " << (block.bypassed ? 1 : 0) << " " << (block.isPlaying ? 1 : 0) << " "
                    << optional (block.ppq) << " " << optional (block.bpm) << " " << (block.isLooping && loopPoints ? 1 : 0);
             if (block.loopPoints && loopPoints)
-                script << " " << number (block.loopPoints->start) << " " << number (block.loopPoints->end) << "\n";
+                script << " " << number (block.loopPoints->start) << " " << number (block.loopPoints->end);
             else
-                script << " - -\n";
+                script << " - -";
+            script << " " << (block.deactivated ? 1 : 0) << "\n";
         }
     }
     return script.str();
@@ -74,33 +116,44 @@ inline std::vector<std::vector<model::PlayedEvent>> playedOf (const HostResult& 
 }
 
 /** Plays the seeds through the host, perProcess timelines a run, and judges each; at most five
-    failures are reported. loopPoints: the format gives the host's loop points (VST3). */
-inline void playSeeds (const TimelineHost& host, const juce::File& folder, const std::vector<std::uint64_t>& seeds,
-                       const model::Options& options, bool loopPoints, size_t perProcess)
+    failures are told in full, and all are counted. loopPoints: the format gives the host's loop
+    points (VST3). state: the project with the model's pattern, as the host reads it.
+    VARNIX_HOST_MODEL_FAMILIES narrows the hosts, VARNIX_HOST_MODEL_FAIL_FAST stops at the
+    first failure. */
+inline void playSeeds (const TimelineHost& host, const juce::File& folder, const juce::File& state,
+                       const std::vector<std::uint64_t>& seeds, const model::Options& options, bool loopPoints,
+                       size_t perProcess)
 {
     int failures = 0;
-    for (size_t first = 0; first < seeds.size() && failures < 5; first += perProcess)
+    std::vector<std::uint64_t> failed;
+    const auto narrowed = model::withFamiliesFromEnvironment (options);
+    for (size_t first = 0; first < seeds.size() && !(model::failFast() && failures > 0); first += perProcess)
     {
         std::vector<model::Timeline> timelines;
         for (size_t i = first; i < std::min (seeds.size(), first + perProcess); ++i)
-            timelines.push_back (model::makeTimeline (seeds[i], options));
+            timelines.push_back (model::makeTimeline (seeds[i], narrowed));
 
         const auto script = folder.getChildFile ("timelines-" + juce::String ((juce::int64) seeds[first]) + ".txt");
         ASSERT_TRUE (script.replaceWithText (scriptOf (timelines, loopPoints)));
-        const auto result = host (script);
+        const auto result = host (script, state);
         ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 2000);
 
         const auto played = playedOf (result);
         ASSERT_EQ (played.size(), timelines.size()) << result.output.substr (0, 2000);
-        for (size_t i = 0; i < timelines.size() && failures < 5; ++i)
+        for (size_t i = 0; i < timelines.size(); ++i)
         {
             const auto verdict = model::judge (timelines[i], played[i]);
             if (!verdict)
             {
-                ADD_FAILURE() << verdict.failure << "\n" << timelines[i].story;
-                ++failures;
+                if (++failures <= 5)
+                    ADD_FAILURE() << verdict.failure;
+                failed.push_back (timelines[i].seed);
             }
         }
     }
+    std::string seedsFailed;
+    for (const auto seed : failed)
+        seedsFailed += (seedsFailed.empty() ? "" : ",") + std::to_string (seed);
+    EXPECT_TRUE (failed.empty()) << failed.size() << " of " << seeds.size() << " seeds failed: " << seedsFailed;
 }
 } // namespace hostmodeltest

@@ -202,4 +202,140 @@ inline void checkOneBlockAtARunawayTempo (const HostCommand& host, int blockSize
         expectedBefore.push_back (s);
     EXPECT_EQ (before, expectedBefore);
 }
+//==============================================================================
+// Hosts whose reports stray from their true timeline as real hosts' do, scripted block by
+// block (--timeline, tools/HostTimeline.h's format).
+
+/** One block of a scripted host: its length, the position and tempo it gives. */
+struct ScriptBlock
+{
+    long long samples = 0;
+    double ppq = 0.0;
+    double bpm = 120.0;
+};
+
+/** How a host names a file: its full path (under Wine, its Windows path). */
+using HostPath = std::function<juce::String (const juce::File&)>;
+
+/** Writes the blocks as a timeline script (48 kHz, every block playing, no loop points) and
+    runs the host on it. */
+inline HostResult playScript (const HostCommand& host, const std::vector<ScriptBlock>& blocks, const juce::String& name,
+                              const HostPath& pathOf)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("varnix-" + name, ".timeline");
+    juce::String script = "timeline 1 48000 8192\n";
+    for (const auto& b : blocks)
+        script << juce::String (b.samples) << " 0 1 " << juce::String (b.ppq, 12) << " " << juce::String (b.bpm, 9) << " 0 - -\n";
+    file.replaceWithText (script);
+    auto result = host ({ "--timeline", pathOf (file) });
+    file.deleteFile();
+    return result;
+}
+
+inline juce::String fullPathOf (const juce::File& file)
+{
+    return file.getFullPathName();
+}
+
+/** A position rounded to a host's ticks of 1/1,920 beat: to the nearest, or up. */
+inline double tickRounded (double beats, bool up)
+{
+    constexpr double tick = 1.0 / 1920.0;
+    return up ? std::ceil (beats / tick - 1.0e-9) * tick : std::round (beats / tick) * tick;
+}
+
+/** Every note-on once, in order, within `tolerance` beats of the samples of the true
+    timeline's sixteenths (`beatsPerSample` at each). */
+inline void expectSixteenths (const HostResult& result, const std::vector<double>& expected,
+                              const std::function<double (double)>& beatsPerSample, double tolerance)
+{
+    const auto notes = noteOns (result);
+    ASSERT_EQ (notes.size(), expected.size()) << listed (notes);
+    int within = 0;
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        const double off = std::abs ((double) notes[k] - expected[k]) * beatsPerSample (expected[k]);
+        within += off <= tolerance ? 1 : 0;
+        EXPECT_LE (off, tolerance) << "sixteenth " << k << " at " << notes[k] << ", its sample " << expected[k];
+    }
+    EXPECT_EQ (within, (int) expected.size()) << "sixteenths within " << tolerance << " beat";
+}
+
+/** A ramp 120 -> 240 bpm over 8 s that the host gives with its first tempo (120) and with
+    positions rounded to 1/1,920 beat, every block: 96 of 96 sixteenths, in order, within
+    1/32 beat at 8,192-sample blocks and 1/100 beat at 1,024. */
+inline void checkARampGivenWithItsFirstTempo (const HostCommand& host, long long blockSize, double tolerance,
+                                              const HostPath& pathOf = fullPathOf)
+{
+    SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+    // 120 + 15 t bpm: the position at t seconds is 2 t + t^2 / 8 beats.
+    const auto position = [] (double sample) { const double t = sample / sampleRate; return 2.0 * t + t * t / 8.0; };
+    const auto rate = [] (double sample) { return (120.0 + 15.0 * sample / sampleRate) / 60.0 / sampleRate; };
+    constexpr long long end = 8 * 48000;
+    std::vector<ScriptBlock> blocks;
+    for (long long s = 0; s < end; s += blockSize)
+        blocks.push_back ({ std::min (blockSize, end - s), tickRounded (position ((double) s), false), 120.0 });
+    std::vector<double> expected;
+    for (int k = 0; k < 96; ++k) // beat b is reached at t = sqrt (64 + 8 b) - 8
+        expected.push_back (std::ceil ((std::sqrt (64.0 + 8.0 * (k / 4.0)) - 8.0) * sampleRate - 1.0e-6));
+    expectSixteenths (playScript (host, blocks, "ramp", pathOf), expected, rate, tolerance);
+}
+
+/** A tempo step 120 -> 240 bpm that the host reports one or three 8,192-sample blocks late,
+    its positions right: every sixteenth once, in order (played late, never restarted). */
+inline void checkATempoStepReportedLate (const HostCommand& host, int blocksLate, const HostPath& pathOf = fullPathOf)
+{
+    SCOPED_TRACE (std::to_string (blocksLate) + " blocks late");
+    constexpr long long block = 8192, step = 10 * block, end = 30 * block;
+    const auto position = [] (double s) { return s < step ? s / 24000.0 : step / 24000.0 + (s - step) / 12000.0; };
+    std::vector<ScriptBlock> blocks;
+    for (long long s = 0; s < end; s += block)
+        blocks.push_back ({ block, position ((double) s), s < step + blocksLate * block ? 120.0 : 240.0 });
+    std::vector<double> expected;
+    for (double beat = 0.0; position ((double) end) > beat; beat += 0.25)
+        expected.push_back (beat * 24000.0 <= step ? beat * 24000.0 : step + (beat - step / 24000.0) * 12000.0);
+    expectSixteenths (playScript (host, blocks, "late-tempo", pathOf), expected,
+                      [] (double s) { return s < step ? 1.0 / 24000.0 : 1.0 / 12000.0; }, 0.5);
+}
+
+/** An LV2 host's loop of one beat (beats 5 to 6): the host ends a block on the loop's end and
+    gives the next one the loop's start, its positions rounded up or to the nearest 1/1,920
+    beat, 256-sample blocks; no loop points (LV2 has none). Every pass plays its four
+    sixteenths, and none comes in the last 1/100 beat before a wrap. */
+inline void checkALoopSplitAtItsEnd (const HostCommand& host, bool roundUp)
+{
+    SCOPED_TRACE (roundUp ? "positions rounded up" : "positions rounded to the nearest tick");
+    constexpr long long block = 256, loop = samplesPerBeat;
+    constexpr int passes = 8;
+    std::vector<ScriptBlock> blocks;
+    std::vector<long long> wraps;
+    long long elapsed = 0;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (long long into = 0; into < loop; into += block)
+        {
+            const auto n = std::min (block, loop - into);
+            blocks.push_back ({ n, tickRounded (5.0 + (double) into / samplesPerBeat, roundUp), 120.0 });
+            elapsed += n;
+        }
+        wraps.push_back (elapsed);
+    }
+    const auto result = playScript (host, blocks, "split-loop", fullPathOf);
+    ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 4000);
+    const auto notes = noteOns (result);
+    long long from = 0;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const auto to = wraps[(size_t) pass];
+        int inPass = 0;
+        for (const auto s : notes)
+        {
+            inPass += s >= from && s < to ? 1 : 0;
+            EXPECT_FALSE (s < to && s >= to - samplesPerBeat / 100) << "a note " << to - s << " samples before wrap " << pass;
+        }
+        EXPECT_EQ (inPass, 4) << "pass " << pass << ": " << listed (notes);
+        from = to;
+    }
+}
 } // namespace hosttimetest

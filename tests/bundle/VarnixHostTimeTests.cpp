@@ -97,3 +97,55 @@ TEST_F (VarnixHostTime, OneBlockAtARunawayTempoWritesFewEventsEndsAtOnceAndTheNo
         hosttimetest::checkOneBlockAtARunawayTempo (lv2, c.blockSize, c.tempoAfter, c.text);
     }
 }
+
+TEST_F (VarnixHostTime, ARampGivenWithItsFirstTempoPlaysEverySixteenthInOrderOnItsGrid)
+{
+    for (const auto& [blockSize, tolerance] : { std::pair<long long, double> { 8192, 1.0 / 32.0 }, { 1024, 1.0 / 100.0 } })
+    {
+        {
+            SCOPED_TRACE ("VST3");
+            hosttimetest::checkARampGivenWithItsFirstTempo (vst3, blockSize, tolerance);
+        }
+        SCOPED_TRACE ("LV2");
+        hosttimetest::checkARampGivenWithItsFirstTempo (lv2, blockSize, tolerance);
+    }
+}
+
+TEST_F (VarnixHostTime, ATempoStepReportedLateLosesNoSixteenth)
+{
+    for (const int blocksLate : { 1, 3 })
+    {
+        {
+            SCOPED_TRACE ("VST3");
+            hosttimetest::checkATempoStepReportedLate (vst3, blocksLate);
+        }
+        SCOPED_TRACE ("LV2");
+        hosttimetest::checkATempoStepReportedLate (lv2, blocksLate);
+    }
+}
+
+TEST_F (VarnixHostTime, AnLv2LoopSplitAtItsEndPlaysFourNotesAPassAndNoneJustBeforeTheWrap)
+{
+    for (const bool roundUp : { true, false })
+        hosttimetest::checkALoopSplitAtItsEnd (lv2, roundUp);
+}
+
+// An LV2 host in a meter of eighths (6/8, 7/8) counts time:beat and its tempo in eighths
+// (time:beatUnit 8): the plug-in turns them into quarter notes and plays on the host's grid.
+TEST_F (VarnixHostTime, AnLv2HostCountingEighthsPlaysOnTheGrid)
+{
+    for (const bool asBars : { false, true })
+    {
+        SCOPED_TRACE (asBars ? "the position by the bar" : "time:beat");
+        auto options = hosttimetest::commonOptions (512, 96000);
+        options.addArray ({ "--beat-unit", "8" });
+        if (asBars)
+            options.add ("--position-as-bars");
+        const auto result = lv2 (options);
+        ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 4000);
+        std::vector<long long> expected;
+        for (long long s = 0; s < 96000; s += hosttimetest::samplesPerSixteenth)
+            expected.push_back (s);
+        EXPECT_EQ (hosttimetest::noteOns (result), expected) << hosttimetest::listed (hosttimetest::noteOns (result));
+    }
+}

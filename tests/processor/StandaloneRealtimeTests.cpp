@@ -423,6 +423,8 @@ TEST_F (StandaloneRealtime, TheModelledHostsTimelinesNeitherAllocateNorLock)
         int notes = 0;
         for (const auto& block : timeline.blocks)
         {
+            if (block.deactivated)
+                continue; // the host does not call the plug-in
             playHead.block = &block;
             audio.setSize (2, block.numSamples, false, false, true);
             midi.clear();

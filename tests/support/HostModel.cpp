@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -11,10 +13,13 @@ namespace varnix::hostmodel
 {
 namespace
 {
-constexpr double step = 0.25;              // a sixteenth: the default pattern's step
-constexpr double onTheBeat = 1.0e-4;       // a position this close to a whole beat is on it
-constexpr double gridTolerance = 1.0 / 512.0;
-constexpr double wrapRounding = 1.0e-6; // a position this close to a loop's end has reached it
+// What a musician hears: sixteenths, a pattern of sixteen of them, and timing within 1/512 beat.
+constexpr double sixteenth = 0.25;
+constexpr int patternSteps = 16;
+constexpr double finestTiming = 1.0 / 512.0;
+// Ardour's ticks, and the error at which its LV2 side sends a position again.
+constexpr double ardourTick = 1.0 / 1920.0;
+constexpr double ardourResend = 1.0 / 1000.0;
 
 /** splitmix64: the same numbers on every platform and standard library. */
 struct Random
@@ -36,22 +41,66 @@ struct Random
     double sign() noexcept { return chance (0.5) ? 1.0 : -1.0; }
 };
 
-double startBeat (double position)
-{
-    const double nearest = std::round (position);
-    return std::abs (position - nearest) <= onTheBeat ? nearest : std::ceil (position);
-}
+/** Where the pattern starts after a break at `position`: the first whole beat reached. */
+double firstBeatFrom (double position) { return std::ceil (position); }
 
 double usableTempo (const std::optional<double>& bpm)
 {
     return bpm.has_value() && std::isfinite (*bpm) && *bpm >= 1.0 && *bpm <= 1000.0 ? *bpm : 0.0;
 }
 
-/** Makes the blocks and, from the truth, the expected notes. */
+/** A stretch of the host's true timeline inside a block: from `from` samples into the block
+    (fractional: a wrap falls between samples; below 0: it fell just before the block) for
+    `count` samples, at `pos` moving `rate` beats a sample. */
+struct Piece
+{
+    enum Kind
+    {
+        goesOn, // the timeline runs on from the piece before
+        start,  // a break: the pattern starts anew
+        nudge   // the host's position moved by less than a step: the grid moves, the pattern plays on
+    };
+    double from = 0.0;
+    double count = 0.0;
+    double pos = 0.0;
+    double rate = 0.0;
+    Kind kind = goesOn;
+};
+
+/** What a block tells about the host's error: the largest in it, and the stretch of each run's
+    true timeline it holds. */
+struct BlockError
+{
+    struct Reach
+    {
+        int run = -1;
+        double low = 0.0, high = 0.0; // the true positions of its first and last sample in the run
+    };
+    double beats = 0.0;
+    std::vector<Reach> reaches;
+
+    const Reach* of (int run) const
+    {
+        for (const auto& r : reaches)
+            if (r.run == run)
+                return &r;
+        return nullptr;
+    }
+};
+
+struct PendingNote
+{
+    ExpectedNote note;
+    std::size_t block = 0;
+    double rate = 0.0;
+    double tempoRate = 0.0; // the rate of the tempo the host gives there
+};
+
 class Generator
 {
 public:
-    Generator (std::uint64_t seedToUse, const Options& optionsToUse) : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, options (optionsToUse)
+    Generator (std::uint64_t seedToUse, const Options& optionsToUse)
+        : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, options (optionsToUse)
     {
         timeline.seed = seedToUse;
         const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -61,6 +110,13 @@ public:
         timeline.maxBlockSize = options.maxBlockSize;
         bpm = random.chance (0.3) ? 120.0 : std::round (random.uniform (40.0, 240.0) * 10.0) / 10.0;
         reportedBpm = bpm;
+        lastUsableBpm = bpm;
+        if (options.eighths && random.chance (0.2))
+        {
+            timeline.beatUnit = 8;
+            family ("eighths");
+        }
+        timeline.velocities = patternVelocities();
     }
 
     Timeline make()
@@ -70,10 +126,14 @@ public:
         // The first start: from zero, from a pre-roll before zero, or from anywhere.
         position = 0.0;
         if (options.preRoll && random.chance (0.3))
+        {
+            family ("preRoll");
             position = random.chance (0.5) ? -(double) random.integer (1, 120) : -random.uniform (0.01, 8.0);
+        }
         else if (random.chance (0.3))
-            position = random.chance (0.5) ? (double) random.integer (0, 64) : random.uniform (0.0, 64.0);
-        note ("start at " + number (position) + ", " + number (bpm) + " bpm, " + number (timeline.sampleRate) + " Hz");
+            position = startPosition (0.0, 64.0);
+        note ("start at " + number (position) + ", " + number (bpm) + " bpm, " + number (timeline.sampleRate) + " Hz"
+              + (timeline.beatUnit == 8 ? ", counting eighths" : ""));
         stoppedBlocks (random.integer (0, 2));
         startHost();
 
@@ -81,67 +141,91 @@ public:
             episode();
 
         wobble = 0.0;
+        rounding = 0.0;
+        settle();
         stoppedBlocks (2);
-        finishNotes();
+        finish();
         return std::move (timeline);
     }
 
 private:
     enum class Kind
     {
-        plain, wobble, rounding, staleRamp, tempoStep, absurd, smallMove, jump, loop, bypass, stop,
-        stopStartSameSample, missingPositions
+        plain, wobble, rounding, staleRamp, tempoStep, absurd, move, jump, loop, bypass, stop,
+        stopStartSameSample, missingPositions, rateRatio, startOnLoopEnd, reactivate
     };
 
     Random random;
     Options options;
     Timeline timeline;
 
+    // The host's truth.
     std::int64_t sample = 0;
     double position = 0.0;    // the host's true position at `sample`
-    double bpm = 120.0;       // its true tempo
+    double bpm = 120.0;       // its true tempo, in quarter notes
+    // What it reports.
     double reportedBpm = 120.0;
     std::optional<double> damagedBpm; // given instead of reportedBpm for one block
-    double lastUsableBpm = 120.0;     // what a plug-in refusing damaged tempos runs at
     double wobble = 0.0;              // beats the positions may be off the truth
     double rounding = 0.0;            // positions rounded to this many beats (0: not)
-    bool positionsMissing = false;
+    bool roundUp = false;             // ... up rather than to the nearest
+    bool positionsMissing = false;    // only where the transport changes
+    bool positionsOnDrift = false;    // only where the host's own prediction is off by Ardour's resend error
+    bool forcePosition = false;       // this block gives a position whatever the rest says
     bool looping = false;
     bool loopPointsGiven = false;
-    bool splitAtWrap = false;
-    bool wrapAtEnd = false; // this block ends where the loop wraps
-    bool moved = false;     // the host's position moved other than by playing on
-    double reportError = 0.0; // how far the last position given was off the truth
-    double lastEnd = -std::numeric_limits<double>::infinity(); // where the last block ended
-    double lastOwnSlack = 0.0;
-    double playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
-    double firstGridOfRun = 0.0;
-    double runStartPosition = 0.0;
-    // The run as a plug-in counts its blocks: the position its first block gave, and how many
-    // blocks it has had (none: no run, after a stop, a bypass or a runaway block).
-    std::optional<double> runFirstPpq;
-    int runBlocks = 0;
-    bool transportStartPending = true; // the start to come is the transport's (or a bypass's end)
-    bool runFromTransportStart = false;
-    bool runStartsNextBlock = false; // a split wrap with loop points: the next block starts a run
-    int lastBlockSize = 0;
-    double lastAssumedRate = 0.0;
     LoopPoints loop;
+    // A ramp of the truth's tempo, by position.
+    bool ramping = false;
+    double rampFrom = 0.0, rampTo = 0.0, rampStart = 0.0, rampBeats = 1.0;
+    std::optional<Piece::Kind> pendingBreak { Piece::start }; // the next playing block begins with it
+    std::optional<double> pendingWrapOver; // the next block starts a loop's pass (the wrap fell this far before it)
+    bool splitHere = false;                // this block ends on a loop's wrap
+    bool pendingReactivation = false;
+    // The host's own prediction (Ardour's LV2 side): where its last position given runs on to.
+    double hostGivenPos = 0.0;
+    std::int64_t hostGivenSample = 0;
+    double hostGivenBpm = 120.0;
+    double lastUsableBpm = 120.0;
+    double runStartPosition = std::numeric_limits<double>::quiet_NaN(); // where the run's start block was
+    int runBlocks = 0;
+
+    // The best a plug-in can know: the positions the host gave in the run, the last usable tempo.
+    struct Given
+    {
+        double sample = 0.0;
+        double pos = 0.0;
+        double bpm = 0.0; // the tempo the host gave with it
+    };
+    double truthStepSample = -1.0e18; // where the truth's tempo last stepped
+    std::deque<Given> given; // from the oldest the host gave with the same tempo, a second back at most
+    double tempoChangeSample = -1.0e18;  // where the tempo the host gives last changed
+    std::optional<double> rateBeforeChange; // the rate its positions moved at over the second before
+    double bpmBeforeChange = 120.0;         // and the tempo it gave then
+
+    void give (const Given& g)
+    {
+        if (!given.empty() && given.back().bpm != g.bpm)
+        {
+            tempoChangeSample = g.sample;
+            bpmBeforeChange = given.back().bpm;
+            rateBeforeChange.reset();
+            if (given.back().sample - given.front().sample >= timeline.sampleRate)
+                rateBeforeChange = (given.back().pos - given.front().pos) / (given.back().sample - given.front().sample);
+            given.clear();
+        }
+        given.push_back (g);
+        while (given.size() >= 2 && given[1].sample <= g.sample - timeline.sampleRate)
+            given.pop_front();
+    }
 
     // The oracle.
-    bool running = false;   // the plug-in's sequencer plays
-    bool startPending = true;
-    double nextGrid = 0.0;  // the next grid point to play
-    double lastSlack = 0.0; // beats the last block's tempo misplaced its positions by
-    double endCap = std::numeric_limits<double>::infinity(); // the host wraps here (a split block's end)
-    /** What a recent block's reports or tempo may misplace notes by, up to which position. */
-    struct Slack
-    {
-        double until = 0.0;   // the host's position up to which it holds
-        double beats = 0.0;   // how far ahead of or behind the host a plug-in may be
-        double minRate = 0.0; // the slowest rate (beats per sample) of the host since
-    };
-    std::vector<Slack> slacks;
+    int run = -1;
+    bool runActive = false;
+    double runBeat = 0.0;  // the whole beat the run's pattern started on
+    double nextGrid = 0.0; // the next sixteenth to play
+    std::vector<BlockError> errors;
+    std::vector<PendingNote> pending;
 
     static std::string number (double value)
     {
@@ -151,27 +235,47 @@ private:
         return out.str();
     }
 
-    void note (const std::string& line)
+    void note (const std::string& line) { timeline.story += "@" + std::to_string (sample) + " " + line + "\n"; }
+
+    void family (const std::string& name)
     {
-        timeline.story += "@" + std::to_string (sample) + " " + line + "\n";
+        if (std::find (timeline.families.begin(), timeline.families.end(), name) == timeline.families.end())
+            timeline.families.push_back (name);
     }
 
-    double rate() const { return bpm / 60.0 / timeline.sampleRate; }
+    double rateOf (double quarterBpm) const { return quarterBpm / 60.0 / timeline.sampleRate; }
+    double rate() const { return rateOf (bpm); }
 
-    int blockSize (int largest = 8192)
+    /** A start position in [a, b): a whole beat, off the beat anywhere, or just off one (a few
+        hundredths of a beat after it, beyond the finest timing). */
+    double startPosition (double a, double b)
+    {
+        const double whole = std::floor (random.uniform (a, b));
+        const int kind = random.integer (0, 2);
+        if (kind == 0)
+            return whole;
+        if (kind == 1)
+            return whole + random.uniform (0.01, 0.99);
+        return whole + random.sign() * random.uniform (0.003, 0.02);
+    }
+
+    int blockSize (int largest = 8192, int smallest = 1)
     {
         const int hi = std::max (options.minBlockSize, std::min (options.maxBlockSize, largest));
-        const double lg = random.uniform (std::log ((double) options.minBlockSize), std::log ((double) hi + 1.0));
-        return std::clamp ((int) std::exp (lg), options.minBlockSize, hi);
+        const int lo = std::clamp (smallest, options.minBlockSize, hi);
+        const double lg = random.uniform (std::log ((double) lo), std::log ((double) hi + 1.0));
+        return std::clamp ((int) std::exp (lg), lo, hi);
     }
 
-    /** The largest block whose samples a tempo off by `offBy` (beats per sample) misplaces by
-        no more than a tenth of a beat: a mistake of the host's tempo stays a small move. */
-    int blockSizeForSlack (double offBy)
+    /** The samples from `position` to a later position, a whole number where it is one but for
+        the rounding of the arithmetic. */
+    double samplesTo (double later) const
     {
-        const double limit = offBy > 0.0 ? 0.08 / offBy : 8192.0;
-        return blockSize ((int) std::clamp (limit, 1.0, 8192.0));
+        const double samples = (later - position) / rate();
+        return std::abs (samples - std::round (samples)) < 1.0e-6 ? std::round (samples) : samples;
     }
+
+    int largeBlock() { return std::min (options.maxBlockSize, random.integer (4096, 8192)); }
 
     double reported (double truePosition)
     {
@@ -179,282 +283,323 @@ private:
         if (wobble > 0.0)
             p += random.uniform (-wobble, wobble);
         if (rounding > 0.0)
-            p = std::round (p / rounding) * rounding;
+            p = (roundUp ? std::ceil (p / rounding - 1.0e-9) : std::round (p / rounding)) * rounding;
         return p;
     }
 
-    void expect (double beat, double atSample, double toleranceBeats, double beatsPerSample, bool optional = false)
+    // ---------------------------------------------------------------------------------------
+    // Blocks and the truth in them.
+
+    /** Adds a block the plug-in is not playing in (stopped, bypassed, deactivated). */
+    void silentBlock (HostBlock block)
     {
-        ExpectedNote e;
-        e.beat = beat;
-        e.sample = atSample;
-        e.toleranceSamples = toleranceBeats / beatsPerSample + 1.5;
-        e.optional = optional;
-        timeline.expected.push_back (e);
+        timeline.blocks.push_back (block);
+        errors.push_back ({});
+        sample += block.numSamples;
     }
 
-    void unjudged (std::int64_t from, std::int64_t to)
+    /** Adds a playing block with the truth's pieces in it: the host's error, the sixteenths. */
+    void playedBlock (const HostBlock& block, const std::vector<Piece>& pieces)
     {
-        if (to > from)
-            timeline.unjudged.push_back ({ from, to });
-    }
+        const std::size_t index = timeline.blocks.size();
+        timeline.blocks.push_back (block);
+        BlockError error;
+        const double s0 = (double) block.firstSample;
 
-    /** Grid points of a stretch of the truth: from `from` (samples into the block) for `count`
-        samples at `pos` and `r`. */
-    void playStretch (std::int64_t blockStart, double from, double count, double pos, double r, double tolerance)
-    {
-        // Up to the stretch's last whole sample: a grid point after it comes at the next one.
-        const double lastSample = std::ceil (from + count) - 1.0;
-        const double end = std::min (pos + (lastSample - from) * r + 1.0e-9, endCap);
-        for (int guard = 0; nextGrid <= end && nextGrid < endCap && guard < 100000; ++guard)
+        // The host's error: the truth against the best guess from what it said.
+        const double tempoRate = rateOf (lastUsableBpm);
+        std::optional<Given> anchor = given.empty() ? std::nullopt : std::optional<Given> (given.back());
+        double worstTempo = 0.0, worstMeasured = 0.0, worstKept = 0.0;
+        bool measuredUsable = true;
+        for (const auto& piece : pieces)
         {
-            const double at = nextGrid <= pos ? blockStart + std::ceil (from) // skipped over: late, at once
-                                              : blockStart + from + (nextGrid - pos) / r;
-            // Played early already, before the host went back a little, perhaps.
-            expect (nextGrid, at, tolerance, r, nextGrid < playedBeforeMoveBack);
-            nextGrid += step;
+            if (piece.kind == Piece::start)
+            {
+                given.clear();
+                anchor.reset();
+            }
+            const double pieceStart = s0 + piece.from;
+            if (piece.from <= 0.0 && block.ppq.has_value() && std::isfinite (*block.ppq))
+            {
+                give ({ s0, *block.ppq, lastUsableBpm });
+                anchor = given.back();
+            }
+            else if (piece.kind == Piece::start)
+            {
+                // A wrap at its loop points: the plug-in knows where the loop starts.
+                give ({ pieceStart, piece.pos, lastUsableBpm });
+                anchor = given.back();
+            }
+            if (!anchor.has_value())
+            {
+                anchor = Given { pieceStart, piece.pos, lastUsableBpm };
+                give (*anchor);
+            }
+            std::optional<double> measuredRate, secondOldRate;
+            if (!given.empty() && given.front().bpm == lastUsableBpm && given.front().sample <= anchor->sample - timeline.sampleRate)
+            {
+                measuredRate = (anchor->pos - given.front().pos) / (anchor->sample - given.front().sample);
+                // Through a ramp a plug-in's measure of the rate is up to a second old.
+                if (ramping)
+                    secondOldRate = rateOf (truthBpmAt (given.front().pos));
+            }
+            const double checkpoints[] = { std::max (pieceStart, s0), s0 + piece.from + piece.count };
+            for (const double at : checkpoints)
+            {
+                const double truth = piece.pos + (at - pieceStart) * piece.rate;
+                worstTempo = std::max (worstTempo, std::abs (truth - (anchor->pos + (at - anchor->sample) * tempoRate)));
+                if (measuredRate.has_value())
+                    worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *measuredRate)));
+                if (secondOldRate.has_value())
+                    worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *secondOldRate)));
+                else
+                    measuredUsable = false;
+                if (rateBeforeChange.has_value())
+                {
+                    // Kept, or kept in its ratio to the tempo given.
+                    const double kept = *rateBeforeChange, ratio = kept / rateOf (bpmBeforeChange) * tempoRate;
+                    worstKept = std::max ({ worstKept, std::abs (truth - (anchor->pos + (at - anchor->sample) * kept)),
+                                            std::abs (truth - (anchor->pos + (at - anchor->sample) * ratio)) });
+                }
+            }
         }
-        // A grid point a hair beyond a split block's end, where the host wraps: a plug-in
-        // may take the last sample's position as on it (the rounding of a phase).
-        if (endCap < std::numeric_limits<double>::infinity() && nextGrid == endCap
-            && pos + (std::ceil (count) - 1.0) * r >= endCap - 1.0e-5)
-            expect (nextGrid, blockStart + from + std::ceil (count) - 1.0, tolerance, r, true);
+        // A second after a step of its tempo, or after its rate starts to move away from the
+        // tempo it gives (a ramp's start), a plug-in may still take the host's new rate for a
+        // wobble, or its old one for the new: either guess. Else the better one.
+        // A second after the tempo it gives changed, the plug-in may take the new tempo, or keep
+        // the rate the host's positions moved at, or that rate's ratio to the tempo: any.
+        if (!measuredUsable)
+            error.beats = worstTempo;
+        else if (s0 - truthStepSample < timeline.sampleRate)
+            error.beats = std::max (worstTempo, worstMeasured);
+        else
+            error.beats = std::min (worstTempo, worstMeasured);
+        if (s0 - tempoChangeSample < timeline.sampleRate && rateBeforeChange.has_value())
+            error.beats = std::max ({ error.beats, worstTempo, worstKept });
+
+        // The sixteenths the truth reaches.
+        for (const auto& piece : pieces)
+        {
+            if (piece.kind == Piece::start || !runActive)
+            {
+                ++run;
+                runActive = true;
+                runBeat = firstBeatFrom (piece.pos);
+                nextGrid = runBeat;
+            }
+            const double pieceStart = s0 + piece.from;
+            const double firstSample = std::ceil (pieceStart);
+            const double lastSample = std::ceil (pieceStart + piece.count) - 1.0;
+            if (lastSample < firstSample)
+                continue;
+            const double reach = piece.pos + (lastSample - pieceStart) * piece.rate + 1.0e-9;
+            const double low = piece.pos + (firstSample - pieceStart) * piece.rate;
+            const double high = piece.pos + (lastSample + 1.0 - pieceStart) * piece.rate;
+            if (error.reaches.empty() || error.reaches.back().run != run)
+                error.reaches.push_back ({ run, low, high });
+            else
+                error.reaches.back().high = high;
+            const double noteRate = piece.rate > 0.0 ? piece.rate : rateOf (lastUsableBpm);
+            for (int guard = 0; nextGrid <= reach && guard < 100000; ++guard)
+            {
+                double at;
+                if (nextGrid < piece.pos && piece.kind == Piece::nudge)
+                    at = firstSample; // gone over by the move: at once
+                else if (piece.rate > 0.0)
+                    at = pieceStart + (nextGrid - piece.pos) / piece.rate;
+                else
+                    at = firstSample;
+                PendingNote p;
+                p.note.beat = nextGrid;
+                p.note.sample = at;
+                p.note.step = (int) (std::llround ((nextGrid - runBeat) / sixteenth) % patternSteps);
+                p.note.run = run;
+                p.block = index;
+                p.rate = noteRate;
+                p.tempoRate = rateOf (lastUsableBpm);
+                pending.push_back (p);
+                nextGrid += sixteenth;
+            }
+        }
+        errors.push_back (error);
+        sample += block.numSamples;
     }
 
-    void start (double at)
+    /** The truth's rate at a position (a ramp moves with the position). */
+    double truthBpmAt (double pos) const
     {
-        playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
-        nextGrid = startBeat (at);
-        firstGridOfRun = nextGrid;
-        runStartPosition = at;
-        running = true;
-        startPending = false;
+        if (!ramping)
+            return bpm;
+        return rampFrom + (rampTo - rampFrom) * std::clamp ((pos - rampStart) / rampBeats, 0.0, 1.0);
     }
 
-    /** One block of the host playing at the true tempo (with a tempo change at `changeAt`
-        samples to `newBpm` when changeAt > 0). */
-    void playingBlock (int n, int changeAt = 0, double newBpm = 0.0, bool repeatStart = false)
+    /** What the host gives for a block of the running transport starting at the truth's
+        position (the breaks give their exact position). */
+    HostBlock reportBlock (int n, bool breakHere)
     {
         HostBlock block;
         block.firstSample = sample;
         block.numSamples = n;
         block.isPlaying = true;
-        bool startsHere = startPending;
-        // A host that gives no position in every block gives one where its transport changes.
-        if (!positionsMissing || startsHere || moved)
+        bool give = breakHere || forcePosition || !positionsMissing;
+        if (positionsOnDrift && !breakHere && !forcePosition)
         {
-            block.ppq = startsHere ? position : reported (position);
-            reportError = std::abs (*block.ppq - position);
+            const double prediction = hostGivenPos + (double) (sample - hostGivenSample) * rateOf (hostGivenBpm);
+            give = std::abs (prediction - position) > ardourResend;
         }
-        moved = false;
+        if (give)
+        {
+            block.ppq = breakHere ? position : reported (position);
+            hostGivenPos = position;
+            hostGivenSample = sample;
+        }
+        forcePosition = false;
         block.bpm = damagedBpm.has_value() ? damagedBpm : std::optional<double> (reportedBpm);
-
-        // A host that gives the position its transport started at again, in the run's second
-        // block, has not moved (the rules: a host repeating its start position): no start. What a
-        // plug-in counted into the last block is not played again; it plays on from the first
-        // grid point beyond it. After a jump or a wrap the same position again is the host there
-        // again (a wrap without loop points one block long): a start, played anew.
-        if (startsHere && runBlocks == 1 && runFromTransportStart && runFirstPpq.has_value() && block.ppq.has_value()
-            && *block.ppq == *runFirstPpq)
-        {
-            note ("the run's start position again in its second block: no start");
-            startsHere = false;
-            startPending = false;
-            running = true;
-            const double counted = *runFirstPpq + (lastBlockSize - 1) * lastAssumedRate;
-            nextGrid = std::max (nextGrid, std::floor (counted / step) * step + step);
-        }
-        if (startsHere || runStartsNextBlock)
-        {
-            runFirstPpq = block.ppq;
-            runBlocks = 0;
-            runFromTransportStart = startsHere && transportStartPending;
-            runStartsNextBlock = false;
-        }
-        if (startsHere)
-            transportStartPending = false;
-        ++runBlocks;
-        lastBlockSize = n;
-
+        if (!damagedBpm.has_value())
+            hostGivenBpm = reportedBpm;
+        damagedBpm.reset();
         if (usableTempo (block.bpm) > 0.0)
             lastUsableBpm = *block.bpm;
         block.isLooping = looping && loopPointsGiven;
         if (block.isLooping)
             block.loopPoints = loop;
-        damagedBpm.reset();
+        return block;
+    }
 
-        const double r0 = rate();
-        const double assumed = lastUsableBpm / 60.0 / timeline.sampleRate;
-        lastAssumedRate = assumed;
-        const double r1 = changeAt > 0 ? newBpm / 60.0 / timeline.sampleRate : r0;
-        const double trueAdvance = changeAt > 0 ? changeAt * r0 + (n - changeAt) * r1 : n * r0;
-        const double slack = std::abs (trueAdvance - n * assumed);
-        // A tempo that misplaces the block's positions moves its notes by up to that much, also
-        // the notes the plug-in plays early, in an earlier block, of a grid point beyond it.
-        if (startsHere)
-            slacks.clear();
-        // So does a wobble: a plug-in a wobble ahead plays a grid point beyond the block in it.
-        // (Carried in samples at the slowest rate the host has moved at since: the host takes
-        // that long to reach the note.) Without a position the count carries the last one's
-        // error on.
-        const double ownSlack = wobble + rounding / 2.0 + slack + (block.ppq ? 0.0 : reportError);
-        const double slowest = std::min ({ r0, r1, assumed });
-        double carriedSamples = lastSlack / slowest;
-        for (auto& entry : slacks)
+    /** One block of the host playing. A tempo step of the truth at `changeAt` samples to
+        `newBpm` when changeAt > 0; a host standing still through it when `standStill`. */
+    void playingBlock (int n, int changeAt = 0, double newBpm = 0.0, bool standStill = false)
+    {
+        if (pendingReactivation)
         {
-            entry.minRate = std::min ({ entry.minRate, r0, r1 });
-            if (entry.until >= position)
-                carriedSamples = std::max (carriedSamples, entry.beats / entry.minRate + 2.0);
+            pendingReactivation = false;
+            pendingBreak = Piece::start;
         }
-        const double tolerance = gridTolerance + std::max (ownSlack, carriedSamples * std::max (r0, r1));
-        slacks.push_back ({ position + trueAdvance + ownSlack, ownSlack, slowest });
-        if (slacks.size() > 64)
-            slacks.erase (slacks.begin());
-
-        if (startsHere)
+        const std::optional<double> wrapOver = pendingWrapOver;
+        pendingWrapOver.reset();
+        if (wrapOver.has_value())
         {
-            endOfRun();
-            start (position);
-            if (repeatStart)
-            {
-                // The host gives this position again in the next block: what a plug-in counts
-                // into this block belongs to either block, once.
-                for (; nextGrid < position + n * r0; nextGrid += step)
-                {
-                    expect (nextGrid, (double) (sample + n) + (nextGrid - position) / r0, tolerance, r0, false);
-                    timeline.expected.back().toleranceSamples += n;
-                }
-            }
+            family ("splitLoops");
+            pendingBreak = Piece::start;
         }
-
-        if (repeatStart)
+        const bool breakHere = pendingBreak.has_value();
+        const Piece::Kind firstKind = pendingBreak.value_or (Piece::goesOn);
+        if (firstKind == Piece::start && !wrapOver.has_value())
         {
-            // The host stands still through this block, and gives its position again in the next:
-            // a plug-in's count runs ahead of it by the block.
-            moved = true;
-            slacks.push_back ({ position + n * r0, n * r0, r0 });
-            lastSlack = 0.0;
-            timeline.blocks.push_back (block);
-            sample += n;
-            startPending = false;
-            return;
+            // A break a hair after a whole beat (a bypass ending there, a locate landing there)
+            // could as well have the pattern start on that beat as on the next: the host moves on
+            // a little more, beyond the finest timing.
+            const double past = position - std::floor (position);
+            if (past > 0.0 && past < 0.003)
+                position += 0.003;
         }
-
-        // The wrap of a loop inside this block.
-        double wrapAt = -1.0;
-        if (looping && !wrapAtEnd && position < loop.end && position + trueAdvance >= loop.end - wrapRounding && changeAt == 0)
-            wrapAt = (loop.end - wrapRounding - position) / r0; // a position this close to the end is on it
-
-        if (wrapAt >= 0.0)
+        if (firstKind == Piece::start)
         {
-            playStretch (sample, 0.0, wrapAt, position, r0, tolerance);
-            // A grid point in the wrap's own sample: the plug-in may take the wrap first.
-            for (auto e = timeline.expected.rbegin(); e != timeline.expected.rend() && e->sample > sample + wrapAt - 1.0; ++e)
-                e->optional = true;
-            const double after = position + n * r0 - (loop.end - loop.start);
-            if (loopPointsGiven)
+            runStartPosition = position;
+            runBlocks = 0;
+        }
+        ++runBlocks;
+        pendingBreak.reset();
+        if (looping && loopPointsGiven && !splitHere && !ramping && changeAt == 0 && !standStill && position < loop.end
+            && position + n * rate() >= loop.end)
+        {
+            // A wrap inside the block: not a hair after a sample (that sample a hair before the
+            // loop's end, which no plug-in can tell from on it); the host a tenth of a sample on.
+            const double wrapAt = samplesTo (loop.end);
+            const double past = wrapAt - std::floor (wrapAt);
+            if (past < 0.05)
+                position += (past + 0.05) * rate();
+        }
+        auto block = reportBlock (n, breakHere);
+
+        std::vector<Piece> pieces;
+        const auto add = [&] (double from, double count, double pos, double r, Piece::Kind kind)
+        { pieces.push_back ({ from, count, pos, r, kind }); };
+
+        // A wrap at the end of the last cycle: it fell a fraction of a sample before this block.
+        const double from = wrapOver.has_value() ? -*wrapOver / rate() : 0.0;
+        const double at = wrapOver.has_value() ? loop.start : position;
+
+        if (standStill)
+        {
+            add (0.0, n, position, 0.0, firstKind);
+            truthStepSample = (double) (sample + n);
+        }
+        else if (looping && loopPointsGiven && !splitHere && position < loop.end && position + n * rate() >= loop.end && !ramping && changeAt == 0)
+        {
+            // The wrap inside the block, at its loop points: the loop's start at the fractional
+            // sample where the truth reaches the loop's end.
+            const double wrapAt = samplesTo (loop.end);
+            add (0.0, wrapAt, position, rate(), firstKind);
+            add (wrapAt, n - wrapAt, loop.start, rate(), Piece::start);
+            position = loop.start + (n - wrapAt) * rate();
+        }
+        else if (ramping)
+        {
+            // A ramp: the truth's tempo follows the position, in stretches of 64 samples.
+            double at = 0.0;
+            Piece::Kind kind = firstKind;
+            while (at < n)
             {
-                start (loop.start);
-                playStretch (sample, wrapAt, n - wrapAt, loop.start, r0, tolerance);
+                const double count = std::min (64.0, n - at);
+                bpm = truthBpmAt (position);
+                add (at, count, position, rate(), kind);
+                kind = Piece::goesOn;
+                position += count * rate();
+                at += count;
             }
-            else
-            {
-                // A grid point a rounding beyond the last whole sample before the wrap (the loop's
-                // end on the grid, say): a plug-in may take that sample's position as on it (a start
-                // released a rounding below its beat), before it can know of the wrap.
-                const double lastSample = std::ceil (wrapAt) - 1.0;
-                if (running && lastSample >= 0.0 && nextGrid <= position + lastSample * r0 + 1.0e-5)
-                    expect (nextGrid, (double) sample + lastSample, tolerance, r0, true);
-                // Nothing tells the plug-in of the wrap before the next block.
-                unjudged (sample + (std::int64_t) std::ceil (wrapAt), sample + n);
-                running = false;
-                startPending = true;
-            }
-            position = after;
-            moved = true;
+            bpm = truthBpmAt (position);
+        }
+        else if (changeAt > 0)
+        {
+            add (0.0, changeAt, position, rate(), firstKind);
+            position += changeAt * rate();
+            bpm = newBpm;
+            truthStepSample = (double) (sample + changeAt);
+            add (changeAt, n - changeAt, position, rate(), Piece::goesOn);
+            position += (n - changeAt) * rate();
         }
         else
         {
-            if (changeAt > 0)
-            {
-                playStretch (sample, 0.0, changeAt, position, r0, tolerance);
-                playStretch (sample, changeAt, n - changeAt, position + changeAt * r0, r1, tolerance);
-                bpm = newBpm;
-            }
-            else
-            {
-                playStretch (sample, 0.0, n, position, r0, tolerance);
-            }
-            position += trueAdvance;
+            add (from, n - from, at, rate(), firstKind);
+            position += n * rate();
         }
-
-        // A tempo that runs ahead may play a grid point the host then never reaches (it stops or
-        // jumps first): such a note may come, in this block.
-        if (running && ownSlack > 0.0 && wrapAt < 0.0)
-            for (double g = nextGrid; g <= position + ownSlack; g += step)
-                expect (g, (double) (block.firstSample + n) - 1.0, tolerance + ownSlack, std::min (r0, r1), true);
-
-        lastSlack = slack;
-        lastEnd = wrapAt < 0.0 ? position : -std::numeric_limits<double>::infinity();
-        lastOwnSlack = ownSlack + std::max (r0, r1); // and a grid point after the block's last sample
-        timeline.blocks.push_back (block);
-        sample += n;
+        playedBlock (block, pieces);
     }
 
-    /** A wobble that begins now may misplace the grid points the host just passed as well: the
-        plug-in, behind by the last block's wobble, may reach them only in the next blocks. */
-    void widenRecentNotes (double beats)
+    void stoppedBlocks (int count, bool bypassed = false, bool deactivated = false)
     {
-        const double r = rate();
-        for (auto e = timeline.expected.rbegin(); e != timeline.expected.rend() && e->sample >= (double) sample - 2.0 * beats / r - e->toleranceSamples; ++e)
-            e->toleranceSamples = std::max (e->toleranceSamples, (beats + lastOwnSlack + gridTolerance) / r + 1.5);
-    }
-
-    /** The run ends (a stop, a bypass, a jump): a grid point the host passed just before, within
-        what its reports or its tempo may misplace, may not have been reached by the plug-in. */
-    void endOfRun()
-    {
-        for (auto& e : timeline.expected)
-            if ((e.beat >= lastEnd - lastOwnSlack && e.beat < lastEnd && e.sample >= (double) sample - 2.0 * e.toleranceSamples)
-                || e.sample > (double) sample - 1.0)
-                e.optional = true;
-        lastEnd = -std::numeric_limits<double>::infinity();
-    }
-
-    void stoppedBlocks (int count, bool bypassed = false)
-    {
-        endOfRun();
-        runFirstPpq.reset();
-        transportStartPending = true;
+        runActive = false;
         for (int i = 0; i < count; ++i)
         {
             HostBlock block;
             block.firstSample = sample;
-            block.numSamples = blockSize();
+            block.numSamples = deactivated ? blockSize (8192, 64) : blockSize();
             block.bypassed = bypassed;
-            block.isPlaying = bypassed;
+            block.deactivated = deactivated;
+            block.isPlaying = bypassed || deactivated;
             block.bpm = reportedBpm;
             block.ppq = bypassed ? reported (position) : position;
-            timeline.blocks.push_back (block);
-            sample += block.numSamples;
-            if (bypassed)
-                position += block.numSamples * rate();
+            const int n = block.numSamples;
+            silentBlock (block);
+            if (bypassed || deactivated)
+                position += n * rate();
         }
-        running = false;
-        startPending = true;
-        lastSlack = 0.0;
+        pendingBreak = Piece::start;
+        given.clear();
     }
 
     void startHost()
     {
-        startPending = true;
-        const bool repeat = options.repeatedStart && random.chance (0.25);
-        if (repeat)
+        pendingBreak = Piece::start;
+        if (options.repeatedStart && random.chance (0.25))
         {
-            // A first block short enough that its count stays below a step.
+            family ("repeatedStart");
+            // The host stands still through its first block and gives its position again.
             const int n = std::max (1, std::min (blockSize(), (int) (0.2 / rate())));
             playingBlock (n, 0, 0.0, true);
-            playingBlock (blockSize()); // gives the same position again
+            forcePosition = true;
+            playingBlock (blockSize());
         }
     }
 
@@ -465,36 +610,72 @@ private:
             playingBlock (blockSize (largest));
     }
 
+    /** A block that gives a position at the given tempo, exactly: what a move is measured from,
+        and where a run ends (a plug-in a wobble behind or ahead of the host in the run's last
+        block could not know whether the sixteenth at the end is reached). */
+    void settle()
+    {
+        if (pendingBreak.has_value())
+            playingBlock (blockSize());
+        // Beyond what the last positions may have been off by, or what a plug-in counting at the
+        // tempo given may have run ahead in one of the last blocks (a host moving at another rate): a
+        // plug-in ahead by that has played what the host reaches in these blocks. The last one exact.
+        double ranAhead = 0.0;
+        for (std::size_t i = timeline.blocks.size(), n = 0; i-- > 0 && n < 8; ++n)
+        {
+            const auto& b = timeline.blocks[i];
+            const double given = usableTempo (b.bpm);
+            ranAhead = std::max (ranAhead, b.numSamples * rateOf (given > 0.0 ? given : lastUsableBpm));
+        }
+        const double until = position + std::max (0.05, ranAhead);
+        do
+        {
+            forcePosition = true;
+            playingBlock (blockSize());
+        } while (position < until);
+        clearOfASixteenth();
+    }
+
+    /** A run does not end, nor move, a hair after a sixteenth (within the finest timing and the
+        host's rounding): a plug-in that sees the sixteenth within the host's rounding of the
+        block's end cannot place it before the host's next position, and after the break there
+        is none to tell whether the host reached it (nor, without loop points, whether it went
+        back to a loop's start just before it). */
+    void clearOfASixteenth()
+    {
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding; ++guard)
+        {
+            forcePosition = true;
+            playingBlock (std::max (1, std::min (blockSize(), (int) (0.01 / rate()))));
+        }
+    }
+
+    // ---------------------------------------------------------------------------------------
+
     void episode()
     {
         std::vector<Kind> kinds { Kind::plain };
-        if (options.wobble)
-            kinds.insert (kinds.end(), { Kind::wobble, Kind::rounding });
-        if (options.staleRamps)
-            kinds.push_back (Kind::staleRamp);
-        if (options.tempoSteps)
-            kinds.push_back (Kind::tempoStep);
-        if (options.absurdValues)
-            kinds.push_back (Kind::absurd);
-        if (options.jumps)
-            kinds.insert (kinds.end(), { Kind::smallMove, Kind::jump, Kind::jump });
-        if (options.loops)
-            kinds.insert (kinds.end(), { Kind::loop, Kind::loop });
-        if (options.bypass)
-            kinds.push_back (Kind::bypass);
-        if (options.stops)
-            kinds.insert (kinds.end(), { Kind::stop, Kind::stopStartSameSample });
-        if (options.missingPositions)
-            kinds.push_back (Kind::missingPositions);
+        const auto offer = [&kinds] (bool on, std::initializer_list<Kind> these)
+        {
+            if (on)
+                kinds.insert (kinds.end(), these);
+        };
+        offer (options.wobble, { Kind::wobble });
+        offer (options.rounding, { Kind::rounding });
+        offer (options.staleRamps || options.largeBlocks || options.positionsOnDrift || options.shortBlocks, { Kind::staleRamp, Kind::staleRamp });
+        offer (options.tempoSteps || options.lateTempo, { Kind::tempoStep });
+        offer (options.absurdValues, { Kind::absurd });
+        offer (options.moves, { Kind::move, Kind::move });
+        offer (options.jumps, { Kind::jump });
+        offer (options.loops, { Kind::loop, Kind::loop });
+        offer (options.bypass, { Kind::bypass });
+        offer (options.stops, { Kind::stop, Kind::stopStartSameSample });
+        offer (options.missingPositions, { Kind::missingPositions });
+        offer (options.rateRatios, { Kind::rateRatio });
+        offer (options.startOnLoopEnd, { Kind::startOnLoopEnd });
+        offer (options.reactivate, { Kind::reactivate });
 
         const Kind kind = kinds[(size_t) random.integer (0, (int) kinds.size() - 1)];
-
-        // A move of the host's position right where a start is due (after a wrap the plug-in
-        // learns of only in the next block) could undo what makes it one: a block first.
-        // So could one right after a wrap (a jump by the loop's length undoes it).
-        if ((startPending || moved) && (kind == Kind::smallMove || kind == Kind::jump || kind == Kind::loop))
-            playingBlock (blockSize());
-
         switch (kind)
         {
             case Kind::plain:
@@ -502,140 +683,50 @@ private:
                 break;
 
             case Kind::wobble:
-            {
-                // A host slaved to a clock: positions off by up to ±wobble; kept below a tenth of a
-                // beat and below the step, as a real host's.
+                // A host slaved to a clock: positions off by up to ±wobble.
+                family ("wobble");
                 wobble = random.uniform (0.001, 0.0156);
                 note ("wobble " + number (wobble));
-                widenRecentNotes (wobble);
                 playBeats (random.uniform (1.0, 4.0));
                 wobble = 0.0;
                 break;
-            }
 
             case Kind::rounding:
             {
-                const double roundings[] = { 1.0 / 96.0, 1.0 / 960.0, 1.0 / 1920.0 };
-                rounding = roundings[random.integer (0, 2)];
-                note ("rounding " + number (rounding));
-                widenRecentNotes (rounding / 2.0);
+                family ("rounding");
+                const double roundings[] = { 1.0 / 96.0, 1.0 / 960.0, ardourTick, ardourTick };
+                rounding = roundings[random.integer (0, 3)];
+                roundUp = random.chance (0.5);
+                note ("rounding " + number (rounding) + (roundUp ? " up" : ""));
                 playBeats (random.uniform (1.0, 4.0));
                 rounding = 0.0;
                 break;
             }
 
             case Kind::staleRamp:
-            {
-                // A ramp the host gives its first tempo for, block after block.
-                const double from = bpm, to = std::clamp (bpm * random.uniform (0.7, 1.4), 20.0, 400.0);
-                const double beats = random.uniform (2.0, 6.0);
-                note ("stale ramp " + number (from) + " -> " + number (to));
-                reportedBpm = from;
-                const double startPosition = position;
-                for (int guard = 0; position < startPosition + beats && guard < 20000; ++guard)
-                {
-                    bpm = from + (to - from) * std::clamp ((position - startPosition) / beats, 0.0, 1.0);
-                    playingBlock (blockSizeForSlack (std::abs (bpm - from) / 60.0 / timeline.sampleRate));
-                }
-                bpm = to;
-                reportedBpm = to;
-                playingBlock (blockSize());
+                staleRamp();
                 break;
-            }
 
             case Kind::tempoStep:
-            {
-                const double to = std::clamp (bpm * random.uniform (0.6, 1.6), 20.0, 400.0);
-                const double offBy = std::abs (to - bpm) / 60.0 / timeline.sampleRate;
-                const int n = std::max (2, blockSizeForSlack (offBy));
-                const int at = random.integer (1, n - 1);
-                note ("tempo step to " + number (to) + " at " + std::to_string (at) + " of " + std::to_string (n));
-                playingBlock (n, at, to);
-                reportedBpm = to;
-                playBeats (random.uniform (0.5, 2.0));
+                tempoStep();
                 break;
-            }
 
             case Kind::absurd:
-            {
-                const double damaged[] = { std::numeric_limits<double>::quiet_NaN(),
-                                           std::numeric_limits<double>::infinity(),
-                                           -std::numeric_limits<double>::infinity(), 0.0, -120.0, 1.0e9, 1.0e300 };
-                if (random.chance (0.5))
-                {
-                    // The host's report is damaged; the host plays on at its tempo.
-                    damagedBpm = damaged[random.integer (0, 6)];
-                    note ("damaged tempo " + number (*damagedBpm));
-                    // (Before any usable tempo a plug-in runs at its own: the block short
-                    // enough that this stays a small move.)
-                    playingBlock (blockSizeForSlack (std::abs (bpm - lastUsableBpm) / 60.0 / timeline.sampleRate));
-                }
-                else
-                {
-                    // The host really runs away for one block, then comes back.
-                    const double runaway[] = { 1.0e4, 1.0e5, 1.0e6, 1.0e9 };
-                    const double fast = runaway[random.integer (0, 3)];
-                    // Long enough for the host to run off by more than a step: a jump.
-                    const double offPerSample = (fast - lastUsableBpm) / 60.0 / timeline.sampleRate;
-                    const int n = std::max (blockSize (4096), (int) std::ceil (0.5 / offPerSample));
-                    note ("runaway tempo " + number (fast) + " for " + std::to_string (n));
-                    endOfRun();
-                    HostBlock block;
-                    block.firstSample = sample;
-                    block.numSamples = n;
-                    block.isPlaying = true;
-                    block.ppq = position;
-                    block.bpm = fast;
-                    timeline.blocks.push_back (block);
-                    unjudged (sample, sample + n);
-                    runFirstPpq.reset();
-                    position += n * fast / 60.0 / timeline.sampleRate;
-                    sample += n;
-                    running = false;
-                    startPending = true;
-                    lastSlack = 0.0;
-                    playBeats (random.uniform (1.0, 3.0));
-                }
+                absurd();
                 break;
-            }
 
-            case Kind::smallMove:
-            {
-                // Less than a step either way: no start.
-                const double by = random.sign() * random.uniform (0.02, 0.1);
-                note ("small move " + number (by));
-                position += by;
-                moved = true;
-                // What the blocks before may have misplaced still holds for what is played now;
-                // going back, what they may have played early is not played again.
-                double ahead = 0.0;
-                for (auto& entry : slacks)
-                {
-                    entry.until += std::max (0.0, by);
-                    ahead = std::max (ahead, entry.beats);
-                }
-                if (by < 0.0)
-                {
-                    // Grid points just before where the host was may not have been reached by
-                    // the plug-in, those just after may have been reached early: each comes once,
-                    // before the move or when the host reaches it again.
-                    const double was = position - by;
-                    playedBeforeMoveBack = was + std::max (ahead, lastOwnSlack);
-                    for (auto& e : timeline.expected)
-                        if (e.beat >= was - lastOwnSlack && e.sample >= (double) sample - 2.0 * e.toleranceSamples)
-                            e.optional = true;
-                    nextGrid = std::min (nextGrid, std::max (firstGridOfRun, std::ceil ((was - lastOwnSlack) / step) * step));
-                }
-                playBeats (random.uniform (0.5, 2.0));
+            case Kind::move:
+                move();
                 break;
-            }
 
             case Kind::jump:
             {
+                family ("jumps");
+                settle();
                 double by;
                 const int size = random.integer (0, 3);
                 if (size == 0)
-                    by = random.uniform (0.45, 1.0);
+                    by = random.uniform (0.5, 1.0);
                 else if (size == 1)
                     by = random.uniform (1.0, 16.0);
                 else if (size == 2)
@@ -646,93 +737,34 @@ private:
                 if (random.chance (0.3))
                 {
                     by = std::round (position + by) - position; // onto a whole beat
-                    if (std::abs (by) < 0.45)
+                    if (std::abs (by) < 0.5)
                         by += by < 0.0 ? -1.0 : 1.0;
                 }
-                // Not back onto the position the run started at: a host that gives it again in
-                // the next block is taken as one that repeats its start.
-                if (std::abs (position + by - runStartPosition) < 1.0e-6)
+                // Beyond a step and what the last block's count could have drifted by, had the
+                // host's tempo just halved or doubled unannounced (and its error at both
+                // positions): a move within that no plug-in can tell from a stale tempo.
+                const double least = sixteenth + timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+                while (std::abs (by) < least)
                     by += by < 0.0 ? -1.0 : 1.0;
+                // Not back onto where the run's start block was in its second block: a host that
+                // stood still there gives the same.
+                if (runBlocks <= 2 && std::abs (position + by - runStartPosition) < 1.0e-6)
+                    by += by < 0.0 ? -1.0 : 1.0;
+                by = clearOfAWholeBeat (by);
                 note ("jump " + number (by));
                 position += by;
-                startPending = true;
+                pendingBreak = Piece::start;
                 playBeats (random.uniform (1.0, 3.0));
                 break;
             }
 
             case Kind::loop:
-            {
-
-                const double lengths[] = { 1.0, 2.0, 4.0, 1.5, 3.0, 8.0 };
-                const double length = lengths[random.integer (0, 5)];
-                loop.start = std::floor (position) - (double) random.integer (0, 2);
-                if (random.chance (0.3))
-                    loop.start += random.uniform (0.05, 0.95) - 1.0;
-                loop.end = loop.start + length;
-                while (loop.end <= position + 0.01)
-                    loop.end += 1.0;
-                loopPointsGiven = random.chance (0.6);
-                splitAtWrap = random.chance (0.4);
-                looping = true;
-                note ("loop " + number (loop.start) + ":" + number (loop.end) + (loopPointsGiven ? " points" : " no points")
-                      + (splitAtWrap ? " split" : " unsplit"));
-                const int wraps = random.integer (1, 3);
-                for (int w = 0, guard = 0; w < wraps && guard < 20000; ++guard)
-                {
-                    int n = blockSize();
-                    if (splitAtWrap && position < loop.end)
-                    {
-                        const double toEnd = (loop.end - wrapRounding - position) / rate();
-                        if (toEnd <= n)
-                        {
-                            // The host ends its block on the wrap and starts the next at the loop's start.
-                            n = (int) std::ceil (toEnd);
-                            if (n > 0)
-                            {
-                                wrapAtEnd = true; // the wrap is not inside this block
-                                endCap = loop.end;
-                                playingBlock (n);
-                                endCap = std::numeric_limits<double>::infinity();
-                                wrapAtEnd = false;
-                                // The block's last sample a rounding from the loop's end: a plug-in
-                                // may take the wrap there, and the loop's start a sample early.
-                                const double lastPosition = position - rate();
-                                if (loopPointsGiven && lastPosition >= loop.end - 1.0e-5 && startBeat (loop.start) == loop.start)
-                                    expect (loop.start, (double) sample - 1.0, gridTolerance, rate(), true);
-                            }
-                            // The wrap's sample lies inside the last sample when toEnd is not whole.
-                            const double over = position - loop.end;
-                            position = loop.start + std::max (0.0, over);
-                            moved = true;
-                            if (loopPointsGiven)
-                            {
-                                startPending = false;
-                                running = true;
-                                runStartsNextBlock = true; // the wrap starts the run anew
-                                nextGrid = startBeat (loop.start);
-                                firstGridOfRun = nextGrid;
-                                playedBeforeMoveBack = -std::numeric_limits<double>::infinity();
-                                // grid points between the loop start and `position` were passed
-                                // inside the last sample: late, at once
-                            }
-                            else
-                            {
-                                startPending = true;
-                            }
-                            ++w;
-                            continue;
-                        }
-                    }
-                    const double before = position;
-                    playingBlock (n);
-                    if (position < before)
-                        ++w;
-                }
-                looping = false;
+                loopEpisode();
                 break;
-            }
 
             case Kind::bypass:
+                family ("bypass");
+                settle();
                 note ("bypass");
                 stoppedBlocks (random.integer (1, 4), true);
                 playBeats (random.uniform (1.0, 3.0));
@@ -740,11 +772,12 @@ private:
 
             case Kind::stop:
             {
+                family ("stops");
+                settle();
                 note ("stop");
                 stoppedBlocks (random.integer (1, 3));
                 if (random.chance (0.5))
-                    position = random.chance (0.5) ? std::round (random.uniform (-8.0, 64.0))
-                                                   : random.uniform (-8.0, 64.0);
+                    position = startPosition (-8.0, 64.0);
                 startHost();
                 playBeats (random.uniform (1.0, 3.0));
                 break;
@@ -752,38 +785,458 @@ private:
 
             case Kind::stopStartSameSample:
             {
+                family ("stops");
+                settle();
                 note ("stop and start on the same sample");
                 HostBlock block;
                 block.firstSample = sample;
                 block.numSamples = 0;
                 block.bpm = reportedBpm;
-                timeline.blocks.push_back (block);
-                runFirstPpq.reset();
-                transportStartPending = true;
-                running = false;
-                startPending = true;
-                lastSlack = 0.0;
+                runActive = false;
+                silentBlock (block);
+                given.clear();
+                pendingBreak = Piece::start;
                 playBeats (random.uniform (1.0, 3.0));
                 break;
             }
 
             case Kind::missingPositions:
+                family ("missingPositions");
                 note ("no positions");
                 positionsMissing = true;
-                moved = true; // the position once, then none
+                forcePosition = true; // the position once, then none
                 playBeats (random.uniform (1.0, 4.0));
                 positionsMissing = false;
                 break;
+
+            case Kind::rateRatio:
+            {
+                // Positions moving at half or twice the tempo the host gives.
+                family ("rateRatios");
+                const double factor = random.chance (0.5) ? 0.5 : 2.0;
+                note ("positions at " + number (1.0 / factor) + "x the tempo given");
+                // From a start, or from the middle of a run (the run before it ends at the tempo given).
+                const bool fromStart = random.chance (0.5);
+                if (fromStart)
+                {
+                    settle();
+                    stoppedBlocks (random.integer (1, 2));
+                }
+                reportedBpm = bpm * factor;
+                if (fromStart)
+                    startHost();
+                playBeats (random.uniform (3.0, 8.0));
+                reportedBpm = bpm;
+                playingBlock (blockSize());
+                break;
+            }
+
+            case Kind::startOnLoopEnd:
+                startOnLoopEnd();
+                break;
+
+            case Kind::reactivate:
+            {
+                family ("reactivate");
+                settle();
+                note ("deactivated while rolling");
+                // For a beat or more, as a musician switches a plug-in off and on: long enough to be a
+                // locate also to a plug-in that is not told of its activation.
+                const double until = position + random.uniform (1.0, 3.0);
+                while (position < until)
+                    stoppedBlocks (1, false, true);
+                pendingReactivation = true;
+                playBeats (random.uniform (1.0, 3.0));
+                break;
+            }
         }
     }
 
-    void finishNotes()
+    void staleRamp()
     {
-        std::sort (timeline.expected.begin(), timeline.expected.end(),
-                   [] (const ExpectedNote& a, const ExpectedNote& b) { return a.sample < b.sample; });
+        // A ramp the host gives its first tempo for, block after block (Ardour 7.3), its positions
+        // every block or only where its own prediction at that tempo is off (its LV2 side);
+        // positions in its ticks; blocks of any size or large ones; a short block after each.
+        family ("staleRamps");
+        const double from = bpm;
+        double to = std::clamp (bpm * random.uniform (0.5, 2.0), 20.0, 400.0);
+        if (random.chance (0.2))
+            to = std::clamp (bpm * 2.0, 20.0, 400.0);
+        const double beats = random.uniform (2.0, 16.0);
+        const bool large = options.largeBlocks && random.chance (0.4);
+        const bool shortAfter = options.shortBlocks && random.chance (0.3);
+        positionsOnDrift = options.positionsOnDrift && random.chance (0.4);
+        if (options.rounding && random.chance (0.5))
+        {
+            rounding = ardourTick;
+            roundUp = random.chance (0.5);
+        }
+        if (large)
+            family ("largeBlocks");
+        if (shortAfter)
+            family ("shortBlocks");
+        if (positionsOnDrift)
+            family ("positionsOnDrift");
+        note ("stale ramp " + number (from) + " -> " + number (to) + " over " + number (beats) + (large ? ", large blocks" : "")
+              + (shortAfter ? ", short blocks" : "") + (positionsOnDrift ? ", positions on drift" : "")
+              + (rounding > 0.0 ? ", ticks" : ""));
+        reportedBpm = from;
+        ramping = true;
+        rampFrom = from;
+        rampTo = to;
+        rampStart = position;
+        rampBeats = beats;
+        truthStepSample = (double) sample; // the host's rate starts to move away from its tempo
+        for (int guard = 0; position < rampStart + beats + 0.5 && guard < 20000; ++guard)
+        {
+            playingBlock (large ? largeBlock() : blockSize());
+            if (shortAfter)
+                playingBlock (random.integer (1, 255));
+        }
+        ramping = false;
+        bpm = to;
+        reportedBpm = to;
+        positionsOnDrift = false;
+        forcePosition = true;
+        playingBlock (blockSize());
+        rounding = 0.0;
+        playBeats (random.uniform (0.5, 1.5));
+    }
+
+    void tempoStep()
+    {
+        const double to = std::clamp (bpm * random.uniform (0.5, 2.0), 20.0, 400.0);
+        const bool late = options.lateTempo && (!options.tempoSteps || random.chance (0.5));
+        const bool large = options.largeBlocks && random.chance (0.4);
+        family (late ? "lateTempo" : "tempoSteps");
+        if (large)
+            family ("largeBlocks");
+        const int n = std::max (2, large ? largeBlock() : blockSize());
+        const int at = random.integer (1, n - 1);
+        const int lateBlocks = late ? random.integer (1, 3) : 0;
+        note ("tempo step to " + number (to) + " at " + std::to_string (at) + " of " + std::to_string (n)
+              + (late ? ", reported " + std::to_string (lateBlocks) + " blocks late" : ""));
+        playingBlock (n, at, to);
+        for (int i = 0; i < lateBlocks; ++i)
+            playingBlock (large ? largeBlock() : blockSize());
+        reportedBpm = to;
+        playBeats (random.uniform (0.5, 2.0));
+    }
+
+    void absurd()
+    {
+        family ("absurdValues");
+        const double damaged[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), 0.0, -120.0, 1.0e9, 1.0e300 };
+        if (random.chance (0.5) && !timeline.blocks.empty())
+        {
+            // The host's report is damaged; the host plays on at its tempo (after a usable one).
+            damagedBpm = damaged[random.integer (0, 6)];
+            note ("damaged tempo " + number (*damagedBpm));
+            playingBlock (blockSize());
+            return;
+        }
+        // The host really runs away for one block, then comes back: a break.
+        settle();
+        const double runaway[] = { 1.0e4, 1.0e5, 1.0e6, 1.0e9 };
+        const double fast = runaway[random.integer (0, 3)];
+        const int n = std::max (blockSize (4096), (int) std::ceil (0.5 / rateOf (fast - lastUsableBpm)));
+        note ("runaway tempo " + number (fast) + " for " + std::to_string (n));
+        HostBlock block;
+        block.firstSample = sample;
+        block.numSamples = std::min (n, options.maxBlockSize);
+        block.isPlaying = true;
+        block.ppq = position;
+        block.bpm = fast;
+        // Its first sample is still where the host says: what a plug-in reached before it
+        // (a sixteenth waiting at the last block's end) plays there, and is judged.
+        timeline.unjudged.push_back ({ sample + 1, sample + block.numSamples });
+        BlockError error;
+        if (runActive)
+            error.reaches.push_back ({ run, position, position });
+        position += block.numSamples * rateOf (fast);
+        runActive = false;
+        timeline.blocks.push_back (block);
+        errors.push_back (error);
+        sample += block.numSamples;
+        given.clear();
+        pendingBreak = Piece::start;
+        playBeats (random.uniform (1.0, 3.0));
+    }
+
+    /** A move landing a hair after a whole beat goes on a little in its own direction (it stays
+        as large as it was meant, beyond what it was measured against): the start after it is
+        then on no knife-edge (see playingBlock). */
+    double clearOfAWholeBeat (double by) const
+    {
+        const double to = position + by;
+        const double past = to - std::floor (to);
+        if (past > 0.0 && past < 0.003)
+            return by < 0.0 ? by - past - 0.003 : by + 0.003;
+        return by;
+    }
+
+    void move()
+    {
+        // A move of about a step: nudges below it, locates beyond it, and exactly a step. The
+        // host's tempo has been right for a while and its last block was short (its count ran a
+        // hundredth of a beat at most): no plug-in can take the move for a stale tempo's drift.
+        family ("moves");
+        settle();
+        double by;
+        const int kind = random.integer (0, 4);
+        if (kind == 0)
+            by = random.uniform (0.02, 0.1);
+        else if (kind == 1)
+            by = random.uniform (0.1, 0.2499);
+        else if (kind == 2 || kind == 3)
+            by = random.uniform (0.3, 0.45);
+        else
+            by = sixteenth;
+        const int shortest = std::max (1, std::min (kind == 4 ? 8 : 64, (int) (0.01 / rate())));
+        forcePosition = true;
+        playingBlock (blockSize (shortest));
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding; ++guard)
+        {
+            forcePosition = true;
+            playingBlock (blockSize (shortest));
+        }
+        // The edge of a step is told only beyond what the host may be off by here: its error
+        // (wobble, rounding) at both positions, the drift the short block's count could hold (had
+        // its tempo halved or doubled unannounced) and the finest timing a musician tells apart.
+        // A move closer to a step than that is the host's to mean either way, and is not made.
+        const double margin = timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+        if (kind == 1)
+            by = std::min (by, sixteenth - margin);
+        else if (kind == 4)
+            by = sixteenth + margin;
+        by *= random.sign();
+        if (runBlocks <= 2 && std::abs (position + by - runStartPosition) < 1.0e-6)
+            by = -by;
+        const bool locate = std::abs (by) >= sixteenth;
+        if (locate)
+            by = clearOfAWholeBeat (by);
+        note (std::string (locate ? "locate " : "nudge ") + number (by));
+        position += by;
+        pendingBreak = locate ? Piece::start : Piece::nudge;
+        playBeats (random.uniform (0.5, 2.0));
+    }
+
+    /** A loop's end off the grid lies at least two samples past the sixteenth before it: a
+        sixteenth inside the last sample before a wrap is no sound a host can mean. */
+    void keepLoopEndClear (bool untold = false)
+    {
+        // A loop's end the host does not tell of lies beyond the finest timing and the host's
+        // rounding past that sixteenth: whether a sixteenth closer to an end no plug-in is told
+        // of sounds before the wrap is below what a musician tells apart.
+        const double below = std::floor (loop.end / sixteenth) * sixteenth;
+        const double clear = untold ? std::max (2.0 * rate(), finestTiming + 2.0 * rounding) : 2.0 * rate();
+        if (loop.end != below && loop.end - below < clear)
+            loop.end = below + clear + 0.01;
+    }
+
+    void loopEpisode()
+    {
+        family ("loops");
+        settle();
+        const double lengths[] = { 1.0, 2.0, 4.0, 1.5, 3.0, 8.0, 1.0 };
+        const double length = lengths[random.integer (0, 6)];
+        loop.start = std::floor (position) - (double) random.integer (0, 2);
+        if (random.chance (0.3))
+            loop.start += random.uniform (0.05, 0.95) - 1.0;
+        loop.end = loop.start + length;
+        while (loop.end <= position + 0.01)
+            loop.end += 1.0;
+        loopPointsGiven = options.loopPoints && random.chance (0.6);
+        const bool split = !loopPointsGiven || random.chance (0.4);
+        const bool ardour = split && options.rounding && random.chance (0.5);
+        if (ardour)
+        {
+            rounding = ardourTick;
+            roundUp = random.chance (0.5);
+        }
+        keepLoopEndClear (!loopPointsGiven);
+        looping = true;
+        note ("loop " + number (loop.start) + ":" + number (loop.end) + (loopPointsGiven ? " points" : " no points")
+              + (split ? " split" : " unsplit") + (ardour ? (roundUp ? ", ticks up" : ", ticks") : ""));
+        const int wraps = random.integer (1, 4);
+        const int size = random.chance (0.5) ? blockSize (8192, 64) : 0; // one size, as a real host's, or any
+        for (int w = 0, guard = 0; w < wraps && guard < 20000; ++guard)
+        {
+            int n = size > 0 ? size : blockSize();
+            if (split)
+            {
+                const double toEnd = samplesTo (loop.end);
+                if (std::lround (toEnd) <= n)
+                {
+                    // The host ends its cycle on the wrap's sample and starts the next at the loop's start.
+                    // On the sample nearest the loop's end: the last one before it at least half a
+                    // sample short of it.
+                    n = (int) std::lround (toEnd);
+                    if (n > 0)
+                    {
+                        splitHere = true;
+                        playingBlock (n);
+                        splitHere = false;
+                    }
+                    // As a host counting samples does, it wraps on a sample: the next block's first
+                    // sample is the loop's start (the pass a fraction of a sample longer than the loop).
+                    position = loop.start;
+                    pendingWrapOver = 0.0;
+                    ++w;
+                    continue;
+                }
+            }
+            const double before = position;
+            playingBlock (n);
+            if (position < before)
+                ++w;
+        }
+        looping = false;
+        rounding = 0.0;
+        playBeats (random.uniform (0.5, 1.5));
+    }
+
+    void startOnLoopEnd()
+    {
+        // The transport starts exactly on the loop's end; the host plays on past it.
+        family ("startOnLoopEnd");
+        settle();
+        stoppedBlocks (random.integer (1, 2));
+        loop.end = random.chance (0.7) ? std::round (position) + 1.0 : startPosition (position, position + 4.0);
+        loop.start = loop.end - (double) random.integer (1, 4);
+        loopPointsGiven = options.loopPoints;
+        looping = true;
+        position = loop.end;
+        note ("start on the loop's end " + number (loop.end));
+        pendingBreak = Piece::start;
+        playBeats (random.uniform (1.0, 3.0));
+        looping = false;
+    }
+
+    void finish()
+    {
+        // Each note's window: the host's error in the blocks of its run in which a plug-in off by
+        // that error can reach it (and in the block after each, where one behind plays it late).
+        const auto reachable = [this] (std::size_t b, const PendingNote& p)
+        {
+            const auto* reach = errors[b].of (p.note.run);
+            if (reach == nullptr)
+                return 0.0;
+            double e = errors[b].beats;
+            if (b > 0 && errors[b - 1].of (p.note.run) != nullptr)
+                e = std::max (e, errors[b - 1].beats);
+            const double distance = p.note.beat < reach->low ? reach->low - p.note.beat
+                                                             : p.note.beat > reach->high ? p.note.beat - reach->high : 0.0;
+            return distance <= e ? e : 0.0;
+        };
+        const auto far = [this] (std::size_t b, const PendingNote& p)
+        {
+            // Beyond the largest error a block of the hosts can have (a stale tempo over a large
+            // block: twice its count, a bar at most).
+            const auto* reach = errors[b].of (p.note.run);
+            return reach == nullptr || reach->high < p.note.beat - 4.0 || reach->low > p.note.beat + 4.0;
+        };
+        for (auto& p : pending)
+        {
+            double beats = finestTiming;
+            for (std::size_t b = p.block; b < errors.size() && !far (b, p); ++b)
+                beats = std::max (beats, reachable (b, p));
+            for (std::size_t b = p.block; b-- > 0 && !far (b, p);)
+                beats = std::max (beats, reachable (b, p));
+            // An error in beats is so much time at the host's rate, or at its tempo's, which a
+            // plug-in's count may run at: the longer of the two.
+            p.note.toleranceSamples = beats / std::min (p.rate, std::max (p.tempoRate, 1.0e-12)) + 1.0;
+            // A sixteenth the plug-in may see within the host's error of a block's end (its
+            // position off by that error, the sixteenth that much nearer) it cannot place until
+            // the host's next position: that position plays it, or tells of a wrap away from it.
+            // It may come as late as the next block's first sample, and its window on.
+            for (std::size_t b = p.block; b + 1 < errors.size(); ++b)
+            {
+                const auto* own = errors[b].of (p.note.run);
+                if (own == nullptr || own->low > p.note.beat + beats)
+                    break;
+                if (errors[b + 1].of (p.note.run) != nullptr && own->high - p.note.beat < 2.0 * beats
+                    && p.note.beat - own->high < beats)
+                {
+                    const double nextFirst = (double) timeline.blocks[b + 1].firstSample;
+                    p.note.waitSamples = std::max (p.note.waitSamples, nextFirst - p.note.sample);
+                }
+            }
+            timeline.expected.push_back (p.note);
+        }
+        std::stable_sort (timeline.expected.begin(), timeline.expected.end(),
+                          [] (const ExpectedNote& a, const ExpectedNote& b) { return a.sample < b.sample; });
+        if (std::any_of (timeline.blocks.begin(), timeline.blocks.end(), [] (const HostBlock& b) { return b.isLooping; }))
+            family ("loopPoints");
     }
 };
 } // namespace
+
+std::array<int, 16> patternVelocities()
+{
+    // Every step says which it is: velocities 40, 45, ... 115, in an order that is neither rising
+    // nor falling, so a step played in another's place, or the pattern run backwards, is heard.
+    std::array<int, 16> velocities {};
+    for (int i = 0; i < patternSteps; ++i)
+        velocities[(size_t) i] = 40 + 5 * ((i * 7) % patternSteps);
+    return velocities;
+}
+
+std::vector<std::string> familyNames()
+{
+    return { "jumps", "moves", "loops", "loopPoints", "wobble", "rounding", "staleRamps", "positionsOnDrift",
+             "tempoSteps", "lateTempo", "largeBlocks", "shortBlocks", "rateRatios", "eighths", "absurdValues",
+             "preRoll", "bypass", "stops", "startOnLoopEnd", "reactivate", "missingPositions", "repeatedStart" };
+}
+
+namespace
+{
+bool* familySwitch (Options& o, const std::string& name)
+{
+    const std::map<std::string, bool Options::*> switches {
+        { "jumps", &Options::jumps }, { "moves", &Options::moves }, { "loops", &Options::loops },
+        { "loopPoints", &Options::loopPoints }, { "wobble", &Options::wobble }, { "rounding", &Options::rounding },
+        { "staleRamps", &Options::staleRamps }, { "positionsOnDrift", &Options::positionsOnDrift },
+        { "tempoSteps", &Options::tempoSteps }, { "lateTempo", &Options::lateTempo },
+        { "largeBlocks", &Options::largeBlocks }, { "shortBlocks", &Options::shortBlocks },
+        { "rateRatios", &Options::rateRatios }, { "eighths", &Options::eighths },
+        { "absurdValues", &Options::absurdValues }, { "preRoll", &Options::preRoll }, { "bypass", &Options::bypass },
+        { "stops", &Options::stops }, { "startOnLoopEnd", &Options::startOnLoopEnd },
+        { "reactivate", &Options::reactivate }, { "missingPositions", &Options::missingPositions },
+        { "repeatedStart", &Options::repeatedStart },
+    };
+    const auto found = switches.find (name);
+    return found == switches.end() ? nullptr : &(o.*(found->second));
+}
+} // namespace
+
+bool onlyFamilies (Options& options, const std::string& names)
+{
+    if (names.empty())
+        return true;
+    Options chosen = options;
+    for (const auto& name : familyNames())
+        if (name != "loopPoints") // what the format carries, not a family of the host's behaviour
+            *familySwitch (chosen, name) = false;
+    std::istringstream list (names);
+    for (std::string name; std::getline (list, name, ',');)
+    {
+        bool* on = familySwitch (chosen, name);
+        if (on == nullptr)
+            return false;
+        *on = *familySwitch (options, name);
+    }
+    options = chosen;
+    return true;
+}
+
+Options withFamiliesFromEnvironment (Options options)
+{
+    if (const char* text = std::getenv ("VARNIX_HOST_MODEL_FAMILIES"); text != nullptr)
+        onlyFamilies (options, text);
+    return options;
+}
 
 Timeline makeTimeline (std::uint64_t seed, const Options& options)
 {
@@ -820,19 +1273,34 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
 {
     Verdict verdict;
     std::ostringstream failure;
-    auto fail = [&] (const std::string& what) {
+    auto fail = [&] (const std::string& kind, const std::string& what)
+    {
+        if (std::find (verdict.faultKinds.begin(), verdict.faultKinds.end(), kind) == verdict.faultKinds.end())
+            verdict.faultKinds.push_back (kind);
         if (failure.tellp() < 4000)
-            failure << what << "\n";
+            failure << kind << ": " << what << "\n";
     };
-
-    auto isJudged = [&] (std::int64_t s) {
+    auto isJudged = [&] (std::int64_t s)
+    {
         for (const auto& u : timeline.unjudged)
             if (s >= u.from && s < u.to)
                 return false;
         return true;
     };
+    auto stepOf = [&] (int velocity)
+    {
+        for (int i = 0; i < patternSteps; ++i)
+            if (timeline.velocities[(size_t) i] == velocity)
+                return i;
+        return -1;
+    };
 
-    std::vector<std::int64_t> noteOns;
+    struct NoteOn
+    {
+        std::int64_t sample;
+        int step;
+    };
+    std::vector<NoteOn> noteOns;
     std::vector<int> held (128, 0);
     for (const auto& e : events)
     {
@@ -845,59 +1313,87 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
         {
             ++held[(size_t) (e.data1 & 0x7f)];
             if (isJudged (e.sample))
-                noteOns.push_back (e.sample);
+                noteOns.push_back ({ e.sample, stepOf (e.data2) });
         }
         else if (off && held[(size_t) (e.data1 & 0x7f)] > 0)
         {
             --held[(size_t) (e.data1 & 0x7f)];
         }
     }
-    std::sort (noteOns.begin(), noteOns.end());
+    std::stable_sort (noteOns.begin(), noteOns.end(), [] (const NoteOn& a, const NoteOn& b) { return a.sample < b.sample; });
     verdict.playedNotes = (int) noteOns.size();
+    verdict.expectedNotes = (int) timeline.expected.size();
 
     for (int n = 0; n < 128; ++n)
         if (held[(size_t) n] > 0)
-            fail ("note " + std::to_string (n) + " left on");
+            fail ("left on", "note " + std::to_string (n));
 
-    // Match in time order: each expected note takes the earliest free note-on in its window.
-    // The required notes first, then the optional ones take what is left.
+    // Each sixteenth takes the earliest free note-on of its step in its window.
     std::vector<bool> used (noteOns.size(), false);
-    for (const bool optionalPass : { false, true })
-    for (const auto& e : timeline.expected)
+    std::vector<std::int64_t> matched (timeline.expected.size(), -1);
+    for (std::size_t x = 0; x < timeline.expected.size(); ++x)
     {
-        if (e.optional != optionalPass)
-            continue;
-        if (!e.optional)
-            ++verdict.expectedNotes;
-        const size_t first = (size_t) (std::lower_bound (noteOns.begin(), noteOns.end(),
-                                                          (std::int64_t) std::floor (e.sample - e.toleranceSamples))
-                                       - noteOns.begin());
-        bool found = false;
-        for (size_t i = first; i < noteOns.size() && (double) noteOns[i] <= e.sample + e.toleranceSamples; ++i)
+        const auto& e = timeline.expected[x];
+        const auto from = (std::int64_t) std::ceil (e.sample - e.toleranceSamples);
+        const auto to = (std::int64_t) std::floor (e.sample + e.waitSamples + e.toleranceSamples);
+        const auto first = (std::size_t) (std::lower_bound (noteOns.begin(), noteOns.end(), from,
+                                                            [] (const NoteOn& n, std::int64_t s) { return n.sample < s; })
+                                          - noteOns.begin());
+        std::optional<std::size_t> other;
+        for (std::size_t i = first; i < noteOns.size() && noteOns[i].sample <= to; ++i)
         {
-            if (!used[i] && (double) noteOns[i] >= e.sample - e.toleranceSamples)
+            if (used[i])
+                continue;
+            if (noteOns[i].step == e.step)
             {
                 used[i] = true;
-                found = true;
+                matched[x] = noteOns[i].sample;
                 break;
             }
+            if (!other)
+                other = i;
         }
-        if (!found && !e.optional)
+        if (matched[x] < 0)
         {
             std::ostringstream line;
             line.precision (12);
-            line << "missing: beat " << e.beat << " at sample " << e.sample << " (±" << e.toleranceSamples << ")";
-            fail (line.str());
+            line << "step " << e.step + 1 << " (beat " << e.beat << ") at sample " << e.sample << " (±" << e.toleranceSamples << ")";
+            if (other)
+                line << "; step " << noteOns[*other].step + 1 << " played at " << noteOns[*other].sample;
+            fail (other ? "wrong step" : "missing", line.str());
         }
     }
-    for (size_t i = 0; i < noteOns.size(); ++i)
-        if (!used[i])
-            fail ("extra or doubled note-on at sample " + std::to_string (noteOns[i]));
+    // In the pattern's order within a run.
+    for (std::size_t x = 1; x < timeline.expected.size(); ++x)
+    {
+        const auto& a = timeline.expected[x - 1];
+        const auto& b = timeline.expected[x];
+        if (a.run == b.run && matched[x - 1] >= 0 && matched[x] >= 0 && matched[x] < matched[x - 1])
+            fail ("out of order", "step " + std::to_string (b.step + 1) + " at " + std::to_string (matched[x])
+                                      + " before step " + std::to_string (a.step + 1) + " at " + std::to_string (matched[x - 1]));
+    }
+    // What a plug-in's count reached at the end of a runaway block (at the tempo before it) may
+    // wait for the host's next position and play on the next block's first sample.
+    const auto afterRunaway = [&] (std::int64_t s)
+    { return std::any_of (timeline.unjudged.begin(), timeline.unjudged.end(), [s] (const auto& u) { return s == u.to; }); };
+    for (std::size_t i = 0; i < noteOns.size(); ++i)
+        if (!used[i] && !afterRunaway (noteOns[i].sample))
+        {
+            // Doubled: a sixteenth of its step lies within a twentieth of a second.
+            const double near = timeline.sampleRate / 20.0;
+            const auto from = std::lower_bound (timeline.expected.begin(), timeline.expected.end(), (double) noteOns[i].sample - near,
+                                                [] (const ExpectedNote& e, double s) { return e.sample < s; });
+            bool doubled = false;
+            for (auto e = from; e != timeline.expected.end() && e->sample <= (double) noteOns[i].sample + near; ++e)
+                doubled = doubled || e->step == noteOns[i].step;
+            fail (doubled ? "doubled" : "extra", "step " + std::to_string (noteOns[i].step + 1) + " at sample "
+                                                     + std::to_string (noteOns[i].sample));
+        }
 
-    // Events per block.
-    size_t next = 0;
+    // No burst: a block holds its notes' events and a handful more.
+    std::size_t next = 0;
     const double widest = widestTolerance (timeline);
-    for (size_t b = 0; b < timeline.blocks.size(); ++b)
+    for (std::size_t b = 0; b < timeline.blocks.size(); ++b)
     {
         const auto& block = timeline.blocks[b];
         int count = 0;
@@ -909,8 +1405,8 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
         }
         verdict.maxEventsInABlock = std::max (verdict.maxEventsInABlock, count);
         if (count > maxEventsPerBlock (timeline, b, widest))
-            fail ("block " + std::to_string (b) + " at sample " + std::to_string (block.firstSample) + " wrote "
-                  + std::to_string (count) + " events");
+            fail ("burst", "block " + std::to_string (b) + " at sample " + std::to_string (block.firstSample) + " wrote "
+                               + std::to_string (count) + " events");
     }
 
     const std::string found = failure.str();
@@ -925,18 +1421,34 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
 
 std::vector<std::uint64_t> seedsToRun (std::uint64_t defaultFirst, int defaultCount)
 {
-    std::uint64_t first = defaultFirst;
-    std::uint64_t count = (std::uint64_t) std::max (0, defaultCount);
-    if (const char* text = std::getenv ("VARNIX_HOST_MODEL_SEEDS"); text != nullptr && *text != 0)
-    {
-        const std::string value (text);
-        const auto colon = value.find (':');
-        first = std::strtoull (value.substr (0, colon).c_str(), nullptr, 10);
-        count = colon == std::string::npos ? 1 : std::strtoull (value.substr (colon + 1).c_str(), nullptr, 10);
-    }
     std::vector<std::uint64_t> seeds;
+    const char* text = std::getenv ("VARNIX_HOST_MODEL_SEEDS");
+    if (text == nullptr || *text == 0)
+    {
+        for (int i = 0; i < defaultCount; ++i)
+            seeds.push_back (defaultFirst + (std::uint64_t) i);
+        return seeds;
+    }
+    const std::string value (text);
+    if (value.find (',') != std::string::npos)
+    {
+        std::istringstream list (value);
+        for (std::string one; std::getline (list, one, ',');)
+            if (!one.empty())
+                seeds.push_back (std::strtoull (one.c_str(), nullptr, 10));
+        return seeds;
+    }
+    const auto colon = value.find (':');
+    const std::uint64_t first = std::strtoull (value.substr (0, colon).c_str(), nullptr, 10);
+    const std::uint64_t count = colon == std::string::npos ? 1 : std::strtoull (value.substr (colon + 1).c_str(), nullptr, 10);
     for (std::uint64_t i = 0; i < count; ++i)
         seeds.push_back (first + i);
     return seeds;
+}
+
+bool failFast()
+{
+    const char* text = std::getenv ("VARNIX_HOST_MODEL_FAIL_FAST");
+    return text != nullptr && *text != 0 && *text != '0';
 }
 } // namespace varnix::hostmodel

@@ -65,9 +65,26 @@ TEST_F (WindowsHostTime, OneBlockAtARunawayTempoWritesFewEventsEndsAtOnceAndTheN
     hosttimetest::checkOneBlockAtARunawayTempo (host(), 2048, 97.3, "97.3");
 }
 
+TEST_F (WindowsHostTime, ARampGivenWithItsFirstTempoPlaysEverySixteenthInOrderOnItsGrid)
+{
+    const auto path = [] (const juce::File& file) { return windowsPath (file); };
+    hosttimetest::checkARampGivenWithItsFirstTempo (host(), 8192, 1.0 / 32.0, path);
+    hosttimetest::checkARampGivenWithItsFirstTempo (host(), 1024, 1.0 / 100.0, path);
+}
+
+TEST_F (WindowsHostTime, ATempoStepReportedLateLosesNoSixteenth)
+{
+    const auto path = [] (const juce::File& file) { return windowsPath (file); };
+    for (const int blocksLate : { 1, 3 })
+        hosttimetest::checkATempoStepReportedLate (host(), blocksLate, path);
+}
+
 TEST_F (HostModelVst3Windows, EverySeedPlaysEverySixteenthOnce)
 {
-    hostmodeltest::playSeeds ([this] (const juce::File& script)
-                              { return runWindows ({ "--timeline", windowsPath (script) }); },
-                              folder, varnix::hostmodel::seedsToRun (600001, 100), {}, true, 50);
+    const auto state = folder.getChildFile ("pattern.vst3state");
+    ASSERT_TRUE (bundletest::writeHostState (state, hostmodeltest::modelPatternChunk()));
+    hostmodeltest::playSeeds ([this] (const juce::File& script, const juce::File& stateFile)
+                              { return runWindows ({ "--timeline", windowsPath (script), "--state-in", windowsPath (stateFile) }); },
+                              folder, state, varnix::hostmodel::seedsToRun (600001, 100), hostmodeltest::vst3Hosts(),
+                              true, 50);
 }

@@ -880,9 +880,14 @@ namespace
                 return exitLoad;
             }
 
+            // The project's state, as a host restores it into each new instance (--state-in).
+            if (options.stateIn != juce::File() && !restoreState (instance, options.stateIn))
+                return exitFile;
+
             ScriptedPlayHead playHead;
             instance.setPlayHead (&playHead);
             instance.prepareToPlay (timeline.sampleRate, timeline.maxBlockSize);
+            bool active = true;
 
             const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(), 1);
             juce::AudioBuffer<float> audio (numChannels, juce::jmax (1, timeline.maxBlockSize));
@@ -897,6 +902,21 @@ namespace
 
             for (const auto& block : timeline.blocks)
             {
+                // Deactivated: not processed; prepared again before the next block that is not.
+                if (block.deactivated != !active)
+                {
+                    active = !block.deactivated;
+                    if (active)
+                        instance.prepareToPlay (timeline.sampleRate, timeline.maxBlockSize);
+                    else
+                        instance.releaseResources();
+                }
+                if (!active)
+                {
+                    position += block.numSamples;
+                    continue;
+                }
+
                 if (block.bypassed != bypassed && bypass != nullptr)
                 {
                     bypassed = block.bypassed;

@@ -698,8 +698,9 @@ Play head (the host's transport, read by the plug-in each block)
   --no-playhead           the plug-in gets no play head at all
   --timeline FILE         instead of the play head options and --samples: play
                           the host's reports block by block as the file lists them
-                          (one or more timelines, each by a new instance; see
-                          tools/HostTimeline.h); each begins with a TIMELINE line
+                          (one or more timelines, each by a new instance, with
+                          --state-in restored into it; see tools/HostTimeline.h);
+                          each begins with a TIMELINE line
   --deactivate A:B        the host deactivates the plug-in at sample A and
                           activates it again at B (blocks start at both): it is
                           not called between, and the host passes the MIDI input

@@ -188,6 +188,8 @@ struct Options
     std::vector<std::pair<long long, long long>> jumps;
     bool positionAtChanges = false;
     bool positionAsBars = false;
+    // The note time:beat and the tempo count (4: quarters; 8: eighths, as a host in 6/8 may).
+    int beatUnit = 4;
     // Tempo changes (sample, BPM given as it is), a loop in beats (the position wraps at its
     // end, as a jump: LV2 carries no loop points), a wobble of every block's position (samples,
     // seed), and spans in which the plug-in is deactivated (from, until).
@@ -269,9 +271,13 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
   --position-at-changes  time:Position only in the first block, where the transport starts
                        or stops, after a jump, a loop's wrap or a tempo change, as jalv sends
                        it (default: every block)
+  --beat-unit N        time:Position counts its beats and tempo in 1/N notes (time:beatUnit N,
+                       4 bars of 4 quarters as 4 * N / 4 of them), as a host in 6/8 counting
+                       eighths does (default 4)
   --position-as-bars   time:Position gives the musical position as time:bar and time:barBeat
-                       (with beatUnit and beatsPerBar) and no time:beat, as some hosts send
-                       it (default: time:beat too)
+                       (with beatUnit and beatsPerBar) and no time:beat, as Ardour sends it:
+                       barBeat's whole beats in the --beat-unit's notes, its fraction and the
+                       tempo in quarter notes (default: time:beat too)
   --tempo-at S:BPM     from sample S on the tempo is BPM, given as it is (1e9, 0, nan...);
                        the position moves on at the last finite tempo above 0 (repeatable)
   --loop A:B           loop in beats: the position wraps back to A once it reaches B, the
@@ -284,7 +290,9 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        each by a new instance; see tools/HostTimeline.h; loop points are
                        not given, LV2 carries none; a block without a position gets none
                        unless the transport starts or stops there, then one without its
-                       musical part); each begins with a TIMELINE line
+                       musical part; position and tempo in the timeline's beat unit; its
+                       deactivated blocks not run, as --deactivate; --state-in restored into
+                       each instance); each begins with a TIMELINE line
   --deactivate A:B     deactivate the plug-in at sample A and activate it again at B: it
                        is not run between, and the host passes that span's MIDI input by
                        (printed as MIDI_OUT) (repeatable)
@@ -367,6 +375,14 @@ bool parseOptions (int argc, char** argv, Options& options)
             return false;
         const char* value = argv[++i];
         long long number = 0;
+
+        if (name == "--beat-unit")
+        {
+            if (!parseNumber (value, number) || number < 1 || number > 64)
+                return false;
+            options.beatUnit = (int)number;
+            continue;
+        }
 
         if (name == "--midi-in")
         {
@@ -1383,7 +1399,11 @@ int run (const Options& options)
         {
             lv2_atom_forge_frame_time (&forge, 0);
             lv2_atom_forge_object (&forge, &objectFrame, 0, urids.idOf (LV2_TIME__Position));
-            const double beat = transportNow.beats;
+            // In the host's own beats (a scripted timeline's unit, else --beat-unit):
+            // quarter notes times unit / 4.
+            const int beatUnit = scripted != nullptr ? options.timeline->beatUnit : options.beatUnit;
+            const double unitsPerQuarter = beatUnit / 4.0;
+            const double beat = transportNow.beats * unitsPerQuarter;
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__speed));
             lv2_atom_forge_float (&forge, playing ? 1.0f : 0.0f);
             lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__frame));
@@ -1392,24 +1412,31 @@ int run (const Options& options)
             {
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__bar));
                 // A damaged position (a script's NaN or infinity) goes as time:beat as it is.
-                const double bars = std::isfinite (beat) && std::fabs (beat) < 1.0e15 ? std::floor (beat / 4.0) : 0.0;
+                const double perBar = 4.0 * unitsPerQuarter;
+                const double bars = std::isfinite (beat) && std::fabs (beat) < 1.0e15 ? std::floor (beat / perBar) : 0.0;
                 lv2_atom_forge_long (&forge, (long long)bars);
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__barBeat));
-                lv2_atom_forge_float (&forge, (float)(beat - 4.0 * bars));
+                const double inBar = beat - perBar * bars;
+                // Given by the bar alone, as Ardour gives it: the fraction of the beat in
+                // quarter notes.
+                const double wholeBeats = std::floor (inBar);
+                lv2_atom_forge_float (&forge, (float)(options.positionAsBars && std::isfinite (inBar)
+                                                          ? wholeBeats + (inBar - wholeBeats) / unitsPerQuarter
+                                                          : inBar));
                 if (!options.positionAsBars)
                 {
                     lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beat));
                     lv2_atom_forge_double (&forge, beat);
                 }
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatUnit));
-                lv2_atom_forge_int (&forge, 4);
+                lv2_atom_forge_int (&forge, beatUnit);
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerBar));
-                lv2_atom_forge_float (&forge, 4.0f);
+                lv2_atom_forge_float (&forge, (float)perBar);
             }
             if (scripted == nullptr || scripted->bpm.has_value())
             {
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
-                lv2_atom_forge_float (&forge, (float)transportNow.tempo);
+                lv2_atom_forge_float (&forge, (float)(transportNow.tempo * (options.positionAsBars ? 1.0 : unitsPerQuarter)));
             }
             lv2_atom_forge_pop (&forge, &objectFrame);
         }
@@ -1601,6 +1628,19 @@ int main (int argc, char** argv)
         for (const auto& block : timelines[index].blocks)
             played.numSamples += block.numSamples;
         played.controls.push_back ({ "enabled", 1.0f, 0 });
+        // Its deactivated blocks as spans in which the plug-in is deactivated.
+        long long at = 0;
+        for (const auto& block : timelines[index].blocks)
+        {
+            if (block.deactivated)
+            {
+                if (!played.deactivations.empty() && played.deactivations.back().second == at)
+                    played.deactivations.back().second = at + block.numSamples;
+                else
+                    played.deactivations.push_back ({ at, at + block.numSamples });
+            }
+            at += block.numSamples;
+        }
         std::cout << "TIMELINE index=" << index << " seed=" << timelines[index].seed
                   << " blocks=" << timelines[index].blocks.size() << "\n";
         if (const auto status = run (played); status != exitOk)

@@ -1,6 +1,8 @@
 // The stand-alone clock and the step player, driven by the model of the hosts
-// (support/HostModel.h): every seed's timeline must play every sixteenth of the host's grid
-// once, on its sample within the host's own wobble.
+// (support/HostModel.h): every seed's timeline must sound as a musician expects of the host's
+// grid (every sixteenth once, of its step, within the host's own error; a break starts the
+// pattern anew on a whole beat; nothing of a step the timeline did not reach). And the judge
+// itself must hear each kind of fault a clock can make.
 
 #include "engine/HostPlayHeadClock.h"
 
@@ -11,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 
 using namespace varnix;
@@ -23,9 +27,12 @@ namespace
 struct ModelRig
 {
     ModelRig (const model::Timeline& timelineToPlay, int transportSetting)
-        : timeline (timelineToPlay), config (Edition::standalone), player (config, &keyboard), clock (player, keyboard)
+        : timeline (timelineToPlay), config (Edition::standalone), player (config, &keyboard), clock (player, keyboard),
+          transport (transportSetting)
     {
         test::setDefaultPattern (config);
+        for (int i = 1; i <= stepCount; ++i)
+            config.steps[i].velocity = timeline.velocities[(size_t) (i - 1)];
         keyboard.setKeyboardMode (1);
         keyboard.applyPendingChanges();
         output.ensureSize (1 << 16);
@@ -48,6 +55,18 @@ struct ModelRig
 
     void play (const model::HostBlock& block)
     {
+        if (block.deactivated)
+        {
+            // The host does not call the plug-in; it prepares it again before it does.
+            deactivated = true;
+            return;
+        }
+        if (deactivated)
+        {
+            deactivated = false;
+            bypassed = false;
+            clock.prepare (timeline.sampleRate, timeline.maxBlockSize, transport);
+        }
         output.clear();
         const juce::Optional<juce::AudioPlayHead::PositionInfo> position (positionOf (block));
         if (block.bypassed)
@@ -87,6 +106,8 @@ struct ModelRig
     KeyboardState keyboard;
     SequencerPlayer player;
     HostPlayHeadClock clock;
+    int transport = 1;
+    bool deactivated = false;
     juce::MidiBuffer output;
     bool bypassed = false;
     std::vector<model::PlayedEvent> events;
@@ -109,71 +130,278 @@ model::Verdict playTimeline (const model::Timeline& timeline, int transportSetti
     ModelRig rig (timeline, transportSetting);
     for (const auto& e : timeline.expected)
         if (rig.traceFrom <= e.sample + e.toleranceSamples && e.sample - e.toleranceSamples < rig.traceTo)
-            std::printf ("expected beat %.6f at %.1f ±%.1f%s\n", e.beat, e.sample, e.toleranceSamples,
-                         e.optional ? " (may)" : "");
+            std::printf ("expected step %d beat %.6f at %.1f ±%.1f (run %d)\n", e.step + 1, e.beat, e.sample,
+                         e.toleranceSamples, e.run);
     for (const auto& block : timeline.blocks)
         rig.play (block);
     return model::judge (timeline, rig.events);
 }
 
+/** Failures counted by the families of host behaviour in the failing timelines and by the kind
+    of fault heard, printed when a run fails (a family's count is of seeds holding it). */
+struct FailureTable
+{
+    std::map<std::string, int> byFamily, byFault;
+    int seeds = 0;
+
+    void add (const model::Timeline& timeline, const model::Verdict& verdict)
+    {
+        for (const auto& f : timeline.families)
+            ++byFamily[f];
+        for (const auto& f : verdict.faultKinds)
+            ++byFault[f];
+    }
+
+    std::string text() const
+    {
+        std::string out = "failing seeds by family held:";
+        for (const auto& [name, count] : byFamily)
+            out += " " + name + "=" + std::to_string (count);
+        out += "\nfailures by fault heard:";
+        for (const auto& [name, count] : byFault)
+            out += " " + name + "=" + std::to_string (count);
+        return out;
+    }
+};
+
+/** Runs the seeds (VARNIX_HOST_MODEL_SEEDS picks others, VARNIX_HOST_MODEL_FAMILIES narrows
+    the hosts, VARNIX_HOST_MODEL_FAIL_FAST stops at the first failure); the first five
+    failures are told in full. */
 void runSeeds (std::uint64_t first, int count, const model::Options& options)
 {
-    // Every seed runs; the first five failures are told in full.
     int failures = 0, failedSeeds = 0;
+    std::string failedList;
+    FailureTable table;
     const auto seeds = model::seedsToRun (first, count);
+    const auto narrowed = model::withFamiliesFromEnvironment (options);
     ASSERT_FALSE (seeds.empty()) << "no seed to run (VARNIX_HOST_MODEL_SEEDS)";
     for (const auto seed : seeds)
     {
-        const auto timeline = model::makeTimeline (seed, options);
+        const auto timeline = model::makeTimeline (seed, narrowed);
         bool failed = false;
         for (const int setting : { 1, 2 })
         {
             const auto verdict = playTimeline (timeline, setting);
             if (!verdict)
             {
+                if (!failed)
+                    table.add (timeline, verdict);
                 failed = true;
                 if (++failures <= 5)
                     ADD_FAILURE() << (setting == 1 ? "sample-rate clock, " : "time-code clock, ") << verdict.failure;
             }
         }
         failedSeeds += failed ? 1 : 0;
+        if (failed)
+            failedList += (failedList.empty() ? "" : ",") + std::to_string (seed);
+        if (failed && model::failFast())
+            break;
     }
-    EXPECT_EQ (failedSeeds, 0) << failedSeeds << " of " << seeds.size() << " seeds failed";
+    EXPECT_EQ (failedSeeds, 0) << failedSeeds << " of " << seeds.size() << " seeds failed: " << failedList << "\n"
+                              << table.text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The judge against players with one fault each. The reference player plays what the host's true
+// timeline holds (the model's sixteenths, each of its step, on its sample, a short note); each
+// faulty one changes one thing of it. Independent of the product's clock.
+
+using Notes = std::vector<model::ExpectedNote>;
+
+std::vector<model::PlayedEvent> playNotes (const model::Timeline& timeline, const Notes& notes)
+{
+    std::vector<model::PlayedEvent> events;
+    for (const auto& n : notes)
+    {
+        const auto at = (std::int64_t) std::ceil (n.sample);
+        events.push_back ({ at, 0x90, 60, timeline.velocities[(size_t) n.step] });
+        events.push_back ({ at + 1, 0x80, 60, 0 });
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
+    return events;
+}
+
+/** The index of a sixteenth in the middle of a long run, where the host gives no excuse for
+    its timing (its window less than 1/100 of a step), none: -1. */
+int aNoteInMidRun (const Notes& notes)
+{
+    for (size_t i = 8; i + 8 < notes.size(); ++i)
+        if (notes[i].run == notes[i - 8].run && notes[i].run == notes[i + 8].run && notes[i].step % 4 != 0
+            && notes[i].toleranceSamples < (notes[i + 1].sample - notes[i].sample) / 100.0)
+            return (int) i;
+    return -1;
+}
+
+/** The index of the first note after a break that follows a run of at least four sixteenths. */
+int aNoteAfterABreak (const Notes& notes)
+{
+    for (size_t i = 4; i < notes.size(); ++i)
+        if (notes[i].run != notes[i - 1].run && notes[i - 1].run == notes[i - 4].run)
+            return (int) i;
+    return -1;
+}
+
+struct Fault
+{
+    const char* what;
+    std::function<bool (const model::Timeline&, Notes&)> apply; // false: the timeline has no place for it
+};
+
+const std::vector<Fault>& faults()
+{
+    static const std::vector<Fault> list {
+        { "a note doubled",
+          [] (const model::Timeline&, Notes& notes)
+          {
+              const int i = aNoteInMidRun (notes);
+              if (i < 0)
+                  return false;
+              auto copy = notes[(size_t) i];
+              copy.sample += 200.0;
+              notes.push_back (copy);
+              return true;
+          } },
+        { "a wrong step",
+          [] (const model::Timeline&, Notes& notes)
+          {
+              const int i = aNoteInMidRun (notes);
+              if (i < 0)
+                  return false;
+              notes[(size_t) i].step = (notes[(size_t) i].step + 1) % 16;
+              return true;
+          } },
+        { "a restart at step 1 in mid-bar",
+          [] (const model::Timeline&, Notes& notes)
+          {
+              const int i = aNoteInMidRun (notes);
+              if (i < 0)
+                  return false;
+              const int base = notes[(size_t) i].step;
+              for (size_t k = (size_t) i; k < notes.size() && notes[k].run == notes[(size_t) i].run; ++k)
+                  notes[k].step = (notes[k].step - base + 16) % 16;
+              return true;
+          } },
+        { "a note a 1/100 beat late",
+          [] (const model::Timeline& timeline, Notes& notes)
+          {
+              const int i = aNoteInMidRun (notes);
+              if (i < 0)
+                  return false;
+              // Late by a hundredth of a beat at the host's tempo here: the samples to the next sixteenth, / 25.
+              const double toNext = notes[(size_t) i + 1].sample - notes[(size_t) i].sample;
+              notes[(size_t) i].sample += std::max (toNext / 25.0, timeline.sampleRate * 0.0005);
+              return true;
+          } },
+        { "a stray note of the step after, before a wrap",
+          [] (const model::Timeline&, Notes& notes)
+          {
+              const int i = aNoteAfterABreak (notes);
+              if (i < 0)
+                  return false;
+              auto stray = notes[(size_t) i - 1];
+              stray.step = (stray.step + 1) % 16;
+              stray.sample = notes[(size_t) i].sample - 3.0;
+              notes.push_back (stray);
+              return true;
+          } },
+        { "a missing sixteenth",
+          [] (const model::Timeline&, Notes& notes)
+          {
+              const int i = aNoteInMidRun (notes);
+              if (i < 0)
+                  return false;
+              notes.erase (notes.begin() + i);
+              return true;
+          } },
+    };
+    return list;
 }
 } // namespace
+
+// The judge passes the reference player on every kind of host, and fails each faulty player.
+TEST (HostModel, TheJudgeHearsEveryFaultOfAToyClock)
+{
+    model::Options loopsOnly;
+    model::onlyFamilies (loopsOnly, "loops");
+    std::map<std::string, int> applied;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed)
+    {
+        for (const auto& options : { model::Options {}, loopsOnly })
+        {
+            const auto timeline = model::makeTimeline (seed, options);
+            const auto reference = model::judge (timeline, playNotes (timeline, timeline.expected));
+            EXPECT_TRUE (reference.passed) << "the reference player, " << reference.failure;
+            for (const auto& fault : faults())
+            {
+                auto notes = timeline.expected;
+                if (!fault.apply (timeline, notes))
+                    continue;
+                ++applied[fault.what];
+                const auto verdict = model::judge (timeline, playNotes (timeline, notes));
+                EXPECT_FALSE (verdict.passed) << fault.what << " passes, seed " << seed;
+            }
+        }
+    }
+    for (const auto& fault : faults())
+        EXPECT_GE (applied[fault.what], 20) << fault.what << ": too few timelines had a place for it";
+}
+
+// A start, a locate and a wrap to a loop's start are breaks: the pattern's first note after one is
+// step 1 on a whole beat; the sixteenths in a run follow the pattern's order.
+TEST (HostModel, AfterEveryBreakTheFirstNoteIsStepOneOnAWholeBeat)
+{
+    for (std::uint64_t seed = 1; seed <= 200; ++seed)
+    {
+        const auto timeline = model::makeTimeline (seed);
+        for (size_t i = 0; i < timeline.expected.size(); ++i)
+        {
+            const auto& e = timeline.expected[i];
+            const bool first = i == 0 || timeline.expected[i - 1].run != e.run;
+            if (first)
+            {
+                EXPECT_EQ (e.step, 0) << "seed " << seed << " sample " << e.sample;
+                EXPECT_EQ (e.beat, std::floor (e.beat)) << "seed " << seed << " sample " << e.sample;
+            }
+            else
+            {
+                EXPECT_EQ (e.step, (timeline.expected[i - 1].step + 1) % 16) << "seed " << seed << " sample " << e.sample;
+            }
+        }
+    }
+}
+
+// The seeds hold every family of hosts; a family chosen alone is all a timeline holds.
+TEST (HostModel, EveryFamilyOfHostsComesInTheSeedsAndCanBeChosenAlone)
+{
+    std::map<std::string, int> seen;
+    for (std::uint64_t seed = 1; seed <= 200; ++seed)
+        for (const auto& family : model::makeTimeline (seed).families)
+            ++seen[family];
+    for (const auto& family : model::familyNames())
+        EXPECT_GT (seen[family], 0) << family;
+
+    for (const auto& family : model::familyNames())
+    {
+        if (family == "loopPoints")
+            continue;
+        model::Options options;
+        ASSERT_TRUE (model::onlyFamilies (options, family));
+        for (std::uint64_t seed = 1; seed <= 20; ++seed)
+            for (const auto& held : model::makeTimeline (seed, options).families)
+                EXPECT_TRUE (held == family || (family == "loops" && (held == "splitLoops" || held == "loopPoints"))
+                             || (family == "startOnLoopEnd" && held == "loopPoints")
+                             // ramps carry these
+                             || ((family == "positionsOnDrift" || family == "largeBlocks" || family == "shortBlocks")
+                                 && held == "staleRamps"))
+                    << family << " alone holds " << held << ", seed " << seed;
+    }
+    model::Options none;
+    EXPECT_FALSE (model::onlyFamilies (none, "loops,noSuchFamily"));
+}
 
 TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 {
     runSeeds (1, 2000, {});
-}
-
-// Seeds the long run found, each for a case the rules decide and the model once judged wrongly.
-TEST (HostModel, NamedSeedsPlayEverySixteenthOnce)
-{
-    struct Case
-    {
-        const char* what;
-        std::uint64_t seed;
-    };
-    const Case cases[] {
-        // A loop without loop points, each pass one split block, gives the position the wrap
-        // started the run at again in its second block: the host is there again, and every pass
-        // plays its sixteenths (only a transport start repeated is no move).
-        { "a wrap without loop points one block long plays every pass", 1069244 },
-        // A start waiting for the beat at a loop's end is released a rounding below it on the last
-        // sample before a wrap without loop points, which the plug-in cannot know of.
-        { "a start released a rounding before a wrap without loop points at the beat", 1078590 },
-    };
-    for (const auto& c : cases)
-    {
-        const auto timeline = model::makeTimeline (c.seed);
-        for (const int setting : { 1, 2 })
-        {
-            const auto verdict = playTimeline (timeline, setting);
-            EXPECT_TRUE (verdict.passed) << c.what << ", " << (setting == 1 ? "sample-rate clock, " : "time-code clock, ")
-                                         << verdict.failure;
-        }
-    }
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).

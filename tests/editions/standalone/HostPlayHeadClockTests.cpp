@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -124,6 +125,20 @@ struct ClockRig
         elapsed += numSamples;
         host.advance (numSamples);
         return blockEvents;
+    }
+
+    /** One block with what a host reports for it. */
+    void block (const juce::AudioPlayHead::PositionInfo& report, int numSamples)
+    {
+        output.clear();
+        clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo> (report));
+        clock.advance (numSamples, output, {});
+        for (auto e : test::eventsOf (output))
+        {
+            e.sample += (int) elapsed;
+            all.push_back (e);
+        }
+        elapsed += numSamples;
     }
 
     /** Blocks up to untilSample; the last one is cut short there. */
@@ -799,8 +814,8 @@ TEST (HostPlayHeadClock, AfterAJumpTheNotesComeAsFromAHostThatStartedThere)
     const Row rows[] = {
         { "forward a beat and a quarter", 30000 },
         { "back past two beats", -50000 },
-        { "forward a little over a step", 6500 },
-        { "back a little over a step", -6500 },
+        { "forward a little over two steps", 12500 },
+        { "back a little over two steps", -12500 },
         { "to a sample on no step", 30256 - 320 },
         { "back onto a beat", 96000 - 120320 },
     };
@@ -1250,3 +1265,325 @@ TEST (HostPlayHeadClock, ADayOfPlayStaysOnTheGrid)
         EXPECT_NEAR ((double) (sample % 6000), (sample % 6000) > 3000 ? 6000.0 : 0.0, 1.0) << "note at " << sample;
 }
 
+
+//==============================================================================
+// Hosts whose reports stray from their true timeline the ways real hosts do.
+namespace
+{
+/** A host with a true timeline (its position at every sample) that reports each block's first
+    position rounded to its ticks (up, or to the nearest) and a tempo that may be stale. */
+struct ScriptedHost
+{
+    std::function<double (double)> truePosition;  // beats at a sample
+    std::function<double (double)> reportedTempo; // the tempo the host gives at a block's first sample
+    double tick = 1.0 / 1920.0;
+    bool roundUp = false;
+    double sampleRate = 48000.0;
+
+    juce::AudioPlayHead::PositionInfo report (std::int64_t sample) const
+    {
+        const double truth = truePosition ((double) sample);
+        juce::AudioPlayHead::PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (reportedTempo ((double) sample));
+        info.setPpqPosition (roundUp ? std::ceil (truth / tick - 1.0e-9) * tick : std::round (truth / tick) * tick);
+        return info;
+    }
+
+    /** The samples at which the true timeline reaches each sixteenth from `first` on, before `end`. */
+    std::vector<double> sixteenths (double first, std::int64_t end) const
+    {
+        std::vector<double> samples;
+        double low = 0.0;
+        for (double beat = first;; beat += 0.25)
+        {
+            if (truePosition ((double) end) <= beat)
+                break;
+            double a = low, b = (double) end;
+            for (int i = 0; i < 60; ++i)
+                (truePosition (0.5 * (a + b)) < beat ? a : b) = 0.5 * (a + b);
+            samples.push_back (std::ceil (b - 1.0e-6));
+            low = a;
+        }
+        return samples;
+    }
+};
+
+/** The default pattern with a velocity of its own on every step (10 + 7 per step), so that a
+    note tells which step played it. */
+void setStepsApart (SequencerConfig& config)
+{
+    for (int i = 1; i <= stepCount; ++i)
+        config.steps[i].velocity = 10 + 7 * i;
+}
+
+int stepOf (const MidiEvent& note)
+{
+    return (note.data2 - 10) / 7;
+}
+
+/** Plays a scripted host in blocks of the sizes `blockSize` gives; returns the note-ons. */
+std::vector<MidiEvent> playScripted (int setting, const ScriptedHost& host, std::int64_t end,
+                                     const std::function<int (std::int64_t, int)>& blockSize)
+{
+    ClockRig rig (setting, host.sampleRate);
+    setStepsApart (rig.config);
+    int index = 0;
+    while (rig.elapsed < end)
+    {
+        const int n = (int) std::min<std::int64_t> (blockSize (rig.elapsed, index++), end - rig.elapsed);
+        rig.block (host.report (rig.elapsed), n);
+    }
+    return rig.noteOns();
+}
+
+/** Every expected sixteenth once, in the pattern's step order (setStepsApart), within
+    `tolerance` beats. */
+void expectEverySixteenth (const std::vector<MidiEvent>& notes, const std::vector<double>& expected,
+                           const std::function<double (double)>& beatsPerSampleAt, double tolerance,
+                           const std::string& context)
+{
+    std::string list;
+    for (const auto& n : notes)
+        list += std::to_string (n.sample) + " ";
+    ASSERT_EQ (notes.size(), expected.size()) << context << ": " << list;
+    int within = 0;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const double off = std::abs ((double) notes[i].sample - expected[i]) * beatsPerSampleAt (expected[i]);
+        within += off <= tolerance ? 1 : 0;
+        EXPECT_LE (off, tolerance) << context << ", sixteenth " << i << " at " << notes[i].sample << ", expected "
+                                   << expected[i];
+        if (i > 0)
+        {
+            EXPECT_EQ (stepOf (notes[i]), stepOf (notes[i - 1]) % stepCount + 1)
+                << context << ", sixteenth " << i << " at " << notes[i].sample << " plays another step";
+        }
+    }
+    EXPECT_EQ (within, (int) expected.size()) << context;
+}
+} // namespace
+
+// A host that gives a ramp's first tempo with every position (120 -> 240 BPM over 8 s, given
+// as 120, positions in 1/1,920 beat): at 8,192-sample blocks the stale tempo plays late and
+// never restarts, every sixteenth within 1/32 beat; at 1,024 within 1/100 beat.
+TEST (HostPlayHeadClock, ARampGivenWithItsFirstTempoPlaysEverySixteenthInOrder)
+{
+    ScriptedHost host;
+    const double rampSamples = 8.0 * host.sampleRate;
+    // 120 + 15 t BPM (t in seconds): position = 2 t + t^2 / 8.
+    host.truePosition = [&] (double s) {
+        const double t = std::min (s, rampSamples) / host.sampleRate;
+        const double rest = std::max (0.0, s - rampSamples) / host.sampleRate;
+        return 2.0 * t + t * t / 8.0 + 4.0 * rest;
+    };
+    host.reportedTempo = [] (double) { return 120.0; };
+    const auto rate = [&] (double s) { return (120.0 + 15.0 * std::min (s, rampSamples) / host.sampleRate) / 60.0 / host.sampleRate; };
+    const auto end = (std::int64_t) rampSamples;
+    const auto expected = host.sixteenths (0.0, end);
+    ASSERT_EQ (expected.size(), 96u);
+
+    struct Row
+    {
+        int blockSize;
+        double tolerance;
+    };
+    for (const auto row : { Row { 8192, 1.0 / 32.0 }, Row { 1024, 1.0 / 100.0 } })
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            const auto context = std::string (clockName (setting)) + ", " + std::to_string (row.blockSize) + " samples";
+            const auto notes = playScripted (setting, host, end, [&] (std::int64_t, int) { return row.blockSize; });
+            expectEverySixteenth (notes, expected, rate, row.tolerance, context);
+        }
+}
+
+// A tempo step 120 -> 240 BPM the host reports one or three 8,192-sample blocks late: every
+// sixteenth plays once, in order (a block's stale tempo is played late, never as a jump).
+TEST (HostPlayHeadClock, ATempoStepReportedLateLosesNoSixteenth)
+{
+    for (const int blocksLate : { 1, 3 })
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            ScriptedHost host;
+            const double step = 10.0 * 8192.0; // the tempo steps at a block's first sample
+            host.truePosition = [&] (double s) { return s < step ? s / 24000.0 : step / 24000.0 + (s - step) / 12000.0; };
+            host.reportedTempo = [&] (double s) { return s < step + blocksLate * 8192.0 ? 120.0 : 240.0; };
+            const auto rate = [&] (double s) { return s < step ? 1.0 / 24000.0 : 1.0 / 12000.0; };
+            const std::int64_t end = 30 * 8192;
+            const auto context = std::string (clockName (setting)) + ", " + std::to_string (blocksLate) + " blocks late";
+            const auto notes = playScripted (setting, host, end, [] (std::int64_t, int) { return 8192; });
+            // Late by what a stale block misplaces, but every one there: half a beat at most.
+            expectEverySixteenth (notes, host.sixteenths (0.0, end), rate, 0.5, context);
+        }
+}
+
+// A host whose positions move at another rate than its tempo, steadily (an LV2 host counting
+// eighths with a quarter-note tempo: twice or half the rate) or through a ramp given with its
+// first tempo, in blocks followed by a short one (1,024 + 1, 4,096 + 64): once the host has
+// played half a second, every sixteenth is within 1/100 beat of its grid. Positions rounded to
+// 1/96 beat at the host's own tempo are no other rate: every block runs at the tempo.
+TEST (HostPlayHeadClock, AHostMovingAtAnotherRateThanItsTempoIsFollowed)
+{
+    struct Row
+    {
+        const char* name;
+        double ratio;    // the positions' rate over the tempo's (0: a ramp 120 -> 180 over 6 s)
+        int block, tail; // each block followed by one of `tail` samples (0: none)
+    };
+    const Row rows[] {
+        { "twice the tempo", 2.0, 1024, 0 },     { "half the tempo", 0.5, 1024, 0 },
+        { "twice the tempo, split", 2.0, 1024, 1 }, { "a ramp, 1,024 + 1", 0.0, 1024, 1 },
+        { "a ramp, 4,096 + 64", 0.0, 4096, 64 },  { "a ramp, 256", 0.0, 256, 0 },
+        { "a ramp, 64", 0.0, 64, 0 },
+    };
+    for (const auto& row : rows)
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            ScriptedHost host;
+            const double sr = host.sampleRate;
+            if (row.ratio > 0.0)
+                host.truePosition = [&] (double s) { return s / sr * 2.0 * row.ratio; };
+            else
+                host.truePosition = [&] (double s) {
+                    const double t = std::min (s / sr, 6.0), rest = std::max (0.0, s / sr - 6.0);
+                    return 2.0 * t + t * t / 12.0 + 3.0 * rest;
+                };
+            host.reportedTempo = [] (double) { return 120.0; };
+            const auto rate = [&] (double s) {
+                return row.ratio > 0.0 ? 2.0 * row.ratio / sr : (120.0 + 10.0 * std::min (s / sr, 6.0)) / 60.0 / sr;
+            };
+            const auto end = (std::int64_t) (7.0 * sr);
+            const auto notes = playScripted (setting, host, end, [&] (std::int64_t, int index) {
+                return row.tail > 0 && index % 2 == 1 ? row.tail : row.block;
+            });
+            const auto context = std::string (clockName (setting)) + ", " + row.name;
+            // From the first whole beat after the first second on.
+            const double from = std::ceil (host.truePosition (sr));
+            std::vector<MidiEvent> later;
+            for (const auto& n : notes)
+                if (host.truePosition ((double) n.sample) >= from - 0.125)
+                    later.push_back (n);
+            expectEverySixteenth (later, host.sixteenths (from, end), rate, 1.0 / 100.0, context);
+        }
+
+    for (const int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        FakeHost host;
+        host.rounding = 1.0 / 96.0;
+        int otherRate = 0;
+        for (int b = 0; b < 3750; ++b)
+        {
+            rig.block (host, 256);
+            otherRate += std::abs (rig.clock.getBeatsPerSample() - 1.0 / 24000.0) > 1.0e-12 ? 1 : 0;
+        }
+        EXPECT_EQ (otherRate, 0) << clockName (setting);
+    }
+}
+
+// An LV2 host (no loop points) that ends a block on the loop's end and gives positions
+// rounded to its ticks (up, or to the nearest 1/1,920 beat): the step after the loop's end is
+// never played before the wrap; every pass plays its own sixteenths, each once.
+TEST (HostPlayHeadClock, ALoopSplitAtItsEndWithoutLoopPointsPlaysNoStrayNote)
+{
+    struct Row
+    {
+        const char* name;
+        double loopStart, loopEnd;
+        int notesPerPass;
+    };
+    const Row rows[] {
+        { "one beat", 5.0, 6.0, 4 },
+        { "one bar", 4.0, 8.0, 16 },
+        { "one beat off the beat", 5.5, 6.5, 2 }, // each pass starts at the next whole beat
+    };
+    for (const auto& row : rows)
+        for (const bool roundUp : { true, false })
+            for (const int blockSize : { 256, 1024 })
+                for (const int setting : { sampleRateSetting, timeCodeSetting })
+                {
+                    const auto context = std::string (clockName (setting)) + ", " + row.name
+                                         + (roundUp ? ", rounded up, " : ", rounded, ") + std::to_string (blockSize);
+                    ClockRig rig (setting);
+                    const double tick = 1.0 / 1920.0;
+                    const std::int64_t loopSamples = (std::int64_t) std::llround ((row.loopEnd - row.loopStart) * 24000.0);
+                    std::vector<std::int64_t> wraps;
+                    std::int64_t intoPass = 0;
+                    const int passes = 7;
+                    while ((int) wraps.size() < passes)
+                    {
+                        const double truth = row.loopStart + (double) intoPass / 24000.0;
+                        const int n = (int) std::min<std::int64_t> (blockSize, loopSamples - intoPass);
+                        juce::AudioPlayHead::PositionInfo info;
+                        info.setIsPlaying (true);
+                        info.setBpm (120.0);
+                        info.setPpqPosition (roundUp ? std::ceil (truth / tick - 1.0e-9) * tick : std::round (truth / tick) * tick);
+                        rig.block (info, n);
+                        intoPass += n;
+                        if (intoPass == loopSamples)
+                        {
+                            intoPass = 0;
+                            wraps.push_back (rig.elapsed);
+                        }
+                    }
+                    const auto notes = rig.noteOnSamples();
+                    std::int64_t from = 0;
+                    for (int pass = 0; pass < passes; ++pass)
+                    {
+                        const auto to = wraps[(size_t) pass];
+                        int inPass = 0;
+                        for (const int s : notes)
+                        {
+                            inPass += s >= from && s < to ? 1 : 0;
+                            EXPECT_FALSE (s < to && s >= to - 240) << context << ": a note " << to - s
+                                                                   << " samples before the wrap of pass " << pass;
+                        }
+                        EXPECT_EQ (inPass, row.notesPerPass) << context << ", pass " << pass;
+                        from = to;
+                    }
+                }
+}
+
+// A host that starts exactly on its loop's end and plays on past it (loop points given): the
+// start plays from there, every sixteenth, nothing lost to a wrap that did not happen.
+TEST (HostPlayHeadClock, AStartOnTheLoopsEndPlaysOnPastIt)
+{
+    for (const int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        for (int b = 0; b < 94; ++b)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setPpqPosition (5.0 + b * 512 / 24000.0);
+            info.setIsLooping (true);
+            info.setLoopPoints (juce::AudioPlayHead::LoopPoints { 1.0, 5.0 });
+            rig.block (info, 512);
+        }
+        expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 9), clockName (setting));
+    }
+}
+
+// A key held as the host deactivates the plug-in ("note on": the sequencer runs on held keys)
+// does not keep the sequencer running once the host activates it again.
+TEST (HostPlayHeadClockNoteOn, AKeyHeldThroughADeactivationDoesNotKeepTheSequencerRunning)
+{
+    for (int setting : { sampleRateSetting, timeCodeSetting })
+    {
+        ClockRig rig (setting);
+        rig.setTransportMode (2);
+        FakeHost host;
+        host.playing = false;
+        holdNote (rig.keyboard, 48, 0);
+        rig.run (host, 12800, 512);
+        ASSERT_FALSE (rig.noteOnSamples().empty()) << clockName (setting);
+        ASSERT_TRUE (rig.clock.isSequencerRunning()) << clockName (setting);
+
+        rig.clock.prepare (48000.0, 512, setting); // deactivated and activated again
+        const auto before = rig.noteOnSamples().size();
+        rig.run (host, 12800 + 48000, 512);
+        EXPECT_FALSE (rig.clock.isSequencerRunning()) << clockName (setting);
+        EXPECT_EQ (rig.noteOnSamples().size(), before) << clockName (setting);
+    }
+}

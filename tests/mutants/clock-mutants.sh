@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# clock-mutants.sh: proves that the model of the hosts sees every rule of the host clock.
+#
+#   tests/mutants/clock-mutants.sh [program] [gtest filter]     (run in the build folder)
+#
+# Builds the model's test program (default varnix_host_model_clock_tests, filter HostModel.*)
+# once per deliberate fault of engine/HostPlayHeadClock.cpp: a copy of the clock's source with
+# one small edit, compiled with the program's own compile command and linked in place of the
+# clock's object with its own link command. Each such program must fail where the clock as it
+# is passes. Prints the faults the model missed and fails if there is any.
+# VARNIX_MUTANT_SEEDS ("first:count", default 1:2000) are the model's seeds it runs;
+# VARNIX_MUTANTS=name,name runs only those faults.
+set -uo pipefail
+
+program="${1:-varnix_host_model_clock_tests}"
+filter="${2:-HostModel.*}"
+seeds="${VARNIX_MUTANT_SEEDS:-1:2000}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+clock="$root/engine/HostPlayHeadClock.cpp"
+
+commands="$(ninja -t commands "$program")" || { echo "error: no ninja target $program here" >&2; exit 2; }
+compile="$(grep -F "$program.dir" <<< "$commands" | grep -F 'HostPlayHeadClock.cpp' | grep -F -- ' -c ' | tail -n 1)"
+link="$(grep -E -- "-o [^ ]*$program( |$)" <<< "$commands" | tail -n 1)"
+object="$(sed -n 's/.* -o \([^ ]*HostPlayHeadClock\.cpp\.o\).*/\1/p' <<< "$compile")"
+if [ -z "$compile" ] || [ -z "$link" ] || [ -z "$object" ]; then
+    echo "error: cannot find how $program compiles the clock and links" >&2
+    exit 2
+fi
+binary="$(sed -E -n "s@.*-o ([^ ]*$program)( .*|$)@\1@p" <<< "$link")"
+ninja "$program" >/dev/null || { echo "error: $program does not build" >&2; exit 2; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# name|what|sed script on the clock's source
+mutants=(
+    "window-halved|the jump window halved|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return 0.5 * (jumpDistance + (back ? 0.5 * drift : drift));@"
+    "window-doubled|the jump window doubled|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return 2.0 * (jumpDistance + (back ? 0.5 * drift : drift));@"
+    "window-fixed|the jump window not growing with the count|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return jumpDistance;@"
+    "window-back-wide|a host back by as much as the count ran taken as playing on|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return jumpDistance + drift;@"
+    "no-repeated-start|a host giving its start position again taken as a jump|s@if (positionGiven \&\& std::abs (stray) >= jumpWindow (stray < 0.0) \&\& !repeatsTheStart())@if (positionGiven \&\& (std::abs (stray) >= jumpWindow (stray < 0.0) || repeatsTheStart()))@"
+    "wrap-late|a wrap one sample late|s@wrapSample = (int) toEnd;@wrapSample = (int) toEnd + 1;@"
+    "release-late|a waiting start released 1/100 beat late|s@if (position < releasePosition - beatRounding)@if (position < releasePosition - beatRounding + 0.01)@"
+    "on-beat-coarse|the on-beat tolerance at 1/100 beat|s@<= HostPlayHeadClock::positionTolerance ? nearest@<= 0.01 ? nearest@"
+    "no-wait-at-end|a grid point near a block's end played in that block|s@const double wait = gridWait;@const double wait = 0.0;@"
+    "no-tick-grid|a host rounding to a grid of ticks without straying not seen to round|s@hostRounding \* 2.0 >= beatsPerSample || hostTick > 0.0@hostRounding * 2.0 >= beatsPerSample@"
+    "rate-of-one-block|a rate taken from one block's advance|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = sinceLast > 0.0 ? advance / sinceLast : 0.0;@"
+    "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
+    "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@std::max ({ rateDrift, 2.0 \* noise, 2.0 \* hostTick })@rateDrift@"
+    "rate-one-half|a rate followed where only one half of its span moved away from the tempo|s@ \&\& bothHalves@@"
+    "start-wraps|a start on a loop's end taken as a wrap|s@(start \&\& blockPosition >= loopEnd - beatRounding)@false@"
+    "no-pending-wrap|a wrap at a block's first sample not seen|s@return BlockKind::pendingWrap;@return BlockKind::playingOn;@"
+    "no-jump|a jump played on|s@return BlockKind::jump;@return BlockKind::playingOn;@"
+    "no-beats-passed|the beats a host ran on past not gone through|s@if (position - playedTo > 0.97)@if (false)@"
+    "start-from-host|a start the host already passed played from the host's position|s@const bool pastTheBeat = position > releasePosition + beatRounding;@const bool pastTheBeat = false;@"
+    "no-short-block-wait|a step or a start on a short block's first sample played there where the host rounds|s@if (tailStart <= (double) from)@if (false)@"
+    "rate-broken-by-gaps|a block without a position breaking the measure of the host's rate|s@return; // the host runs on as it said@{ anchored = false; return; } //@"
+)
+
+run_model()
+{
+    VARNIX_HOST_MODEL_SEEDS="$seeds" "$1" --gtest_filter="$filter" > "$2" 2>&1
+}
+
+# The failed seeds' count a run reports (0 when it passed).
+failed_seeds()
+{
+    local count
+    count="$(sed -n 's/^\([0-9][0-9]*\) of [0-9][0-9]* seeds failed.*/\1/p' "$1" | head -n 1)"
+    echo "${count:-0}"
+}
+
+# The clock as it is: what every fault must do worse than.
+run_model "./$binary" "$work/baseline.txt"
+baseline_status=$?
+baseline_failed="$(failed_seeds "$work/baseline.txt")"
+if [ "$baseline_status" -ne 0 ] && [ "$baseline_failed" -eq 0 ]; then
+    cat "$work/baseline.txt" >&2
+    echo "error: the model's program does not run" >&2
+    exit 2
+fi
+if [ "$baseline_status" -ne 0 ]; then
+    echo "note: the clock as it is fails $baseline_failed seeds of $seeds; a fault counts as caught where it fails more"
+fi
+
+survivors=()
+for mutant in "${mutants[@]}"; do
+    IFS='|' read -r name what script <<< "$mutant"
+    if [ -n "${VARNIX_MUTANTS:-}" ] && [[ ",$VARNIX_MUTANTS," != *",$name,"* ]]; then
+        continue
+    fi
+    source="$work/$name.cpp"
+    sed -e "$script" "$clock" > "$source"
+    if cmp -s "$clock" "$source"; then
+        echo "error: the fault \"$what\" ($name) no longer applies to the clock's source" >&2
+        exit 2
+    fi
+    # The program's own commands, with the changed copy in place of the clock.
+    mutant_compile="${compile//$clock/$source}"
+    mutant_compile="${mutant_compile//$object/$work/$name.o}"
+    mutant_link="${link//$object/$work/$name.o}"
+    mutant_link="$(sed -E "s@-o [^ ]*$program( |$)@-o $work/$name\\1@" <<< "$mutant_link")"
+    if ! (eval "$mutant_compile" && eval "$mutant_link") > "$work/$name.build.txt" 2>&1; then
+        cat "$work/$name.build.txt" >&2
+        echo "error: the fault \"$what\" ($name) does not build" >&2
+        exit 2
+    fi
+    run_model "$work/$name" "$work/$name.txt"
+    status=$?
+    failed="$(failed_seeds "$work/$name.txt")"
+    if [ "$status" -ne 0 ] && { [ "$baseline_status" -eq 0 ] || [ "$failed" -gt "$baseline_failed" ]; }; then
+        echo "caught:  $what ($name): $failed seeds fail"
+    else
+        echo "MISSED:  $what ($name)"
+        survivors+=("$name")
+    fi
+done
+
+if [ ${#survivors[@]} -gt 0 ]; then
+    echo "${#survivors[@]} fault(s) of the clock the model does not see: ${survivors[*]}"
+    exit 1
+fi
+echo "every fault of the clock is caught"
