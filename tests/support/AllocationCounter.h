@@ -102,6 +102,22 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+// The nothrow forms too (std::stable_sort's buffer takes one): under a sanitizer the ones it
+// keeps would hand out memory that the delete above frees as its own.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return varnix::test::countedAllocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 #ifndef VARNIX_TEST_SANITIZER_OWNS_MALLOC
 // The rest of glibc's family (posix_memalign, aligned_alloc, strdup ...) allocates from the
