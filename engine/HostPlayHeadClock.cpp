@@ -262,8 +262,8 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     }
     blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
 
-    // How far the host's positions stray from the count as it plays on: its rounding, the
-    // largest of its last positions' (a stray of more than gridWait is a move or a wobble).
+    // How far the host's positions stray from the count as it plays on (noteStray: within
+    // gridWait its rounding, within scatterLimit its scatter; more is a move or a rate).
     if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
