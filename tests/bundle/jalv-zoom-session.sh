@@ -29,15 +29,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$server" -d dummy -r 48000 -p 1024 >"$work/jack.log" 2>&1 &
-jack=$!
 deadline() { echo $(( $(date +%s) + 30 )); }
 
-until=$(deadline)
-until jack_lsp >/dev/null 2>&1 || [ "$(date +%s)" -ge "$until" ]; do sleep 0.1; done
+# JACK servers started side by side trip over each other (their shared registry): a server
+# that never answers, or a client refused. One session at a time has a server, whichever
+# test runs it; a server that does not answer is started again.
+exec 9>"${TMPDIR:-/tmp}/varnix-jack-session.lock"
+flock -w 300 9 || { echo "ERROR another session kept its JACK server for 300 s"; exit 1; }
+export JACK_NO_AUDIO_RESERVATION=1
+for attempt in 1 2 3; do
+    export JACK_DEFAULT_SERVER="$server-$attempt"
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/jack.log" 2>&1 9>&- &
+    jack=$!
+    until=$(( $(date +%s) + 20 ))
+    until jack_lsp >/dev/null 2>&1 || [ "$(date +%s)" -ge "$until" ] || ! kill -0 "$jack" 2>/dev/null; do sleep 0.1; done
+    jack_lsp >/dev/null 2>&1 && break
+    echo "the JACK server $JACK_DEFAULT_SERVER did not answer:" >&2; cat "$work/jack.log" >&2
+    kill "$jack" 2>/dev/null; wait "$jack" 2>/dev/null; jack=""
+done
+[ -n "$jack" ] || { echo "ERROR no JACK server answered"; exit 1; }
 
-LV2_PATH="$lv2path" HOME="$work" jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 &
+LV2_PATH="$lv2path" HOME="$work" jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 9>&- &
 jalv=$!
 
 # The host window (its client window as openbox keeps it) and the UI's window inside it:
@@ -79,7 +91,7 @@ settled() {
 
 click() { xdotool mousemove "$1" "$2" click 1; }
 
-opened="$(settled "")" || { echo "ERROR no host window"; cat "$work/jalv.log"; exit 1; }
+opened="$(settled "")" || { echo "ERROR no host window"; cat "$work/jalv.log" "$work/jack.log"; exit 1; }
 set -- $opened "$@"
 top="$2"; ui="$4"; x="$5"; y="$6"; shift 6
 echo "OPENED $top+$x+$y"
