@@ -271,7 +271,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     positionKnown = true;
     // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate.
     followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged);
-    beatsPerSample = hostRate > 0.0 ? hostRate : tempoPerSample;
+    beatsPerSample = hostRate > 0.0 ? hostRateAt (numSamples) : tempoPerSample;
 
     placeWrap (start, numSamples);
 
@@ -389,13 +389,13 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // the parabola through the oldest, the middle and the newest one. Both halves of the span
     // must have moved away from the tempo the same way: one position off (a wobble's first)
     // moves only the half it ends.
-    double rateNow = rate;
+    double rateNow = rate, earlyRate = rate, lateRate = rate;
     bool bothHalves = false;
     const double early = (double) (rateMid.sample - rateFrom.sample), late = (double) (now.sample - rateMid.sample);
     if (early > 0.0 && late > 0.0)
     {
-        const double earlyRate = (rateMid.position - rateFrom.position) / early;
-        const double lateRate = (now.position - rateMid.position) / late;
+        earlyRate = (rateMid.position - rateFrom.position) / early;
+        lateRate = (now.position - rateMid.position) / late;
         rateNow = lateRate + (lateRate - earlyRate) * late / (early + late);
         const double earlyDrift = (earlyRate - tempoRate) * early, lateDrift = (lateRate - tempoRate) * late;
         bothHalves = earlyDrift * lateDrift > 0.0 && std::min (std::abs (earlyDrift), std::abs (lateDrift)) >= 0.25 * rateDrift;
@@ -418,6 +418,27 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     rateForetold = foretold;
     const bool usable = rateNow >= minTempo / 60.0 / sampleRate && rateNow <= maxTempo / 60.0 / sampleRate;
     hostRate = follow && usable ? rateNow : 0.0;
+    // A rate that changes (a ramp the host gives the first tempo of) changes on as the
+    // parabola bends: a host that gives its position once a beat is met there. Only a bend
+    // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
+    // ramp strayed one way) and tick: the middle position off the line through the other two
+    // by more.
+    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
+    const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
+    const double bow = 0.5 * bend * early * late;
+    const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });
+    rateBend = hostRate > 0.0 && bends ? bend : 0.0;
+    rateSince = now.sample;
+}
+
+double HostPlayHeadClock::hostRateAt (int numSamples) const noexcept
+{
+    // The host's rate at the block's middle, as the parabola bends on from its newest position:
+    // by an eighth of the rate at most (a ramp moves its rate by a few hundredths between two
+    // positions; a bend beyond is a step of the tempo the host has not told yet).
+    const double since = (double) (samplesPlayed - rateSince + numSamples / 2);
+    const double bend = std::clamp (rateBend * since, -0.125 * hostRate, 0.125 * hostRate);
+    return std::clamp (hostRate + bend, minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
 }
 
 void HostPlayHeadClock::placeWrap (bool start, int numSamples) noexcept

@@ -33,7 +33,9 @@ namespace varnix
     rate for half a second or more, at that rate: where both halves of that span moved away
     from the tempo the same way, by more than the host's positions scatter (a wobble, a
     coarse rounding: strays from the count both ways) and more than twice its tick, and the
-    rate foretold its last positions better than the tempo.
+    rate foretold its last positions better than the tempo. A rate that changes (a ramp)
+    bends on as the parabola through three of those positions does, where that bend lies
+    beyond the positions' wobble and tick, by an eighth of the rate at most.
 
     Where the host rounds its positions (they stray from the count by half a sample or more,
     or fall on a grid of ticks), a step of the pattern that falls within gridWait of the
@@ -153,6 +155,7 @@ private:
     bool repeatsTheStart() const noexcept;
     double jumpWindow (bool back) const noexcept;
     void followHostRate (bool newRun) noexcept;
+    double hostRateAt (int numSamples) const noexcept;
     void noteStray (double stray) noexcept;
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
@@ -220,6 +223,8 @@ private:
     bool anchored = false;
     bool rateForetold = false; // ... and it foretold the host's last position better than its tempo
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
+    double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
+    std::int64_t rateSince = 0;
     double hostRounding = 0.0; // beats the host's positions stray from the count as it plays on
     std::array<double, 16> strays {}; // ... the last positions' strays, hostRounding their largest
     std::array<double, 16> scatter {}; // ... the same, either way

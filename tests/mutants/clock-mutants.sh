@@ -54,6 +54,9 @@ mutants=(
     "no-beats-passed|the beats a host ran on past not gone through|s@if (position - playedTo > 0.97)@if (false)@"
     "start-from-host|a start the host already passed played from the host's position|s@const bool pastTheBeat = position > releasePosition + beatRounding;@const bool pastTheBeat = false;@"
     "no-short-block-wait|a step or a start on a short block's first sample played there where the host rounds|s@if (tailStart <= (double) from)@if (false)@"
+    "no-bend|a rate that changes (a ramp) counted on as if it did not|s@rateBend = hostRate > 0.0 \&\& bends ? bend : 0.0;@rateBend = 0.0;@"
+    "bend-unbounded|a bend followed beyond an eighth of the rate|s@std::clamp (rateBend \* since, -0.125 \* hostRate, 0.125 \* hostRate)@rateBend * since@"
+    "bend-in-wobble|a bend within the wobble of the host's positions followed|s@std::max ({ 0.25 \* rateDrift, 2.0 \* wobble, 2.0 \* hostTick })@0.0@"
     "rate-broken-by-gaps|a block without a position breaking the measure of the host's rate|s@return; // the host runs on as it said@{ anchored = false; return; } //@"
 )
 
@@ -109,7 +112,7 @@ for mutant in "${mutants[@]}"; do
     status=$?
     failed="$(failed_seeds "$work/$name.txt")"
     if [ "$status" -ne 0 ] && { [ "$baseline_status" -eq 0 ] || [ "$failed" -gt "$baseline_failed" ]; }; then
-        echo "caught:  $what ($name): $failed seeds fail"
+        echo "caught:  $what ($name): $failed seeds fail; $(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name.txt" | paste -sd ' ')"
     else
         echo "MISSED:  $what ($name)"
         survivors+=("$name")

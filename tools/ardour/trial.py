@@ -13,6 +13,7 @@ what the plug-in played against Ardour's grid.
   trial.py selftest                         the judge on made-up runs, each with one fault
 """
 import base64
+import os
 import re
 import struct
 import sys
@@ -334,6 +335,11 @@ def judge(case_name, capture_path, out=sys.stdout):
                 restarted += 1
         else:
             stray += 1
+    if os.environ.get("VARNIX_TRIAL_NOTES"):
+        # Every sixteenth: its heard sample, its step and how far its note was, in beats.
+        for x in range(len(expected)):
+            off = ("%+.4f" % ((matched[x] - at[x]) / expected[x][3])) if x in matched else "missing"
+            print("N %d %d %s" % (at[x], expected[x][1], off), file=out)
     for x, t in matched.items():
         off = t - at[x]
         if abs(off) > abs(worst):

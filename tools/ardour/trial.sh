@@ -14,6 +14,7 @@
 # Chosen by the environment: VARNIX_TRIAL_FORMATS ("LV2 VST3"), VARNIX_TRIAL_BUFFERS
 # ("64 256 1024"), VARNIX_TRIAL_CASES (all of trial.py's), VARNIX_TRIAL_JOBS (3 runs at once),
 # VARNIX_TRIAL_SPEED (the Dummy back end's speed, "10x Speed").
+# VARNIX_TRIAL_NOTES=1 with `trial.py judge <case> <capture>` lists every sixteenth's offset.
 # Prints one line of figures per run and a table; writes them to <work dir>/results.txt and
 # results.md. Exit status 0 when every run was clean, 1 when one was not, 2 when the trial
 # could not run.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -167,12 +169,11 @@ struct FailureTable
 /** Runs the seeds (VARNIX_HOST_MODEL_SEEDS picks others, VARNIX_HOST_MODEL_FAMILIES narrows
     the hosts, VARNIX_HOST_MODEL_FAIL_FAST stops at the first failure); the first five
     failures are told in full. */
-void runSeeds (std::uint64_t first, int count, const model::Options& options)
+void runSeeds (const std::vector<std::uint64_t>& seeds, const model::Options& options)
 {
     int failures = 0, failedSeeds = 0;
     std::string failedList;
     FailureTable table;
-    const auto seeds = model::seedsToRun (first, count);
     const auto narrowed = model::withFamiliesFromEnvironment (options);
     ASSERT_FALSE (seeds.empty()) << "no seed to run (VARNIX_HOST_MODEL_SEEDS)";
     for (const auto seed : seeds)
@@ -401,7 +402,14 @@ TEST (HostModel, EveryFamilyOfHostsComesInTheSeedsAndCanBeChosenAlone)
 
 TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 {
-    runSeeds (1, 2000, {});
+    runSeeds (model::seedsToRun (1, 2000), {});
+}
+
+// Seeds beyond the first 2,000 that caught a fault the first 2,000 did not: a ramp's bend read
+// into positions that wobble or are rounded coarsely (2537, 2944).
+TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
+{
+    runSeeds ({ 2537, 2944 }, {});
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).
@@ -409,5 +417,79 @@ TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
 {
     if (std::getenv ("VARNIX_HOST_MODEL_LONG") == nullptr)
         GTEST_SKIP() << "the long run: set VARNIX_HOST_MODEL_LONG=1 (ctest -L long does)";
-    runSeeds (1000000, 100000, {});
+    runSeeds (model::seedsToRun (1000000, 100000), {});
+}
+
+// A ramp as Ardour's LV2 side gives it in 64-sample cycles: the ramp's first tempo all through,
+// and a position only in the cycle that crosses a whole beat (rounded to its ticks). Once the
+// host has given its position on the third beat, every sixteenth is heard within 1/100 beat of
+// its place on the ramp; before, no plug-in can tell the ramp's curve from a wobble or a rate
+// of its own, and a sixteenth need only come before the next one is due.
+TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
+{
+    struct Ramp
+    {
+        const char* name;
+        double from, to;
+    };
+    for (const auto& ramp : { Ramp { "up", 120.0, 180.0 }, Ramp { "down", 180.0, 120.0 } })
+    {
+        constexpr double rampBeats = 16.0, afterBeats = 8.0, tick = 1.0 / 1920.0;
+        constexpr int block = 64;
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        auto bpmAt = [&] (double beat) { return ramp.from + (ramp.to - ramp.from) * std::clamp (beat / rampBeats, 0.0, 1.0); };
+
+        // The truth, sample by sample: where each sixteenth falls.
+        double position = 0.0;
+        std::int64_t sample = 0;
+        int nextSixteenth = 0;
+        double lastWhole = -1.0;
+        while (position < rampBeats + afterBeats - 0.1)
+        {
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = block;
+            host.isPlaying = true;
+            if (sample == 0 || std::floor (position) > lastWhole)
+            {
+                host.ppq = std::round (position / tick) * tick;
+                lastWhole = std::floor (position);
+            }
+            host.bpm = position < rampBeats ? ramp.from : ramp.to;
+            timeline.blocks.push_back (host);
+            for (int i = 0; i < block; ++i, ++sample)
+            {
+                const double next = position + bpmAt (position) / 60.0 / timeline.sampleRate;
+                while (nextSixteenth * 0.25 <= next - 1.0e-12 || (nextSixteenth == 0 && sample == 0))
+                {
+                    const double beat = nextSixteenth * 0.25;
+                    model::ExpectedNote note;
+                    note.beat = beat;
+                    note.sample = beat <= position ? (double) sample : (double) sample + (beat - position) / (next - position);
+                    const double samplesPerBeat = 60.0 * timeline.sampleRate / bpmAt (beat);
+                    note.toleranceSamples = beat > 3.0 ? samplesPerBeat / 100.0 : samplesPerBeat / 4.0 - 1.0;
+                    note.step = nextSixteenth % 16;
+                    timeline.expected.push_back (note);
+                    ++nextSixteenth;
+                }
+                position = next;
+            }
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = sample;
+        stopped.numSamples = block;
+        stopped.bpm = ramp.to;
+        timeline.blocks.push_back (stopped);
+        timeline.story = std::string ("a ramp ") + ramp.name + ", positions once a beat, the first tempo given";
+
+        for (const int transport : { 1, 2 })
+        {
+            const auto verdict = playTimeline (timeline, transport);
+            EXPECT_TRUE (verdict.passed) << ramp.name << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                         << verdict.failure;
+        }
+    }
 }
