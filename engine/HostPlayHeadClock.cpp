@@ -780,14 +780,18 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
 {
     // What falls between what has been played and the part's first sample plays on that
     // sample (the player is brought to the sample before it), and the part waits; not where
-    // the host ran on into another beat.
+    // the host ran on into another beat. Where the host's rounding put it a hair behind what
+    // has been played, nothing falls between: the part waits all the same.
     const double before = (from - 1) * beatsPerSample + base;
     const double beat = wholeBeatOf (before);
-    if (!(before >= playedTo) || beat != wholeBeatOf (playedTo))
+    if (!std::isfinite (before) || beat != wholeBeatOf (playedTo))
         return false;
-    if (!player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
-        player.tick ((float) (before - beat), output, from);
-    playedTo = before;
+    if (before > playedTo)
+    {
+        if (!player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
+            player.tick ((float) (before - beat), output, from);
+        playedTo = before;
+    }
     return true;
 }
 
