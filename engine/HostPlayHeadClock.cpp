@@ -85,6 +85,7 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     hostRate = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
+    stillAtLoopEnd = false;
 
     // A key held as the host stopped processing may have been released meanwhile: held notes
     // are released, and keep no sequencer running.
@@ -193,6 +194,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
             noteCountsPosition();
         jumped = false;
         wrappedAtStart = false;
+        stillAtLoopEnd = false;
         blocksSinceStart = std::min (blocksSinceStart + 1, 2);
         blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
         // The rate's positions move on; the tempo foretells this one.
@@ -232,10 +234,13 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         noteTickGrid();
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
-    // host whose positions are rounded up reaches it a little later. Its position still at
-    // the loop's end, by no more than gridWait, is where the count wrapped to: one wrap a pass.
-    if (positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
-        && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= gridWait)
+    // host whose positions are rounded reaches it a little later, and may stay there for a few
+    // short blocks. Its position still at the loop's end, by no
+    // more than gridWait, is where the count wrapped to: one wrap a pass.
+    const bool justWrapped = wrapSample >= 0 || stillAtLoopEnd;
+    stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown
+                     && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= gridWait;
+    if (stillAtLoopEnd)
         positionGiven = false;
 
     const BlockKind kind = classifyBlock();
@@ -535,6 +540,7 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 
     wrapSample = -1;
     lastReachedLoopEnd = false;
+    stillAtLoopEnd = false;
     anchored = false;
     positionGiven = false;
     tempoChanged = false;
@@ -600,6 +606,7 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
         jumped = false;
         wrappedAtStart = false;
         lastReachedLoopEnd = false;
+        stillAtLoopEnd = false;
     }
 
     handleEdges (events);

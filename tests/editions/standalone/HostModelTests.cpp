@@ -408,10 +408,11 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // Seeds beyond the first 2,000 that caught a fault the first 2,000 did not: a ramp's bend read
 // into positions that wobble or are rounded coarsely (2537, 2944); the step on a loop's end
 // played in the short block before the wrap, where the host rounded up onto it (2305, 3268,
-// 8015, 8439).
+// 8015, 8439); a host that stayed on its loop's end for a few short blocks after the count
+// wrapped taken as jumping there, and the loop started twice (2986).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2944, 3268, 8015, 8439 }, {});
+    runSeeds ({ 2305, 2537, 2944, 2986, 3268, 8015, 8439 }, {});
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).
