@@ -147,7 +147,7 @@ double HostPlayHeadClock::jumpWindow (bool back) const noexcept
     // A host may move at another rate than the tempo it gives (half or twice it: a tempo step
     // it reports blocks late, a ramp it gives the first tempo of, beats counted in eighths):
     // the count may have run as much again as it ran in the last block short of the host (at
-    // twice the tempo), or half of it past the host (at half the tempo); a bar at most. A stale
+    // twice the tempo), or half of it past the host (at half the tempo); two bars at most. A stale
     // tempo is played late, never restarted. A host back by more has gone back (a loop's wrap
     // it does not tell of). (Blocks without a position before it do not count: a host that
     // gives none says it runs on at its tempo.)

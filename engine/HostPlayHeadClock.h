@@ -76,7 +76,7 @@ public:
         the last block (ahead) or half of that (behind), maxDrift of it at most, or more is a
         jump. */
     static constexpr double jumpDistance = 0.25;
-    static constexpr double maxDrift = 4.0; // beats
+    static constexpr double maxDrift = 8.0; // beats
     /** Where the host rounds its positions (they stray from the count by half a sample or
         more, or fall on a grid of ticks), a step of the pattern within this many beats of a
         block's end waits for the next block (what strays it shows need not be the most its

@@ -37,6 +37,7 @@ mutants=(
     "window-halved|the jump window halved|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return 0.5 * (jumpDistance + (back ? 0.5 * drift : drift));@"
     "window-doubled|the jump window doubled|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return 2.0 * (jumpDistance + (back ? 0.5 * drift : drift));@"
     "window-fixed|the jump window not growing with the count|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return jumpDistance;@"
+    "window-capped-at-a-bar|the jump window's drift capped at a bar of count|s@std::min (std::abs (blockCount), maxDrift)@std::min (std::abs (blockCount), 4.0)@"
     "window-back-wide|a host back by as much as the count ran taken as playing on|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return jumpDistance + drift;@"
     "no-repeated-start|a host giving its start position again taken as a jump|s@if (positionGiven \&\& std::abs (stray) >= jumpWindow (stray < 0.0) \&\& !repeatsTheStart())@if (positionGiven \&\& (std::abs (stray) >= jumpWindow (stray < 0.0) || repeatsTheStart()))@"
     "wrap-late|a wrap one sample late|s@wrapSample = (int) toEnd;@wrapSample = (int) toEnd + 1;@"

@@ -636,14 +636,14 @@ private:
         clearOfASixteenth();
     }
 
-    /** A run does not end, nor move, a hair after a sixteenth (within the finest timing and the
-        host's rounding): a plug-in that sees the sixteenth within the host's rounding of the
+    /** A run does not end, nor move, a hair after a sixteenth (within the finest timing, the
+        host's rounding and the sample the sixteenth falls on): a plug-in that sees the sixteenth within the host's rounding of the
         block's end cannot place it before the host's next position, and after the break there
         is none to tell whether the host reached it (nor, without loop points, whether it went
         back to a loop's start just before it). */
     void clearOfASixteenth()
     {
-        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding; ++guard)
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding + rate(); ++guard)
         {
             forcePosition = true;
             playingBlock (std::max (1, std::min (blockSize(), (int) (0.01 / rate()))));
@@ -996,7 +996,7 @@ private:
         const int shortest = std::max (1, std::min (kind == 4 ? 8 : 64, (int) (0.01 / rate())));
         forcePosition = true;
         playingBlock (blockSize (shortest));
-        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding; ++guard)
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding + rate(); ++guard)
         {
             forcePosition = true;
             playingBlock (blockSize (shortest));

@@ -409,10 +409,11 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // into positions that wobble or are rounded coarsely (2537, 2944); the step on a loop's end
 // played in the short block before the wrap, where the host rounded up onto it (2305, 3268,
 // 8015, 8439); a host that stayed on its loop's end for a few short blocks after the count
-// wrapped taken as jumping there, and the loop started twice (2986).
+// wrapped taken as jumping there, and the loop started twice (2986); a host at half the tempo
+// it gives, in blocks of more than a bar of count, taken as jumping back and restarted (2926).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2944, 2986, 3268, 8015, 8439 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439 }, {});
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).
