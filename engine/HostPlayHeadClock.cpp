@@ -310,8 +310,9 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 {
     // A host whose positions fall on a grid of ticks, one after another, rounds them to it
     // (Ardour to 1/1,920 beat, others to 1/960 or 1/96): by as much as a tick, whether or not
-    // its strays show it (a host whose blocks are whole ticks long strays by none). Its tick
-    // is the finest grid its last three positions show (one on a coarser grid by chance
+    // its strays show it (a host whose blocks are whole ticks long strays by none). Two in a
+    // row tell it (a loop a few blocks long must not wait for more); its tick is the finest
+    // grid its last three positions show, or its first two (one on a coarser grid by chance
     // tells nothing).
     // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
     // 2^51 ticks, without a call.)
@@ -331,6 +332,8 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     positionsOnTicks = std::min (positionsOnTicks + 1, 3);
     if (positionsOnTicks >= 3)
         hostTick = std::min ({ recentTicks[0], recentTicks[1], recentTicks[2] });
+    else if (positionsOnTicks == 2)
+        hostTick = std::min (recentTicks[(tickIndex + 1) % 3], recentTicks[(tickIndex + 2) % 3]);
 }
 
 void HostPlayHeadClock::forgetStrays() noexcept

@@ -45,6 +45,7 @@ mutants=(
     "on-beat-coarse|the on-beat tolerance at 1/100 beat|s@<= HostPlayHeadClock::positionTolerance ? nearest@<= 0.01 ? nearest@"
     "no-wait-at-end|a grid point near a block's end played in that block|s@const double wait = gridWait;@const double wait = 0.0;@"
     "no-tick-grid|a host rounding to a grid of ticks without straying not seen to round|s@hostRounding \* 2.0 >= beatsPerSample || hostTick > 0.0@hostRounding * 2.0 >= beatsPerSample@"
+    "tick-grid-after-three|a host's grid of ticks seen only from its third position on|s@    else if (positionsOnTicks == 2)@    else if (false)@"
     "rate-of-one-block|a rate taken from one block's advance|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = sinceLast > 0.0 ? advance / sinceLast : 0.0;@"
     "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
     "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@std::max ({ rateDrift, 2.0 \* noise, 2.0 \* hostTick })@rateDrift@"
