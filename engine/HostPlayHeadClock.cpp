@@ -235,10 +235,10 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
     // host whose positions are rounded reaches it a little later, and may stay there for a few
-    // short blocks. Its position still at the loop's end, by no
-    // more than gridWait, is where the count wrapped to: one wrap a pass.
+    // short blocks. Its position still at the loop's end, by no more than gridWait, is where
+    // the count wrapped to: one wrap a pass. (One that plays on past the end is not.)
     const bool justWrapped = wrapSample >= 0 || stillAtLoopEnd;
-    stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown
+    stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown && std::abs (givenPosition - lastLoopEnd) <= gridWait
                      && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= gridWait;
     if (stillAtLoopEnd)
         positionGiven = false;

@@ -505,9 +505,11 @@ private:
         {
             // A wrap inside the block: not a hair after a sample (that sample a hair before the
             // loop's end, which no plug-in can tell from on it); the host a tenth of a sample on.
+            // Not the block's first sample: on it, the host would be past its loop's end and
+            // play on; a wrap a hair after it is the wrap on it.
             const double wrapAt = samplesTo (loop.end);
             const double past = wrapAt - std::floor (wrapAt);
-            if (past < 0.05)
+            if (past < 0.05 && wrapAt >= 1.0)
                 position += (past + 0.05) * rate();
         }
         auto block = reportBlock (n, breakHere);

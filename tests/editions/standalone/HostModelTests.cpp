@@ -499,3 +499,49 @@ TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
         }
     }
 }
+
+// A host that gives its loop's end as a block's first sample wraps there, as far as a plug-in can
+// tell; one that then plays on past the loop's end (its loop switched off, its points still
+// given) is followed: from its next whole beat the pattern plays anew, step 1 first, on the
+// host's beats. (What comes between the loop's end and that beat is not judged.)
+TEST (HostModel, AHostThatPlaysOnPastItsLoopsEndIsFollowedFromItsNextBeat)
+{
+    constexpr int block = 240; // 3 beats of 120 BPM at 48 kHz are 300 blocks: one starts on the loop's end
+    constexpr double rate = 120.0 / 60.0 / 48000.0, loopStart = 5.0, loopEnd = 8.0, end = 13.0;
+    model::Timeline timeline;
+    timeline.sampleRate = 48000.0;
+    timeline.maxBlockSize = block;
+    timeline.velocities = model::patternVelocities();
+    std::int64_t sample = 0;
+    for (double position = loopStart; position < end - 1.0e-9; position += block * rate, sample += block)
+    {
+        model::HostBlock host;
+        host.firstSample = sample;
+        host.numSamples = block;
+        host.isPlaying = true;
+        host.ppq = position;
+        host.bpm = 120.0;
+        host.isLooping = true;
+        host.loopPoints = model::LoopPoints { loopStart, loopEnd };
+        timeline.blocks.push_back (host);
+    }
+    model::HostBlock stopped;
+    stopped.firstSample = sample;
+    stopped.numSamples = block;
+    stopped.bpm = 120.0;
+    timeline.blocks.push_back (stopped);
+
+    const auto sampleOf = [&] (double beat) { return (beat - loopStart) / rate; };
+    for (int k = 0; loopStart + k * 0.25 < loopEnd; ++k)
+        timeline.expected.push_back ({ loopStart + k * 0.25, sampleOf (loopStart + k * 0.25), 2.0, 0.0, k % 16, 0 });
+    timeline.unjudged.push_back ({ (std::int64_t) sampleOf (loopEnd), (std::int64_t) sampleOf (loopEnd + 1.0) });
+    for (int k = 0; loopEnd + 1.0 + k * 0.25 < end - 1.0e-9; ++k)
+        timeline.expected.push_back ({ loopEnd + 1.0 + k * 0.25, sampleOf (loopEnd + 1.0 + k * 0.25), 2.0, 0.0, k % 16, 1 });
+    timeline.story = "a loop 5:8 the host plays on past, its points still given";
+
+    for (const int transport : { 1, 2 })
+    {
+        const auto verdict = playTimeline (timeline, transport);
+        EXPECT_TRUE (verdict.passed) << (transport == 2 ? "time-code clock: " : "sample-rate clock: ") << verdict.failure;
+    }
+}
