@@ -629,7 +629,19 @@ private:
             const double given = usableTempo (b.bpm);
             ranAhead = std::max (ranAhead, b.numSamples * rateOf (given > 0.0 ? given : lastUsableBpm));
         }
-        const double until = position + std::max (0.05, ranAhead);
+        // And beyond what such a count reached in any block of the run in the last second: a
+        // plug-in does not play again what it played ahead of the host.
+        double reached = -1.0e300;
+        for (std::size_t i = timeline.blocks.size(), n = 0; i-- > 0 && n < (std::size_t) runBlocks; ++n)
+        {
+            const auto& b = timeline.blocks[i];
+            if ((double) (sample - b.firstSample) > timeline.sampleRate)
+                break;
+            const double given = usableTempo (b.bpm);
+            if (b.isPlaying && !b.bypassed && b.ppq.has_value() && std::isfinite (*b.ppq))
+                reached = std::max (reached, *b.ppq + b.numSamples * rateOf (given > 0.0 ? given : lastUsableBpm));
+        }
+        const double until = std::max (position + std::max (0.05, ranAhead), reached + 0.01);
         do
         {
             forcePosition = true;
