@@ -310,10 +310,11 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 {
     // A host whose positions fall on a grid of ticks, one after another, rounds them to it
     // (Ardour to 1/1,920 beat, others to 1/960 or 1/96): by as much as a tick, whether or not
-    // its strays show it (a host whose blocks are whole ticks long strays by none). Two in a
-    // row tell it (a loop a few blocks long must not wait for more); its tick is the finest
-    // grid its last three positions show, or its first two (one on a coarser grid by chance
-    // tells nothing).
+    // its strays show it (a host whose blocks are whole ticks long strays by none). Its tick is
+    // the finest grid its last three positions show (one on a coarser grid by chance tells
+    // nothing); two in a row on a grid finer than 1/96 beat tell it already (a loop a few
+    // blocks long must not wait for more; starts and locates land on beats and steps, which
+    // lie on the coarse grid, rounded or not).
     // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
     // 2^51 ticks, without a call.)
     constexpr double roundingShift = 6755399441055744.0;
@@ -333,7 +334,11 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     if (positionsOnTicks >= 3)
         hostTick = std::min ({ recentTicks[0], recentTicks[1], recentTicks[2] });
     else if (positionsOnTicks == 2)
-        hostTick = std::min (recentTicks[(tickIndex + 1) % 3], recentTicks[(tickIndex + 2) % 3]);
+    {
+        const double finest = std::min (recentTicks[(tickIndex + 1) % 3], recentTicks[(tickIndex + 2) % 3]);
+        if (finest < 20.0 / ticksPerBeat)
+            hostTick = finest;
+    }
 }
 
 void HostPlayHeadClock::forgetStrays() noexcept

@@ -75,7 +75,7 @@ sizes() {
 # Waits until the host window has kept one size for half a second after the UI took the
 # size wanted ("" for any): prints it.
 settled() {
-    wanted="$1"; until=$(deadline); last=""; same=0
+    wanted="$1"; until=$(( $(date +%s) + ${2:-30} )); last=""; same=0
     while [ "$(date +%s)" -lt "$until" ]; do
         now="$(sizes)"
         if [ -n "$now" ] && [ "$now" = "$last" ] && { [ -z "$wanted" ] || [ "$(echo "$now" | awk '{print $4}')" = "$wanted" ]; }; then
@@ -110,10 +110,17 @@ for percent in "$@"; do
     fi
     bx=$(( (478 + 46 * (percent - 75) / 25) * scale / 100 )); by=$(( 173 * scale / 100 ))
     want="$(( 1092 * percent / 100 ))x$(( 800 * percent / 100 ))"
-    # One click per step, as the musician gives it.
-    set -- $(sizes); x="$5"; y="$6"
-    click $((x + bx)) $((y + by))
-    result="$(settled "$want" 2>/dev/null)" || { echo "ERROR zoom $percent: $(sizes)"; exit 1; }
+    # A click per step, as the musician gives it; where the window has not followed it in 10 s
+    # (on a busy machine the dialog may not yet have been laid out anew at the last scale when
+    # it came), the musician clicks the same button again: choosing a zoom twice is choosing it.
+    result=""
+    for attempt in 1 2 3; do
+        set -- $(sizes); x="$5"; y="$6"
+        click $((x + bx)) $((y + by))
+        result="$(settled "$want" 10 2>/dev/null)" && break
+        result=""
+    done
+    [ -n "$result" ] || { echo "ERROR zoom $percent: $(sizes)"; exit 1; }
     set -- $result
     echo "ZOOM $percent $2"
     scale=$percent

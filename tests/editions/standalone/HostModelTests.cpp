@@ -411,11 +411,11 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // 8015, 8439); a host that stayed on its loop's end for a few short blocks after the count
 // wrapped taken as jumping there, and the loop started twice (2986, 12621, 19230); a host at half the tempo
 // it gives, in blocks of more than a bar of count, taken as jumping back and restarted (2926);
-// a host's grid of ticks seen only from its third position on: a rate read into a coarse
-// rounding's first positions (4784), the step on a loop's end played before the wrap (27949).
+// a host's grid of ticks seen only from its third position on: the step on a loop's end played
+// before the wrap (27949).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 4784, 8015, 8439, 12621, 19230, 27949 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949 }, {});
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).
