@@ -194,7 +194,6 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
             noteCountsPosition();
         jumped = false;
         wrappedAtStart = false;
-        stillAtLoopEnd = false;
         blocksSinceStart = std::min (blocksSinceStart + 1, 2);
         blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
         // The rate's positions move on; the tempo foretells this one.
@@ -237,7 +236,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     // host whose positions are rounded reaches it a little later, and may stay there for a few
     // short blocks. Its position still at the loop's end, by no more than gridWait, is where
     // the count wrapped to: one wrap a pass. (One that plays on past the end is not.)
-    const bool justWrapped = wrapSample >= 0 || stillAtLoopEnd;
+    const bool justWrapped = wrapSample >= 0 || (stillAtLoopEnd && lastLoopGiven);
     stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown && std::abs (givenPosition - lastLoopEnd) <= gridWait
                      && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= gridWait;
     if (stillAtLoopEnd)
@@ -557,8 +556,6 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 
 void HostPlayHeadClock::handleEdges (const BlockEvents& events) noexcept
 {
-    keyboard.setTransportActive (hostPlaying);
-
     if (hostPlaying)
     {
         if (!wasHostPlaying)
@@ -617,7 +614,10 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
         stillAtLoopEnd = false;
     }
 
-    handleEdges (events);
+    // A start, a stop, or the host stopped: what changes with it (most blocks play on).
+    keyboard.setTransportActive (hostPlaying);
+    if (!(hostPlaying && wasHostPlaying))
+        handleEdges (events);
 
     const bool followsTheHost = keyboard.getTransportMode() != noteOn;
     sequencerRunning = followsTheHost ? hostPlaying : keyboard.getHeldCount() > 0;
