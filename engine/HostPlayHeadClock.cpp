@@ -371,8 +371,15 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         rateFrom = rateMid = rateNext = lastGiven = now;
         anchored = positionGiven;
         rateForetold = false;
-        if (!moved)
+        anchorTempo = moved ? 0.0 : tempoPerSample;
+        curvePending = false;
+        // After a move the count runs on at the rate it had, no longer bending: how the rate
+        // changed was told by positions the move left behind.
+        if (moved && hostRate > 0.0)
+            hostRate = hostRateAt (0);
+        else
             hostRate = 0.0;
+        rateBend = 0.0;
         return;
     }
 
@@ -391,6 +398,30 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     if (now.sample - last.sample < rateLookSamples)
         return;
     lastGiven = now;
+    if (last.sample == rateFrom.sample && anchorTempo > 0.0 && now.sample - rateFrom.sample >= rateStepSamples)
+    {
+        // The host's first position since its run began, a while on (Ardour's LV2 side gives
+        // one only where the beat changes), off what its tempo foretold: a ramp it gives the
+        // first tempo of, or a move (a host that gives its position only where its transport
+        // changes, after a dropout). A ramp moved on from its tempo at the run's start as the
+        // parabola from there through this position bends; only the host's next position
+        // tells which: the curve must foretell it (below).
+        const double drift = now.position - rateFrom.position - anchorTempo * samples;
+        curvePending = true;
+        curveFrom = rateFrom;
+        curveBend = 2.0 * drift / (samples * samples);
+        return;
+    }
+    if (curvePending)
+    {
+        // The curve told by the run's start and its first position foretold this one twice as
+        // well as the tempo from there did: the rate may be followed now (it foretold once).
+        const double since = (double) (now.sample - curveFrom.sample);
+        const double curveMiss = std::abs (now.position - (curveFrom.position + (anchorTempo + 0.5 * curveBend * since) * since));
+        const double tempoMiss = std::abs (now.position - (last.position + tempoPerSample * (double) (now.sample - last.sample)));
+        rateForetold = 2.0 * curveMiss < tempoMiss;
+        curvePending = false;
+    }
     if (samples < span)
         return;
 

@@ -222,7 +222,11 @@ private:
     std::int64_t rateStepSamples = 0; // samples between the three (half rateSpan)
     std::int64_t rateLookSamples = 0; // samples before the rate is looked at anew
     bool anchored = false;
-    bool rateForetold = false; // ... and it foretold the host's last position better than its tempo
+    double anchorTempo = 0.0; // the tempo given where the anchor was set; 0: a move set it
+    bool rateForetold = false; // the rate foretold the host's last position better than its tempo
+    bool curvePending = false; // the anchor's tempo and one position told a curve: from
+    Anchor curveFrom;          // curveFrom on at anchorTempo, bending by curveBend a sample;
+    double curveBend = 0.0;    // the host's next position tells whether it foretold that one
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
     std::int64_t rateSince = 0;

@@ -7,7 +7,8 @@
 # once per deliberate fault of engine/HostPlayHeadClock.cpp: a copy of the clock's source with
 # one small edit, compiled with the program's own compile command and linked in place of the
 # clock's object with its own link command. Each such program must fail where the clock as it
-# is passes. Prints the faults the model missed and fails if there is any.
+# is passes (its seeds stop at the first that fails). Prints the faults the model missed and
+# fails if there is any.
 # VARNIX_MUTANT_SEEDS ("first:count", default 1:2000) are the model's seeds it runs;
 # VARNIX_MUTANTS=name,name runs only those faults.
 set -uo pipefail
@@ -58,6 +59,11 @@ mutants=(
     "no-short-block-wait|a step or a start on a short block's first sample played there where the host rounds|s@if (tailStart <= (double) from)@if (false)@"
     "no-bend|a rate that changes (a ramp) counted on as if it did not|s@rateBend = hostRate > 0.0 \&\& bends ? bend : 0.0;@rateBend = 0.0;@"
     "bend-unbounded|a bend followed beyond an eighth of the rate|s@std::clamp (rateBend \* since, -0.125 \* hostRate, 0.125 \* hostRate)@rateBend * since@"
+    "no-curve|a curve told by the tempo at a run's start and the host's first position a while on never tried on the next|s@        curvePending = true;@        curvePending = false;@"
+    "curve-followed-at-once|a curve told by the tempo at a run's start and one position followed before the next position shows it foretold it|s@        curvePending = true;@        curvePending = true; { hostRate = anchorTempo + 2.0 * drift / samples; rateBend = 2.0 * drift / (samples * samples); rateSince = now.sample; }@"
+    "curve-unconfirmed|a curve told by the tempo at a run's start and one position taken as foretelling whatever the next position|s@rateForetold = 2.0 \* curveMiss < tempoMiss;@rateForetold = true;@"
+    "curve-unbent|a curve told by the tempo at a run's start and one position tried on the next unbent|s@curveBend = 2.0 \* drift / (samples \* samples);@curveBend = 0.0;@"
+    "bend-kept-after-move|a bend kept after a move|s@^        rateBend = 0.0;@@"
     "bend-in-wobble|a bend within the wobble of the host's positions followed|s@std::max ({ 0.25 \* rateDrift, 2.0 \* wobble, 2.0 \* hostTick })@0.0@"
     "no-wait-rounded-ahead|a short block the host rounded onto a step played, not waited|s@if (!std::isfinite (before) || beat != wholeBeatOf (playedTo))@if (!(before >= playedTo) || beat != wholeBeatOf (playedTo))@"
     "loop-end-held|a host on its loop's end for a second short block after the wrap taken as a jump|s@ || (stillAtLoopEnd \&\& lastLoopGiven);@;@"
@@ -68,6 +74,17 @@ mutants=(
 run_model()
 {
     VARNIX_HOST_MODEL_SEEDS="$seeds" "$1" --gtest_filter="$filter" > "$2" 2>&1
+}
+
+# A fault's program stops each test's seeds at the first that fails (one is enough to catch
+# it) where the clock as it is passes them all.
+run_mutant()
+{
+    if [ "$baseline_status" -eq 0 ]; then
+        VARNIX_HOST_MODEL_FAIL_FAST=1 run_model "$@"
+    else
+        run_model "$@"
+    fi
 }
 
 # The failed seeds' count a run reports (0 when it passed).
@@ -113,11 +130,17 @@ for mutant in "${mutants[@]}"; do
         echo "error: the fault \"$what\" ($name) does not build" >&2
         exit 2
     fi
-    run_model "$work/$name" "$work/$name.txt"
+    run_mutant "$work/$name" "$work/$name.txt"
     status=$?
     failed="$(failed_seeds "$work/$name.txt")"
     if [ "$status" -ne 0 ] && { [ "$baseline_status" -eq 0 ] || [ "$failed" -gt "$baseline_failed" ]; }; then
-        echo "caught:  $what ($name): $failed seeds fail; $(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name.txt" | paste -sd ' ')"
+        tests="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name.txt" | paste -sd ' ')"
+        if [ "$baseline_status" -ne 0 ]; then
+            echo "caught:  $what ($name): $failed seeds fail; $tests"
+        else
+            seed="$(sed -n 's/^[a-z -]*clock, seed \([0-9]*\) .*/\1/p' "$work/$name.txt" | head -n 1)"
+            echo "caught:  $what ($name): $tests${seed:+ (first at seed $seed)}"
+        fi
     else
         echo "MISSED:  $what ($name)"
         survivors+=("$name")

@@ -412,10 +412,10 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // wrapped taken as jumping there, and the loop started twice (2986, 12621, 19230); a host at half the tempo
 // it gives, in blocks of more than a bar of count, taken as jumping back and restarted (2926);
 // a host's grid of ticks seen only from its third position on: the step on a loop's end played
-// before the wrap (27949).
+// before the wrap (27949); a bend kept after a move (33409).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949, 33409 }, {});
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).
@@ -427,10 +427,11 @@ TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
 }
 
 // A ramp as Ardour's LV2 side gives it in 64-sample cycles: the ramp's first tempo all through,
-// and a position only in the cycle that crosses a whole beat (rounded to its ticks). Once the
-// host has given its position on the third beat, every sixteenth is heard within 1/100 beat of
-// its place on the ramp; before, no plug-in can tell the ramp's curve from a wobble or a rate
-// of its own, and a sixteenth need only come before the next one is due.
+// and a position only in the cycle that crosses a whole beat (rounded to its ticks). After the
+// host's position two beats on from the start, every sixteenth is heard within 1/100 beat of
+// its place on the ramp (its tempo at the start and its position a beat on told a curve, and
+// this one shows the curve foretold it); before, no plug-in can tell the ramp from a move,
+// and a sixteenth need only come before the next one is due.
 TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
 {
     struct Ramp
@@ -476,7 +477,7 @@ TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
                     note.beat = beat;
                     note.sample = beat <= position ? (double) sample : (double) sample + (beat - position) / (next - position);
                     const double samplesPerBeat = 60.0 * timeline.sampleRate / bpmAt (beat);
-                    note.toleranceSamples = beat > 3.0 ? samplesPerBeat / 100.0 : samplesPerBeat / 4.0 - 1.0;
+                    note.toleranceSamples = beat > 2.0 ? samplesPerBeat / 100.0 : samplesPerBeat / 4.0 - 1.0;
                     note.step = nextSixteenth % 16;
                     timeline.expected.push_back (note);
                     ++nextSixteenth;
@@ -495,6 +496,69 @@ TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
         {
             const auto verdict = playTimeline (timeline, transport);
             EXPECT_TRUE (verdict.passed) << ramp.name << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                         << verdict.failure;
+        }
+    }
+}
+
+// A host that gives its position only where its transport changes (jalv) and skips a block
+// (a dropout: its transport one block on) a while after its start, once or twice, and gives
+// no position otherwise: it moved, at its tempo. Every sixteenth after a dropout is heard on
+// the host's grid, a block earlier on its sample counter for each, within 1/512 beat, for as
+// long as it plays on (a move read as a ramp bends the count away for good).
+TEST (HostModel, AHostThatGivesItsPositionOnlyWhereItsTransportChangesPlaysOnAtItsTempoAfterADropout)
+{
+    constexpr int block = 512, blocks = 750;
+    constexpr double samplesPerBeat = 24000.0; // 120 BPM at 48 kHz
+    for (const auto& dropoutBlocks : { std::vector<int> { 60 }, std::vector<int> { 280 }, std::vector<int> { 60, 120 } })
+    {
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        // The host's sample at each of its blocks: a block further on after each dropout.
+        const auto hostSampleAt = [&] (int b)
+        {
+            return (std::int64_t) (b + std::count_if (dropoutBlocks.begin(), dropoutBlocks.end(), [b] (int d) { return d <= b; })) * block;
+        };
+        for (int b = 0; b < blocks; ++b)
+        {
+            model::HostBlock host;
+            host.firstSample = (std::int64_t) b * block;
+            host.numSamples = block;
+            host.isPlaying = true;
+            host.bpm = 120.0;
+            if (b == 0 || std::find (dropoutBlocks.begin(), dropoutBlocks.end(), b) != dropoutBlocks.end())
+                host.ppq = (double) hostSampleAt (b) / samplesPerBeat;
+            timeline.blocks.push_back (host);
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = (std::int64_t) blocks * block;
+        stopped.numSamples = block;
+        stopped.bpm = 120.0;
+        timeline.blocks.push_back (stopped);
+
+        for (int k = 0;; ++k)
+        {
+            const double hostSample = k * 0.25 * samplesPerBeat;
+            int b = 0;
+            while (b < blocks && (double) hostSampleAt (b + 1) <= hostSample)
+                ++b;
+            if (b >= blocks)
+                break;
+            ASSERT_GE (hostSample, (double) hostSampleAt (b)) << "a sixteenth skipped";
+            const double sample = (double) b * block + (hostSample - (double) hostSampleAt (b));
+            timeline.expected.push_back ({ k * 0.25, sample, samplesPerBeat / 512.0, 0.0, k % 16, 0 });
+        }
+        std::string at;
+        for (const int d : dropoutBlocks)
+            at += (at.empty() ? "" : " and ") + std::to_string (d);
+        timeline.story = "positions at the start and at a dropout of one block at block " + at;
+
+        for (const int transport : { 1, 2 })
+        {
+            const auto verdict = playTimeline (timeline, transport);
+            EXPECT_TRUE (verdict.passed) << "dropouts at block " << at << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
                                          << verdict.failure;
         }
     }
