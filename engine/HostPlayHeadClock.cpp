@@ -398,7 +398,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     if (now.sample - last.sample < rateLookSamples)
         return;
     lastGiven = now;
-    if (last.sample == rateFrom.sample && anchorTempo > 0.0 && now.sample - rateFrom.sample >= rateStepSamples)
+    if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
     {
         // The host's first position since its run began, a while on (Ardour's LV2 side gives
         // one only where the beat changes), off what its tempo foretold: a ramp it gives the

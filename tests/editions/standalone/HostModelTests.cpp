@@ -546,7 +546,7 @@ TEST (HostModel, AHostThatGivesItsPositionOnlyWhereItsTransportChangesPlaysOnAtI
                 ++b;
             if (b >= blocks)
                 break;
-            ASSERT_GE (hostSample, (double) hostSampleAt (b)) << "a sixteenth skipped";
+            ASSERT_LT (hostSample - (double) hostSampleAt (b), (double) block) << "a sixteenth in a dropout";
             const double sample = (double) b * block + (hostSample - (double) hostSampleAt (b));
             timeline.expected.push_back ({ k * 0.25, sample, samplesPerBeat / 512.0, 0.0, k % 16, 0 });
         }
