@@ -32,15 +32,20 @@ int countHeaderFields (const juce::StringPairArray& headers)
 
 /** One download on a thread of its own, connecting included, so that the caller only
     waits, with its own deadline, and can stop it from its thread at any moment. The
-    framework's download task connects on the thread that starts it, without a time-out. */
+    framework's download task connects on the thread that starts it, without a time-out.
+
+    The deadline alone ends a download early (stop() at its moment): the stream gets no
+    time-out of its own. One would be a second clock, the system's rather than the steady
+    counter the deadline reads, and curl also makes it a "too slow" limit (under 100 bytes
+    a second for that many whole seconds, the wait for the status line included): a server
+    still preparing a large answer when it ran out would read as no server at all while
+    the deadline still had time. Without one, curl keeps only its connect limit of minutes
+    and the framework gives WinINet 30 s, a backstop behind the deadline's stop. */
 class Transfer final : private juce::Thread
 {
 public:
-    Transfer (const juce::URL& urlToGet, std::unique_ptr<juce::FileOutputStream> target, int connectTimeoutMs)
-        : juce::Thread ("Varnix update download"),
-          url (urlToGet),
-          output (std::move (target)),
-          connectTimeout (juce::jmax (1, connectTimeoutMs))
+    Transfer (const juce::URL& urlToGet, std::unique_ptr<juce::FileOutputStream> target)
+        : juce::Thread ("Varnix update download"), url (urlToGet), output (std::move (target))
     {
     }
 
@@ -87,7 +92,6 @@ private:
     void run() override
     {
         auto web = std::make_unique<juce::WebInputStream> (url, false);
-        web->withConnectionTimeout (connectTimeout);
         {
             const std::lock_guard<std::mutex> lock (streamLock);
             if (stopped)
@@ -158,7 +162,6 @@ private:
 
     const juce::URL url;
     std::unique_ptr<juce::FileOutputStream> output;
-    const int connectTimeout;
     juce::WaitableEvent ended{true};
 
     std::mutex streamLock;
@@ -247,7 +250,7 @@ bool fetchUpdateVersion (const juce::String& address, const juce::File& targetFi
         auto output = std::make_unique<juce::FileOutputStream> (targetFile);
         if (output->openedOk())
         {
-            transfer = std::make_unique<Transfer> (juce::URL (address), std::move (output), deadline.remainingMs());
+            transfer = std::make_unique<Transfer> (juce::URL (address), std::move (output));
             if (!transfer->start())
                 transfer.reset();
         }

@@ -14,9 +14,9 @@ namespace storagetest
 /** A minimal HTTP/1.1 server on 127.0.0.1 at a free port, playing the update
     server: it answers each GET with the reply registered for its path (404
     for any other path) and closes the connection. A reply can also misbehave:
-    say nothing at all, send bytes that are no HTTP, or send its body slowly.
-    One connection at a time; a slow reply ends when the client goes away or
-    the server is destroyed. */
+    say nothing at all, send bytes that are no HTTP, start late, or send its body
+    slowly. One connection at a time; a slow reply ends when the client goes away
+    or the server is destroyed (a late one only then). */
 class LocalHttpServer : private juce::Thread
 {
 public:
@@ -35,6 +35,7 @@ public:
         bool raw = false;          // sends the body alone, without status line and headers
         int byteIntervalMs = 0;    // above 0: the body goes one byte at a time, this far apart
         bool held = false;         // answers only once release() has been called
+        int answerDelayMs = 0;     // above 0: the answer starts this late (a server slow to answer)
         juce::File arrivalMarker;  // made as the request arrives (for a process waiting on it)
     };
 
@@ -141,6 +142,14 @@ private:
 
         if (reply.held)
             released.wait (-1);
+
+        if (reply.answerDelayMs > 0)
+            wait (reply.answerDelayMs);
+        if (threadShouldExit())
+        {
+            client.close();
+            return;
+        }
 
         if (reply.silent)
         {

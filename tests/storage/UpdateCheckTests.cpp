@@ -378,6 +378,27 @@ TEST_F (UpdateCheckTest, HostileAnswersEndInTheirTextsOrAtTheDeadline)
         GTEST_SKIP() << "the row \"no answer at all\" was left out: " << LocalHttpServer::stalledRequestUnderWine;
 }
 
+TEST_F (UpdateCheckTest, OnlyTheDeadlineEndsTheWaitForAnAnswer)
+{
+    // The server starts its answer twice the deadline's length of real time after the
+    // request, while the counter stands still: the deadline has not come, so no time-out
+    // of the connection may end the check; the answer is the version.
+    constexpr int deadlineMs = 1500;
+    LocalHttpServer::Reply late{200, "1.6.2\n"};
+    late.answerDelayMs = 2 * deadlineMs;
+    ASSERT_TRUE (server.isRunning());
+    ASSERT_TRUE (startUp());
+    server.setReply (versionPath, late);
+    setUpdateAddress (server.addressOf (versionPath));
+
+    platform::ScopedSteadyTimeOverride clock;
+    HeldClockCheck check (deadlineMs);
+    ASSERT_TRUE (check.ended());
+    EXPECT_TRUE (check.downloaded());
+    EXPECT_EQ (check.error, "untouched");
+    EXPECT_EQ (readUpdateVersion(), VersionNumber (1, 6, 2, 0, false));
+}
+
 TEST_F (UpdateCheckTest, AStopRequestEndsACheckBeforeItsDeadline)
 {
     if (!LocalHttpServer::clientCanStopAStalledRequest())
