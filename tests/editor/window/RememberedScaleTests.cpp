@@ -3,6 +3,7 @@
 // fitted scale is only what that window shows: the musician's zoom stays stored until the
 // musician chooses another.
 #include "editor/dialogs/UIDialogSettings.h"
+#include "editor/window/EditorInAWindow.h"
 #include "editor/window/VarnixAudioProcessorEditor.h"
 #include "editor/window/WindowSettings.h"
 #include "gui/GuiTestSupport.h"
@@ -218,6 +219,41 @@ TEST_F (MusiciansZoom, AWindowThatFitsStoresWhatItShowsAsBefore)
         EXPECT_FLOAT_EQ (editor->getCurrentScale(), 1.0f);
     }
     EXPECT_FLOAT_EQ (storedScale(), 1.0f);
+}
+
+/** The fitted window in a window on the X server, where the musician drags its corner. */
+class MusiciansZoomInAWindow : public KeysWhereTheMusicianTypes
+{
+};
+
+TEST_F (MusiciansZoomInAWindow, DraggingTheCornerOfAFittedWindowChoosesAZoom)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    makeProcessor (Edition::standalone);
+    ASSERT_TRUE (setSetting (SettingsKeys::lastWindowBounds, "0 0 1911 1400"));
+    ASSERT_TRUE (setSetting (SettingsKeys::lastWindowScaleFactor, "1.75"));
+    platform::setScreenWorkAreaOverride ({ 0, 0, 1280, 800 });
+    auto& e = open();
+    ASSERT_FLOAT_EQ (e.getCurrentScale(), 0.75f);
+
+    juce::Component* corner = nullptr;
+    for (auto* child : e.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            corner = child;
+    ASSERT_NE (corner, nullptr);
+    const auto from = at (*corner);
+    window->mouseMove (from);
+    window->mouseDown (from);
+    window->mouseDrag (from + juce::Point<float> (100.0f, 75.0f));
+    window->mouseUp (from + juce::Point<float> (100.0f, 75.0f));
+    ASSERT_TRUE (test::pumpMessages());
+    const auto dragged = e.getCurrentScale();
+    EXPECT_GT (dragged, 0.8f);
+    EXPECT_LT (dragged, 1.0f);
+
+    close();
+    // Stored with six significant digits.
+    EXPECT_NEAR (readStoredWindowState().scale, dragged, 5e-6);
 }
 
 TEST (RememberedScaleRule, NoWorkAreaChangesNothing)
