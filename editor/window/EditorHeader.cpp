@@ -14,7 +14,6 @@
 #include "engine/ScaleTable.h"
 #include "state/AppSettings.h"
 #include "state/StateIdentifiers.h"
-#include "widgets/FocusRelease.h"
 
 namespace varnix
 {
@@ -687,12 +686,6 @@ std::function<void()> VarnixAudioProcessorEditor::makeDialogCloseCallback()
 
 void VarnixAudioProcessorEditor::onDialogClosed()
 {
-    if (currentDialog == nullptr)
-        return;
-
-    // A field still open in the dialog ends its edit now, while the dialog is whole, as the
-    // focus leaving it would end it.
-    releaseFocusWithin (*currentDialog);
     if (currentDialog == nullptr)
         return;
 
