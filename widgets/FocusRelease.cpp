@@ -1,5 +1,9 @@
 #include "widgets/FocusRelease.h"
 
+#include "widgets/UIEditLabel.h"
+
+#include <vector>
+
 namespace varnix
 {
 namespace
@@ -18,11 +22,38 @@ namespace
                     return label;
         return nullptr;
     }
+
+    void collectEditingLabels (juce::Component& component, std::vector<juce::Component::SafePointer<juce::Label>>& found)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && label->isBeingEdited())
+            found.emplace_back (label);
+        for (auto* child : component.getChildren())
+            collectEditingLabels (*child, found);
+    }
+
+    /** Ends a label's edit as the focus leaving it ends it. Every editable field of the
+        product is a UIEditLabel, which decides what the edit leaves. */
+    void endEditOf (juce::Label& label)
+    {
+        if (auto* field = dynamic_cast<UIEditLabel*> (&label))
+            field->endEdit (UIEditLabel::EditEnd::focusLeaves);
+        else
+            label.hideEditor (label.doesLossOfFocusDiscardChanges());
+    }
 } // namespace
 
 void releaseFocusWithin (juce::Component& scope)
 {
     const juce::Component::SafePointer<juce::Component> alive (&scope);
+
+    // Every open field, not only the focused one: a field the focus has just left ends its
+    // edit through a posted message, which never arrives once the field is gone. Collected
+    // first, since what an ended edit does may rebuild a list's cells.
+    std::vector<juce::Component::SafePointer<juce::Label>> editing;
+    collectEditingLabels (scope, editing);
+    for (auto& label : editing)
+        if (alive != nullptr && label != nullptr && label->isBeingEdited())
+            endEditOf (*label);
 
     // What ends an edit can move the focus again (a stored name selects its row): a few
     // rounds, each of which either ends an edit or gives the focus away.
@@ -34,7 +65,7 @@ void releaseFocusWithin (juce::Component& scope)
 
         if (auto* label = findEditingLabel (scope, focused))
         {
-            label->hideEditor (label->doesLossOfFocusDiscardChanges());
+            endEditOf (*label);
             continue;
         }
 

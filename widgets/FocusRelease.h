@@ -10,9 +10,10 @@ namespace varnix
 
     The framework's lists and tables must not go while one of their rows or cells (a table
     cell being edited, a button in a row) has the focus: deleting them then asks the half
-    deleted list about its rows. A label being edited ends its edit as a click elsewhere
-    would: it keeps the typed text, unless it is set to discard it on focus loss.
+    deleted list about its rows. Every label inside being edited ends its edit as the focus
+    leaving it does (UIEditLabel::endEdit decides what it leaves), whether it has the focus
+    or not.
 
-    Does nothing when the focus is elsewhere. Message thread only. */
+    Leaves the focus alone when it is elsewhere. Message thread only. */
 void releaseFocusWithin (juce::Component& scope);
 } // namespace varnix

@@ -85,16 +85,33 @@ bool UIEditLabel::isWholeNumber (const juce::String& text, bool signedNumber)
     return digits.isNotEmpty() && digits.containsOnly ("0123456789");
 }
 
-void UIEditLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+void UIEditLabel::endEdit (EditEnd how)
 {
-    // Every way an edit ends but Escape comes here (Return, the focus leaving, a click
-    // elsewhere): a field left with no number in it keeps what it had, as Escape does.
-    if (wholeNumberField && !isWholeNumber (editor.getText(), signedWholeNumber))
-    {
-        juce::Label::textEditorEscapeKeyPressed (editor);
+    auto* editor = getCurrentTextEditor();
+    if (editor == nullptr)
         return;
-    }
-    juce::Label::textEditorReturnKeyPressed (editor);
+
+    const bool keepsOldText = how == EditEnd::escapeKey
+                              || (how == EditEnd::focusLeaves && doesLossOfFocusDiscardChanges())
+                              || (wholeNumberField && !isWholeNumber (editor->getText(), signedWholeNumber));
+    // The framework's own endings: the old text back without a notice, or the typed text
+    // taken and announced.
+    if (keepsOldText)
+        juce::Label::textEditorEscapeKeyPressed (*editor);
+    else
+        juce::Label::textEditorReturnKeyPressed (*editor);
+}
+
+void UIEditLabel::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // The framework comes here for Return, and for the focus leaving the field (a click
+    // elsewhere, Tab) once it has checked that the field does not discard on focus loss.
+    endEdit (EditEnd::returnKey);
+}
+
+void UIEditLabel::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    endEdit (EditEnd::escapeKey);
 }
 
 void UIEditLabel::setColours (const ColourKeys& keys)

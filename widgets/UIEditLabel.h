@@ -26,13 +26,34 @@ public:
     void setInputRestrictions (int maxLength, const juce::String& allowedCharacters);
 
     /** Makes the field one for a whole number: an edit that ends holding no number (nothing,
-        blanks, a sign alone) keeps the text the field had, whether Return, a click elsewhere
-        or the focus leaving ends it. With signed, one leading + or - may come before the
-        digits. */
+        blanks, a sign alone) keeps the text the field had, however it ends (endEdit). With
+        signed, one leading + or - may come before the digits. */
     void setWholeNumberField (bool signedNumber = false);
     bool isWholeNumberField() const noexcept { return wholeNumberField; }
     /** True for digits, with one leading sign where signed, blanks around them ignored. */
     static bool isWholeNumber (const juce::String& text, bool signedNumber);
+
+    /** How an edit ends. */
+    enum class EditEnd
+    {
+        /** Return. */
+        returnKey,
+        /** The focus leaves the field, or the field goes while it is open: a click elsewhere,
+            Tab, the dialog or the window closed by the musician or by the host, the plug-in
+            unloaded. */
+        focusLeaves,
+        /** Escape. */
+        escapeKey,
+    };
+
+    /** Ends the edit in progress; nothing when none is. The one place that decides what an
+        ended edit leaves, whichever way it ends: Escape keeps the text the field had, as
+        does the focus leaving a field that discards on focus loss, and a whole-number field
+        left with no number in it; any other text is taken and the owner hears of it
+        (textWasEdited, onTextChange), where it is clamped as the owner clamps it. The
+        framework's Return, focus-loss and click-elsewhere handling, and releaseFocusWithin
+        (a dialog or the window going), all come here. */
+    void endEdit (EditEnd how);
 
     /** Nineteen theme keys in the order of slots 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 4, 5,
         6, 7, 15, 16, 17, 18. A non-empty key is read into its slot; an empty one reads the
@@ -61,6 +82,7 @@ public:
 protected:
     void editorShown (juce::TextEditor* editor) override;
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
 
     Theme* theme;
     juce::String fontKey;

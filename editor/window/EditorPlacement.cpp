@@ -54,6 +54,10 @@ void VarnixAudioProcessorEditor::resized()
     const auto s = editorScaleForSize (getWidth(), getHeight());
     if (layoutReady && s != currentScale)
     {
+        // The musician dragging the window's corner chooses a zoom; a host sizing the
+        // window does not.
+        if (isResizedByItsCorner())
+            zoomChosen = true;
         ++layoutPasses;
         setScale (s);
         // Moves every recorded component that does not place itself.
@@ -96,11 +100,28 @@ void VarnixAudioProcessorEditor::setScale (float s)
     theme.setScale (s);
 }
 
+bool VarnixAudioProcessorEditor::isResizedByItsCorner() const
+{
+    for (auto* child : getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr && child->isMouseButtonDown())
+            return true;
+    return false;
+}
+
 void VarnixAudioProcessorEditor::scaleFactorChanged (float factor)
 {
     if (factor == currentScale)
+    {
+        // The zoom this window was fitted to, now chosen: from here on it is the one kept.
+        if (showsFittedScaleOnly())
+        {
+            zoomChosen = true;
+            saveWindowState();
+        }
         return;
+    }
 
+    zoomChosen = true;
     setBounds (getX(), getY(), (int)((float)designBounds.getWidth() * factor),
                (int)((float)designBounds.getHeight() * factor));
     saveWindowState();

@@ -42,8 +42,12 @@ VarnixAudioProcessorEditor::VarnixAudioProcessorEditor (VarnixAudioProcessor& p,
     // display at the default factor costs nothing here.
     juce::Desktop::getInstance().setGlobalScaleFactor (globalScaleFactorFromSetting());
 
-    // A scale remembered on a larger screen opens at one that fits this one.
-    const auto stored = fitStoredWindowState (readStoredWindowState(), designBounds, platform::getScreenWorkArea());
+    // A scale remembered on a larger screen opens at one that fits this one. The fitted
+    // scale is only what this window shows: the remembered one stays stored until the
+    // musician chooses a zoom (saveWindowState, scaleFactorChanged).
+    const auto remembered = readStoredWindowState();
+    const auto stored = fitStoredWindowState (remembered, designBounds, platform::getScreenWorkArea());
+    fittedToScreen = stored.scale != remembered.scale;
     savedBounds = stored.bounds;
     savedScale = stored.scale;
     pendingReleaseInfo = stored.releaseInfo;
@@ -236,7 +240,9 @@ VarnixAudioProcessorEditor::~VarnixAudioProcessorEditor()
     for (auto& row : automationRows)
         row.reset();
 
-    saveWindowState();
+    // A window that only showed a scale fitted to this screen leaves the remembered one.
+    if (!showsFittedScaleOnly())
+        saveWindowState();
 
     if (pendingReleaseInfo.isNotEmpty() && writeStoredReleaseInfo (pendingReleaseInfo))
         pendingReleaseInfo = {};

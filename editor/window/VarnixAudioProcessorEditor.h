@@ -105,7 +105,8 @@ public:
 
     /** The settings dialog's window-size buttons: resizes to factor x the design size,
         stores the window state and tells the theme's listeners. Nothing happens when the
-        factor is the current scale. */
+        factor is the current scale, unless the window shows a scale fitted to the screen:
+        the musician's choice of that same zoom is then stored. */
     void scaleFactorChanged (float factor) override;
 
     //==============================================================================
@@ -114,6 +115,12 @@ public:
     void setScale (float scale);
     /** Stores the window's bounds and the current scale in the settings. */
     void saveWindowState();
+    /** True when the window shows a scale fitted to a smaller screen than the remembered
+        scale's and the musician has not chosen a zoom since it opened: what is stored is
+        then the remembered scale, not the one shown. */
+    bool showsFittedScaleOnly() const noexcept { return fittedToScreen && !zoomChosen; }
+    /** The framework's corner resizer is being dragged: the musician sizes the window. */
+    bool isResizedByItsCorner() const;
 
     /** Shows the page of the main tab (0 sequencer, 1 automation, 2 settings) and takes
         the other two off the editor; any other index hides all three. */
@@ -447,6 +454,10 @@ private:
     float currentScale = 1.0f;
     float savedScale = 1.0f;
     juce::Rectangle<int> savedBounds { 0, 0, editorDesignWidth, editorDesignHeight };
+    /** The window opened at a scale fitted to the screen, below the remembered one. */
+    bool fittedToScreen = false;
+    /** The musician chose a zoom in this window: a zoom button, or the window's corner. */
+    bool zoomChosen = false;
     juce::String pendingReleaseInfo;
 
     bool layoutReady = false;

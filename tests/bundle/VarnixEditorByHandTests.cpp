@@ -88,6 +88,7 @@ struct Session
     double secondsAfter = 0.3; // how long the editor stays open after the last step
     bool stopped = false;      // the host's transport stands still: nothing but the dialogs moves
     juce::StringArray options; // further options of the host
+    double secondsAfterClose = 0.1; // how long the run goes on after the editor closed
 };
 
 juce::String at (ScreenPoint point)
@@ -121,7 +122,8 @@ SessionResult play (Host host, const Session& session)
     // steps are done and secondsAfter more.
     const auto opens = host == Host::vst3 ? (juce::int64)0 : at (0.1);
     const auto closes = opens + at (0.1);
-    juce::StringArray options { "--realtime", "--sample-rate", "48000", "--samples", juce::String (closes + at (0.1)),
+    juce::StringArray options { "--realtime", "--sample-rate", "48000", "--samples",
+                                juce::String (closes + at (session.secondsAfterClose)),
                                 "--after-steps", juce::String (at (session.secondsAfter)) };
     if (host == Host::vst3)
         options.addArray ({ "--editor-during", juce::String (opens) + ":" + juce::String (closes), "--editor-size",
@@ -269,6 +271,57 @@ TEST_P (VarnixEditorByHand, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
 
     EXPECT_TRUE (isLit (result.pixel ("step1"))) << "step 1's chord button: " << result.pixel ("step1");
     EXPECT_FALSE (isLit (result.pixel ("step3"))) << "step 3's chord button: " << result.pixel ("step3");
+}
+
+TEST_P (VarnixEditorByHand, AnEmptiedNumeratorKeepsItsValueWhenTheHostClosesTheEditor)
+{
+    // "Custom" 3/16 as the musician sets it (3 typed into the numerator, Return), then the
+    // numerator opened again and emptied (Ctrl+A, Delete), and the host closes the window in
+    // the middle of that edit: the pattern plays 3/16 on, not the 1/16 an empty numerator
+    // would leave.
+    Session session;
+    session.secondsAfter = 0.3;
+    session.secondsAfterClose = 2.2;
+    const ScreenPoint numeratorsFrame { 440, 88 }, boxFrame { 415, 88 }, fieldOutline { 425, 82 };
+    session.steps = { "pixel " + at (customItem) + " as nolist",
+                      "pixel " + at (boxFrame) + " as frame",
+                      "click " + at (noteLengthBox),
+                      "wait " + at (customItem) + " not nolist", // the list shows
+                      pause (0.3),
+                      "click " + at (customItem),
+                      "wait " + at (numeratorsFrame) + " is frame", // "Custom" shows its numerator
+                      "pixel " + at (fieldOutline) + " as shut",
+                      "click " + at (numeratorField),
+                      "wait " + at (fieldOutline) + " not shut", // the field is open
+                      "key 3",
+                      "key Return",
+                      "wait " + at (fieldOutline) + " is shut", // 3/16 taken (step 12)
+                      pause (1.6),
+                      "click " + at (numeratorField),
+                      "wait " + at (fieldOutline) + " not shut", // open again (step 15)
+                      "key ctrl+a",
+                      "key Delete" };
+
+    const auto result = play (GetParam().host, session);
+    ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
+
+    // A 3/16 note at 120 bpm and 48 kHz lasts 18,000 samples (a sixteenth 6,000). Between the
+    // Return and the second click the pattern plays 3/16 ...
+    const auto taken = noteOnsFrom (result.run, result.stepSamples[12]);
+    std::vector<juce::int64> whileTaken;
+    for (const auto sample : taken)
+        if (sample < result.stepSamples[14])
+            whileTaken.push_back (sample);
+    ASSERT_GE (whileTaken.size(), 3u) << result.run.output;
+    for (size_t n = 2; n < whileTaken.size(); ++n)
+        EXPECT_NEAR ((double)(whileTaken[n] - whileTaken[n - 1]), 18000.0, 1.0) << result.run.output;
+
+    // ... and after the window closed with the numerator empty, still.
+    const auto closed = result.stepSamples.back() + at (session.secondsAfter);
+    const auto after = noteOnsFrom (result.run, closed);
+    ASSERT_GE (after.size(), 4u) << result.run.output;
+    for (size_t n = 2; n < after.size(); ++n)
+        EXPECT_NEAR ((double)(after[n] - after[n - 1]), 18000.0, 1.0) << result.run.output;
 }
 
 namespace
