@@ -569,7 +569,10 @@ void printTable (const Recording& r, const Measure& m, const std::vector<std::op
                      verdict.empty() ? "ok" : verdict.c_str());
         i = j;
     }
-    std::printf ("  notes beyond the sixteenths: %zu, while stopped: %d\n", m.extra.size(), m.stopped);
+    std::printf ("  notes beyond the sixteenths: %zu", m.extra.size());
+    for (std::size_t i = 0; i < m.extra.size() && i < 8; ++i)
+        std::printf ("%s%lld", i == 0 ? " (at " : ", ", (long long) m.extra[i]);
+    std::printf ("%s; while stopped: %d\n", m.extra.empty() ? "" : ")", m.stopped);
 }
 } // namespace
 

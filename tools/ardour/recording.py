@@ -42,6 +42,32 @@ import sys
 sys.path.insert(0, __import__("os").path.dirname(__file__))
 import trial  # noqa: E402
 
+def clear_of_grid(sample, grid_samples):
+    """Whether a run may end at this transport sample without cutting a sixteenth's place: a
+    quarter of a sixteenth or more from every sixteenth of Ardour's grid (a plug-in may play a
+    sixteenth within Ardour's rounding before its sample, in a run that went on)."""
+    import bisect
+    i = bisect.bisect_left(grid_samples, sample)
+    near = [grid_samples[j] for j in (i - 1, i) if 0 <= j < len(grid_samples)]
+    if len(near) < 2:
+        return True
+    return min(abs(sample - g) for g in near) * 4 >= near[1] - near[0]
+
+
+def trim_end(rows, first_rolling, max_seconds, grid):
+    """The first row left out: after max_seconds of rolling cycles, at a cycle whose run ends
+    clear of the grid (rows: (kind, samples, transport, ...))."""
+    grid_samples = sorted(grid.values())
+    played = 0
+    for i in range(first_rolling, len(rows)):
+        if rows[i][0] == "r":
+            if played > max_seconds * trial.SAMPLE_RATE and rows[i - 1][0] == "r" and \
+                    clear_of_grid(rows[i - 1][2] + rows[i - 1][1], grid_samples):
+                return i
+            played += rows[i][1]
+    return len(rows)
+
+
 def read_probe(path):
     """The probe's cycles: [samples, [positions]] each, a position a dict."""
     cycles = []
@@ -94,14 +120,7 @@ def write(positions_path, capture_path, case_name, cycle, out_path, max_seconds=
     # stretches up to max_seconds of samples played; the stopped cycles after the last.
     first_rolling = next(i for i, r in enumerate(rows) if r[0] == "r")
     begin = max(i for i in range(first_rolling + 1) if rows[i][3] or i == 0)
-    end = len(rows)
-    played = 0
-    for i in range(first_rolling, len(rows)):
-        if rows[i][0] == "r":
-            played += rows[i][1]
-            if played > max_seconds * trial.SAMPLE_RATE:
-                end = i
-                break
+    end = trim_end(rows, first_rolling, max_seconds, grid)
     if end < len(rows):
         # The stop that follows, as Ardour gave it.
         stop = next((i for i in range(end, len(rows)) if rows[i][0] == "s" and rows[i][3]), None)
@@ -223,14 +242,7 @@ def write_vst3(positions_path, capture_path, case_name, cycle, out_path, max_sec
         raise SystemExit("the capture kept %d rolling cycles, the probe played %d" % (len(rolling_captured), next_captured))
     first_rolling = next(i for i, r in enumerate(rows) if r[0] == "r")
     begin = max(0, first_rolling - 4)
-    end = len(rows)
-    played = 0
-    for i in range(first_rolling, len(rows)):
-        if rows[i][0] == "r":
-            played += rows[i][1]
-            if played > max_seconds * trial.SAMPLE_RATE:
-                end = i
-                break
+    end = trim_end(rows, first_rolling, max_seconds, grid)
     kept = rows[begin:end]
     after = [r for r in rows[end:] if r[0] == "s"][:4]
     trimmed = end < len(rows)
