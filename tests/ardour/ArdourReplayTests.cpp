@@ -610,7 +610,7 @@ TEST_F (ArdourReplay, EverySixteenthOfArdoursTimelinePlaysOnceInOrderWithinItsTa
         }
         std::vector<std::optional<double>> tolerances;
         int missing = 0, wrong = 0, beyond = 0, judged = 0;
-        double worstJudged = 0.0;
+        double worstJudged = 0.0, worstJudgedSamples = 0.0;
         // Where Ardour's tempo is in a note value it does not name, no plug-in knows the rate
         // before its positions show it: there (the first second) a sixteenth may also be
         // missed or played by a note of another step.
@@ -627,7 +627,11 @@ TEST_F (ArdourReplay, EverySixteenthOfArdoursTimelinePlaysOnceInOrderWithinItsTa
             if (s.played && tolerances.back())
             {
                 ++judged;
-                worstJudged = std::max (worstJudged, std::abs (s.errorBeats()));
+                if (std::abs (s.errorBeats()) > std::abs (worstJudged))
+                {
+                    worstJudged = s.errorBeats();
+                    worstJudgedSamples = s.errorSamples();
+                }
                 if (std::abs (s.errorSamples()) > *tolerances.back() && ++beyond <= 3)
                 {
                     ADD_FAILURE() << r.file << ": sixteenth " << s.k << " (beat " << s.k / 4.0 << ", step " << s.step + 1 << ", run "
@@ -643,8 +647,9 @@ TEST_F (ArdourReplay, EverySixteenthOfArdoursTimelinePlaysOnceInOrderWithinItsTa
         EXPECT_EQ (extra, 0) << r.file << ": notes where no sixteenth is due, or twice";
         EXPECT_EQ (m.stopped, 0) << r.file << ": notes while the transport stood";
         char line[256];
-        std::snprintf (line, sizeof line, "%-34s %4zu sixteenths, %d missing, %d wrong step, %d extra, %d beyond its target, worst judged %.5f beat",
-                       r.file.c_str(), m.sixteenths.size(), missing, wrong, extra, beyond, worstJudged);
+        std::snprintf (line, sizeof line,
+                       "%-34s %4zu sixteenths, %d missing, %d wrong step, %d extra, %d beyond its target, worst judged %+.0f samples %+.5f beat",
+                       r.file.c_str(), m.sixteenths.size(), missing, wrong, extra, beyond, worstJudgedSamples, worstJudged);
         summary.push_back (line);
     }
     std::printf ("\n");
