@@ -130,22 +130,34 @@ TEST_F (VarnixHostTime, AnLv2LoopSplitAtItsEndPlaysFourNotesAPassAndNoneJustBefo
         hosttimetest::checkALoopSplitAtItsEnd (lv2, roundUp);
 }
 
-// An LV2 host in a meter of eighths (6/8, 7/8) counts time:beat and its tempo in eighths
-// (time:beatUnit 8): the plug-in turns them into quarter notes and plays on the host's grid.
-TEST_F (VarnixHostTime, AnLv2HostCountingEighthsPlaysOnTheGrid)
+// An LV2 host in a meter of eighths (6/8, 7/8) counts time:beat, time:barBeat and its tempo in
+// eighths (time:beatUnit 8, a tempo of 240 for 120 quarter notes): the plug-in reads them in
+// quarter notes and plays on the host's grid from the first note, whether the host gives
+// time:beat or the position by the bar alone (Ardour's way), a position every block or only
+// at the start (then the tempo alone carries the count).
+TEST_F (VarnixHostTime, AnLv2HostCountingEighthsPlaysEverySixteenthOnTheGridFromTheFirstNote)
 {
+    constexpr long long samples = 96000;
+    constexpr double tolerance = (double) hosttimetest::samplesPerBeat / 1920.0; // 1/1,920 beat
     for (const bool asBars : { false, true })
-    {
-        SCOPED_TRACE (asBars ? "the position by the bar" : "time:beat");
-        auto options = hosttimetest::commonOptions (512, 96000);
-        options.addArray ({ "--beat-unit", "8" });
-        if (asBars)
-            options.add ("--position-as-bars");
-        const auto result = lv2 (options);
-        ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 4000);
-        std::vector<long long> expected;
-        for (long long s = 0; s < 96000; s += hosttimetest::samplesPerSixteenth)
-            expected.push_back (s);
-        EXPECT_EQ (hosttimetest::noteOns (result), expected) << hosttimetest::listed (hosttimetest::noteOns (result));
-    }
+        for (const bool atChanges : { false, true })
+            for (const int blockSize : { 64, 512, 1024 })
+            {
+                SCOPED_TRACE (juce::String (asBars ? "the position by the bar" : "time:beat") +
+                              (atChanges ? ", a position at the start only" : ", a position every block") +
+                              ", blocks of " + juce::String (blockSize));
+                auto options = hosttimetest::commonOptions (blockSize, samples);
+                options.addArray ({ "--beat-unit", "8" });
+                if (asBars)
+                    options.add ("--position-as-bars");
+                if (atChanges)
+                    options.add ("--position-at-changes");
+                const auto result = lv2 (options);
+                ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 4000);
+                const auto notes = hosttimetest::noteOns (result);
+                ASSERT_EQ (notes.size(), (size_t) (samples / hosttimetest::samplesPerSixteenth)) << hosttimetest::listed (notes);
+                for (size_t k = 0; k < notes.size(); ++k)
+                    EXPECT_LE (std::abs ((double) notes[k] - (double) k * hosttimetest::samplesPerSixteenth), tolerance)
+                        << "sixteenth " << k << ": " << hosttimetest::listed (notes);
+            }
 }

@@ -18,29 +18,35 @@ trial_args()
     work="$(cd "$work" && pwd)"
 }
 
+# trial_setup [probe-only]: probe-only copies no bundle of the build (the recordings of
+# record.sh play the position probe alone; $build may then be empty).
 trial_setup()
 {
     command -v ardour7-lua >/dev/null || { echo "error: ardour7-lua not found (apt-get install ardour)" >&2; return 2; }
-    local lv2="$build/plugins/VarnixVST_artefacts/Release/LV2/VarnixVST.lv2"
-    local vst3="$build/plugins/VarnixVST_artefacts/Release/VST3/VarnixVST.vst3"
+    local lv2="${build:-}/plugins/VarnixVST_artefacts/Release/LV2/VarnixVST.lv2"
+    local vst3="${build:-}/plugins/VarnixVST_artefacts/Release/VST3/VarnixVST.vst3"
     local b
-    for b in "$lv2" "$vst3"; do
-        [ -d "$b" ] || { echo "error: no bundle $b" >&2; return 2; }
-    done
+    if [ "${1:-}" != probe-only ]; then
+        for b in "$lv2" "$vst3"; do
+            [ -d "$b" ] || { echo "error: no bundle $b" >&2; return 2; }
+        done
+    fi
     rm -rf "$work/plugins" "$work/home" "$work/sessions"
     mkdir -p "$work/plugins/lv2" "$work/plugins/vst3" "$work/home/.config/ardour7/scripts" \
              "$work/home/.cache" "$work/sessions"
-    # -a, and the library a minute older: Ardour takes its scan of the VST3 bundle as out of
-    # date when the library is newer than the scan (kept to the second).
-    cp -a "$lv2" "$work/plugins/lv2/"
-    cp -a "$vst3" "$work/plugins/vst3/"
-    touch -d "1 minute ago" "$work/plugins/vst3/VarnixVST.vst3/Contents"/*/*
+    if [ "${1:-}" != probe-only ]; then
+        # -a, and the library a minute older: Ardour takes its scan of the VST3 bundle as out
+        # of date when the library is newer than the scan (kept to the second).
+        cp -a "$lv2" "$work/plugins/lv2/"
+        cp -a "$vst3" "$work/plugins/vst3/"
+        touch -d "1 minute ago" "$work/plugins/vst3/VarnixVST.vst3/Contents"/*/*
+    fi
     cp "$here/capture.lua" "$work/home/.config/ardour7/scripts/varnix_trial_capture.lua"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
     export LV2_PATH="$work/plugins/lv2:/usr/lib/lv2" VST3_PATH="$work/plugins/vst3"
     local scanner
     scanner="$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null | head -n 1)"
-    if [ -n "$scanner" ]; then
+    if [ -n "$scanner" ] && [ -d "$work/plugins/vst3/VarnixVST.vst3" ]; then
         LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$work/plugins/vst3/VarnixVST.vst3" || {
             echo "error: Ardour's scanner could not read the VST3 bundle" >&2; return 2; }
     fi

@@ -53,6 +53,17 @@ CASES = {
     "meter-7/8":     dict(start=0, roll=16 * 24000 + E, meter=(7, 8)),
     "meter-6/8":     dict(start=0, roll=16 * 24000 + E, meter=(6, 8),
                           tempos=[(0, 240, 240, 8)]),
+    "meter-7/8-eighths": dict(start=0, roll=16 * 24000 + E, meter=(7, 8),
+                              tempos=[(0, 240, 240, 8)]),
+    # Ramps of several steepness after eight beats at 120, up and down, one from between beats.
+    "ramp-down-60":  dict(start=0, roll=26 * 24000 + E,
+                          tempos=[(0, 120, 120, 4), (8, 120, 60, 4), (16, 60, 60, 4)]),
+    "ramp-up-240":   dict(start=0, roll=13 * 24000 + E,
+                          tempos=[(0, 120, 120, 4), (8, 120, 240, 4), (12, 240, 240, 4)]),
+    "ramp-up-180":   dict(start=0, roll=19 * 24000 + E,
+                          tempos=[(0, 120, 120, 4), (8, 120, 180, 4), (16, 180, 180, 4)]),
+    "ramp-offbeat":  dict(start=0, roll=17 * 24000 + E,
+                          tempos=[(0, 120, 120, 4), (8.5, 120, 180, 4), (14.5, 180, 180, 4)]),
 }
 
 # JUCE's own base64 (MemoryBlock::toBase64Encoding): "<size>." then 6 bits a character,
@@ -207,9 +218,10 @@ def tempo_map_xml(case):
         bars = int(q // 4)
         lines.append('      <Tempo npm="%g" enpm="%g" note-type="%d" type="%s" active="1" '
                      'locked-to-meter="0" continuing="0" sclock="%d" quarters="%d:%d" '
-                     'bbt="%d|%d|0" omega="%r"/>'
+                     'bbt="%d|%d|%d" omega="%r"/>'
                      % (bpm, end_bpm, note_type, "Tempo::Ramped" if end_bpm != bpm else "Tempo::Constant",
-                        round(sclock), int(q), int(round((q - int(q)) * TICKS)), bars + 1, int(q % 4) + 1, omega))
+                        round(sclock), int(q), int(round((q - int(q)) * TICKS)), bars + 1, int(q % 4) + 1,
+                        int(round((q - int(q)) * TICKS)), omega))
     lines += ["    </Tempos>", "    <Meters>",
               '      <Meter note-value="%d" divisions-per-bar="%d" sclock="0" quarters="0:0" bbt="1|1|0"/>'
               % (meter[1], meter[0]),

@@ -276,8 +276,9 @@ Usage: varnix_lv2_host BUNDLE.lv2 [options]
                        eighths does (default 4)
   --position-as-bars   time:Position gives the musical position as time:bar and time:barBeat
                        (with beatUnit and beatsPerBar) and no time:beat, as Ardour sends it:
-                       barBeat's whole beats in the --beat-unit's notes, its fraction and the
-                       tempo in quarter notes (default: time:beat too)
+                       barBeat's whole beats in the --beat-unit's notes, its fraction in
+                       quarter notes, the tempo in the --beat-unit's notes (as Ardour gives a
+                       tempo set in them) (default: time:beat too)
   --tempo-at S:BPM     from sample S on the tempo is BPM, given as it is (1e9, 0, nan...);
                        the position moves on at the last finite tempo above 0 (repeatable)
   --loop A:B           loop in beats: the position wraps back to A once it reaches B, the
@@ -1436,7 +1437,7 @@ int run (const Options& options)
             if (scripted == nullptr || scripted->bpm.has_value())
             {
                 lv2_atom_forge_key (&forge, urids.idOf (LV2_TIME__beatsPerMinute));
-                lv2_atom_forge_float (&forge, (float)(transportNow.tempo * (options.positionAsBars ? 1.0 : unitsPerQuarter)));
+                lv2_atom_forge_float (&forge, (float)(transportNow.tempo * unitsPerQuarter));
             }
             lv2_atom_forge_pop (&forge, &objectFrame);
         }

@@ -14,7 +14,19 @@
 //   B2 22 nn        with loop points: floor (loop start in sixteenths) & 7F;
 //   B2 23 nn        with loop points: floor (loop end in sixteenths) & 7F;
 //   B3 28 nn        per block, at 0, when "value" differs from the last block.
+//
+// With VARNIX_POSITION_PROBE_OUT set when it is made, it also keeps every block's samples and
+// the play head's position as the wrapper read it from the host, and writes them to that file
+// when deleted (tools/ardour/record.sh: what Ardour gives a VST3 plug-in, cycle by cycle). One
+// line a block: "V <samples> <playing> <ppq> <bpm> <looping> <loop start> <loop end>
+// <time in samples> <bar start> <numerator>/<denominator>", "-" for what the host left out.
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -30,6 +42,26 @@ public:
                           new juce::AudioParameterInt (juce::ParameterID { "value", 1 }, "Value", 0, 127, 0));
     }
 
+    ~ProbeProcessor() override
+    {
+        const char* path = std::getenv ("VARNIX_POSITION_PROBE_OUT");
+        std::FILE* file = path != nullptr && !positions.empty() ? std::fopen (path, "w") : nullptr;
+        if (file == nullptr)
+            return;
+        const auto text = [] (const std::optional<double>& v)
+        {
+            char buffer[40] = "-";
+            if (v.has_value())
+                std::snprintf (buffer, sizeof buffer, "%.17g", *v);
+            return std::string (buffer);
+        };
+        for (const auto& p : positions)
+            std::fprintf (file, "V %d %d %s %s %d %s %s %s %s %d/%d\n", p.samples, p.playing ? 1 : 0, text (p.ppq).c_str(),
+                          text (p.bpm).c_str(), p.looping ? 1 : 0, text (p.loopStart).c_str(), text (p.loopEnd).c_str(),
+                          text (p.timeInSamples).c_str(), text (p.barStart).c_str(), p.numerator, p.denominator);
+        std::fclose (file);
+    }
+
     const juce::String getName() const override { return "VarnixHostProbe"; }
     void prepareToPlay (double, int maximumBlockSize) override
     {
@@ -40,6 +72,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
     {
         output.clear();
+        keepPosition (audio.getNumSamples());
 
         auto add = [this] (int status, int data1, int data2, int sample)
         {
@@ -131,6 +164,53 @@ public:
     }
 
 private:
+    /** A block's samples and the play head's position (VARNIX_POSITION_PROBE_OUT). */
+    struct KeptPosition
+    {
+        int samples = 0;
+        bool playing = false, looping = false;
+        std::optional<double> ppq, bpm, loopStart, loopEnd, timeInSamples, barStart;
+        int numerator = 0, denominator = 0;
+    };
+
+    void keepPosition (int samples)
+    {
+        if (positions.size() >= positions.capacity())
+            return;
+        KeptPosition kept;
+        kept.samples = samples;
+        if (auto* playHead = getPlayHead())
+            if (const auto position = playHead->getPosition())
+            {
+                const auto optional = [] (const auto& v) { return v ? std::optional<double> ((double) *v) : std::nullopt; };
+                kept.playing = position->getIsPlaying();
+                kept.looping = position->getIsLooping();
+                kept.ppq = optional (position->getPpqPosition());
+                kept.bpm = optional (position->getBpm());
+                if (const auto loop = position->getLoopPoints())
+                {
+                    kept.loopStart = loop->ppqStart;
+                    kept.loopEnd = loop->ppqEnd;
+                }
+                kept.timeInSamples = optional (position->getTimeInSamples());
+                kept.barStart = optional (position->getPpqPositionOfLastBarStart());
+                if (const auto signature = position->getTimeSignature())
+                {
+                    kept.numerator = signature->numerator;
+                    kept.denominator = signature->denominator;
+                }
+            }
+        positions.push_back (kept);
+    }
+
+    // Room for the blocks of a recording, made when the probe is (none without the variable).
+    std::vector<KeptPosition> positions = []
+    {
+        std::vector<KeptPosition> room;
+        if (std::getenv ("VARNIX_POSITION_PROBE_OUT") != nullptr)
+            room.reserve (1000000);
+        return room;
+    }();
     juce::AudioParameterInt* value = nullptr;
     juce::MidiBuffer output;
     int lastValue = 0;
