@@ -94,6 +94,7 @@ MappingRecord& MidiMappingTable::recordOf (std::int32_t functionId)
 
 void MidiMappingTable::clear()
 {
+    const juce::ScopedLock sl (recordsLock);
     for (auto& cell : noteMap)
         cell = MappingFunction::none;
     for (auto& cell : controllerMap)
@@ -108,6 +109,7 @@ void MidiMappingTable::clear()
 
 void MidiMappingTable::addMapping (const MappingRecord& record)
 {
+    const juce::ScopedLock sl (recordsLock);
     if (record.functionId != MappingFunction::none)
         recordOf (record.functionId) = record;
 
@@ -119,6 +121,7 @@ void MidiMappingTable::addMapping (const MappingRecord& record)
 
 void MidiMappingTable::setNoteMapping (int note, std::int32_t functionId)
 {
+    const juce::ScopedLock sl (recordsLock);
     if (isMapIndex (note))
         noteMap[static_cast<size_t> (note)] = functionId;
 
@@ -134,6 +137,7 @@ void MidiMappingTable::setNoteMapping (int note, std::int32_t functionId)
 
 void MidiMappingTable::setControllerMapping (int controller, std::int32_t functionId)
 {
+    const juce::ScopedLock sl (recordsLock);
     if (isMapIndex (controller))
         controllerMap[static_cast<size_t> (controller)] = functionId;
 
@@ -149,6 +153,7 @@ void MidiMappingTable::setControllerMapping (int controller, std::int32_t functi
 
 void MidiMappingTable::clearNoteMapping (int note)
 {
+    const juce::ScopedLock sl (recordsLock);
     if (! isMapIndex (note))
         return;
 
@@ -160,6 +165,7 @@ void MidiMappingTable::clearNoteMapping (int note)
 
 void MidiMappingTable::clearControllerMapping (int controller)
 {
+    const juce::ScopedLock sl (recordsLock);
     if (! isMapIndex (controller))
         return;
 
@@ -171,6 +177,7 @@ void MidiMappingTable::clearControllerMapping (int controller)
 
 int MidiMappingTable::countMappedFunctions() const
 {
+    const juce::ScopedLock sl (recordsLock);
     int count = 0;
     for (auto id = MappingFunction::first; id <= MappingFunction::last; ++id)
     {
@@ -183,6 +190,7 @@ int MidiMappingTable::countMappedFunctions() const
 
 MappingRecord MidiMappingTable::getFunctionRecord (std::int32_t functionId)
 {
+    const juce::ScopedLock sl (recordsLock);
     return recordOf (functionId);
 }
 

@@ -52,10 +52,12 @@ int functionIdToPattern (std::int32_t functionId) noexcept;
 /** Notes and controllers mapped to remote functions, in three directions.
 
     Threads: every operation runs on the message thread, except getNoteFunction and
-    getControllerFunction, which the audio thread calls while decoding MIDI input. The note
-    and controller maps are fixed arrays of cells: a writer replaces one function id with one
-    atomic exchange, so a lookup sees the value from just before or just after an edit. The
-    function records are message-thread only. */
+    getControllerFunction, which the audio thread calls while decoding MIDI input, and
+    countMappedFunctions and getFunctionRecord, which a host's own thread calls while it
+    writes the host chunk. The note and controller maps are fixed arrays of cells: a writer
+    replaces one function id with one atomic exchange, so a lookup sees the value from just
+    before or just after an edit. The function records are kept under a lock of their own,
+    which the audio thread's lookups never take. */
 class MidiMappingTable
 {
 public:
@@ -98,7 +100,8 @@ private:
     std::array<IntCell, mapSize> noteMap;
     std::array<IntCell, mapSize> controllerMap;
 
-    // Message thread only.
+    // Under recordsLock: written by the message thread, read by it and by a host's thread.
     std::map<std::int32_t, MappingRecord> functionMap;
+    mutable juce::CriticalSection recordsLock;
 };
 } // namespace varnix

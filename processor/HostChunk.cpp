@@ -253,7 +253,7 @@ namespace HostChunk
             }
         }
 
-        void readPatterns (const ChunkText& chunk, Target& target, ReadResult& result)
+        void readPatterns (const ChunkText& chunk, PatternCellAccess& patterns, ReadResult& result)
         {
             // The writer always writes 1059 cells; fewer restore the first cells only, more
             // would address cells of the next block.
@@ -302,7 +302,7 @@ namespace HostChunk
                 const auto token = lastToken[(size_t)pattern];
 
                 for (int cell = 0; cell < cellCount; ++cell)
-                    block[(size_t)cell] = target.patterns.getCell (pattern, cell);
+                    block[(size_t)cell] = patterns.getCell (pattern, cell);
 
                 // A chunk with fewer cells keeps this lowest octave, the last cell.
                 block[(size_t)octaveOffsetCell] = lowestOctave;
@@ -314,9 +314,16 @@ namespace HostChunk
                 }
 
                 block[(size_t)patternNoCell] = toStoredValue (StateIds::patternNo, pattern);
-                target.patterns.setBlock (pattern, block.data(), cellCount);
+                patterns.setBlock (pattern, block.data(), cellCount);
                 result.restoredPatterns.add (pattern);
             }
+        }
+
+        void readPatternToLoad (const ChunkText& chunk, ReadResult& result)
+        {
+            const auto* patternText = chunk.find (patternNoName);
+            const int pattern = patternText != nullptr ? leadingInteger (*patternText) : 1;
+            result.patternToLoad = (pattern >= firstPattern && pattern <= lastPattern) ? pattern : 1;
         }
     } // namespace
 
@@ -438,11 +445,25 @@ namespace HostChunk
         }
 
         readMappings (chunk, target, result);
-        readPatterns (chunk, target, result);
+        readPatterns (chunk, target.patterns, result);
+        readPatternToLoad (chunk, result);
+        return result;
+    }
 
-        const auto* patternText = chunk.find (patternNoName);
-        const int pattern = patternText != nullptr ? leadingInteger (*patternText) : 1;
-        result.patternToLoad = (pattern >= firstPattern && pattern <= lastPattern) ? pattern : 1;
+    ReadResult readPatterns (const void* data, int sizeInBytes, PatternCellAccess& patterns)
+    {
+        ReadResult result;
+        if (sizeInBytes <= 0)
+            return result;
+
+        buildVocabulary();
+        result.applied = true;
+
+        ChunkText chunk (ChunkText::Order::dropped);
+        readChunk (data, sizeInBytes, chunk);
+
+        readPatterns (chunk, patterns, result);
+        readPatternToLoad (chunk, result);
         return result;
     }
 } // namespace HostChunk

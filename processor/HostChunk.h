@@ -157,5 +157,11 @@ namespace HostChunk
         elements, text content, a repeated attribute or broken syntax. Bytes that are no
         UTF-8 inside an attribute value read as "?". */
     ReadResult read (const void* data, int sizeInBytes, Target target);
+
+    /** The pattern part of read alone: the listed pattern blocks, written as read writes
+        them, and the pattern to load. The settings, the automation targets and the mappings
+        are left alone (mappingsReplaced stays false). Touches neither the state tree nor
+        anything of the message thread's, so a host's own thread may run it. */
+    ReadResult readPatterns (const void* data, int sizeInBytes, PatternCellAccess& patterns);
 } // namespace HostChunk
 } // namespace varnix

@@ -59,7 +59,8 @@ public:
         a load never sees such a block half written. */
     bool applyToEngine (int block, KeyboardFollower& keyboard) noexcept;
 
-    /** Message thread: the first `count` cells of a block at once (a host restore).
+    /** The first `count` cells of a block at once (a host restore, on the message thread
+        or on the host's own thread; one writer at a time, which the host's side keeps).
         A load on another thread sees the block as it was before or as it is after. */
     void writeBlock (int block, const float* values, int count) noexcept;
 
@@ -141,7 +142,7 @@ private:
     Snapshot audioThreadSnapshot {};
     Snapshot hostThreadSnapshot {};
     /** Per block: odd while writeBlock writes it, counted up before and after (one
-        writer, the message thread; loads on any thread compare it around their copy). */
+        writer at a time; loads on any thread compare it around their copy). */
     std::array<std::atomic<std::uint32_t>, PatternStore::numBlocks> wholeBlockWrites {};
 };
 } // namespace varnix

@@ -200,10 +200,23 @@ void PatternLoads::loadPatternCells (int pattern, KeyboardHandOver keyboardHandO
         }
     }
 
-    // A host restore is writing the block on the message thread: the load is not made,
-    // and the restore ends with a load of its own.
+    // A host restore is writing the block on another thread: the load is not made, and
+    // the restore ends with a load of its own.
+    applyLoadedPattern (pattern, keyboardHandOver);
+}
+
+bool PatternLoads::loadRestoredPatternFromHostThread (int pattern) noexcept
+{
+    if (!PatternStore::isBlock (pattern))
+        return false;
+
+    return applyLoadedPattern (pattern, KeyboardHandOver::nextBlock);
+}
+
+bool PatternLoads::applyLoadedPattern (int pattern, KeyboardHandOver keyboardHandOver) noexcept
+{
     if (!applyBlockToEngine (pattern, keyboardHandOver))
-        return;
+        return false;
 
     if (PatternStore::isUserPattern (pattern))
     {
@@ -214,6 +227,7 @@ void PatternLoads::loadPatternCells (int pattern, KeyboardHandOver keyboardHandO
 
     parts.events.requests.raise (Request::stateRefresh);
     parts.events.requests.raise (Request::stateRefreshFromLoad);
+    return true;
 }
 
 void PatternLoads::applyKeyboardFromEngine() noexcept

@@ -70,6 +70,11 @@ public:
     // ---- a host's own thread ----
     /** The cells of a load; the keyboard follows at the next block. */
     void loadPatternFromHostThread (int pattern) noexcept;
+    /** The load that ends a host restore read on the host's own thread: the cells of the
+        restored pattern without storing the current one first, which the restore replaces;
+        the keyboard follows at the next block. False when the block could not be applied
+        (a restore on another thread writes it). */
+    bool loadRestoredPatternFromHostThread (int pattern) noexcept;
 
 private:
     /** How a load gives the keyboard, which the audio thread owns, the loaded root note
@@ -89,6 +94,9 @@ private:
     bool applyBlockToEngine (int block, KeyboardHandOver keyboardHandOver) noexcept;
     /** loadPatternFromAudioThread's work, with the keyboard handed over as asked. */
     void loadPatternCells (int pattern, KeyboardHandOver keyboardHandOver) noexcept;
+    /** The block into the engine and the pattern number with the requests that follow a
+        load; no store first. False, and nothing changed, when the block could not be applied. */
+    bool applyLoadedPattern (int pattern, KeyboardHandOver keyboardHandOver) noexcept;
     static void patternEndTrampoline (void* loads);
     void applyKeyboardFromEngine() noexcept;
 

@@ -219,21 +219,29 @@ void StandaloneHost::readChunk (const void* data, int sizeInBytes)
             ++pendingStateSerial;
         }
 
-        restoreFromChunk (data, sizeInBytes);
+        restoreFromChunk (data, sizeInBytes, PatternCells::fromChunk);
         return;
     }
 
-    // The state tree and its listener belong to the message thread: the chunk is read
-    // there. Hosts expect the state in place when the call returns, so this thread waits
-    // for it, but not for ever: a message thread that waits for this one would
-    // otherwise never get to it. Then the chunk is read as soon as the message thread
-    // runs again, and a host asking for the state meanwhile gets this chunk back.
+    // The state tree and its listener belong to the message thread: the chunk's settings,
+    // mappings and host parameters are read there. What plays, the pattern blocks and the
+    // restored pattern in the engine, is cell work and is restored here and now: the host
+    // may play as soon as this returns, while the message thread is still busy or waits
+    // for this very thread. Hosts expect the state in place when the call returns, so this
+    // thread then waits for the message thread, but not for ever: a message thread that
+    // waits for this one would otherwise never get to it. The rest is read as soon as the
+    // message thread runs again, and a host asking for the state meanwhile gets this chunk
+    // back.
     {
         const juce::ScopedLock sl (pendingStateLock);
         pendingStateChunk.replaceAll (data, (size_t)sizeInBytes);
         stateChunkPending = true;
         ++pendingStateSerial;
         stateChunkApplied.reset();
+
+        // Under the lock: the message thread takes the handed-over chunk only once its
+        // patterns are in place.
+        restorePatternCellsFromChunk (data, sizeInBytes);
     }
 
     stateRestoreUpdate.request();
@@ -243,29 +251,67 @@ void StandaloneHost::readChunk (const void* data, int sizeInBytes)
 namespace
 {
 /** The chunk's pattern blocks go into the bank whole, so that a pattern load on the audio
-    thread never sees one half restored. */
+    thread never sees one half restored, and one writer at a time: the lock is the one a
+    restore on a host's thread holds while it writes them. */
 class WholeBlockAccess final : public PatternCellAccess
 {
 public:
-    explicit WholeBlockAccess (PatternBank& bankToUse) noexcept : bank (bankToUse) {}
+    WholeBlockAccess (PatternBank& bankToUse, juce::CriticalSection& writersLock) noexcept
+        : bank (bankToUse), lock (writersLock)
+    {
+    }
 
     float getCell (int block, int cell) const noexcept override { return bank.store().get (block, cell); }
     void setCell (int block, int cell, float value) noexcept override { bank.store().set (block, cell, value); }
     void setBlock (int block, const float* values, int count) noexcept override
     {
+        const juce::ScopedLock sl (lock);
         bank.writeBlock (block, values, count);
     }
+
+private:
+    PatternBank& bank;
+    juce::CriticalSection& lock;
+};
+
+/** The bank as it is, for a chunk whose pattern blocks a host's thread restored already:
+    the reader writes none of them again. */
+class RestoredBlockAccess final : public PatternCellAccess
+{
+public:
+    explicit RestoredBlockAccess (PatternBank& bankToUse) noexcept : bank (bankToUse) {}
+
+    float getCell (int block, int cell) const noexcept override { return bank.store().get (block, cell); }
+    void setCell (int, int, float) noexcept override {}
+    void setBlock (int, const float*, int) noexcept override {}
 
 private:
     PatternBank& bank;
 };
 } // namespace
 
-void StandaloneHost::restoreFromChunk (const void* data, int sizeInBytes)
+void StandaloneHost::restorePatternCellsFromChunk (const void* data, int sizeInBytes)
+{
+    WholeBlockAccess cells (parts.bank, pendingStateLock);
+    const auto result = HostChunk::readPatterns (data, sizeInBytes, cells);
+
+    if (!result.applied)
+        return;
+
+    // What chaining at a pattern's end reads, then the restored pattern replaces the
+    // current one without storing it first, as on the message thread.
+    parts.bank.countFilledPatterns();
+    owner.loadRestoredPatternFromHostThread (result.patternToLoad);
+}
+
+void StandaloneHost::restoreFromChunk (const void* data, int sizeInBytes, PatternCells patternCells)
 {
     // What the chunk writes is the host's own state: no notice comes of it.
     const juce::ScopedValueSetter<bool> restoring (restoringChunk, true);
-    WholeBlockAccess cells (parts.bank);
+    WholeBlockAccess fromChunk (parts.bank, pendingStateLock);
+    RestoredBlockAccess restored (parts.bank);
+    auto& cells = patternCells == PatternCells::fromChunk ? static_cast<PatternCellAccess&> (fromChunk)
+                                                          : static_cast<PatternCellAccess&> (restored);
     const auto result =
         HostChunk::read (data, sizeInBytes,
                          { parts.state.getTree(), parts.state.getUndoManager(), cells, parts.midiMapping,
@@ -275,8 +321,19 @@ void StandaloneHost::restoreFromChunk (const void* data, int sizeInBytes)
         return;
 
     parts.bank.countFilledPatterns();
-    // The restored pattern replaces the current one without storing it first.
-    owner.loadPattern (result.patternToLoad);
+
+    if (patternCells == PatternCells::fromChunk)
+    {
+        // The restored pattern replaces the current one without storing it first.
+        owner.loadPattern (result.patternToLoad);
+    }
+    else
+    {
+        // The host's thread loaded it already, and the player may have moved on from it
+        // since: it is not loaded again. The settings just written are no edit of it.
+        parts.events.stamps.patternEditTime = 0;
+    }
+
     showRestoredStateInHostParameters();
 }
 
@@ -338,7 +395,7 @@ void StandaloneHost::applyPendingChunk()
         serial = pendingStateSerial;
     }
 
-    restoreFromChunk (chunk.getData(), (int)chunk.getSize());
+    restoreFromChunk (chunk.getData(), (int)chunk.getSize(), PatternCells::restoredAlready);
 
     {
         // Until here a host asking for the state got this chunk back, never a state half

@@ -21,7 +21,8 @@ class StateBridge;
 
     The state tree is written on the message thread only. writeChunk and readChunk run on
     whichever thread the host calls them on: off the message thread the chunk properties
-    are read from a mirror, and a restore is handed over to the message thread. The
+    are read from a mirror, and a restore puts the pattern blocks and the restored pattern
+    into the engine at once (cell work) and hands the rest over to the message thread. The
     Max for Live edition keeps its state in the Max device and never starts this part. */
 class StandaloneHost
 {
@@ -33,6 +34,9 @@ public:
         virtual ~Owner() = default;
         virtual void storePattern (int pattern) = 0;
         virtual void loadPattern (int pattern) = 0;
+        /** A host's own thread: the restored pattern into the engine, cells only, without
+            storing the current one first; false when its block could not be applied. */
+        virtual bool loadRestoredPatternFromHostThread (int pattern) noexcept = 0;
     };
 
     struct Parts
@@ -55,9 +59,12 @@ public:
 
     /** The host chunk of the instance; a pending restore is returned as it came. */
     void writeChunk (juce::MemoryBlock& destination);
-    /** Any thread: restores now on the message thread, else hands the chunk over to it. */
+    /** Any thread: restores now on the message thread. Elsewhere the pattern blocks and
+        the restored pattern go into the engine at once, so that the next block plays them,
+        and the rest of the chunk (the state tree's settings, the mappings, the host
+        parameters) is handed over to the message thread. */
     void readChunk (const void* data, int sizeInBytes);
-    /** Message thread: restores a chunk the host handed over on another thread. */
+    /** Message thread: the rest of a chunk the host handed over on another thread. */
     void applyPendingChunk();
 
     /** Message thread: touches "internal" so that the host marks its project as changed. */
@@ -101,8 +108,17 @@ public:
     static bool isChunkProperty (const juce::Identifier& id) noexcept;
 
 private:
+    /** Where the pattern blocks of a chunk the message thread reads come from. */
+    enum class PatternCells
+    {
+        fromChunk,      ///< read from the chunk here, then its pattern is loaded
+        restoredAlready ///< the host's thread put them and its pattern into the engine
+    };
     /** Message thread: the chunk reader, then the count and the load of its pattern. */
-    void restoreFromChunk (const void* data, int sizeInBytes);
+    void restoreFromChunk (const void* data, int sizeInBytes, PatternCells patternCells);
+    /** A host's own thread, holding pendingStateLock: the chunk's pattern blocks into the
+        bank and its pattern into the engine, cell work only. */
+    void restorePatternCellsFromChunk (const void* data, int sizeInBytes);
     /** Message thread, after a restore: the host parameters read what was restored. */
     void showRestoredStateInHostParameters();
     /** What the state tree gets for a setting the chunk lacks. */
@@ -146,7 +162,10 @@ private:
     };
     ChunkPropertyMirror chunkPropertyMirror { *this };
 
-    /** A chunk handed over off the message thread, waiting for applyPendingChunk. */
+    /** A chunk handed over off the message thread, waiting for applyPendingChunk. The lock
+        also keeps the pattern blocks' writers apart: a restore on a host's thread writes
+        them while holding it, the message thread takes it for each block it writes. The
+        audio thread never takes it. */
     juce::CriticalSection pendingStateLock;
     juce::MemoryBlock pendingStateChunk;
     bool stateChunkPending = false;

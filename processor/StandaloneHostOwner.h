@@ -13,6 +13,10 @@ public:
 
     void storePattern (int pattern) override { patternLoads.storePattern (pattern, false); }
     void loadPattern (int pattern) override { patternLoads.loadPattern (pattern); }
+    bool loadRestoredPatternFromHostThread (int pattern) noexcept override
+    {
+        return patternLoads.loadRestoredPatternFromHostThread (pattern);
+    }
 
 private:
     PatternLoads& patternLoads;

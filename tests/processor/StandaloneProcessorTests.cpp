@@ -775,9 +775,10 @@ TEST_F (StandaloneProcessor, ARestoreOffTheMessageThreadWaitsForTheMessageThread
     std::thread host ([&] { b.setStateInformation (chunk.getData(), (int)chunk.getSize()); });
     host.join();
 
-    // Nothing of the tree nor the store was touched from the host's thread ...
+    // Nothing of the tree was touched from the host's thread (the pattern cells were:
+    // ARestoreOnAHostsThreadPlaysTheRestoredPatternFromTheFirstBlockWhileTheMessageThreadIsHeld) ...
     EXPECT_EQ ((int)get ("midi-thru-cc"), 0);
-    EXPECT_FALSE (b.isPatternFilled (6));
+    EXPECT_TRUE (b.isPatternFilled (6));
 
     // ... and a host asking meanwhile gets the state it handed over.
     juce::MemoryBlock meanwhile;
@@ -789,6 +790,70 @@ TEST_F (StandaloneProcessor, ARestoreOffTheMessageThreadWaitsForTheMessageThread
     EXPECT_EQ ((int)get ("midi-thru-cc"), 1);
     EXPECT_TRUE (b.isPatternFilled (6));
     EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 6);
+}
+
+TEST_F (StandaloneProcessor, ARestoreOnAHostsThreadPlaysTheRestoredPatternFromTheFirstBlockWhileTheMessageThreadIsHeld)
+{
+    // The project: pattern 9 on another root note, current; pattern 3 as the chunk carries it.
+    auto& a = makeStandalone();
+    set ("rootnote", 65);
+    a.storePattern (9, true);
+    fillPattern (a, 3, 5);
+    a.countFilledPatterns();
+    a.loadPattern (9);
+    set ("midi-thru-cc", 1);
+    const auto projectBlock3 = blockCells (3);
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+
+    // What the project plays: two bars of its instance.
+    std::vector<OutEvent> projectNotes;
+    {
+        StandaloneRig rig (a);
+        rig.run (4 * 48000);
+        projectNotes = rig.output;
+    }
+    ASSERT_GE (projectNotes.size(), 32u);
+
+    // A new instance, which the host prepared. Its current pattern 3 holds an edit that was
+    // never stored: the restore replaces it without storing it over the project's pattern 3.
+    auto& b = makeStandalone();
+    b.storePattern (3, true);
+    b.loadPattern (3);
+    set ("rootnote", 62);
+    ASSERT_EQ (b.getCurrentPattern(), 3);
+    StandaloneRig rig (b);
+    auto& notice = b.getStandaloneHost().hostNoticeStamp();
+    notice = 0;
+
+    // The host restores on a thread of its own while its message thread, this one, is
+    // held: nothing that waits for the message thread runs before the host plays.
+    std::thread host ([&] { b.setStateInformation (chunk.getData(), (int)chunk.getSize()); });
+    host.join();
+
+    // From the first block on, every note is the project's.
+    rig.run (2 * 48000);
+    EXPECT_EQ (rig.output, std::vector<OutEvent> (projectNotes.begin(), projectNotes.begin() + (long)rig.output.size()))
+        << describe (rig.output);
+    EXPECT_EQ (b.getSequencerConfig().patternNumber.get(), 9);
+    EXPECT_EQ (blockCells (3), projectBlock3);
+    EXPECT_TRUE (b.isPatternFilled (9));
+    EXPECT_EQ (b.getFilledPatternCount(), 2);
+
+    // The state tree follows once the message thread runs: the settings arrive, the host
+    // parameter names the pattern that plays, and nothing of it is news to the host.
+    EXPECT_EQ ((int)get ("midi-thru-cc"), 0);
+    b.getStandaloneHost().applyPendingChunk();
+    EXPECT_EQ ((int)get ("midi-thru-cc"), 1);
+    auto* pattern = b.getParameterState().getParameter ("pattern");
+    ASSERT_NE (pattern, nullptr);
+    EXPECT_EQ (pattern->convertFrom0to1 (pattern->getValue()), 9.0f);
+    EXPECT_EQ (notice.load(), 0);
+
+    // The pattern plays on as it did.
+    rig.run (2 * 48000);
+    EXPECT_EQ (rig.eventsFrom (0, 4 * 48000), projectNotes) << describe (rig.output);
+    EXPECT_EQ (blockCells (3), projectBlock3);
 }
 
 TEST_F (StandaloneProcessor, AChunkWrittenOffTheMessageThreadEqualsTheOneWrittenOnIt)

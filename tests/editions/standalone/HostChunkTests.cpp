@@ -1376,3 +1376,84 @@ TEST (HostChunkValueText, IsTheFrameworksTextOfTheCellsDouble)
     }
     EXPECT_EQ (mismatches, 0) << "of " << cells.size() << " values";
 }
+
+// A host's own thread restores the pattern blocks alone (the processor hands the rest to
+// the message thread): for any chunk, they and the pattern to load must be what the whole
+// reader makes of it, into a store that held something else before.
+TEST (HostChunkReader, ThePatternPartAloneRestoresTheBlocksAndThePatternTheWholeReaderRestores)
+{
+    auto tree = makeStateTree();
+    RecordingCells source;
+    for (int pattern : { 2, 7, 12 })
+    {
+        for (int c = 0; c < chunkCellsPerBlock; ++c)
+            source.set (pattern, c, (float)(pattern * 3000 + c) / 65536.0f);
+        source.set (pattern, 0, storedPatternNumber (pattern));
+    }
+    MidiMappingTable mappings;
+    mappings.addMapping ({ 3, -1, 20 });
+    const auto valid = writeChunk (tree, source, mappings, 7);
+    const auto* validBytes = static_cast<const std::uint8_t*> (valid.getData());
+
+    std::vector<std::vector<std::uint8_t>> chunks;
+    chunks.emplace_back (validBytes, validBytes + valid.getSize());
+    for (const auto& text : { chunkText ({ { "parametercount", "3" }, { "ptr:4:1", "0.25" }, { "patterns", "4,99,4" },
+                                           { "patternno", "4" } }),
+                              chunkText ({ { "patterns", "" }, { "patternno", "17" } }),
+                              juce::String ("<plugin-values") })
+    {
+        const auto framed = frame (text);
+        const auto* bytes = static_cast<const std::uint8_t*> (framed.getData());
+        chunks.emplace_back (bytes, bytes + framed.getSize());
+    }
+
+    std::mt19937 random (20261216);
+    auto below = [&] (size_t n) { return (size_t)std::uniform_int_distribution<size_t> (0, n - 1) (random); };
+    for (int round = 0; round < 300; ++round)
+    {
+        auto bytes = chunks.front();
+        for (int m = 0, count = 1 + (int)below (6); m < count; ++m)
+        {
+            const size_t at = below (bytes.size());
+            if (below (2) == 0)
+                bytes[at] = (std::uint8_t)below (256);
+            else
+                bytes.erase (bytes.begin() + (long)at, bytes.begin() + (long)std::min (bytes.size(), at + below (32)));
+        }
+        chunks.push_back (std::move (bytes));
+    }
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        const auto& bytes = chunks[i];
+        const auto context = "chunk " + std::to_string (i);
+
+        Instance whole;
+        RecordingCells alone;
+        for (int pattern = 1; pattern <= 16; ++pattern)
+        {
+            whole.cells.fill (pattern, 0.5f + (float)pattern / 64.0f);
+            alone.fill (pattern, 0.5f + (float)pattern / 64.0f);
+        }
+
+        const auto expected = whole.read (bytes.data(), (int)bytes.size());
+        const auto result = HostChunk::readPatterns (bytes.data(), (int)bytes.size(), alone);
+
+        ASSERT_EQ (result.applied, expected.applied) << context;
+        ASSERT_EQ (result.patternToLoad, expected.patternToLoad) << context;
+        ASSERT_EQ (result.restoredPatterns, expected.restoredPatterns) << context;
+        ASSERT_FALSE (result.mappingsReplaced) << context;
+        ASSERT_EQ (alone.cells, whole.cells.cells) << context;
+        ASSERT_EQ (alone.writesOutside, 0) << context;
+    }
+
+    // The valid chunk's own patterns came back, and the one it names is loaded.
+    RecordingCells restored;
+    const auto result = HostChunk::readPatterns (valid.getData(), (int)valid.getSize(), restored);
+    EXPECT_EQ (result.patternToLoad, 7);
+    for (int pattern : { 2, 7, 12 })
+        EXPECT_EQ (restored.block (pattern), source.block (pattern)) << "pattern " << pattern;
+
+    // Zero bytes restore nothing, as the whole reader.
+    EXPECT_FALSE (HostChunk::readPatterns ("", 0, restored).applied);
+}
