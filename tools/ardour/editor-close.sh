@@ -30,8 +30,9 @@
 #     cycle
 # Prints one line per window manager and format:
 #   EDITOR_CLOSE manager= format= pattern= reopened_clean=0|1 opened=K/N modified="M1 M2 .."
-#   quit_asked=0|1 session_changed=0|1 state_changed=0|1 changed="<lines of the session file
-#   that differ from the one saved in step 1>"
+#   quit_asked=0|1 session_changed=0|1 state_changed=0|1 changed="<lines of the plug-in's node
+#   in the session file that differ from the one saved in step 1>" (the whole difference in
+#   the run's session.diff)
 # Screenshots and Ardour's logs stay in the work dir. Exit status 0 when no run left the
 # session modified, asked at quitting or changed the session file or the plug-in's state, 1
 # when one did, 2 when the trial could not run.
@@ -283,7 +284,11 @@ for fmt in $formats; do
     session_changed=0
     if ! cmp -s "$out/saved.ardour" "$session"; then
         session_changed=1
-        changed="$(diff "$out/saved.ardour" "$session" | grep '^[<>]' | sed -e 's/^ *//' | tr '\n' '|' | cut -c1-600)"
+        # The whole difference stays in the work dir; the line tells the plug-in's node's
+        # (a save after a reopening also renumbers Ardour's own objects and windows).
+        diff "$out/saved.ardour" "$session" > "$out/session.diff"
+        changed="$(grep '^[<>]' "$out/session.diff" | grep -e '<lv2 ' -e '<vst3 ' -e 'parameter-changed-since' |
+                   sed -e 's/^\([<>]\) */\1 /' | tr '\n' '|' | cut -c1-600)"
     fi
     state_changed=0
     [ "$(plugin_state "$out/session")" = "$saved_state" ] || state_changed=1
