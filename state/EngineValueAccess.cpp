@@ -448,6 +448,7 @@ EngineField setCellValue (SequencerConfig& config, int cell, float stored) noexc
                ? info.field
                : EngineField::none;
 }
+
 float loadedCellValue (const SequencerConfig& config, int cell, float stored) noexcept
 {
     if (cell < 0 || cell >= PatternBlock::numCells)

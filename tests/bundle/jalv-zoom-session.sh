@@ -134,15 +134,27 @@ set -- $opened "$@"
 top="$2"; x="$5"; y="$6"; shift 6
 echo "OPENED $top+$x+$y"
 
+# The UI at the size of a scale, kept for half a second (a host's window may still be given a
+# new size after the first paint, and the editor lays itself out anew before it paints), and
+# drawn at that scale with the dialog open: then the zoom buttons lie where it shows them.
+ready() # percent
+{
+    seen=""
+    now="$(settled "$(( 1092 * $1 / 100 ))x$(( 800 * $1 / 100 ))")" || return 1
+    set -- $now "$1"
+    x="$5"; y="$6"
+    wait_screen $(painted "$7") $(dialog "$7")
+}
+
 first=1
 for percent in "$@"; do
     # The settings dialog, opened once, where the editor shows its button.
-    set -- $(sizes); x="$5"; y="$6"
     if [ "$first" = 1 ]; then
+        set -- $(sizes); x="$5"; y="$6"
         click $(at 165 19 "$scale")
         first=0
     fi
-    wait_screen $(painted "$scale") $(dialog "$scale") || fail "no settings dialog at $scale % (seen $seen)"
+    ready "$scale" || fail "no settings dialog at $scale % (seen ${seen:-$(sizes)})"
     # The zoom button, clicked once, as the musician gives it.
     set -- $(at $((478 + 46 * (percent - 75) / 25)) 173 "$scale")
     click "$1" "$2"
@@ -151,8 +163,7 @@ for percent in "$@"; do
     set -- $result
     x="$5"; y="$6"
     # The dialog drawn anew at the new scale: what the next click acts on.
-    wait_screen $(painted "$percent") $(dialog "$percent") ||
-        fail "the dialog was not drawn at $percent % (seen $seen)"
+    ready "$percent" || fail "the dialog was not drawn at $percent % (seen ${seen:-$(sizes)})"
     echo "ZOOM $percent $2"
     scale=$percent
 done
