@@ -261,15 +261,29 @@ bool PatternBank::isModified (int block, Comparer comparer) noexcept
     if (!PatternStore::isBlock (block))
         return false;
 
-    auto differs = [this, block] (auto&& snapshotCell)
+    // The engine is compared with what loading the block made of it, cell by cell: a value
+    // the load saturated, rounded or read as a flag (a NaN, an out-of-range or in-between
+    // value a stored file or the Max device left) is what the engine holds unchanged, and no
+    // edit. The cells a load leaves alone ("setscalenotes", "setpitchrange", the device's
+    // track options) hold nothing the engine plays, so nothing in it can differ from them:
+    // the snapshot has no value of its own there (its block keeps whatever was last written).
+    // Counting them made a pattern holding -1 there modified for ever, stored on every
+    // editor close and announced to the host as a change nobody made.
+    const auto& table = PatternSlotTable::get();
+    auto differs = [this, block, &table] (auto&& snapshotCell)
     {
         for (int c = firstContentCell; c < PatternStore::numCells; ++c)
         {
-            const float a = cells.get (block, c);
-            const float b = snapshotCell (c);
+            const auto& info = table.cell (c);
 
-            // A NaN on either side counts as a change.
-            if (!(a == b))
+            if (isCellLeftAlone (info) || info.field == EngineField::trackOption)
+                continue;
+
+            const float loaded = loadedCellValue (config, c, cells.get (block, c));
+            const float now = snapshotCell (c);
+
+            // The engine never holds a NaN; one in its snapshot counts as a change.
+            if (!(loaded == now))
                 return true;
         }
 

@@ -74,7 +74,10 @@ public:
         hostThread     ///< a host's own thread (a parameter change or a state request)
     };
 
-    /** A snapshot of the engine, compared with cells 3..1058 of the block. */
+    /** A snapshot of the engine, compared with what loading cells 3..1058 of the block
+        gives the engine: true only where the engine holds something else (an edit), never
+        for a value the load saturated or rounded, nor for the cells a load leaves alone
+        ("setscalenotes", "setpitchrange", the track options). */
     bool isModified (int block, Comparer comparer = Comparer::messageThread) noexcept;
 
     /** Message thread: every cell's default under the current global settings. */

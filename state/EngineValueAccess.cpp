@@ -448,4 +448,24 @@ EngineField setCellValue (SequencerConfig& config, int cell, float stored) noexc
                ? info.field
                : EngineField::none;
 }
+
+float loadedCellValue (const SequencerConfig& config, int cell, float stored) noexcept
+{
+    if (cell < 0 || cell >= PatternBlock::numCells)
+        return noStoredValue;
+
+    const auto& info = PatternSlotTable::get().cell (cell);
+    const auto ref = engineCell (const_cast<SequencerConfig&> (config), info.field, info.index, info.subIndex);
+
+    if (info.storedForm == StoredForm::none || !ref.exists())
+        return noStoredValue;
+
+    // As writeStored, EngineCellRef::write and readStored take it, step by step.
+    const auto restored = restoreInteger (info.storedForm, stored);
+
+    if (ref.byteCell != nullptr)
+        return toStoredForm (info.storedForm, restored != 0 ? 1 : 0);
+
+    return toStoredForm (info.storedForm, saturateToRange (ref.field, restored));
+}
 } // namespace varnix

@@ -66,4 +66,11 @@ EngineField setValueFor (SequencerConfig&, const juce::Identifier& id, float sto
     patterns with them. Cells without an engine field give -9999 / write nothing. */
 float getCellValue (const SequencerConfig&, int cell) noexcept;
 EngineField setCellValue (SequencerConfig&, int cell, float stored) noexcept;
+
+/** What getCellValue gives after setCellValue (cell, stored), without writing the engine:
+    the stored form of the value a load makes of `stored`, saturated to its field's range, a
+    flag 0 or 1, rounded to its form's steps (a NaN gives what a load of it gives). The config
+    only says which kind of cell the field has; nothing of it is read or written. Cells
+    without an engine field give -9999. Any thread: no allocation, no lock. */
+float loadedCellValue (const SequencerConfig&, int cell, float stored) noexcept;
 } // namespace varnix

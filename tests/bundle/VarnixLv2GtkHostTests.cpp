@@ -1,7 +1,9 @@
 // The LV2 editor in a GTK host's window, as a musician meets it in jalv.gtk3 (the UI embedded
 // through suil) under a window manager: the settings dialog's zoom grows and shrinks the
 // host's window, and a scale remembered on a larger screen opens within this one. The
-// session runs in jalv-zoom-session.sh, on a virtual screen of its own.
+// session runs in jalv-zoom-session.sh, on a virtual screen of its own: each zoom button is
+// clicked once, once the dialog shows it, and a window that does not follow fails the session
+// (the screen's picture is kept in the build tree's tests/failure-pictures).
 #include "HostRunner.h"
 #include "MusiciansDataFolder.h"
 
@@ -17,7 +19,8 @@ protected:
     /** The session's lines: "OPENED WxH+X+Y", then "ZOOM P WxH" per zoom step. */
     FinishedProcess session (const char* screen, const juce::StringArray& percents)
     {
-        juce::StringArray command { "/bin/sh", VARNIX_JALV_SESSION, screen,
+        juce::StringArray command { "env", juce::String ("JALV_SESSION_PICTURES=") + VARNIX_FAILURE_PICTURES,
+                                    "/bin/sh", VARNIX_JALV_SESSION, screen,
                                     juce::File (VARNIX_BUNDLE_VARNIXVST_LV2).getParentDirectory().getFullPathName(),
                                     pluginUri };
         command.addArray (percents);

@@ -1196,6 +1196,97 @@ TEST_F (VarnixLv2, AnEditStoredAsTheEditorClosesIsHeardBeforeTheSaveThatFollows)
     }
 }
 
+namespace
+{
+/** A pattern's cells as a stored file may hold them, whatever wrote them: the identifier's
+    cell in every stored pattern gets the value. */
+struct StoredCells
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> cells;
+};
+
+/** The musician's project with the cells given in every stored pattern, stored by the
+    stand-alone edition's own processor as it writes a host's project. */
+juce::MemoryBlock projectHolding (int currentPattern, const StoredCells& stored)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto project = makeProject (currentPattern);
+    VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
+    processor.setStateInformation (project.getData(), (int) project.getSize());
+    for (int p = 1; p <= 16; ++p)
+        for (const auto& [id, value] : stored.cells)
+            processor.getPatternStore().set (p, varnix::slotOffsetFor (juce::Identifier (id)), value);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+} // namespace
+
+TEST_F (VarnixLv2, ClosingTheEditorChangesNothingTheHostStoresWhateverThePatternHolds)
+{
+    // A project whose patterns hold -1 in "setscalenotes" and "setpitchrange" (the default a
+    // pattern the Max device kept has there), 0, or values a stored file may hold outside a
+    // field's range or no number at all. The editor is opened and closed twice while the host
+    // runs (its transport stopped: the project's patterns chain into each other as they play),
+    // in both formats: nothing goes from the UI to the plug-in, the plug-in sends no
+    // parameter value, gesture or notice of a changed state from the opening on, and the state
+    // the host saves at the end is the one it saved before the first opening, byte for byte.
+    // Before, closing the editor stored the pattern (its cells counted as an edit where they
+    // differed from the engine, which holds nothing of them) and told the host: Ardour marked
+    // the project modified at every close.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const StoredCells cases[] = {
+        { "-1 in setscalenotes and setpitchrange", { { "setscalenotes", -1.0f }, { "setpitchrange", -1.0f } } },
+        { "0 in setscalenotes and setpitchrange", { { "setscalenotes", 0.0f }, { "setpitchrange", 0.0f } } },
+        { "values outside the fields' ranges, between two steps, no number",
+          { { "setscalenotes", -1.0f }, { "setpitchrange", 7.5f }, { "velocityrangemax", 2.5f }, { "1i3", -3.0f },
+            { "swing", 0.123457f }, { "1b2", nan }, { "1w1", 0.5f } } },
+    };
+
+    for (const auto& stored : cases)
+    {
+        SCOPED_TRACE (stored.name);
+        for (const auto& cell : stored.cells)
+            ASSERT_GE (varnix::slotOffsetFor (juce::Identifier (cell.first)), 0) << cell.first;
+        const auto chunk = projectHolding (5, stored);
+        ASSERT_GT (chunk.getSize(), 1000u);
+        writeState (Format::lv2, file ("project.lv2state"), chunk);
+        writeState (Format::vst3, file ("project.vst3state"), chunk);
+        answerUpdateQuestion (dataRoot.getFolder());
+
+        // LV2: the UI open from 0.1 s to 1.1 s and from 2 s to 3 s (each time once it painted).
+        const auto lv2 = runLilvHostWithUi (
+            { "--state-in", file ("project.lv2state").getFullPathName(), "--stop-at", "0", "--samples", "192000",
+              "--ui", "4800:52800", "--ui", "96000:144000",
+              "--state-out", file ("before.lv2state").getFullPathName() + "@4800",
+              "--state-out", file ("after.lv2state").getFullPathName() });
+        ASSERT_EQ (lv2.exitCode, 0) << lv2.output;
+        ASSERT_EQ (lv2.all ("UI_OPEN").size(), 2u) << lv2.output;
+        ASSERT_EQ (lv2.all ("UI_CLOSED").size(), 2u) << lv2.output;
+        EXPECT_TRUE (lv2.all ("UI_WRITE").empty()) << lv2.output;
+        EXPECT_TRUE (lv2.all ("STATE_NOTICE").empty()) << lv2.output;
+        EXPECT_TRUE (recordsFrom (lv2, "PATCH_SET", 4800).empty()) << lv2.output;
+        const auto before = readLv2Chunk (file ("before.lv2state"));
+        ASSERT_GT (before.getSize(), 1000u);
+        EXPECT_TRUE (readLv2Chunk (file ("after.lv2state")) == before) << "the LV2 state changed";
+
+        // VST3: the editor open twice for a second, a second apart; the state read as a host
+        // saving its project reads it, all along.
+        const auto vst3 = runHostThrough (
+            { VARNIX_XVFB_RUNNER }, VARNIX_BUNDLE_VARNIXVST,
+            { "--state-in", file ("project.vst3state").getFullPathName(), "--stopped", "--realtime", "--samples", "220500",
+              "--editor-during", "4410:48510", "--editor-cycles", "2", "--editor-size", "1092x800", "--watch-state",
+              "--state-out", file ("after.vst3state").getFullPathName() });
+        ASSERT_EQ (vst3.exitCode, 0) << vst3.output;
+        ASSERT_EQ (vst3.all ("EDITOR_CLOSED").size(), 2u) << vst3.output;
+        for (const auto* kind : { "PLUGIN_EDIT", "PLUGIN_GESTURE", "PLUGIN_DIRTY", "STATE_CHANGED" })
+            EXPECT_TRUE (vst3.all (kind).empty()) << kind << "\n" << vst3.output;
+        EXPECT_TRUE (withoutWrapperTrailer (readComponentState (file ("after.vst3state"))) == before)
+            << "the VST3 state differs from the LV2 state before the editor opened";
+    }
+}
+
 //==============================================================================
 // The host's time, whatever the format and however often the host gives its position: after
 // a jump, a locate or a bypass the notes come as from a host that started playing there.

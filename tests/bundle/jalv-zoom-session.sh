@@ -1,12 +1,17 @@
 #!/bin/sh
 # A musician's session in jalv.gtk3 (a GTK host window, the UI embedded through suil) under
 # openbox, on a screen of the size given: the plug-in opens, then for each zoom step given
-# the settings dialog's zoom button is clicked (the dialog opened first), and the host
-# window's size is printed once it has settled. Every wait is for what it watches, with a
-# deadline of 30 s. Runs inside run-under-xvfb.sh's display chain:
+# the settings dialog's zoom button is clicked once (the dialog opened first), and the host
+# window's size is printed once it has settled. Every step waits for what it acts on, as the
+# musician looks before clicking: the editor's first paint, the dialog shown, the window at
+# the size chosen and the dialog drawn anew at the new scale, each read from the screen's
+# pixels (tests/gui/screen.py), with a deadline of 30 s. A window that does not follow a zoom
+# is a failure: the button is not clicked again. Runs inside run-under-xvfb.sh's display chain:
 #   jalv-zoom-session.sh SCREEN LV2_PATH PLUGIN_URI [PERCENT ...]
 # SCREEN is WIDTHxHEIGHT; prints "OPENED WxH+X+Y" (the host window's size, the UI's position
-# on the screen), then "ZOOM P WxH" per step, or "ERROR ..." and exits 1.
+# on the screen), then "ZOOM P WxH" per step, or "ERROR ..." and exits 1. With an error the
+# screen's picture is kept in JALV_SESSION_PICTURES (default: TMPDIR or /tmp), named in the
+# error's line.
 # Debian packages: jalv, jackd2 (a dummy JACK server), openbox, x11-utils, xdotool, xvfb.
 set -u
 screen="$1"; lv2path="$2"; uri="$3"; shift 3
@@ -90,38 +95,75 @@ settled() {
 }
 
 click() { xdotool mousemove "$1" "$2" click 1; }
+screen() { python3 "$here/screen.py" "$@"; }
+
+# Fails the session where a musician would give up: the screen's picture is kept.
+fail()
+{
+    folder="${JALV_SESSION_PICTURES:-${TMPDIR:-/tmp}}"
+    mkdir -p "$folder" 2>/dev/null
+    picture="$folder/jalv-session-$(date +%Y%m%d-%H%M%S)-$$.png"
+    screen png "$picture" || picture="(no picture)"
+    echo "ERROR $1 (screen: $picture)"
+    exit 1
+}
+
+# Points of the editor at its design size 1092 x 800, on the screen at the scale shown
+# (percent) with the UI at x, y: "X Y".
+at() { echo "$(( x + $1 * $3 / 100 )) $(( y + $2 * $3 / 100 ))"; }
+# The editor drawn at a scale: step 1's on button (lit, in the accent colour, its inside left of
+# its caption).
+painted() { echo "$(at 50 158 "$1") is f9c52b"; }
+# The settings dialog drawn at a scale: its top left corner, its face inside (a gradient) and
+# the editor outside it.
+dialog() { echo "$(at 104 104 "$1") near 383939 $(at 96 104 "$1") far 383939"; }
+wait_screen() # what... : until the screen shows it (30 s)
+{
+    seen="$(screen wait 30 "$@")"
+}
 
 opened="$(settled "")" || { echo "ERROR no host window"; cat "$work/jalv.log" "$work/jack.log"; exit 1; }
 set -- $opened "$@"
-top="$2"; ui="$4"; x="$5"; y="$6"; shift 6
+ui="$4"; x="$5"; y="$6"; shift 6
+# The scale the editor opened at (a remembered one, fitted to the screen), from its width.
+scale=$(( ($(echo "$ui" | cut -dx -f1) * 100 + 546) / 1092 ))
+# Its first paint.
+wait_screen $(painted "$scale") || fail "the editor did not paint at $scale % (seen $seen)"
+opened="$(settled "")" || fail "the host window did not keep its size after the first paint"
+set -- $opened "$@"
+top="$2"; x="$5"; y="$6"; shift 6
 echo "OPENED $top+$x+$y"
 
-scale=100
-width=$(echo "$ui" | cut -dx -f1)
+# The UI at the size of a scale, kept for half a second (a host's window may still be given a
+# new size after the first paint, and the editor lays itself out anew before it paints), and
+# drawn at that scale with the dialog open: then the zoom buttons lie where it shows them.
+ready() # percent
+{
+    seen=""
+    now="$(settled "$(( 1092 * $1 / 100 ))x$(( 800 * $1 / 100 ))")" || return 1
+    set -- $now "$1"
+    x="$5"; y="$6"
+    wait_screen $(painted "$7") $(dialog "$7")
+}
+
 first=1
 for percent in "$@"; do
-    # The settings dialog, opened once; its zoom buttons at the scale shown.
-    set -- $(sizes); x="$5"; y="$6"
+    # The settings dialog, opened once, where the editor shows its button.
     if [ "$first" = 1 ]; then
-        click $((x + 165 * scale / 100)) $((y + 19 * scale / 100))
-        first=0
-        # Its first paint: the zoom label shows where the dialog is drawn.
-        sleep 1
-    fi
-    bx=$(( (478 + 46 * (percent - 75) / 25) * scale / 100 )); by=$(( 173 * scale / 100 ))
-    want="$(( 1092 * percent / 100 ))x$(( 800 * percent / 100 ))"
-    # A click per step, as the musician gives it; where the window has not followed it in 10 s
-    # (on a busy machine the dialog may not yet have been laid out anew at the last scale when
-    # it came), the musician clicks the same button again: choosing a zoom twice is choosing it.
-    result=""
-    for attempt in 1 2 3; do
         set -- $(sizes); x="$5"; y="$6"
-        click $((x + bx)) $((y + by))
-        result="$(settled "$want" 10 2>/dev/null)" && break
-        result=""
-    done
-    [ -n "$result" ] || { echo "ERROR zoom $percent: $(sizes)"; exit 1; }
+        click $(at 165 19 "$scale")
+        first=0
+    fi
+    ready "$scale" || fail "no settings dialog at $scale % (seen ${seen:-$(sizes)})"
+    # The zoom button, clicked once, as the musician gives it.
+    set -- $(at $((478 + 46 * (percent - 75) / 25)) 173 "$scale")
+    click "$1" "$2"
+    want="$(( 1092 * percent / 100 ))x$(( 800 * percent / 100 ))"
+    result="$(settled "$want" 2>/dev/null)" || fail "the window did not follow the zoom to $percent %: $(sizes)"
     set -- $result
+    x="$5"; y="$6"
+    # The dialog drawn anew at the new scale: what the next click acts on.
+    ready "$percent" || fail "the dialog was not drawn at $percent % (seen ${seen:-$(sizes)})"
     echo "ZOOM $percent $2"
     scale=$percent
 done

@@ -4,6 +4,9 @@
 #include "state/AppSettings.h"
 
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <limits>
 
 #include <thread>
 
@@ -120,6 +123,72 @@ TEST_F (PatternStoreTest, ModifiedTestSeesALockFlagAndIgnoresTheFirstThreeCells)
 
     set ("2q5", true);
     EXPECT_TRUE (p.isPatternModified (3));
+}
+
+TEST_F (PatternStoreTest, APatternHoldingWhatNoEditMadeIsNotModifiedByItsLoad)
+{
+    // A stored pattern may hold what no edit of this instance wrote: -1 in "setscalenotes"
+    // and "setpitchrange" (the default the Max device keeps there), a device's track options,
+    // values a stored file or another version left outside a field's range, between two steps
+    // of its stored form, or no number at all. Loaded and left alone, the pattern is not
+    // modified: no comparer stores it (a pattern switch on the audio thread, leaving the
+    // editor, a host's save), and its cells stay as they were, bit for bit. An edit after the
+    // load still counts.
+    struct Case
+    {
+        const char* name;
+        std::function<float (const CellInfo&)> valueFor; // the cell's new value; NaN-free
+                                                         // cells keep theirs when it gives 0 back
+        bool allEngineCells;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "-1 in setscalenotes and setpitchrange", [] (const CellInfo&) { return -1.0f; }, false },
+        { "5 in setscalenotes, NaN in setpitchrange",
+          [nan] (const CellInfo& info) { return info.identifier == StateIds::setScaleNotes ? 5.0f : nan; }, false },
+        { "every engine cell 2.5 (above every range)", [] (const CellInfo&) { return 2.5f; }, true },
+        { "every engine cell -3 (below every range)", [] (const CellInfo&) { return -3.0f; }, true },
+        { "every engine cell between two steps", [] (const CellInfo&) { return 0.123457f; }, true },
+        { "every engine cell NaN", [nan] (const CellInfo&) { return nan; }, true },
+        { "every engine cell 1e30", [] (const CellInfo&) { return 1e30f; }, true },
+    };
+
+    const auto& table = PatternSlotTable::get();
+    const auto sameBits = [] (const std::vector<float>& a, const std::vector<float>& b)
+    { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& p = makeProcessor (Edition::standalone);
+        editRandomly (p, 7);
+        p.storePattern (3, false);
+
+        for (int cell = 3; cell < PatternBlock::numCells; ++cell)
+        {
+            const auto& info = table.cell (cell);
+            const bool leftAlone = info.field == EngineField::none || info.field == EngineField::trackOption;
+            if (leftAlone || c.allEngineCells)
+                p.getPatternStore().set (3, cell, c.valueFor (info));
+        }
+
+        const auto stored = blockCells (3);
+        p.loadPattern (3);
+        EXPECT_FALSE (p.isPatternModified (3));
+
+        // A switch on the audio thread stores a modified pattern before it loads the next.
+        p.loadPatternFromAudioThread (5);
+        EXPECT_EQ (p.getSequencerConfig().patternNumber.get(), 5);
+        EXPECT_TRUE (sameBits (blockCells (3), stored)) << "the pattern was stored over";
+
+        // An edit after loading it again is one.
+        p.loadPattern (3);
+        p.refreshStateTree();
+        set ("2q5", !(bool)get ("2q5"));
+        EXPECT_TRUE (p.isPatternModified (3));
+        EXPECT_TRUE (sameBits (blockCells (3), stored));
+    }
 }
 
 TEST_F (PatternStoreTest, ComparisonsOffTheMessageThreadLeaveTheSnapshotBlockToIt)

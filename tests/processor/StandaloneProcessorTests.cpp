@@ -595,7 +595,10 @@ void fillSixteenPatternProject (VarnixAudioProcessor& p, const std::function<voi
 
 // The chunk of a full project, compared with the bytes the plug-in wrote when this test
 // was made (tests/processor/data). A host keeps these bytes in projects for years: however
-// the writer changes, it lays out the same bytes. To write the file anew (only when the
+// the writer changes, it lays out the same bytes. The current pattern (5) holds the values
+// written over its cells after its store, as loaded: nobody edited it, so the save keeps its
+// block as it is (the file was written anew once, when a save stopped storing the engine's
+// reading of such values over the block: only pattern 5's cells changed). To write the file anew (only when the
 // format is meant to change, which it never should):
 //   VARNIX_WRITE_GOLDEN_CHUNKS=1 varnix_processor_tests --gtest_filter='*SixteenPatternProject*'
 TEST_F (StandaloneProcessor, ASavedSixteenPatternProjectHasTheBytesItWasFirstSavedWith)

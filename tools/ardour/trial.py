@@ -3,8 +3,12 @@
 before Ardour loads it (the plug-in's state, the tempo map, the loop range), and the judge of
 what the plug-in played against Ardour's grid.
 
-  trial.py pattern-chunk GOLDEN OUT         the plug-in's chunk whose pattern 1 plays a velocity
-                                            of its own on every step (VELOCITIES)
+  trial.py pattern-chunk GOLDEN FRESH OUT [CELL=VALUE ...]
+                                            the plug-in's chunk (FRESH: a fresh instance's, in
+                                            JUCE's base64) whose pattern 1 plays a velocity of its
+                                            own on every step (VELOCITIES); CELL=VALUE puts a value
+                                            of a stored file's into a cell of pattern 1 (24=-1:
+                                            "setscalenotes" -1, as the Max device keeps it)
   trial.py prepare SESSION_DIR NAME CHUNK FORMAT CASE
                                             writes the chunk, the case's tempo map and loop range
                                             into the saved session
@@ -111,7 +115,7 @@ def make_chunk(xml):
     return b"VC2!" + struct.pack("<I", len(raw)) + raw + b"\0"
 
 
-def pattern_chunk(golden_path, fresh_chunk):
+def pattern_chunk(golden_path, fresh_chunk, overrides=()):
     """The fresh instance's chunk with pattern 1 stored and chosen: the default pattern whose
     steps play VELOCITIES. The default pattern's cells are read from a saved project of the
     test data whose patterns were stored from the default pattern and then had every third cell
@@ -142,6 +146,8 @@ def pattern_chunk(golden_path, fresh_chunk):
     # Step n's velocity: the steps' cells start at 34, 15 a step, velocity the ninth.
     for n in range(STEPS):
         default[34 + 15 * n + 8] = VELOCITIES[n] / 127
+    for cell, value in overrides:
+        default[cell] = value
     xml = chunk_xml(fresh_chunk)
     cell_text = " ".join('ptr:1:%d="%r"' % (c, float(struct.unpack("<f", struct.pack("<f", v))[0]))
                          for c, v in enumerate(default))
@@ -473,9 +479,10 @@ def selftest():
 def main(argv):
     if len(argv) >= 1 and argv[0] == "pattern-chunk":
         golden, fresh, out = argv[1:4]
+        overrides = [(int(c), float(v)) for c, v in (a.split("=", 1) for a in argv[4:])]
         fresh_text = open(fresh).read().strip()
         fresh_chunk = juce_b64_decode(fresh_text)
-        open(out, "wb").write(pattern_chunk(golden, fresh_chunk))
+        open(out, "wb").write(pattern_chunk(golden, fresh_chunk, overrides))
     elif len(argv) >= 1 and argv[0] == "fresh-chunk":
         # The plug-in's chunk as a saved session holds it, in JUCE's base64: an LV2 session's
         # state file, or a VST3 session's component state.

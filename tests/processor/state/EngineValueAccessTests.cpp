@@ -492,3 +492,40 @@ TEST (EngineValueAccess, TheWholeBlockPathSaturatesLikeTheNamedPath)
             EXPECT_GE (config.steps[step].divider.get(), 1) << "step " << step << ", " << stored;
     }
 }
+
+TEST (EngineValueAccess, WhatALoadMakesOfAStoredValueIsWhatTheEngineGivesBackAfterIt)
+{
+    // Whatever a stored file holds in a cell (a value outside the field's range, between two
+    // of its form's steps, a NaN, an infinity, the -1 the Max device keeps), the value read
+    // back from the engine after writing it is what loadedCellValue says, in every cell with
+    // an engine field; the other cells have no value.
+    const float specials[] = { -1.0f, 0.0f, 1.0f, 2.5f, -3.0f, 0.123457f, 1e30f, -1e30f, 0.5f / 127.0f,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity() };
+    juce::Random random (97);
+
+    for (int c = 0; c < PatternBlock::numCells; ++c)
+    {
+        std::vector<float> values (std::begin (specials), std::end (specials));
+        for (int i = 0; i < 20; ++i)
+            values.push_back ((random.nextFloat() - 0.25f) * 4.0f);
+
+        for (const auto stored : values)
+        {
+            SequencerConfig config;
+            const auto written = setCellValue (config, c, stored) != EngineField::none;
+            const auto predicted = loadedCellValue (config, c, stored);
+
+            if (!written)
+            {
+                EXPECT_EQ (predicted, noStoredValue) << "cell " << c;
+                continue;
+            }
+
+            const auto readBack = getCellValue (config, c);
+            EXPECT_EQ (predicted, readBack) << "cell " << c << " stored " << stored;
+            // A second load of what the engine gave back gives it again.
+            EXPECT_EQ (loadedCellValue (config, c, readBack), readBack) << "cell " << c << " stored " << stored;
+        }
+    }
+}
