@@ -1,6 +1,7 @@
 #include "installer/window/MainWindow.h"
 
 #include "installer/window/MainComponent.h"
+#include "platform/ForegroundWindow.h"
 
 namespace varnix::installer
 {
@@ -19,8 +20,10 @@ MainWindow::MainWindow (const juce::String& name, InstallActions actions)
     setResizable (false, false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
-    // The first page's default button, from the start: nothing else the system knows of has
-    // the focus in a window that was only shown.
+    // The window the user works in from the start, and in it the first page's default button:
+    // the system's keys (Alt+F4) reach it before anything is clicked.
+    if (auto* peer = getPeer())
+        (void)platform::bringWindowToForeground (reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()));
     getMainComponent().focusDefaultButton();
 }
 
