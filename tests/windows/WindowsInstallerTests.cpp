@@ -876,16 +876,11 @@ TEST_F (WindowsInstallerCloseRequest, AltF4OnAPageJustShownAsksTheQuitQuestionOr
     if (HasFatalFailure())
         return;
 
-    // Another program has the installed bundle's folder open, sharing nothing, until the
-    // failure it makes has been seen.
-    auto held = std::make_unique<HeldEntry> (vst3Folder().getChildFile ("Varnix.vst3"), 600000);
-    ASSERT_TRUE (held->started);
-    ASSERT_TRUE (waitFor ([&] { return held->holds(); })) << "the bundle's folder could not be held: " << held->said();
-
     // The window just opened, nothing clicked: Alt+F4 asks; "No" keeps the page.
     startOnWinesDesktop();
     if (HasFatalFailure())
         return;
+
     bool changed = false;
     auto asked = closeByAltF4 ("1-agreement", changed);
     ASSERT_TRUE (changed) << "Alt+F4 did nothing in the window just opened";
@@ -900,18 +895,19 @@ TEST_F (WindowsInstallerCloseRequest, AltF4OnAPageJustShownAsksTheQuitQuestionOr
     ASSERT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
     ASSERT_TRUE (answerNo (asked));
 
-    // Right after a failure: the installed bundle's folder is held.
+    // Right after a failure: the User Library the options page found is gone by the time
+    // Install is pressed.
+    const auto away = userLibrary().getSiblingFile ("User Library (moved)");
+    ASSERT_TRUE (userLibrary().moveFileTo (away));
     juce::Image failed;
     ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, failed)) << "Install did not start";
-    ASSERT_TRUE (waitForFailureLine (failed)) << "no failure line while the bundle's folder is held";
+    ASSERT_TRUE (waitForFailureLine (failed)) << "no failure line without the User Library";
     savePicture (failed, "close-3-failed");
     asked = closeByAltF4 ("3-failed", changed);
     ASSERT_TRUE (changed) << "Alt+F4 did nothing after a failure";
     ASSERT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
     ASSERT_TRUE (answerNo (asked));
-    held->release();
-    ASSERT_TRUE (waitFor ([&] { return held->released(); }));
-    held.reset();
+    ASSERT_TRUE (away.moveFileTo (userLibrary()));
 
     // Back, Install again, and on the finish page Alt+F4 quits without a question.
     juce::Image again, finished;
@@ -969,11 +965,13 @@ TEST_F (WindowsInstallerCloseRequest, TheCloseBoxClickedDuringAnInstallLeavesThe
 
     // A close request now is answered as before: the finished installer quits, a failed one
     // asks.
-    const bool succeeded = showsResultLine (result, 0xFF52FF67u);
+    const bool succeeded = showsResultLine (grabContent(), 0xFF52FF67u);
     varnix::installer::test::clickAt (display, closeBox(), 50, 50);
     if (succeeded)
     {
-        ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000)) << "the close box did not end the finished installer";
+        const bool ended = waitFor ([&] { return !installerShown(); }, 30000);
+        savePicture (grabScreen (display, desktopArea), "busy-2-closed");
+        ASSERT_TRUE (ended) << "the close box did not end the finished installer";
     }
     else
     {

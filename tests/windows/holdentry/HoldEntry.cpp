@@ -8,7 +8,18 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+
+namespace
+{
+/** A line to the standard output at once, past the C library's buffer (a pipe under Wine). */
+void say (const char* line)
+{
+    DWORD written = 0;
+    WriteFile (GetStdHandle (STD_OUTPUT_HANDLE), line, static_cast<DWORD> (std::strlen (line)), &written, nullptr);
+}
+} // namespace
 
 int wmain (int argc, wchar_t** argv)
 {
@@ -24,8 +35,7 @@ int wmain (int argc, wchar_t** argv)
         std::fprintf (stderr, "could not open the entry: error %lu\n", GetLastError());
         return 2;
     }
-    std::printf ("held\n");
-    std::fflush (stdout);
+    say ("held\n");
 
     const auto milliseconds = static_cast<DWORD> (std::wcstoul (argv[2], nullptr, 10));
     const auto start = GetTickCount();
@@ -37,7 +47,6 @@ int wmain (int argc, wchar_t** argv)
     }
 
     CloseHandle (held);
-    std::printf ("released\n");
-    std::fflush (stdout);
+    say ("released\n");
     return 0;
 }
