@@ -47,11 +47,17 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     return nativeWindow != 0 && system::isWindowHidden (nativeWindow);
 }
 
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth,
-                                  int onlyFromHeight)
+bool getEmbeddingBorder (std::uintptr_t nativeWindow, int& width, int& height)
+{
+    return nativeWindow != 0 && system::getEmbeddingBorder (nativeWindow, width, height);
+}
+
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int borderWidth,
+                                  int borderHeight, int onlyFromWidth, int onlyFromHeight)
 {
     return nativeWindow != 0
-           && system::fitTopLevelWindowToEmbedded (nativeWindow, width, height, onlyFromWidth, onlyFromHeight);
+           && system::fitTopLevelWindowToEmbedded (nativeWindow, width, height, borderWidth, borderHeight,
+                                                   onlyFromWidth, onlyFromHeight);
 }
 
 void setWindowHiddenOverride (bool hidden)

@@ -52,18 +52,28 @@ bool isWindowHidden (std::uintptr_t nativeWindow);
 void setWindowHiddenOverride (bool hidden);
 void clearWindowHiddenOverride();
 
+/** What the top-level window that holds our embedded native window (an X11 window id) has
+    around the window it is embedded in, width and height (a host's menu bar, its window's
+    edges): the top-level's size less that window's. The top-level is the ancestor the window
+    manager keeps WM_STATE on, or the root window's child without a window manager. False
+    where the window is no embedded one (or gone). Taken before the host is asked for a new
+    size: a host half-way through one (its top-level grown, its container not yet) would give
+    the growth as border. X11 only: on Windows, which builds no LV2 plug-in, false. */
+bool getEmbeddingBorder (std::uintptr_t nativeWindow, int& width, int& height);
+
 /** For a host that embeds our native window (an X11 window id) and did not follow the size
     it was asked for (a GTK window keeps its size once shown, unless its content's least size
-    grows): resizes the top-level window that holds it (the ancestor the window manager keeps
-    WM_STATE on, or the root window's child without a window manager) by what the window it
-    is embedded in differs from the size asked for (width x height), as the user would by
-    dragging the top-level's edge. Nothing where the two agree, or the window is no embedded
-    one, or (onlyFromWidth above 0) the window it is embedded in is not onlyFromWidth x
-    onlyFromHeight: a container the host sized otherwise than for the window's last size
-    stays. True where it asked the window system for a new size. X11 only: on Windows,
-    which builds no LV2 plug-in, false. */
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth = 0,
-                                  int onlyFromHeight = 0);
+    grows): resizes the top-level window that holds it (see getEmbeddingBorder) to the size
+    asked for (width x height) plus the host's border around it (borderWidth x borderHeight,
+    from getEmbeddingBorder before the host was asked), as the user would by dragging the
+    top-level's edge. Nothing where the window it is embedded in has the size asked for, or
+    the top-level has the size it would be given already (a host that grows its window before
+    its container is following), or the window is no embedded one, or (onlyFromWidth above 0)
+    the window it is embedded in is not onlyFromWidth x onlyFromHeight: a container the host
+    sized otherwise than for the window's last size stays. True where it asked the window
+    system for a new size. X11 only: on Windows false. */
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int borderWidth,
+                                  int borderHeight, int onlyFromWidth = 0, int onlyFromHeight = 0);
 
 /** Sets a fixed answer for the lifetime of the object (tests). */
 struct ScopedWindowHiddenOverride

@@ -106,7 +106,25 @@ namespace
             return !isMinimisedTopLevelOrIn (window);
         }
 
-        bool fitTopLevel (xcb_window_t window, int width, int height, int onlyFromWidth, int onlyFromHeight)
+        bool embeddingBorder (xcb_window_t window, int& width, int& height)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            connect();
+            if (connection == nullptr || xcb.xcb_connection_has_error (connection) != 0)
+                return false;
+
+            const auto parent = parentOf (window);
+            int parentWidth = 0, parentHeight = 0, topWidth = 0, topHeight = 0;
+            if (parent == XCB_WINDOW_NONE || parent == root || !sizeOf (parent, parentWidth, parentHeight)
+                || !sizeOf (topLevelOf (parent), topWidth, topHeight))
+                return false;
+            width = std::max (0, topWidth - parentWidth);
+            height = std::max (0, topHeight - parentHeight);
+            return true;
+        }
+
+        bool fitTopLevel (xcb_window_t window, int width, int height, int borderWidth, int borderHeight,
+                          int onlyFromWidth, int onlyFromHeight)
         {
             const std::lock_guard<std::mutex> guard (lock);
             connect();
@@ -123,28 +141,18 @@ namespace
             if (onlyFromWidth > 0 && (parentWidth != onlyFromWidth || parentHeight != onlyFromHeight))
                 return false;
 
-            // The top-level: the window manager's client window, else the root's child.
-            if (wmStateAtom == XCB_ATOM_NONE)
-                wmStateAtom = internAtom ("WM_STATE");
-            auto top = parent;
-            for (int depth = 0; depth < 64; ++depth)
-            {
-                std::uint32_t state = 0;
-                if (wmStateAtom != XCB_ATOM_NONE && readProperty (top, wmStateAtom, wmStateAtom, state))
-                    break;
-                const auto above = parentOf (top);
-                if (above == XCB_WINDOW_NONE || above == root)
-                    break;
-                top = above;
-            }
-
+            // The size the top-level takes where the host follows: the size asked for and the
+            // border it had then. Not the top-level's size now plus what the container lacks: a
+            // host that grows its window before its container (GTK, late) has the growth in
+            // both, and the window would grow by it twice.
+            const auto top = topLevelOf (parent);
             int topWidth = 0, topHeight = 0;
             if (!sizeOf (top, topWidth, topHeight))
                 return false;
-            const auto newWidth = topWidth + width - parentWidth,
-                       newHeight = topHeight + height - parentHeight;
-            if (newWidth < 1 || newHeight < 1)
-                return false;
+            const auto newWidth = width + std::max (0, borderWidth),
+                       newHeight = height + std::max (0, borderHeight);
+            if (newWidth == topWidth && newHeight == topHeight)
+                return false; // the host is following: its container comes next
 
             // A window manager gets this as the configure request of its client, as from the
             // application itself.
@@ -160,6 +168,26 @@ namespace
         }
 
     private:
+        /** The top-level window that holds the window: the window manager's client window
+            (WM_STATE), else the root's child. */
+        xcb_window_t topLevelOf (xcb_window_t window)
+        {
+            if (wmStateAtom == XCB_ATOM_NONE)
+                wmStateAtom = internAtom ("WM_STATE");
+            auto top = window;
+            for (int depth = 0; depth < 64; ++depth)
+            {
+                std::uint32_t state = 0;
+                if (wmStateAtom != XCB_ATOM_NONE && readProperty (top, wmStateAtom, wmStateAtom, state))
+                    break;
+                const auto above = parentOf (top);
+                if (above == XCB_WINDOW_NONE || above == root)
+                    break;
+                top = above;
+            }
+            return top;
+        }
+
         xcb_window_t parentOf (xcb_window_t window)
         {
             auto* reply =
@@ -330,10 +358,16 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     return windowQuery().isHidden ((xcb_window_t) nativeWindow);
 }
 
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth,
-                                  int onlyFromHeight)
+bool getEmbeddingBorder (std::uintptr_t nativeWindow, int& width, int& height)
 {
-    return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow, width, height, onlyFromWidth, onlyFromHeight);
+    return windowQuery().embeddingBorder ((xcb_window_t)nativeWindow, width, height);
+}
+
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int borderWidth,
+                                  int borderHeight, int onlyFromWidth, int onlyFromHeight)
+{
+    return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow, width, height, borderWidth, borderHeight,
+                                      onlyFromWidth, onlyFromHeight);
 }
 
 bool bringWindowToForeground (std::uintptr_t)

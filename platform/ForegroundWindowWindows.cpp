@@ -32,7 +32,12 @@ bool isWindowHidden (std::uintptr_t nativeWindow)
     // IsWindowVisible is false too when an ancestor is hidden.
     return IsWindow (window) && ! IsWindowVisible (window);
 }
-bool fitTopLevelWindowToEmbedded (std::uintptr_t, int, int, int, int)
+bool getEmbeddingBorder (std::uintptr_t, int&, int&)
+{
+    return false; // no LV2 UI on Windows
+}
+
+bool fitTopLevelWindowToEmbedded (std::uintptr_t, int, int, int, int, int, int)
 {
     return false; // no LV2 UI on Windows: VST3 hosts size their window to the editor themselves
 }

@@ -13,9 +13,11 @@ namespace platform::system
 ForegroundOwner foregroundWindowOwner (const std::vector<std::uintptr_t>& ourWindows);
 /** Whether the window system reports the existing window out of sight (see isWindowHidden). */
 bool isWindowHidden (std::uintptr_t nativeWindow);
+/** See getEmbeddingBorder. */
+bool getEmbeddingBorder (std::uintptr_t nativeWindow, int& width, int& height);
 /** See fitTopLevelWindowToEmbedded. */
-bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int onlyFromWidth,
-                                  int onlyFromHeight);
+bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int height, int borderWidth,
+                                  int borderHeight, int onlyFromWidth, int onlyFromHeight);
 
 /** Whether the key (a juce::KeyPress code) is down on the keyboard now. */
 bool isKeyDown (int keyCode);

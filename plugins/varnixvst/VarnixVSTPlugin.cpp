@@ -27,11 +27,18 @@ int getLargestMidiOutputBytes() noexcept
 }
 
 // The LV2 client's UI after the editor changed its own size (zoom, resize grip), where the
-// host did not follow the size asked for: its window is made to fit that size.
-bool fitHostWindowToUi (void* nativeWindow, int width, int height, int onlyFromWidth, int onlyFromHeight) noexcept
+// host did not follow the size asked for: its window is made to fit that size, with the
+// border the host's window had around the UI as it asked.
+bool getHostWindowBorder (void* nativeWindow, int& width, int& height) noexcept
 {
-    return platform::fitTopLevelWindowToEmbedded ((std::uintptr_t)nativeWindow, width, height, onlyFromWidth,
-                                                  onlyFromHeight);
+    return platform::getEmbeddingBorder ((std::uintptr_t)nativeWindow, width, height);
+}
+
+bool fitHostWindowToUi (void* nativeWindow, int width, int height, int borderWidth, int borderHeight,
+                        int onlyFromWidth, int onlyFromHeight) noexcept
+{
+    return platform::fitTopLevelWindowToEmbedded ((std::uintptr_t)nativeWindow, width, height, borderWidth,
+                                                  borderHeight, onlyFromWidth, onlyFromHeight);
 }
 
 void setHostMidiOutputBytes (juce::AudioProcessor& processor, int bytes) noexcept

@@ -46,6 +46,7 @@ TEST (ForegroundWindow, OurWindowInFrontAndAWindowEmbeddedInItAreOurs)
  #include <X11/Xatom.h>
  #include <X11/Xlib.h>
 
+ #include <string>
  #include <unistd.h>
 
 namespace
@@ -103,6 +104,24 @@ public:
         const long value[2] = { state, 0 };
         XChangeProperty (display, window, atom, atom, 32, PropModeReplace, (const unsigned char*)value, 2);
         XSync (display, False);
+    }
+
+    void setSize (Window window, int width, int height)
+    {
+        XResizeWindow (display, window, (unsigned) width, (unsigned) height);
+        XSync (display, False);
+    }
+
+    /** "WxH" as the X server has it. */
+    std::string sizeOf (Window window)
+    {
+        Window rootOfWindow = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XSync (display, False);
+        if (XGetGeometry (display, window, &rootOfWindow, &x, &y, &width, &height, &border, &depth) == 0)
+            return "none";
+        return std::to_string (width) + "x" + std::to_string (height);
     }
 
     void activate (Window window)
@@ -241,5 +260,69 @@ TEST (ForegroundWindow, AWindowInAMinimisedTopLevelWindowIsNotHidden)
         << "the editor's own minimised top-level";
     wm.setWmState (ownTop, 0);
     EXPECT_TRUE (platform::isWindowHidden ((std::uintptr_t)ownTop));
+}
+TEST (ForegroundWindow, AHostThatFollowsLateEndsAtTheAskedSizePlusItsBorderNeverTwiceTheGrowth)
+{
+    // A GTK host (jalv.gtk3): its window holds a menu bar of 25 pixels above the container the
+    // UI is embedded in. The UI asks for a new size; the border is taken then. A quarter second
+    // later the host may have done nothing, or (late, under load) grown its window and not yet
+    // its container: the fit gives the window the size asked for plus the border, whichever
+    // it is; a window given the growth a second time showed 150 % after a click on 125 %.
+    // Without a window manager a window's configure request is carried out as it is made.
+    VARNIX_REQUIRE_DISPLAY();
+    FakeWindowManager wm;
+    const auto top = wm.makeWindow (-1);
+    const auto container = wm.makeWindow (-1, top);
+    const auto ui = wm.makeWindow (-1, container);
+    wm.setWmState (top, 1);
+
+    struct Case
+    {
+        const char* what;
+        int askedWidth, askedHeight;
+        int topWidth, topHeight;             // the host's window when the fit comes
+        int containerWidth, containerHeight; // its container then
+        bool fits;
+        const char* topAfter;
+    };
+    // From 100 % (1092 x 800 in a window of 1092 x 825).
+    for (const auto& c : {
+             Case { "125 %, the host did nothing", 1365, 1000, 1092, 825, 1092, 800, true, "1365x1025" },
+             Case { "125 %, the window grown, the container not yet", 1365, 1000, 1365, 1025, 1092, 800, false,
+                    "1365x1025" },
+             Case { "125 %, the window grown part of the way", 1365, 1000, 1200, 900, 1092, 800, true, "1365x1025" },
+             Case { "75 %, the host did nothing", 819, 600, 1092, 825, 1092, 800, true, "819x625" },
+             Case { "75 %, the window shrunk, the container not yet", 819, 600, 819, 625, 1092, 800, false,
+                    "819x625" },
+             Case { "125 %, the host followed", 1365, 1000, 1365, 1025, 1365, 1000, false, "1365x1025" },
+             Case { "a container the host sized otherwise", 1365, 1000, 1200, 925, 1200, 900, false, "1200x925" },
+         })
+    {
+        SCOPED_TRACE (c.what);
+        wm.setSize (top, 1092, 825);
+        wm.setSize (container, 1092, 800);
+        wm.setSize (ui, 1092, 800);
+
+        // As the UI asks.
+        int borderWidth = -1, borderHeight = -1;
+        ASSERT_TRUE (platform::getEmbeddingBorder ((std::uintptr_t) ui, borderWidth, borderHeight));
+        EXPECT_EQ (borderWidth, 0);
+        EXPECT_EQ (borderHeight, 25);
+        wm.setSize (ui, c.askedWidth, c.askedHeight);
+
+        // What the host did meanwhile.
+        wm.setSize (top, c.topWidth, c.topHeight);
+        wm.setSize (container, c.containerWidth, c.containerHeight);
+
+        EXPECT_EQ (platform::fitTopLevelWindowToEmbedded ((std::uintptr_t) ui, c.askedWidth, c.askedHeight,
+                                                          borderWidth, borderHeight, 1092, 800),
+                   c.fits);
+        EXPECT_EQ (wm.sizeOf (top), c.topAfter);
+    }
+
+    int width = 0, height = 0;
+    EXPECT_FALSE (platform::getEmbeddingBorder ((std::uintptr_t) top, width, height)) << "no embedded window";
+    EXPECT_FALSE (platform::getEmbeddingBorder ((std::uintptr_t) 0x7fffffff, width, height)) << "a gone window";
+    EXPECT_FALSE (platform::fitTopLevelWindowToEmbedded ((std::uintptr_t) 0x7fffffff, 1365, 1000, 0, 25));
 }
 #endif
