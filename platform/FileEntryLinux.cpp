@@ -1,5 +1,4 @@
 #include "platform/SystemCalls.h"
-#include "platform/FileErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -49,11 +48,7 @@ namespace
                 left.linkEntries.addIfNotAlreadyThere (path);
             }
             else if (error != ENOTEMPTY && error != EEXIST)
-            {
                 left.held = true;
-                if (isInUseError (error))
-                    left.inUseEntries.addIfNotAlreadyThere (path);
-            }
             return false;
         };
 

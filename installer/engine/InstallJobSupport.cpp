@@ -1,7 +1,6 @@
 #include "installer/engine/InstallJobSupport.h"
 
 #include "platform/FileEntry.h"
-#include "platform/FileErrors.h"
 
 #include <cerrno>
 
@@ -53,13 +52,10 @@ bool removeEntry (const juce::File& path)
     return platform::removeEntry (path);
 }
 
-bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText, platform::LeftEntries* leftOut)
+bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText)
 {
     platform::LeftEntries left;
-    const bool removed = platform::removeEntry (path, left);
-    if (leftOut != nullptr)
-        *leftOut = left;
-    if (removed)
+    if (platform::removeEntry (path, left))
         return true;
 
     const auto error = errno;
@@ -156,35 +152,5 @@ juce::String linkFailureText (const juce::String& heading, const juce::File& ent
 juce::String copyFailedText (const juce::File& target, const juce::String& reason)
 {
     return "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason;
-}
-
-juce::String inUseAdvice (bool folder)
-{
-    return juce::String (folder ? "Another program has the folder, or a file in it, open"
-                                : "Another program has the file open") +
-           " (Live or another host, a file manager, a virus scanner). Close that program and install again.";
-}
-
-juce::String causeInWords (int error)
-{
-    if (platform::isInUseError (error))
-        return "In use by another program. Close the program that has it open (Live or another host, a file "
-               "manager, a virus scanner) and install again.";
-    return platform::fileErrorText (error);
-}
-
-juce::String inUseFailureText (const juce::String& heading, const juce::String& entryWords,
-                               const juce::Array<juce::File>& entries, bool folder)
-{
-    juce::StringArray paths;
-    for (const auto& entry : entries)
-        paths.addIfNotAlreadyThere (entry.getFullPathName());
-    return heading + ": " + entryWords + (paths.size() > 1 ? " are" : " is") + " in use by another program:\n" +
-           paths.joinIntoString ("\n") + "\n\nReason:\n" + inUseAdvice (folder);
-}
-
-juce::String failureText (const juce::String& heading, const juce::File& entry, const juce::String& cause)
-{
-    return heading + ":\n" + entry.getFullPathName() + "\n\nReason:\n" + cause;
 }
 } // namespace varnix::installer::detail

@@ -37,8 +37,7 @@ void UITabFinish::refreshContent()
         message.setColour (juce::Label::textColourId, successColour);
         message.setText (successText, juce::dontSendNotification);
         if (info->oldPluginHeld)
-            lines.add (juce::String (restartHostText) +
-                       (info->oldPluginKeptByLinks ? juce::String() : " " + juce::String (previousVersionRemovedText)));
+            lines.add (restartHostText);
     }
     else
     {

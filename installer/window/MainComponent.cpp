@@ -6,7 +6,6 @@
 #include "installer/theme/InstallerTheme.h"
 #include "installer/window/QuitRequest.h"
 #include "platform/QuestionBox.h"
-#include "platform/QueuedInput.h"
 
 #include "InstallerArtwork.h"
 
@@ -84,8 +83,8 @@ MainComponent::MainComponent (InstallActions actionsToUse) : actions (std::move 
     if (tabContainer->getNumTabs() > 0)
         tabContainer->setCurrentTab (0);
 
-    tabContainer->onChange = [this] { pageChanged(); };
-    pageChanged();
+    tabContainer->onChange = [this] { updateButtons(); };
+    updateButtons();
 }
 
 MainComponent::~MainComponent()
@@ -204,35 +203,6 @@ void MainComponent::updateButtons()
     cancelButton->setText (finished ? "Finish" : "Cancel");
 }
 
-InstallerButton& MainComponent::getDefaultButton()
-{
-    return nextButton->isVisible() && nextButton->isEnabled() ? *nextButton : *cancelButton;
-}
-
-void MainComponent::focusDefaultButton()
-{
-    auto& button = getDefaultButton();
-    if (button.isShowing())
-        button.grabKeyboardFocus();
-}
-
-void MainComponent::pageChanged()
-{
-    updateButtons();
-
-    // A page just shown gives its default button the focus; on a page that stays, a control
-    // of the wizard that had it and is gone now (hidden, disabled) hands it to the default
-    // button too. Where another window has the focus, it keeps it.
-    const auto index = tabContainer->getCurrentTabIndex();
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const bool focusGone = focused != nullptr && isParentOf (focused) && (!focused->isShowing() || !focused->isEnabled());
-    if (index != shownPage || focusGone)
-    {
-        shownPage = index;
-        focusDefaultButton();
-    }
-}
-
 void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == backButton.get())
@@ -256,11 +226,6 @@ void MainComponent::buttonClicked (juce::Button* button)
             if (everyPageCanContinue)
             {
                 installInfo.installed = actions.run ? actions.run (installInfo) : false;
-
-                // The window took no input while the job ran (the system queued it): what the
-                // user clicked or pressed meanwhile, the close box above all, goes unanswered
-                // as it was then, and the result page shows what happened.
-                platform::discardQueuedInput();
 
                 if (installInfo.installed && actions.storePaths)
                     actions.storePaths (installInfo);
