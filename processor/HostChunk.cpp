@@ -410,18 +410,24 @@ namespace HostChunk
         return tree;
     }
 
+    /** Where every read begins: nothing is applied from an empty chunk; any other is applied,
+        a refused one as an empty one (every lookup takes its fallback). */
+    static bool beginRead (const void* data, int sizeInBytes, ChunkText& chunk, ReadResult& result)
+    {
+        if (sizeInBytes <= 0)
+            return false;
+        buildVocabulary();
+        result.applied = true;
+        readChunk (data, sizeInBytes, chunk);
+        return true;
+    }
+
     ReadResult read (const void* data, int sizeInBytes, Target target)
     {
         ReadResult result;
-        if (sizeInBytes <= 0)
-            return result;
-
-        buildVocabulary();
-        result.applied = true;
-
-        // A refused chunk is an empty one: every lookup below takes its fallback.
         ChunkText chunk (ChunkText::Order::dropped);
-        readChunk (data, sizeInBytes, chunk);
+        if (!beginRead (data, sizeInBytes, chunk, result))
+            return result;
 
         const auto valueOr = [&chunk] (const juce::Identifier& id, const juce::var& fallback)
         {
@@ -453,14 +459,9 @@ namespace HostChunk
     ReadResult readPatterns (const void* data, int sizeInBytes, PatternCellAccess& patterns)
     {
         ReadResult result;
-        if (sizeInBytes <= 0)
-            return result;
-
-        buildVocabulary();
-        result.applied = true;
-
         ChunkText chunk (ChunkText::Order::dropped);
-        readChunk (data, sizeInBytes, chunk);
+        if (!beginRead (data, sizeInBytes, chunk, result))
+            return result;
 
         readPatterns (chunk, patterns, result);
         readPatternToLoad (chunk, result);

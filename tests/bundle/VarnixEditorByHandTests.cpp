@@ -37,6 +37,7 @@ constexpr ScreenPoint midiPlayButton { 866, 88 };    // the MIDI play dialog
 constexpr ScreenPoint noteLengthBox { 450, 88 };     // "notelength": 1/16
 constexpr ScreenPoint customItem { 449, 367 };       // its list's last item, "Custom"
 constexpr ScreenPoint numeratorField { 425, 88 };    // "Custom"'s numerator in its place
+constexpr ScreenPoint fieldOutline { 425, 82 };      // the outline of its open field
 constexpr ScreenPoint step3OctaveValue { 195, 572 }; // the number under step 3's octave fader
 constexpr ScreenPoint step1ChordButton { 69, 421 };  // lit for the chord editor's step
 constexpr ScreenPoint step3ChordButton { 179, 421 };
@@ -232,6 +233,30 @@ TEST_P (VarnixEditorByHand, ReturnAfterAClickLeavesTheStepAlone)
     EXPECT_EQ (played, midiFrom (reference.run, handled, closed)) << pressed.run.output;
 }
 
+namespace
+{
+/** "Custom" note length chosen from 1/16 and 3 typed into its numerator with Return, each
+    click waiting for what it opens: the box's numerator shows where "1/16" was, framed as the
+    box is; the open field is outlined. Its last step (12) sees the field closed again. */
+std::vector<juce::String> customSetToThreeSixteenths()
+{
+    const ScreenPoint numeratorsFrame { 440, 88 }, boxFrame { 415, 88 };
+    return { "pixel " + at (customItem) + " as nolist",
+             "pixel " + at (boxFrame) + " as frame",
+             "click " + at (noteLengthBox),
+             "wait " + at (customItem) + " not nolist", // the list shows
+             pause (0.3),
+             "click " + at (customItem),
+             "wait " + at (numeratorsFrame) + " is frame", // "Custom" shows its numerator
+             "pixel " + at (fieldOutline) + " as shut",
+             "click " + at (numeratorField),
+             "wait " + at (fieldOutline) + " not shut", // the field is open
+             "key 3",
+             "key Return",
+             "wait " + at (fieldOutline) + " is shut" };
+}
+} // namespace
+
 TEST_P (VarnixEditorByHand, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
 {
     // "Custom" note length from 1/16, a click into its numerator, "3" typed and Return: the
@@ -240,24 +265,9 @@ TEST_P (VarnixEditorByHand, TypedDigitsReachTheFieldWithoutTheWindowsFocus)
     // is edited) stays on step 1.
     Session session;
     session.secondsAfter = 1.6;
-    // The box's numerator shows where "1/16" was, framed as the box is; the open field is
-    // outlined.
-    const ScreenPoint numeratorsFrame { 440, 88 }, boxFrame { 415, 88 }, fieldOutline { 425, 82 };
-    session.steps = { "pixel " + at (customItem) + " as nolist",
-                      "pixel " + at (boxFrame) + " as frame",
-                      "click " + at (noteLengthBox),
-                      "wait " + at (customItem) + " not nolist", // the list shows
-                      pause (0.3),
-                      "click " + at (customItem),
-                      "wait " + at (numeratorsFrame) + " is frame", // "Custom" shows its numerator
-                      "pixel " + at (fieldOutline) + " as shut",
-                      "click " + at (numeratorField),
-                      "wait " + at (fieldOutline) + " not shut", // the field is open
-                      "key 3",
-                      "key Return",
-                      "wait " + at (fieldOutline) + " is shut", // and closed again
-                      "pixel " + at (besideCaption (step1ChordButton)) + " as step1",
-                      "pixel " + at (besideCaption (step3ChordButton)) + " as step3" };
+    session.steps = customSetToThreeSixteenths();
+    session.steps.push_back ("pixel " + at (besideCaption (step1ChordButton)) + " as step1");
+    session.steps.push_back ("pixel " + at (besideCaption (step3ChordButton)) + " as step3");
 
     const auto result = play (GetParam().host, session);
     ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
@@ -282,25 +292,12 @@ TEST_P (VarnixEditorByHand, AnEmptiedNumeratorKeepsItsValueWhenTheHostClosesTheE
     Session session;
     session.secondsAfter = 0.3;
     session.secondsAfterClose = 2.2;
-    const ScreenPoint numeratorsFrame { 440, 88 }, boxFrame { 415, 88 }, fieldOutline { 425, 82 };
-    session.steps = { "pixel " + at (customItem) + " as nolist",
-                      "pixel " + at (boxFrame) + " as frame",
-                      "click " + at (noteLengthBox),
-                      "wait " + at (customItem) + " not nolist", // the list shows
-                      pause (0.3),
-                      "click " + at (customItem),
-                      "wait " + at (numeratorsFrame) + " is frame", // "Custom" shows its numerator
-                      "pixel " + at (fieldOutline) + " as shut",
-                      "click " + at (numeratorField),
-                      "wait " + at (fieldOutline) + " not shut", // the field is open
-                      "key 3",
-                      "key Return",
-                      "wait " + at (fieldOutline) + " is shut", // 3/16 taken (step 12)
-                      pause (1.6),
-                      "click " + at (numeratorField),
-                      "wait " + at (fieldOutline) + " not shut", // open again (step 15)
-                      "key ctrl+a",
-                      "key Delete" };
+    session.steps = customSetToThreeSixteenths(); // 3/16 taken at step 12
+    session.steps.insert (session.steps.end(), { pause (1.6),
+                                                 "click " + at (numeratorField),
+                                                 "wait " + at (fieldOutline) + " not shut", // open again (step 15)
+                                                 "key ctrl+a",
+                                                 "key Delete" });
 
     const auto result = play (GetParam().host, session);
     ASSERT_EQ (result.run.exitCode, 0) << result.run.output;

@@ -21,10 +21,7 @@ buffers="${VARNIX_TRIAL_BUFFERS:-64 256 1024}"
 cases="${VARNIX_TRIAL_CASES:-ramp ramp-down meter-7/8 meter-6/8 loop-beat}"
 export VARNIX_TRIAL_SPEED="${VARNIX_TRIAL_SPEED:-10x Speed}"
 
-bundle="$work/plugins/lv2/varnix-position-probe.lv2"
-mkdir -p "$bundle"
-cp "$here/position-probe/manifest.ttl" "$bundle/"
-cc -O2 -shared -fPIC -o "$bundle/probe.so" "$here/position-probe/probe.c" || exit 2
+trial_probe_bundle || exit 2
 VARNIX_TRIAL_PLUGIN="Varnix Position Probe" trial_make_session LV2 || exit 2
 
 rm -rf "$work/runs"
@@ -32,14 +29,7 @@ for buffer in $buffers; do
     for case in $cases; do
         dir="$work/runs/$buffer-${case//\//_}"
         mkdir -p "$dir"
-        cp -r "$work/sessions/LV2" "$dir/session"
-        python3 "$here/trial.py" prepare "$dir/session" trial /dev/null probe "$case" || exit 2
-        (
-            eval "export $(python3 "$here/trial.py" case "$case")"
-            VARNIX_POSITION_PROBE_OUT="$dir/positions.txt" VARNIX_TRIAL_SESSION_DIR="$dir/session" \
-                VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_BUFFER="$buffer" VARNIX_TRIAL_OUT="$dir/capture.txt" \
-                timeout 600 ardour7-lua "$here/play.lua" > "$dir/ardour.log" 2>&1
-        )
+        trial_probe_play LV2 "$dir" "$case" "$buffer" || exit 2
         if [ -f "$dir/positions.txt" ]; then
             printf '%s %s: %s runs, %s positions, tempos given: %s\n' "$buffer" "$case" \
                 "$(grep -c '^R' "$dir/positions.txt")" "$(grep -c '^P' "$dir/positions.txt")" \

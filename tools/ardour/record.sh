@@ -39,10 +39,7 @@ jobs="${VARNIX_TRIAL_JOBS:-3}"
 seconds="${VARNIX_RECORD_SECONDS:-8}"
 export VARNIX_TRIAL_SPEED="${VARNIX_TRIAL_SPEED:-10x Speed}"
 
-bundle="$work/plugins/lv2/varnix-position-probe.lv2"
-mkdir -p "$bundle"
-cp "$here/position-probe/manifest.ttl" "$bundle/"
-cc -O2 -shared -fPIC -o "$bundle/probe.so" "$here/position-probe/probe.c" || exit 2
+trial_probe_bundle || exit 2
 case " $formats " in *" LV2 "*)
     VARNIX_TRIAL_PLUGIN="Varnix Position Probe" trial_make_session LV2 || exit 2 ;;
 esac
@@ -66,14 +63,7 @@ record_one()
     local dir="$work/runs/$lower-$tag"
     rm -rf "$dir"
     mkdir -p "$dir"
-    cp -r "$work/sessions/$fmt" "$dir/session"
-    python3 "$here/trial.py" prepare "$dir/session" trial /dev/null probe "$case" || return 1
-    (
-        eval "export $(python3 "$here/trial.py" case "$case")"
-        VARNIX_POSITION_PROBE_OUT="$dir/positions.txt" VARNIX_TRIAL_SESSION_DIR="$dir/session" \
-            VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_BUFFER="$buffer" VARNIX_TRIAL_OUT="$dir/capture.txt" \
-            timeout 600 ardour7-lua "$here/play.lua" > "$dir/ardour.log" 2>&1
-    )
+    trial_probe_play "$fmt" "$dir" "$case" "$buffer" || return 1
     if [ -f "$dir/positions.txt" ] && [ -f "$dir/capture.txt" ] &&
         python3 "$here/recording.py" "$([ "$fmt" = LV2 ] && echo write || echo write-vst3)" "$dir/positions.txt" \
             "$dir/capture.txt" "$case" "$buffer" "$out/$lower-$tag.txt.gz" "$seconds"; then
@@ -83,18 +73,10 @@ record_one()
         return 1
     fi
 }
-export -f record_one
+export -f record_one trial_probe_play
 export work here out seconds
 
-runs=()
-for fmt in $formats; do
-    for buffer in $buffers; do
-        for case in $cases; do
-            runs+=("$fmt $buffer $case")
-        done
-    done
-done
-printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 bash -c 'record_one "$@"' _
+trial_runs | xargs -P "$jobs" -L 1 bash -c 'record_one "$@"' _
 status=$?
 echo "Recordings: $out (the runs: $work/runs)"
 exit $status

@@ -1,4 +1,4 @@
-# Shared by trial.sh and editor-close.sh (sourced): private copies of the bundles of the build
+# Shared by the scripts of this folder (sourced): private copies of the bundles of the build
 # in $build and a home of Ardour's own under $work, so that nothing collides with other work
 # (never ~/.lv2 or ~/.vst3, never the user's Ardour settings). Sets HOME, XDG_*, LV2_PATH and
 # VST3_PATH for Ardour.
@@ -60,4 +60,44 @@ trial_make_session()
         timeout 300 ardour7-lua "$here/make_session.lua" > "$work/sessions/$fmt.log" 2>&1
     grep -q TRIAL_SESSION "$work/sessions/$fmt.log" || {
         echo "error: no $fmt session (see $work/sessions/$fmt.log)" >&2; return 2; }
+}
+
+# trial_runs: every run of $formats, $buffers and $cases, one "format buffer case" a line.
+trial_runs()
+{
+    local fmt buffer case
+    for fmt in $formats; do
+        for buffer in $buffers; do
+            for case in $cases; do
+                echo "$fmt $buffer $case"
+            done
+        done
+    done
+}
+
+# trial_probe_bundle: the LV2 position probe (position-probe/, built with cc and LV2's headers
+# from lv2-dev) among the plug-ins Ardour finds.
+trial_probe_bundle()
+{
+    local bundle="$work/plugins/lv2/varnix-position-probe.lv2"
+    mkdir -p "$bundle"
+    cp "$here/position-probe/manifest.ttl" "$bundle/"
+    cc -O2 -shared -fPIC -o "$bundle/probe.so" "$here/position-probe/probe.c"
+}
+
+# trial_probe_play FORMAT DIR CASE BUFFER: plays the case in a copy of FORMAT's session (its
+# plug-in a probe) in DIR at cycles of BUFFER samples: DIR/positions.txt holds what the LV2
+# probe was told, DIR/capture.txt what the trial's capture after it kept, DIR/ardour.log
+# Ardour's output.
+trial_probe_play()
+{
+    local fmt="$1" dir="$2" case="$3" buffer="$4"
+    cp -r "$work/sessions/$fmt" "$dir/session"
+    python3 "$here/trial.py" prepare "$dir/session" trial /dev/null probe "$case" || return 1
+    (
+        eval "export $(python3 "$here/trial.py" case "$case")"
+        VARNIX_POSITION_PROBE_OUT="$dir/positions.txt" VARNIX_TRIAL_SESSION_DIR="$dir/session" \
+            VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_BUFFER="$buffer" VARNIX_TRIAL_OUT="$dir/capture.txt" \
+            timeout 600 ardour7-lua "$here/play.lua" > "$dir/ardour.log" 2>&1
+    )
 }

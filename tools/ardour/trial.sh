@@ -73,18 +73,9 @@ run_one()
 export -f run_one
 export work here chunk
 
-runs=()
-for fmt in $formats; do
-    for buffer in $buffers; do
-        for case in $cases; do
-            runs+=("$fmt $buffer $case")
-        done
-    done
-done
-printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+trial_runs | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
 
-for run in "${runs[@]}"; do
-    read -r fmt buffer case <<< "$run"
+trial_runs | while read -r fmt buffer case; do
     cat "$work/runs/$fmt-$buffer-${case//\//_}/result.txt"
 done > "$work/results.txt"
 python3 "$here/trial.py" table "$work/results.txt" | tee "$work/results.md"
