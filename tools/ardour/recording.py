@@ -86,6 +86,29 @@ def read_probe(path):
     return cycles
 
 
+def beside_capture(cycles, rolling_captured, verb):
+    """The probe's cycles, each (samples, rolling, what it was told, where it stood stopped),
+    as rows (kind "r" or "s", samples, transport sample, what it was told): a rolling cycle
+    takes the transport sample of the capture's next rolling cycle (the same run call, after
+    the probe), which must be as long."""
+    rows = []
+    next_captured = 0
+    for samples, rolling, told, stopped_at in cycles:
+        if rolling:
+            if next_captured >= len(rolling_captured):
+                raise SystemExit("the probe %s more cycles than the capture kept" % verb)
+            c = rolling_captured[next_captured]
+            next_captured += 1
+            if c["n"] != samples:
+                raise SystemExit("cycle %d: the probe ran %d samples, the capture %d" % (next_captured, samples, c["n"]))
+            rows.append(("r", samples, c["pos"], told))
+        else:
+            rows.append(("s", samples, stopped_at, told))
+    if next_captured != len(rolling_captured):
+        raise SystemExit("the capture kept %d rolling cycles, the probe %s %d" % (len(rolling_captured), verb, next_captured))
+    return rows
+
+
 def write(positions_path, capture_path, case_name, cycle, out_path, max_seconds=8.0):
     case = trial.CASES[case_name]
     probe = read_probe(positions_path)
@@ -94,27 +117,16 @@ def write(positions_path, capture_path, case_name, cycle, out_path, max_seconds=
 
     # Which of the probe's cycles rolled: from a position with a speed to one without. Each
     # is matched with the capture's next rolling cycle (the same run call, after the probe).
-    rolling = False
-    next_captured = 0
-    stopped_at = 0
-    rows = []   # (kind, samples, transport sample, positions)
-    for samples, positions in probe:
-        for p in positions:
-            rolling = p["speed"] != 0
-            if not rolling:
-                stopped_at = p["frame"]
-        if rolling:
-            if next_captured >= len(rolling_captured):
-                raise SystemExit("the probe rolled more cycles than the capture kept")
-            c = rolling_captured[next_captured]
-            next_captured += 1
-            if c["n"] != samples:
-                raise SystemExit("cycle %d: the probe ran %d samples, the capture %d" % (next_captured, samples, c["n"]))
-            rows.append(("r", samples, c["pos"], positions))
-        else:
-            rows.append(("s", samples, stopped_at, positions))
-    if next_captured != len(rolling_captured):
-        raise SystemExit("the capture kept %d rolling cycles, the probe rolled %d" % (len(rolling_captured), next_captured))
+    def cycles():
+        rolling = False
+        stopped_at = 0
+        for samples, positions in probe:
+            for p in positions:
+                rolling = p["speed"] != 0
+                if not rolling:
+                    stopped_at = p["frame"]
+            yield samples, rolling, positions, stopped_at
+    rows = beside_capture(cycles(), rolling_captured, "rolled")   # (kind, samples, transport sample, positions)
 
     # From the last stopped cycle with a position before the first rolling one; rolling
     # stretches up to max_seconds of samples played; the stopped cycles after the last.
@@ -225,21 +237,8 @@ def write_vst3(positions_path, capture_path, case_name, cycle, out_path, max_sec
     probe = read_vst3_probe(positions_path)
     captured, grid, info = trial.read_capture(capture_path)
     rolling_captured = [c for c in captured if c["rolling"]]
-    rows = []
-    next_captured = 0
-    for samples, fields in probe:
-        if fields[0] == "1":
-            if next_captured >= len(rolling_captured):
-                raise SystemExit("the probe played more cycles than the capture kept")
-            c = rolling_captured[next_captured]
-            next_captured += 1
-            if c["n"] != samples:
-                raise SystemExit("cycle %d: the probe ran %d samples, the capture %d" % (next_captured, samples, c["n"]))
-            rows.append(("r", samples, c["pos"], fields))
-        else:
-            rows.append(("s", samples, None, fields))
-    if next_captured != len(rolling_captured):
-        raise SystemExit("the capture kept %d rolling cycles, the probe played %d" % (len(rolling_captured), next_captured))
+    rows = beside_capture(((samples, fields[0] == "1", fields, None) for samples, fields in probe),
+                          rolling_captured, "played")
     first_rolling = next(i for i, r in enumerate(rows) if r[0] == "r")
     begin = max(0, first_rolling - 4)
     end = trim_end(rows, first_rolling, max_seconds, grid)
