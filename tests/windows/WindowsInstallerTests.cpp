@@ -19,6 +19,12 @@
 #include <optional>
 #include <thread>
 
+#include <cerrno>
+#include <spawn.h>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -685,7 +691,11 @@ TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlug
 namespace
 {
 /** A Windows process that holds an entry open without sharing, as another program can
-    (varnix_hold_entry.exe): for the time given, or until the test lets it go. */
+    (varnix_hold_entry.exe): for the time given, or until the test lets it go. What it says
+    is read as it comes (read(2) on the pipe), so that "held" is seen while the entry is
+    held: a buffered read (the framework's ChildProcess reads through fread) waits for a
+    full buffer or the process's end, and would report "held" only once the entry is free
+    again. */
 class HeldEntry
 {
 public:
@@ -697,20 +707,46 @@ public:
         const auto relative = entry.getRelativePathFrom (winetest::wineDriveC()).replaceCharacter ('/', '\\');
         auto command = winetest::wineCommand (VARNIX_WINDOWS_HOLD_ENTRY);
         command.addArray ({ "C:\\" + relative, juce::String (milliseconds), winetest::windowsPath (releaseFile) });
-        started = process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-        if (started)
-            reader = std::thread ([this]
+
+        int pipeEnds[2];
+        if (::pipe (pipeEnds) != 0)
+            return;
+        std::vector<std::string> arguments;
+        for (const auto& argument : command)
+            arguments.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose (&actions, pipeEnds[1]);
+        started = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (pipeEnds[1]);
+        if (!started)
+        {
+            ::close (pipeEnds[0]);
+            return;
+        }
+        reader = std::thread ([this, fd = pipeEnds[0]]
+                              {
+                                  char buffer[256];
+                                  for (;;)
                                   {
-                                      char buffer[256];
-                                      for (;;)
-                                      {
-                                          const auto count = process.readProcessOutput (buffer, sizeof (buffer));
-                                          if (count <= 0)
-                                              break;
-                                          const std::lock_guard<std::mutex> lock (outputLock);
-                                          output += juce::String::fromUTF8 (buffer, count);
-                                      }
-                                  });
+                                      const auto count = ::read (fd, buffer, sizeof (buffer));
+                                      if (count < 0 && errno == EINTR)
+                                          continue;
+                                      if (count <= 0)
+                                          break;
+                                      const std::lock_guard<std::mutex> lock (outputLock);
+                                      output += juce::String::fromUTF8 (buffer, static_cast<int> (count));
+                                  }
+                                  ::close (fd);
+                              });
     }
 
     ~HeldEntry()
@@ -718,6 +754,8 @@ public:
         release();
         if (reader.joinable())
             reader.join();
+        if (started)
+            (void)::waitpid (child, nullptr, 0);
         (void)releaseFile.deleteFile();
     }
 
@@ -748,7 +786,7 @@ public:
 
 private:
     juce::File releaseFile;
-    juce::ChildProcess process;
+    pid_t child = 0;
     std::thread reader;
     std::mutex outputLock;
     juce::String output;
@@ -933,15 +971,22 @@ TEST_F (WindowsInstallerCloseRequest, TheCloseBoxClickedDuringAnInstallLeavesThe
     juce::Image options;
     ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options)) << "Next did not lead to the options";
 
-    // The installed bundle's folder held for 2 s by another program (the job tries its move
-    // again meanwhile); the close box clicked once the install has started.
+    // The installed bundle's folder held by another program until the close box has been
+    // clicked: the job cannot replace it meanwhile (it tries its move again, about 2 s in
+    // all, before it gives up), so the click comes while the install runs, whatever the
+    // machine's load. The close box clicked once the install has started, before any
+    // result shows.
     (void)stagingFolder().deleteRecursively();
-    HeldEntry held (vst3Folder().getChildFile ("Varnix.vst3"), 2000);
+    HeldEntry held (vst3Folder().getChildFile ("Varnix.vst3"), 60000);
     ASSERT_TRUE (held.started);
     ASSERT_TRUE (waitFor ([&] { return held.holds(); })) << "the bundle's folder could not be held";
     click ({ 448, 462 }); // Install
     ASSERT_TRUE (waitFor ([&] { return stagingFolder().exists(); }, 60000)) << "the install did not start";
+    const auto duringInstall = grabContent();
+    ASSERT_FALSE (showsResultLine (duringInstall, 0xFF52FF67u) || showsResultLine (duringInstall, 0xFFFF5252u))
+        << "the install ended before the close box was clicked";
     varnix::installer::test::clickAt (display, closeBox(), 50, 50);
+    held.release();
 
     // The result page comes, and stays: once the window has handled what was queued for it
     // (the pointer seen on Cancel or Finish), the installer runs, on its result page, with no
@@ -964,9 +1009,12 @@ TEST_F (WindowsInstallerCloseRequest, TheCloseBoxClickedDuringAnInstallLeavesThe
     RecordProperty ("installSucceeded", showsResultLine (result, 0xFF52FF67u) ? "yes" : "no");
 
     // A close request now is answered as before: the finished installer quits, a failed one
-    // asks.
+    // asks. The hand's second click lands a few pixels beside its first: two clicks on one
+    // spot within the system's double-click time are one double click to the system (the
+    // first one, dropped at the install's end, counts), and Wine's frame ignores a double
+    // click on the close box.
     const bool succeeded = showsResultLine (grabContent(), 0xFF52FF67u);
-    varnix::installer::test::clickAt (display, closeBox(), 50, 50);
+    varnix::installer::test::clickAt (display, closeBox() - juce::Point<int> (4, 0), 50, 50);
     if (succeeded)
     {
         const bool ended = waitFor ([&] { return !installerShown(); }, 30000);
