@@ -1,6 +1,7 @@
 #include "platform/DurableFile.h"
 
 #include "platform/FileEntry.h"
+#include "platform/FileErrors.h"
 #include "platform/PathRename.h"
 #include "platform/SystemCalls.h"
 
@@ -134,7 +135,7 @@ juce::Result createFolders (const juce::File& folder, int permissions)
         return made;
 
     if (!system::makeFolder (folder, permissions) && errno != EEXIST)
-        return juce::Result::fail (juce::String (std::strerror (errno)));
+        return juce::Result::fail (fileErrorText (errno));
 
     return folder.isDirectory() ? juce::Result::ok()
                                 : juce::Result::fail ("Couldn't create the folder " + folder.getFullPathName());
@@ -178,7 +179,10 @@ StagedFile::StagedFile (const juce::File& targetFile, int permissions) : target 
 void StagedFile::noteFailure (int error)
 {
     if (failureReason.isEmpty())
-        failureReason = error != 0 ? juce::String (std::strerror (error)) : juce::String ("Failed to write");
+    {
+        failureError = error;
+        failureReason = error != 0 ? fileErrorText (error) : juce::String ("Failed to write");
+    }
 }
 
 StagedFile::~StagedFile()

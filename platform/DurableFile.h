@@ -62,6 +62,10 @@ public:
         device"); empty while nothing failed. */
     const juce::String& getFailureReason() const noexcept { return failureReason; }
 
+    /** The errno of the first failure (EBUSY: the target in use by another program,
+        FileErrors.h); 0 while nothing failed or where the system gave none. */
+    int getFailureError() const noexcept { return failureError; }
+
 private:
     void discard();
     void noteFailure (int error);
@@ -69,6 +73,7 @@ private:
     juce::File target;
     juce::File staged;
     juce::String failureReason;
+    int failureError = 0;
     int descriptor = -1;
     bool opened = false;
     bool failed = false;

@@ -293,12 +293,15 @@ struct EntryWalk
     bool unresolvedLinks = false; // an entry the system reached only as its link's target
     bool refused = false;         // an entry the system refused otherwise (held open, denied)
     juce::Array<juce::File> linkEntries; // the entries reached only as their links' targets
+    juce::Array<juce::File> inUseEntries; // the entries another program has open and does not share
 
     /** As fail, for the entry at the path. */
     void failAt (DWORD error, const juce::File& path)
     {
         if (error == ERROR_CANT_RESOLVE_FILENAME)
             linkEntries.addIfNotAlreadyThere (path);
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            inUseEntries.addIfNotAlreadyThere (path);
         fail (error);
     }
 
@@ -329,14 +332,14 @@ struct EntryWalk
         {
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
                 return true;
-            fail (error);
+            failAt (error, path);
             return false;
         }
 
         EntryAttributes held {};
         if (!attributesOf (entry.get(), held))
         {
-            fail (GetLastError());
+            failAt (GetLastError(), path);
             return false;
         }
         if (auto overridden = system::overriddenEntryAttributes (path))

@@ -47,6 +47,9 @@ struct LeftEntries
                         // open (a host with the plug-in loaded), or one it refused otherwise
     juce::Array<juce::File> linkEntries; // the entries that stay as links (`links`), each by its
                                          // own path: what the user has to remove
+    juce::Array<juce::File> inUseEntries; // the entries (among `held`) that stay because another
+                                          // program has them open and does not share them (errno
+                                          // EBUSY, FileErrors.h), each by its own path
 };
 
 /** As removeEntry, telling what stayed when something did (`left` is reset first). */
@@ -93,8 +96,10 @@ struct ScopedRemovalsAtRestart
 
 /** For tests of what another process or the system keeps from going (a host holding the
     old library open; under Wine, an entry it reaches only as its Unix link's target): the
-    removal of each entry the refusal answers with an errno for (EACCES: held; ELOOP: reached
-    only through its link) fails as the system then fails, on every system; 0 lets it go. */
+    removal of each entry the refusal answers with an errno for (EBUSY: in use by another
+    program; EACCES: refused by the permissions, or a loaded library the system keeps; ELOOP:
+    reached only through its link) fails as the system then fails, on every system; 0 lets it
+    go. */
 using RemovalRefusal = std::function<int (const juce::File& entry)>;
 void setRemovalRefusal (RemovalRefusal refusal);
 void clearRemovalRefusal();

@@ -1,4 +1,5 @@
 #include "platform/SystemCalls.h"
+#include "platform/FileErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,7 +49,11 @@ namespace
                 left.linkEntries.addIfNotAlreadyThere (path);
             }
             else if (error != ENOTEMPTY && error != EEXIST)
+            {
                 left.held = true;
+                if (isInUseError (error))
+                    left.inUseEntries.addIfNotAlreadyThere (path);
+            }
             return false;
         };
 

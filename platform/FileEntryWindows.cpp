@@ -36,7 +36,9 @@ bool removeEntryTree (const juce::File& path, LeftEntries& left)
     walk.afterEntries = [] (const windows::WalkedEntry& entry) -> DWORD
     {
         if (const auto refused = refusedRemoval (entry.path); refused != 0)
-            return refused == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_SHARING_VIOLATION;
+            return refused == ELOOP ? ERROR_CANT_RESOLVE_FILENAME
+                   : refused == EACCES ? ERROR_ACCESS_DENIED
+                                       : ERROR_SHARING_VIOLATION;
 
         const bool readOnlyFile = !entry.link && (entry.attributes.attributes & (FILE_ATTRIBUTE_DIRECTORY |
                                                                                 FILE_ATTRIBUTE_READONLY)) ==
@@ -75,6 +77,7 @@ bool removeEntryTree (const juce::File& path, LeftEntries& left)
         return true;
     left.links = walk.unresolvedLinks;
     left.linkEntries = walk.linkEntries;
+    left.inUseEntries = walk.inUseEntries;
     left.held = walk.refused || !(walk.unresolvedLinks || walk.refused);
     errno = windows::errnoFromError (walked || walk.firstError == ERROR_SUCCESS ? ERROR_DIR_NOT_EMPTY : walk.firstError);
     return false;

@@ -23,6 +23,11 @@ ForegroundOwner getForegroundWindowOwner (const std::vector<std::uintptr_t>& our
     return system::foregroundWindowOwner (ourWindows);
 }
 
+bool bringWindowToForeground (std::uintptr_t nativeWindow)
+{
+    return nativeWindow != 0 && system::bringWindowToForeground (nativeWindow);
+}
+
 void setForegroundOwnerOverride (ForegroundOwner owner)
 {
     ownerOverride.store ((int) owner);

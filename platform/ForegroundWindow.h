@@ -30,6 +30,14 @@ ForegroundOwner getForegroundWindowOwner (const std::vector<std::uintptr_t>& our
 
 /** Makes getForegroundWindowOwner() return the given answer until cleared. For tests only. */
 void setForegroundOwnerOverride (ForegroundOwner owner);
+
+/** Makes a program's own top-level window (an HWND) the one the user works in, the keyboard's
+    input its (Windows: SetForegroundWindow), for a program's window as it first shows: the
+    framework shows a window without activating it and then only brings it to the top, which
+    makes it active within its own thread but leaves the system's keys (Alt+F4, Tab, Return)
+    with the window that had them (Wine then does not take a click on the window as a reason to
+    activate it either). X11: nothing, the window manager decides (false). */
+bool bringWindowToForeground (std::uintptr_t nativeWindow);
 void clearForegroundOwnerOverride();
 
 /** Whether the window system keeps the native window (an X11 window id or HWND of one of

@@ -369,4 +369,9 @@ bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int he
     return windowQuery().fitTopLevel ((xcb_window_t)nativeWindow, width, height, borderWidth, borderHeight,
                                       onlyFromWidth, onlyFromHeight);
 }
+
+bool bringWindowToForeground (std::uintptr_t)
+{
+    return false; // the window manager gives the focus to a window it maps
+}
 } // namespace platform::system

@@ -41,4 +41,9 @@ bool fitTopLevelWindowToEmbedded (std::uintptr_t, int, int, int, int, int, int)
 {
     return false; // no LV2 UI on Windows: VST3 hosts size their window to the editor themselves
 }
+
+bool bringWindowToForeground (std::uintptr_t nativeWindow)
+{
+    return SetForegroundWindow (reinterpret_cast<HWND> (nativeWindow)) != 0;
+}
 } // namespace platform::system

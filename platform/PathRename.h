@@ -16,7 +16,8 @@ namespace platform
     a Unix symbolic link, is not moved: ELOOP), and
     unlike juce::File::moveFileTo never deletes the destination first nor falls back to
     copying. False on failure, with errno set (on Windows the errno that stands for the
-    system's error: EACCES for a file in use, ENOENT, EEXIST, ENOSPC, ...).
+    system's error: EBUSY for an entry another program has open and does not share, EACCES
+    where the permissions deny, ENOENT, EEXIST, ENOSPC, ...; FileErrors.h says it in words).
     On Windows a refusal because another process holds one of the entries for a
     moment (ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED: a virus
     scanner or the search indexer that has just opened a new file, a host closing a

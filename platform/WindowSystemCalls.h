@@ -22,6 +22,12 @@ bool fitTopLevelWindowToEmbedded (std::uintptr_t nativeWindow, int width, int he
 /** Whether the key (a juce::KeyPress code) is down on the keyboard now. */
 bool isKeyDown (int keyCode);
 
+/** See platform::bringWindowToForeground (ForegroundWindow.h). */
+bool bringWindowToForeground (std::uintptr_t nativeWindow);
+
+/** See platform::discardQueuedInput (QueuedInput.h). */
+void discardQueuedInput();
+
 /** What the system does before its folder chooser opens at the start folder. */
 void prepareFolderChooser (const juce::File& startFolder);
 } // namespace platform::system

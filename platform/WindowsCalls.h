@@ -106,9 +106,11 @@ inline int errnoFromError (DWORD error)
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_NET_NAME: return ENOENT;
-        case ERROR_ACCESS_DENIED:
+        // Another program has the entry open and does not share it: in use, which is no
+        // refusal by the permissions (FileErrors.h).
         case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EBUSY;
+        case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
         case ERROR_CURRENT_DIRECTORY: return EACCES;
         case ERROR_FILE_EXISTS:

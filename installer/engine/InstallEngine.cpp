@@ -323,6 +323,7 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     };
     const auto& payload = getInstallPayload();
     info.oldPluginHeld = false;
+    info.oldPluginKeptByLinks = false;
 
     // However the job ends, what hosts hold is left to the system's next start, and what an
     // earlier job left to it and is gone by now is taken back (after the staged targets
@@ -397,9 +398,15 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     if (newGuide.failedToOpen())
         copyFailed ("Failed to open");
 
+    // The cause in words: the guide open in a reader that does not share it is in use.
+    const auto guideFailure = [&newGuide]
+    {
+        return newGuide.getFailureError() != 0 ? detail::causeInWords (newGuide.getFailureError())
+                                               : newGuide.getFailureReason();
+    };
     const auto& pdf = payload.Varnix4Live_Quickstart_Guide_en_pdf;
     if (pdf.size > 0 && !newGuide.write (pdf.data, pdf.size))
-        copyFailed (newGuide.getFailureReason());
+        copyFailed (guideFailure());
     reachStep (InstallStep::staged, guide);
 
     // All three are complete beside their places: now each takes its place. The
@@ -413,13 +420,14 @@ void installFiles (InstallInfo& info, const std::function<void (int percent)>& p
     report (3);
 
     if (!newGuide.commit())
-        copyFailed (newGuide.getFailureReason());
+        copyFailed (guideFailure());
     reachStep (InstallStep::newInPlace, guide);
 
     (void)newDevice->confirm();
     // "Restart the host" also where a host still runs a version older than the one replaced
     // (held since an earlier install, whose leftover this job could not remove either).
     info.oldPluginHeld = !newPlugin->confirm() || detail::hostHoldsLeftoverOf (plugin);
+    info.oldPluginKeptByLinks = newPlugin->replacedKeptForLinks();
     if (const auto older = deviceFolder.getChildFile (olderDeviceFileName); older.existsAsFile())
         (void)platform::removeEntry (older);
     report (4);

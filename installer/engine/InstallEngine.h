@@ -50,6 +50,9 @@ struct InstallInfo
     bool installed = false;
     bool oldPluginHeld = false; // the last installation could not remove the old plug-in:
                                 // a host has it loaded and uses it until it restarts
+    bool oldPluginKeptByLinks = false; // the old plug-in's folder stays because of links in it:
+                                       // a notice says where, and that the next installation
+                                       // removes it once the links are gone
     juce::StringArray notices;  // what the last installation did otherwise than asked, for the
                                 // user to read (its work folder replaced or not used)
 };

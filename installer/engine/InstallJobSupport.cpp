@@ -1,6 +1,7 @@
 #include "installer/engine/InstallJobSupport.h"
 
 #include "platform/FileEntry.h"
+#include "platform/FileErrors.h"
 
 #include <cerrno>
 
@@ -52,10 +53,13 @@ bool removeEntry (const juce::File& path)
     return platform::removeEntry (path);
 }
 
-bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText)
+bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText, platform::LeftEntries* leftOut)
 {
     platform::LeftEntries left;
-    if (platform::removeEntry (path, left))
+    const bool removed = platform::removeEntry (path, left);
+    if (leftOut != nullptr)
+        *leftOut = left;
+    if (removed)
         return true;
 
     const auto error = errno;
@@ -152,5 +156,35 @@ juce::String linkFailureText (const juce::String& heading, const juce::File& ent
 juce::String copyFailedText (const juce::File& target, const juce::String& reason)
 {
     return "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n" + reason;
+}
+
+juce::String inUseAdvice (bool folder)
+{
+    return juce::String (folder ? "Another program has the folder, or a file in it, open"
+                                : "Another program has the file open") +
+           " (Live or another host, a file manager, a virus scanner). Close that program and install again.";
+}
+
+juce::String causeInWords (int error)
+{
+    if (platform::isInUseError (error))
+        return "In use by another program. Close the program that has it open (Live or another host, a file "
+               "manager, a virus scanner) and install again.";
+    return platform::fileErrorText (error);
+}
+
+juce::String inUseFailureText (const juce::String& heading, const juce::String& entryWords,
+                               const juce::Array<juce::File>& entries, bool folder)
+{
+    juce::StringArray paths;
+    for (const auto& entry : entries)
+        paths.addIfNotAlreadyThere (entry.getFullPathName());
+    return heading + ": " + entryWords + (paths.size() > 1 ? " are" : " is") + " in use by another program:\n" +
+           paths.joinIntoString ("\n") + "\n\nReason:\n" + inUseAdvice (folder);
+}
+
+juce::String failureText (const juce::String& heading, const juce::File& entry, const juce::String& cause)
+{
+    return heading + ":\n" + entry.getFullPathName() + "\n\nReason:\n" + cause;
 }
 } // namespace varnix::installer::detail

@@ -41,8 +41,9 @@ using LeftoverLinkText = std::function<juce::String (const juce::File& leftover,
 /** As removeEntry, for what the job set aside or an interrupted job left: what stays
     because a host holds it is kept in heldLeftovers(), for the system to remove when it
     next starts; what stays because of a link in it is said in jobNotices() (the text
-    `linkText` gives). True when nothing is left under the name. */
-bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText);
+    `linkText` gives). True when nothing is left under the name; `left`, where given, tells
+    what stayed. */
+bool removeLeftover (const juce::File& path, const LeftoverLinkText& linkText, platform::LeftEntries* left = nullptr);
 
 /** What the running job could not remove because another process holds it (a host with
     the old plug-in loaded); settleRemovalsAtRestart takes them when the job ends. */
@@ -79,6 +80,23 @@ juce::String linkFailureText (const juce::String& heading, const juce::File& ent
 
 /** "Couldn't copy new file:" with the target and the reason. */
 juce::String copyFailedText (const juce::File& target, const juce::String& reason);
+
+/** The cause of a failed file operation (its errno) in the words the finish page uses: an
+    entry another program has open is said to be in use, with what to do about it; a refusal
+    by the permissions is "Permission denied"; anything else the system's own text. */
+juce::String causeInWords (int error);
+
+/** What to do about an entry in use: which programs may have it open, and to close them. */
+juce::String inUseAdvice (bool folder);
+
+/** The job's failure where another program has entries open: the heading (what could not be
+    done), the entries named as in use ("the folder is in use by another program"), each path
+    once, and what to do. `entryWords` names them ("the folder", "a file of it"). */
+juce::String inUseFailureText (const juce::String& heading, const juce::String& entryWords,
+                               const juce::Array<juce::File>& entries, bool folder);
+
+/** A failure with a heading of its own: the heading, the path, and the cause. */
+juce::String failureText (const juce::String& heading, const juce::File& entry, const juce::String& cause);
 
 /** A failure of the job whose text already names what failed, with its path and reason:
     shown as it is, never put under another heading ("Couldn't copy new file:"). */

@@ -3,6 +3,7 @@
 #include "installer/engine/InstallJobSupport.h"
 #include "installer/engine/InstallLeftovers.h"
 #include "platform/DurableFile.h"
+#include "platform/FileErrors.h"
 #include "platform/PathRename.h"
 
 #include <cerrno>
@@ -74,8 +75,13 @@ void StagedTarget::stageFolder (TargetArchive& archive)
                 throw named_failure (linkFailureText ("Couldn't prepare the new " + target.getFileName() +
                                                           ": the folder it is prepared in",
                                                       stagingFolder, left));
-            throw named_failure ("Couldn't remove what an earlier installation left:\n" +
-                                 stagingFolder.getFullPathName() + "\n\nReason:\n" + juce::String (std::strerror (error)));
+            // A file of it that another program holds is named by its own path.
+            if (!left.inUseEntries.isEmpty())
+                throw named_failure (inUseFailureText ("Couldn't remove what an earlier installation left",
+                                                       left.inUseEntries.size() > 1 ? "files of it" : "a file of it",
+                                                       left.inUseEntries, false));
+            throw named_failure (failureText ("Couldn't remove what an earlier installation left", stagingFolder,
+                                              causeInWords (error)));
         }
     }
 
@@ -134,10 +140,22 @@ StagedTarget::~StagedTarget()
     }
 }
 
-void StagedTarget::moveFailed (const juce::String& reason) const
+void StagedTarget::moveFailed (int error) const
 {
-    throw string_exception ("Couldn't move the new " + target.getFileName() + " into " + folder.getFullPathName() +
-                            (reason.isNotEmpty() ? ": " + reason : juce::String()));
+    // A bundle's new folder moves in by a rename of our own, nothing the user knows as a copy.
+    if (stagedFile == nullptr)
+        throw named_failure (failureText ("Couldn't move the new " + target.getFileName() + " into its place", target,
+                                          causeInWords (error)));
+    throw string_exception (error == 0 && stagedFile->getFailureReason().isNotEmpty() ? stagedFile->getFailureReason()
+                                                                                    : causeInWords (error));
+}
+
+void StagedTarget::replaceFailed (int error) const
+{
+    const auto heading = "Couldn't replace the installed " + target.getFileName();
+    if (platform::isInUseError (error))
+        throw named_failure (inUseFailureText (heading, "the folder", { target }, true));
+    throw named_failure (failureText (heading, target, causeInWords (error)));
 }
 
 void StagedTarget::commit()
@@ -163,7 +181,7 @@ void StagedTarget::commitFile()
         {
             const auto linkError = errno;
             if (installed != EntryKind::file || !platform::replaceFileWithCopyDurably (setAside, target))
-                moveFailed (std::strerror (linkError));
+                moveFailed (linkError);
         }
 
         replacedCopy = setAside;
@@ -175,7 +193,7 @@ void StagedTarget::commitFile()
         if (replaced == Replaced::keptBeside)
             removeEntry (setAside);
         replaced = Replaced::nothing;
-        moveFailed (stagedFile->getFailureReason());
+        moveFailed (stagedFile->getFailureError());
     }
 
     committed = true;
@@ -189,7 +207,7 @@ void StagedTarget::commitFolder()
     if (entryKind (target) == EntryKind::missing)
     {
         if (!platform::renamePath (stagingFolder, target))
-            moveFailed ({});
+            moveFailed (errno);
     }
     else if (platform::exchangePaths (stagingFolder, target))
     {
@@ -201,26 +219,28 @@ void StagedTarget::commitFolder()
     else
     {
         if (!exchangeRefused (errno))
-            throw string_exception ("Couldn't replace " + target.getFullPathName());
+            replaceFailed (errno);
 
         // Where the file system cannot swap two names, a folder cannot be
         // renamed over another either: the old bundle steps aside first, and
         // an interrupted job's next run puts it back (clearLeftovers).
         if (!platform::renamePath (target, setAside))
         {
-            if (errno == ELOOP)
+            const auto error = errno;
+            if (error == ELOOP)
                 throw named_failure (linkFailureText ("Couldn't set the installed " + target.getFileName() +
                                                           " aside: it",
                                                       target, {}));
-            throw string_exception ("Couldn't replace " + target.getFullPathName());
+            replaceFailed (error);
         }
 
         reachStep (InstallStep::oldSetAside, target);
 
         if (!platform::renamePath (stagingFolder, target))
         {
+            const auto error = errno;
             (void)platform::renamePath (setAside, target);
-            moveFailed ({});
+            moveFailed (error);
         }
 
         replacedCopy = setAside;
@@ -236,7 +256,9 @@ void StagedTarget::commitFolder()
         // A rename keeps an entry's own permissions: the bundle, made in the work folder,
         // takes those of the folder it now lies in instead.
         if (!platform::resetToInheritedPermissions (target))
-            moveFailed ("Couldn't give it the permissions of its folder: " + juce::String (std::strerror (errno)));
+            throw named_failure (failureText ("Couldn't give the new " + target.getFileName() +
+                                                  " the permissions of its folder",
+                                              target, causeInWords (errno)));
     }
     reachStep (InstallStep::newInPlace, target);
 }
@@ -255,7 +277,9 @@ bool StagedTarget::confirm()
     // the next install, and the new one is used once the host starts again. An old bundle
     // that stays because of a link in it holds nothing a host has loaded: the user reads
     // where it is and why, and no host needs restarting for it.
-    const bool removed = removeLeftover (replacedCopy, setAsideLeftText);
+    platform::LeftEntries left;
+    const bool removed = removeLeftover (replacedCopy, setAsideLeftText, &left);
+    keptForLinks = !removed && left.links;
     const bool held = !removed && heldLeftovers().contains (replacedCopy);
 
     platform::syncFolder (replacedCopy.getParentDirectory());

@@ -31,6 +31,10 @@ public:
         because of a link in it is no held plug-in: true, and the job's notices say so. */
     bool confirm();
 
+    /** After confirm(): what the new content replaced stays because of links in it, and the
+        job's notices say so and when it goes (once the user removed them, at the next install). */
+    bool replacedKeptForLinks() const noexcept { return keptForLinks; }
+
 private:
     void stageFolder (TargetArchive& archive);
     void commitFile();
@@ -46,7 +50,11 @@ private:
         setAside    // a bundle, renamed to its set-aside name
     };
 
-    [[noreturn]] void moveFailed (const juce::String& reason) const;
+    /** The new content could not take the target's place (the errno says why): a file's as
+        the job reports a copy's failure, a bundle's under a heading of its own. */
+    [[noreturn]] void moveFailed (int error) const;
+    /** The installed bundle could not be moved away for the new one. */
+    [[noreturn]] void replaceFailed (int error) const;
 
     juce::File target, folder, stagingFolder, replacedCopy;
     juce::File workFolder; // where a bundle is staged and the old one set aside (InstallLeftovers.h)
@@ -54,6 +62,7 @@ private:
     Replaced replaced = Replaced::nothing;
     bool committed = false;
     bool confirmed = false;
+    bool keptForLinks = false;
 };
 
 /** The archive staged beside the target, failures as the job reports them

@@ -37,7 +37,8 @@ void UITabFinish::refreshContent()
         message.setColour (juce::Label::textColourId, successColour);
         message.setText (successText, juce::dontSendNotification);
         if (info->oldPluginHeld)
-            lines.add (restartHostText);
+            lines.add (juce::String (restartHostText) +
+                       (info->oldPluginKeptByLinks ? juce::String() : " " + juce::String (previousVersionRemovedText)));
     }
     else
     {

@@ -18,8 +18,11 @@ public:
     /** Below the success line when a host still has the old plug-in loaded. */
     static constexpr const char* restartHostText =
         "A program that uses VARNIX (Live or another host) still has the previous version loaded. "
-        "Quit and restart it to use the new version; the previous version's files are removed "
-        "when Windows restarts or at the next installation.";
+        "Quit and restart it to use the new version.";
+    /** After the restart request, when it alone says when the previous version goes: where its
+        folder stays because of links, the notice about them says that, once. */
+    static constexpr const char* previousVersionRemovedText =
+        "The previous version's files are removed when Windows restarts or at the next installation.";
     static constexpr const char* failureText = "VARNIX couldn't be installed due to the following error:";
 
     /** Where the text box below the line starts, and the lowest its bottom edge may go

@@ -6,6 +6,7 @@
 #include "installer/theme/InstallerTheme.h"
 #include "installer/window/QuitRequest.h"
 #include "platform/QuestionBox.h"
+#include "platform/QueuedInput.h"
 
 #include "InstallerArtwork.h"
 
@@ -83,8 +84,8 @@ MainComponent::MainComponent (InstallActions actionsToUse) : actions (std::move 
     if (tabContainer->getNumTabs() > 0)
         tabContainer->setCurrentTab (0);
 
-    tabContainer->onChange = [this] { updateButtons(); };
-    updateButtons();
+    tabContainer->onChange = [this] { pageChanged(); };
+    pageChanged();
 }
 
 MainComponent::~MainComponent()
@@ -203,6 +204,35 @@ void MainComponent::updateButtons()
     cancelButton->setText (finished ? "Finish" : "Cancel");
 }
 
+InstallerButton& MainComponent::getDefaultButton()
+{
+    return nextButton->isVisible() && nextButton->isEnabled() ? *nextButton : *cancelButton;
+}
+
+void MainComponent::focusDefaultButton()
+{
+    auto& button = getDefaultButton();
+    if (button.isShowing())
+        button.grabKeyboardFocus();
+}
+
+void MainComponent::pageChanged()
+{
+    updateButtons();
+
+    // A page just shown gives its default button the focus; on a page that stays, a control
+    // of the wizard that had it and is gone now (hidden, disabled) hands it to the default
+    // button too. Where another window has the focus, it keeps it.
+    const auto index = tabContainer->getCurrentTabIndex();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool focusGone = focused != nullptr && isParentOf (focused) && (!focused->isShowing() || !focused->isEnabled());
+    if (index != shownPage || focusGone)
+    {
+        shownPage = index;
+        focusDefaultButton();
+    }
+}
+
 void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == backButton.get())
@@ -226,6 +256,11 @@ void MainComponent::buttonClicked (juce::Button* button)
             if (everyPageCanContinue)
             {
                 installInfo.installed = actions.run ? actions.run (installInfo) : false;
+
+                // The window took no input while the job ran (the system queued it): what the
+                // user clicked or pressed meanwhile, the close box above all, goes unanswered
+                // as it was then, and the result page shows what happened.
+                platform::discardQueuedInput();
 
                 if (installInfo.installed && actions.storePaths)
                     actions.storePaths (installInfo);

@@ -49,6 +49,16 @@ public:
     /** The wizard is finished: the result page after a successful installation. */
     bool isFinished() const;
 
+    /** The button Return presses on the current page: Next (Install) where it is shown and
+        enabled, else Cancel (Finish). */
+    InstallerButton& getDefaultButton();
+
+    /** Gives the default button the keyboard focus (each page does as it is shown, and the
+        window as it gets the focus itself): the system's keys (Alt+F4) then always reach the
+        window through a focused control, and Return presses the page's button. Nothing
+        happens while the wizard is not on the screen. */
+    void focusDefaultButton();
+
     /** The header's texts: the installed version's display form or "N/A", and the
         new version. */
     juce::String getCurrentVersionText() const;
@@ -69,7 +79,11 @@ public:
 
 private:
     void setUpButton (InstallerButton& button, const juce::String& caption, juce::Rectangle<int> bounds);
+    /** After every page change and every change a page reports: the buttons, and the focus
+        for a page just shown (or one whose focused control went away). */
+    void pageChanged();
     bool asking = false; // the exit question is open
+    int shownPage = -1;  // the page whose default button last got the focus
 
     InstallActions actions;
 

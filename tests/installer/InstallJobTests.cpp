@@ -1032,21 +1032,26 @@ TEST_F (InstallJobTest, AFailureAtAnyFinalRenameLeavesAllThreeFilesAsTheyWere)
         bundleTarget,
         guideTarget
     };
+    // What failed heads each text: a file's new copy that could not take its place is a copy
+    // that failed; the installed bundle that could not be moved away, and the new bundle that
+    // could not be moved into its place, are named as such. The reason follows, in words.
+    const juce::String replaceBundle = "Couldn't replace the installed Varnix.vst3:\n",
+                       moveBundle = "Couldn't move the new Varnix.vst3 into its place:\n";
     struct Row
     {
         const char* name;
         Target target;
         int failedCall; // the n-th rename or exchange of the target's name fails
         bool swapRefused;
-        const char* reason;
+        juce::String upgradeHeading, freshHeading; // "": "Couldn't copy new file:"
     };
     const Row rows[] = {
-        { "the device's rename", deviceTarget, 1, false, "Couldn't move the new =(Varnix)=.amxd into " },
-        { "the bundle's swap (or its rename where none was)", bundleTarget, 1, false, "Couldn't " },
-        { "the guide's rename", guideTarget, 1, false, "Input/output error" },
-        { "the bundle's first rename without the swap", bundleTarget, 1, true, "Couldn't " },
-        { "the bundle's second rename without the swap", bundleTarget, 2, true, "Couldn't move the new Varnix.vst3" },
-        { "the guide's rename without the swap", guideTarget, 1, true, "Input/output error" },
+        { "the device's rename", deviceTarget, 1, false, {}, {} },
+        { "the bundle's swap (or its rename where none was)", bundleTarget, 1, false, replaceBundle, moveBundle },
+        { "the guide's rename", guideTarget, 1, false, {}, {} },
+        { "the bundle's first rename without the swap", bundleTarget, 1, true, replaceBundle, moveBundle },
+        { "the bundle's second rename without the swap", bundleTarget, 2, true, moveBundle, moveBundle },
+        { "the guide's rename without the swap", guideTarget, 1, true, {}, {} },
     };
 
     for (const bool installedBefore : { true, false })
@@ -1082,8 +1087,9 @@ TEST_F (InstallJobTest, AFailureAtAnyFinalRenameLeavesAllThreeFilesAsTheyWere)
 
             EXPECT_FALSE (runInstallation (info));
             EXPECT_GE (calls, row.failedCall); // putting the old bundle back may come after
-            const auto prefix = "Couldn't copy new file:\n" + target.getFullPathName() + "\n\nReason:\n";
-            EXPECT_TRUE (info.errorText.startsWith (prefix) && info.errorText.contains (row.reason)) << info.errorText;
+            const auto heading = installedBefore ? row.upgradeHeading : row.freshHeading;
+            EXPECT_EQ (info.errorText, (heading.isEmpty() ? juce::String ("Couldn't copy new file:\n") : heading) +
+                                           target.getFullPathName() + "\n\nReason:\n" + std::strerror (EIO));
 
             if (installedBefore)
             {

@@ -576,3 +576,66 @@ TEST_F (InstallWorkFolderTest, AFailurePageSaysOnceWhatFailedUnderAHeadingThatNa
     EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
     EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
 }
+
+TEST_F (InstallWorkFolderTest, AFolderOrFileInUseIsNamedAsInUseByAnotherProgramWithItsPathOnce)
+{
+    // Another program has an entry the job works on open and does not share it (on Windows
+    // the system's sharing or lock violation), or the permissions deny: the finish page says
+    // which, under a heading that names what failed, the entry's path once.
+    const auto leftoverFile =
+        workFolder().getChildFile (".Varnix.vst3.installing/Contents/x86_64-win/Varnix.vst3");
+    struct Row
+    {
+        const char* name;
+        int renameRefusal;     // the installed bundle's move aside
+        int leftoverRefusal;   // the removal of a file an earlier install left staged
+        juce::String heading;  // then the path
+        juce::File path;
+        bool inUse;
+    };
+    const Row rows[] = {
+        { "the installed bundle in use", EBUSY, 0,
+          "Couldn't replace the installed Varnix.vst3: the folder is in use by another program:\n", bundle(), true },
+        { "a file of an earlier install's leftover in use", 0, EBUSY,
+          "Couldn't remove what an earlier installation left: a file of it is in use by another program:\n",
+          leftoverFile, true },
+        { "a file of an earlier install's leftover denied by its permissions", 0, EACCES,
+          "Couldn't remove what an earlier installation left:\n", leftoverFile.getParentDirectory().getParentDirectory()
+                                                                     .getParentDirectory(), false },
+        { "the installed bundle denied by its permissions", EACCES, 0,
+          "Couldn't replace the installed Varnix.vst3:\n", bundle(), false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (startAfresh());
+        auto info = readyToInstall();
+        useWindowsShapedBundle ("old plug-in");
+        ASSERT_TRUE (runInstallation (info)) << info.errorText;
+        if (row.leftoverRefusal != 0)
+        {
+            ASSERT_TRUE (leftoverFile.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (leftoverFile.replaceWithText ("an earlier install's"));
+        }
+
+        const platform::ScopedRemovalRefusal held ([&] (const juce::File& entry)
+                                                   { return entry == leftoverFile ? row.leftoverRefusal : 0; });
+        const platform::ScopedPathMoveInterceptor moves (
+            [&] (platform::PathMove move, const juce::File& from, const juce::File&)
+            { return move == platform::PathMove::exchange ? EINVAL : from == bundle() ? row.renameRefusal : 0; });
+        useWindowsShapedBundle ("new plug-in");
+        EXPECT_FALSE (runInstallation (info));
+
+        const auto path = row.path.getFullPathName();
+        const auto& text = info.errorText;
+        EXPECT_TRUE (text.startsWith (row.heading + path + "\n\nReason:\n")) << text;
+        EXPECT_EQ (text.indexOf (path), text.lastIndexOf (path)) << text;
+        EXPECT_FALSE (text.contains ("Couldn't copy new file")) << text;
+        EXPECT_EQ (text.contains ("Permission denied"), !row.inUse) << text;
+        EXPECT_EQ (text.contains ("in use by another program"), row.inUse) << text;
+        // The installed bundle stays as it was.
+        EXPECT_EQ (library().loadFileAsString(), "old plug-in");
+    }
+    EXPECT_TRUE (platformtest::removeWithLinks (bundle()));
+    EXPECT_TRUE (platformtest::removeWithLinks (workFolder()));
+}

@@ -1,6 +1,7 @@
 #include "gui/GuiTestSupport.h"
 #include "installer/InstallerTestSupport.h"
 
+#include "installer/engine/InstallJobSupport.h"
 #include "installer/pages/InstallerButton.h"
 #include "installer/pages/UITabEULA.h"
 #include "installer/pages/UITabFinish.h"
@@ -485,7 +486,8 @@ TEST_F (InstallerPageTest, FinishPageShowsWhatTheJobDidOtherwiseThanAskedAfterTh
 
     info.oldPluginHeld = true;
     page->refreshContent();
-    EXPECT_EQ (page->installMessage.getText(), juce::String (UITabFinish::restartHostText) + "\n\n" + info.notices[0]);
+    EXPECT_EQ (page->installMessage.getText(), juce::String (UITabFinish::restartHostText) + " " +
+                                                   UITabFinish::previousVersionRemovedText + "\n\n" + info.notices[0]);
 
     info.installed = false;
     info.errorText = "Couldn't copy new file:\n/x/Varnix.vst3";
@@ -497,6 +499,54 @@ TEST_F (InstallerPageTest, FinishPageShowsWhatTheJobDidOtherwiseThanAskedAfterTh
     info.notices.clear();
     page->refreshContent();
     EXPECT_EQ (page->installMessage.getText(), info.errorText);
+}
+
+TEST_F (InstallerPageTest, TheFinishPageGivesThePreviousVersionOneRemovalTime)
+{
+    // What the page says after an upgrade whose old bundle stays: a host holds its library,
+    // links in it keep its folder, or both. Each time the user reads when it goes, it is one
+    // time: at the system's restart (or the next installation), or, where links keep the
+    // folder, at the next installation once they are removed, never both.
+    struct Row
+    {
+        const char* name;
+        bool held, links;
+    };
+    const Row rows[] = { { "held by a host", true, false },
+                         { "kept by a link", false, true },
+                         { "held by a host and kept by a link", true, true } };
+    const auto setAside = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("Installing/.Varnix.vst3.replaced-0123456789abcdef");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        InstallInfo info;
+        info.installed = true;
+        info.oldPluginHeld = row.held;
+        info.oldPluginKeptByLinks = row.links;
+        if (row.links)
+        {
+            platform::LeftEntries left;
+            left.links = true;
+            left.held = row.held;
+            left.linkEntries.add (setAside.getChildFile ("Contents/Resources/linked"));
+            info.notices.add (varnix::installer::detail::setAsideLeftText (setAside, left));
+        }
+        auto page = makePage<UITabFinish> (info);
+        page->refreshContent();
+        const auto text = page->installMessage.getText();
+
+        const auto count = [&text] (const char* phrase)
+        {
+            int found = 0;
+            for (int at = text.indexOf (phrase); at >= 0; at = text.indexOf (at + 1, phrase))
+                ++found;
+            return found;
+        };
+        EXPECT_EQ (count ("next installation"), 1) << text;
+        EXPECT_EQ (count ("Windows restarts"), row.held && !row.links ? 1 : 0) << text;
+        EXPECT_EQ (count ("restart it"), row.held ? 1 : 0) << text;
+    }
 }
 
 TEST_F (InstallerPageTest, AJapaneseUserFolderNameShowsOnTheOptionsPageAtEachScale)

@@ -1,4 +1,5 @@
 #include "installer/InstallerScreenSupport.h"
+#include "installer/InstallerXInput.h"
 
 #include <juce_core/juce_core.h>
 
@@ -96,6 +97,74 @@ void clickAt (Display* display, juce::Point<int> screenPoint, int settleMs, int 
     if (pressMs > 0)
         juce::Thread::sleep (pressMs);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+}
+
+//==============================================================================
+namespace
+{
+    /** The test's own connection, opened at the first use. */
+    Display* testConnection()
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+        return display;
+    }
+} // namespace
+
+void requestWindowClose (std::uintptr_t window)
+{
+    auto* display = testConnection();
+    if (display == nullptr)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, (Window) window, False, NoEventMask, &event);
+    XSync (display, False);
+}
+
+bool giveWindowTheFocus (std::uintptr_t window)
+{
+    auto* display = testConnection();
+    if (display == nullptr)
+        return false;
+    const IgnoreVanishedWindows ignore (display);
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, (Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    XSetInputFocus (display, (Window) window, RevertToParent, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+void movePointerOnScreen (juce::Point<int> screenPoint)
+{
+    if (auto* display = testConnection())
+    {
+        XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
+        XSync (display, False);
+    }
+}
+
+void clickOnScreen (juce::Point<int> screenPoint)
+{
+    if (auto* display = testConnection())
+        clickAt (display, screenPoint);
+}
+
+void pressKeysOnScreen (std::initializer_list<const char*> keyNames)
+{
+    auto* display = testConnection();
+    if (display == nullptr)
+        return;
+    for (const auto* name : keyNames)
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, XStringToKeysym (name)), True, CurrentTime);
+    for (auto name = std::rbegin (keyNames); name != std::rend (keyNames); ++name)
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, XStringToKeysym (*name)), False, CurrentTime);
     XSync (display, False);
 }
 } // namespace varnix::installer::test

@@ -1,5 +1,6 @@
 #include "gui/GuiTestSupport.h"
 #include "installer/InstallerTestSupport.h"
+#include "installer/InstallerXInput.h"
 
 #include "installer/pages/UITabFinish.h"
 #include "installer/pages/UITabOptions.h"
@@ -38,7 +39,9 @@ protected:
     }
 
     /** The wizard with a fake engine: installs succeed or fail as the test says. */
-    std::unique_ptr<MainComponent> makeWizard()
+    std::unique_ptr<MainComponent> makeWizard() { return std::make_unique<MainComponent> (makeActions()); }
+
+    InstallActions makeActions()
     {
         InstallActions actions;
         actions.run = [this] (InstallInfo& info)
@@ -51,7 +54,7 @@ protected:
             return installSucceeds;
         };
         actions.storePaths = [this] (InstallInfo&) { ++stores; };
-        return std::make_unique<MainComponent> (actions);
+        return actions;
     }
 
     struct Buttons
@@ -368,6 +371,131 @@ TEST_F (InstallerWindowTest, TheWindowsCloseBoxAndAltF4AskTheQuitQuestionWhereve
     EXPECT_EQ (quitRequests, 0);
     for (const auto& question : asked)
         EXPECT_EQ (question.message, "Exit setup without installation?");
+}
+
+namespace
+{
+/** The window's handle in the window system. */
+std::uintptr_t nativeWindowOf (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()) : 0;
+}
+
+bool hasTheFocus (juce::Component& component)
+{
+    return juce::Component::getCurrentlyFocusedComponent() == &component;
+}
+} // namespace
+
+TEST_F (InstallerWindowTest, EveryPageGivesItsDefaultButtonTheFocusAndAltF4ReachesTheWindowWithoutAClick)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    answerYes = false;
+    MainWindow window ("VarnixInstaller", makeActions());
+    auto& wizard = window.getMainComponent();
+    const auto handle = nativeWindowOf (window);
+    ASSERT_NE (handle, 0u);
+    // The keyboard's focus comes to the window as a window manager gives it to a window it
+    // maps; nothing in it is clicked.
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return giveWindowTheFocus (handle); }));
+
+    // Alt+F4 through the X server, as the keyboard sends it.
+    const auto altF4 = [&] (int questions, int quits)
+    {
+        pressKeysOnScreen ({ "Alt_L", "F4" });
+        return varnix::test::pumpMessagesUntil ([&]
+                                                { return (int) asked.size() == questions && quitRequests == quits; },
+                                                10000);
+    };
+    const auto showsPage = [&] (int index)
+    { return varnix::test::pumpMessagesUntil ([&] { return wizard.getContainer().getCurrentTabIndex() == index; }); };
+
+    // The agreement, just shown: Next.
+    ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return hasTheFocus (wizard.getNextButton()); }))
+        << "the agreement's Next has not the focus";
+    EXPECT_TRUE (altF4 (1, 0)) << "Alt+F4 asked nothing on the agreement just shown";
+
+    // Return presses the focused Next; the options, both paths valid, give Install the focus.
+    chooseUserLibrary (wizard);
+    pressKeysOnScreen ({ "Return" });
+    ASSERT_TRUE (showsPage (1));
+    EXPECT_TRUE (hasTheFocus (wizard.getNextButton()));
+    EXPECT_EQ (wizard.getNextButton().getText(), "Install");
+    EXPECT_TRUE (altF4 (2, 0)) << "Alt+F4 asked nothing right after Next";
+
+    // Return installs; after a failure the result page gives Cancel the focus (Next is disabled).
+    installSucceeds = false;
+    pressKeysOnScreen ({ "Return" });
+    ASSERT_TRUE (showsPage (2));
+    EXPECT_EQ (runs, 1);
+    EXPECT_TRUE (hasTheFocus (wizard.getCancelButton()));
+    EXPECT_TRUE (altF4 (3, 0)) << "Alt+F4 asked nothing after a failure";
+
+    // Back (clicked), and Install again: after a success Finish has the focus, and Alt+F4
+    // quits without a question.
+    click (wizard, wizard.getBackButton());
+    ASSERT_TRUE (showsPage (1));
+    EXPECT_TRUE (hasTheFocus (wizard.getNextButton()));
+    installSucceeds = true;
+    pressKeysOnScreen ({ "Return" });
+    ASSERT_TRUE (showsPage (2));
+    ASSERT_TRUE (wizard.isFinished());
+    EXPECT_TRUE (hasTheFocus (wizard.getCancelButton()));
+    EXPECT_EQ (wizard.getCancelButton().getText(), "Finish");
+    EXPECT_TRUE (altF4 (3, 1)) << "Alt+F4 did not quit the finished installer";
+    for (const auto& question : asked)
+        EXPECT_EQ (question.message, "Exit setup without installation?");
+}
+
+TEST_F (InstallerWindowTest, ACloseRequestDuringAnInstallLeavesTheResultPageShownAndALaterOneIsAnsweredAsBefore)
+{
+    VARNIX_REQUIRE_DISPLAY();
+    answerYes = false;
+    for (const bool succeeds : { true, false })
+    {
+        SCOPED_TRACE (succeeds ? "a successful install" : "a failed install");
+        asked.clear();
+        quitRequests = 0;
+        installSucceeds = succeeds;
+        MainWindow window ("VarnixInstaller", makeActions());
+        auto& wizard = window.getMainComponent();
+        const auto handle = nativeWindowOf (window);
+        ASSERT_NE (handle, 0u);
+        ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return giveWindowTheFocus (handle); }));
+        ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return hasTheFocus (wizard.getNextButton()); }));
+        click (wizard, wizard.getNextButton());
+        chooseUserLibrary (wizard);
+
+        // While the job keeps the message thread busy, as the real one does: the close box
+        // (the window manager's close request), Cancel clicked, Alt+F4. The window system
+        // queues them for the window.
+        duringRun = [&]
+        {
+            const ScopedInstalling installing;
+            requestWindowClose (handle);
+            clickOnScreen (wizard.getCancelButton().getScreenBounds().getCentre());
+            pressKeysOnScreen ({ "Alt_L", "F4" });
+        };
+        click (wizard, wizard.getNextButton()); // Install
+        duringRun = nullptr;
+
+        // The pointer then goes to the maker's link: once the window has seen it there, it has
+        // seen everything that came before.
+        movePointerOnScreen (wizard.getLinkButton().getScreenBounds().getCentre());
+        ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return wizard.getLinkButton().isMouseOver(); }));
+        EXPECT_EQ (quitRequests, 0) << "a close request made during the install quit the installer";
+        EXPECT_TRUE (asked.empty()) << "a close request made during the install asked the quit question";
+        EXPECT_EQ (wizard.getContainer().getCurrentTabIndex(), 2);
+        EXPECT_EQ (wizard.isFinished(), succeeds);
+
+        // A close request once the result is shown: the quit after a success, the question after
+        // a failure.
+        requestWindowClose (handle);
+        ASSERT_TRUE (varnix::test::pumpMessagesUntil ([&] { return quitRequests + (int) asked.size() > 0; }));
+        EXPECT_EQ (quitRequests, succeeds ? 1 : 0);
+        EXPECT_EQ (asked.size(), succeeds ? 0u : 1u);
+    }
 }
 
 TEST_F (InstallerWindowTest, RealInstallThroughThePagesIntoTheStandInRoot)

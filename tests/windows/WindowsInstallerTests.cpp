@@ -19,6 +19,12 @@
 #include <optional>
 #include <thread>
 
+#include <cerrno>
+#include <spawn.h>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -684,15 +690,120 @@ TEST_F (WindowsInstaller, AnUpgradeWithALinkInTheOldBundleSaysNothingOfAHeldPlug
 
 namespace
 {
-/** The installer on Wine's desktop for the system's close request on one of its pages. */
+/** A Windows process that holds an entry open without sharing, as another program can
+    (varnix_hold_entry.exe): for the time given, or until the test lets it go. What it says
+    is read as it comes (read(2) on the pipe), so that "held" is seen while the entry is
+    held: a buffered read (the framework's ChildProcess reads through fread) waits for a
+    full buffer or the process's end, and would report "held" only once the entry is free
+    again. */
+class HeldEntry
+{
+public:
+    /** Holds the entry (a path on drive C:) for `milliseconds`, or until release(). */
+    HeldEntry (const juce::File& entry, int milliseconds)
+        : releaseFile (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("varnix-release-" + juce::Uuid().toString()))
+    {
+        const auto relative = entry.getRelativePathFrom (winetest::wineDriveC()).replaceCharacter ('/', '\\');
+        auto command = winetest::wineCommand (VARNIX_WINDOWS_HOLD_ENTRY);
+        command.addArray ({ "C:\\" + relative, juce::String (milliseconds), winetest::windowsPath (releaseFile) });
+
+        int pipeEnds[2];
+        if (::pipe (pipeEnds) != 0)
+            return;
+        std::vector<std::string> arguments;
+        for (const auto& argument : command)
+            arguments.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose (&actions, pipeEnds[1]);
+        started = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (pipeEnds[1]);
+        if (!started)
+        {
+            ::close (pipeEnds[0]);
+            return;
+        }
+        reader = std::thread ([this, fd = pipeEnds[0]]
+                              {
+                                  char buffer[256];
+                                  for (;;)
+                                  {
+                                      const auto count = ::read (fd, buffer, sizeof (buffer));
+                                      if (count < 0 && errno == EINTR)
+                                          continue;
+                                      if (count <= 0)
+                                          break;
+                                      const std::lock_guard<std::mutex> lock (outputLock);
+                                      output += juce::String::fromUTF8 (buffer, static_cast<int> (count));
+                                  }
+                                  ::close (fd);
+                              });
+    }
+
+    ~HeldEntry()
+    {
+        release();
+        if (reader.joinable())
+            reader.join();
+        if (started)
+            (void)::waitpid (child, nullptr, 0);
+        (void)releaseFile.deleteFile();
+    }
+
+    /** Whether the process says it holds the entry (or held it and let go). */
+    bool holds()
+    {
+        const std::lock_guard<std::mutex> lock (outputLock);
+        return output.contains ("held");
+    }
+
+    bool released()
+    {
+        const std::lock_guard<std::mutex> lock (outputLock);
+        return output.contains ("released");
+    }
+
+    juce::String said()
+    {
+        const std::lock_guard<std::mutex> lock (outputLock);
+        return output;
+    }
+
+    /** Lets the entry go now; the process ends by itself (killing Wine's wrapper would leave
+        the Windows process and the output pipe behind). */
+    void release() { (void)releaseFile.replaceWithText ("release"); }
+
+    bool started = false;
+
+private:
+    juce::File releaseFile;
+    pid_t child = 0;
+    std::thread reader;
+    std::mutex outputLock;
+    juce::String output;
+};
+
+/** The installer on Wine's desktop for the system's close request on its pages. */
 class WindowsInstallerCloseRequest : public WindowsInstaller
 {
 protected:
     /** The keys go to the window under the pointer, as the X server starts: the focus a Wine
         desktop that has gone had taken would else have gone back to the screen's root, where no
-        key reaches a later desktop. */
+        key reaches a later desktop. The pointer rests on the installer's header, as a hand
+        leaves it over the window it works in (with the desktop focused, X gives the keys to
+        the window under the pointer): nothing of the window is clicked. */
     void pressKeys (std::initializer_list<KeySym> keys)
     {
+        XTestFakeMotionEvent (display, -1, content.x + 300, content.y + 40, CurrentTime);
         XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
         for (const auto key : keys)
             XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
@@ -703,74 +814,219 @@ protected:
 
     bool installerShown() { return grabContent().getPixelAt (300, 2).getARGB() == 0xFF262626u; }
 
-    /** Alt+F4 with the installer's window active (a click on its header gives it the keys, as a
-        user's does): what the screen shows then, once it changed where the question box would
-        stand (the middle of the screen, over the window), or the installer ended. */
+    /** Where the question box stands: the middle of the screen, over the window. */
+    juce::Rectangle<int> middle() const
+    {
+        return { desktopArea.getCentreX() - 120, desktopArea.getCentreY() - 40, 240, 80 };
+    }
+
+    /** Whether the screen shows a box that was not there before: where the question box stands
+        in the middle, over the window, or anywhere beside the installer's window (Wine puts a
+        later one in the desktop's corner). */
+    bool boxCameOrWent (const juce::Image& before, const juce::Image& after) const
+    {
+        if (!sameArea (before, after, middle()))
+            return true;
+        const juce::Rectangle<int> window (content.x - 8, content.y - 30, 616, 518);
+        for (const auto& beside : { desktopArea.withBottom (window.getY()), desktopArea.withTop (window.getBottom()),
+                                    desktopArea.withRight (window.getX()), desktopArea.withLeft (window.getRight()) })
+            if (!beside.isEmpty() && !sameArea (before, after, beside))
+                return true;
+        return false;
+    }
+
+    /** Alt+F4 once, with no click before it: what the screen shows then, once a box came or
+        the installer ended; `changed` says whether either happened. */
     juce::Image closeByAltF4 (const juce::String& name, bool& changed)
     {
-        click ({ 300, 60 });
         const auto before = grabScreen (display, desktopArea);
-        const juce::Rectangle<int> middle (desktopArea.getCentreX() - 120, desktopArea.getCentreY() - 40, 240, 80);
         juce::Image after;
+        pressKeys ({ XK_Alt_L, XK_F4 });
         changed = waitFor (
             [&]
             {
-                pressKeys ({ XK_Alt_L, XK_F4 });
-                return waitFor (
-                    [&]
-                    {
-                        after = grabScreen (display, desktopArea);
-                        return !sameArea (before, after, middle) || !installerShown();
-                    },
-                    5000);
+                after = grabScreen (display, desktopArea);
+                return boxCameOrWent (before, after) || !installerShown();
             },
             30000);
         savePicture (after, "close-" + name);
         return after;
     }
+
+    /** "No" (Tab from "Yes", the box's default button, then Return): the question goes, the
+        page stays. */
+    bool answerNo (const juce::Image& asked)
+    {
+        pressKeys ({ XK_Tab });
+        pressKeys ({ XK_Return });
+        return waitFor ([&] { return boxCameOrWent (asked, grabScreen (display, desktopArea)); }, 30000);
+    }
+
+    /** The result page's line: green after a success, red after a failure. */
+    static bool showsResultLine (const juce::Image& content, juce::uint32 colour)
+    {
+        for (int y = 84 + 70; y < 84 + 92; ++y)
+            for (int x = 100; x < 500; ++x)
+                if (content.getPixelAt (x, y).getARGB() == colour)
+                    return true;
+        return false;
+    }
+
+    bool waitForFailureLine (juce::Image& failed)
+    {
+        return waitFor (
+            [&]
+            {
+                failed = grabContent();
+                return showsResultLine (failed, 0xFFFF5252u);
+            },
+            120000);
+    }
+
+    /** The pointer over Cancel (Finish) until the button shows it (its face in the colour for
+        the pointer over it): once it does, the window has handled everything that was queued
+        for it before. */
+    bool pointerSeenOnCancel()
+    {
+        const auto point = content + juce::Point<int> (552, 462);
+        XTestFakeMotionEvent (display, -1, point.x - 1, point.y, CurrentTime);
+        XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+        XFlush (display);
+        return waitFor ([&] { return grabContent().getPixelAt (516, 455).getARGB() == 0xFF4B4B4Bu; }, 30000);
+    }
+
+    /** Where Wine draws the window's close box: the right end of its caption, above the
+        content. */
+    juce::Point<int> closeBox() const { return content + juce::Point<int> (600 - 10, -12); }
+
+    /** The work folder's staging folder, which the job makes before it replaces anything. */
+    juce::File stagingFolder() const
+    {
+        return winetest::wineDriveC().getChildFile ("ProgramData/Morvelquintas/Varnix/Installing/.Varnix.vst3.installing");
+    }
 };
 } // namespace
 
-TEST_F (WindowsInstallerCloseRequest, AltF4OnEveryPageAsksTheQuitQuestionAsCancelDoes)
+TEST_F (WindowsInstallerCloseRequest, AltF4OnAPageJustShownAsksTheQuitQuestionOrQuitsAfterASuccess)
 {
     prepareUserLibrary();
+    installThroughThePages ("altf4-0-install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
 
-    // The agreement, and the options: Alt+F4 asks whether to quit without installing, and
-    // "Yes" (Return, the box's default button) ends the installer, which installed nothing.
-    for (const auto* page : { "agreement", "options" })
-    {
-        SCOPED_TRACE (page);
-        startOnWinesDesktop();
-        if (HasFatalFailure())
-            return;
-        if (juce::String (page) == "options")
-        {
-            juce::Image options;
-            ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options)) << "Next did not lead to the options";
-        }
-        bool changed = false;
-        closeByAltF4 (page, changed);
-        ASSERT_TRUE (changed) << "Alt+F4 did nothing";
-        EXPECT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
-        EXPECT_TRUE (process.isRunning());
-
-        pressKeys ({ XK_Return });
-        ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000)) << "\"Yes\" did not end the installer";
-        winetest::waitForWine();
-        EXPECT_FALSE (library().exists());
-    }
-
-    // After an installation the result page quits at once, as Finish does.
+    // The window just opened, nothing clicked: Alt+F4 asks; "No" keeps the page.
     startOnWinesDesktop();
     if (HasFatalFailure())
         return;
-    juce::Image options, finished;
-    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options));
-    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, finished));
-    ASSERT_TRUE (waitForSuccessLine (finished)) << "no success line";
+
     bool changed = false;
-    closeByAltF4 ("result", changed);
+    auto asked = closeByAltF4 ("1-agreement", changed);
+    ASSERT_TRUE (changed) << "Alt+F4 did nothing in the window just opened";
+    ASSERT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
+    ASSERT_TRUE (answerNo (asked)) << "the question stayed after \"No\"";
+
+    // Right after Next.
+    juce::Image options;
+    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options)) << "Next did not lead to the options";
+    asked = closeByAltF4 ("2-options", changed);
+    ASSERT_TRUE (changed) << "Alt+F4 did nothing right after Next";
+    ASSERT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
+    ASSERT_TRUE (answerNo (asked));
+
+    // Right after a failure: the User Library the options page found is gone by the time
+    // Install is pressed.
+    const auto away = userLibrary().getSiblingFile ("User Library (moved)");
+    ASSERT_TRUE (userLibrary().moveFileTo (away));
+    juce::Image failed;
+    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, options, failed)) << "Install did not start";
+    ASSERT_TRUE (waitForFailureLine (failed)) << "no failure line without the User Library";
+    savePicture (failed, "close-3-failed");
+    asked = closeByAltF4 ("3-failed", changed);
+    ASSERT_TRUE (changed) << "Alt+F4 did nothing after a failure";
+    ASSERT_TRUE (installerShown()) << "Alt+F4 ended the installer without asking";
+    ASSERT_TRUE (answerNo (asked));
+    ASSERT_TRUE (away.moveFileTo (userLibrary()));
+
+    // Back, Install again, and on the finish page Alt+F4 quits without a question.
+    juce::Image again, finished;
+    ASSERT_TRUE (clickForNextPage ({ 360, 462 }, failed, again)) << "Back did not lead to the options";
+    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, again, finished)) << "Install did not start";
+    ASSERT_TRUE (waitForSuccessLine (finished)) << "no success line";
+    closeByAltF4 ("4-finished", changed);
     ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000)) << "Alt+F4 did not end the finished installer";
     winetest::waitForWine();
-    EXPECT_TRUE (library().exists());
+    checkInstalled();
+}
+
+TEST_F (WindowsInstallerCloseRequest, TheCloseBoxClickedDuringAnInstallLeavesTheResultPageShown)
+{
+    prepareUserLibrary();
+    installThroughThePages ("busy-0-install", juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2));
+    if (HasFatalFailure())
+        return;
+
+    startOnWinesDesktop();
+    if (HasFatalFailure())
+        return;
+    juce::Image options;
+    ASSERT_TRUE (clickForNextPage ({ 448, 462 }, grabContent(), options)) << "Next did not lead to the options";
+
+    // The installed bundle's folder held by another program until the close box has been
+    // clicked: the job cannot replace it meanwhile (it tries its move again, about 2 s in
+    // all, before it gives up), so the click comes while the install runs, whatever the
+    // machine's load. The close box clicked once the install has started, before any
+    // result shows.
+    (void)stagingFolder().deleteRecursively();
+    HeldEntry held (vst3Folder().getChildFile ("Varnix.vst3"), 60000);
+    ASSERT_TRUE (held.started);
+    ASSERT_TRUE (waitFor ([&] { return held.holds(); })) << "the bundle's folder could not be held";
+    click ({ 448, 462 }); // Install
+    ASSERT_TRUE (waitFor ([&] { return stagingFolder().exists(); }, 60000)) << "the install did not start";
+    const auto duringInstall = grabContent();
+    ASSERT_FALSE (showsResultLine (duringInstall, 0xFF52FF67u) || showsResultLine (duringInstall, 0xFFFF5252u))
+        << "the install ended before the close box was clicked";
+    varnix::installer::test::clickAt (display, closeBox(), 50, 50);
+    held.release();
+
+    // The result page comes, and stays: once the window has handled what was queued for it
+    // (the pointer seen on Cancel or Finish), the installer runs, on its result page, with no
+    // question asked.
+    juce::Image result;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            result = grabContent();
+            return showsResultLine (result, 0xFF52FF67u) || showsResultLine (result, 0xFFFF5252u);
+        },
+        120000))
+        << "no result page";
+    ASSERT_TRUE (pointerSeenOnCancel()) << "the window does not take the pointer after the install";
+    const auto after = grabScreen (display, desktopArea);
+    savePicture (after, "busy-1-result");
+    EXPECT_TRUE (installerShown()) << "the close box clicked during the install ended the installer";
+    EXPECT_TRUE (process.isRunning());
+    EXPECT_TRUE (showsResultLine (grabContent(), 0xFF52FF67u) || showsResultLine (grabContent(), 0xFFFF5252u));
+    RecordProperty ("installSucceeded", showsResultLine (result, 0xFF52FF67u) ? "yes" : "no");
+
+    // A close request now is answered as before: the finished installer quits, a failed one
+    // asks. The hand's second click lands a few pixels beside its first: two clicks on one
+    // spot within the system's double-click time are one double click to the system (the
+    // first one, dropped at the install's end, counts), and Wine's frame ignores a double
+    // click on the close box.
+    const bool succeeded = showsResultLine (grabContent(), 0xFF52FF67u);
+    varnix::installer::test::clickAt (display, closeBox() - juce::Point<int> (4, 0), 50, 50);
+    if (succeeded)
+    {
+        const bool ended = waitFor ([&] { return !installerShown(); }, 30000);
+        savePicture (grabScreen (display, desktopArea), "busy-2-closed");
+        ASSERT_TRUE (ended) << "the close box did not end the finished installer";
+    }
+    else
+    {
+        ASSERT_TRUE (waitFor ([&] { return boxCameOrWent (after, grabScreen (display, desktopArea)); }, 30000))
+            << "the close box asked nothing after the failed install";
+        pressKeys ({ XK_Return }); // "Yes"
+        ASSERT_TRUE (waitFor ([&] { return !installerShown(); }, 30000));
+    }
+    winetest::waitForWine();
 }

@@ -15,12 +15,13 @@ using namespace varnix::installer::test;
 namespace
 {
 /** The file open as a host has a library it loaded: reading and sharing reading only,
-    so that it can be neither written nor deleted while held. */
+    so that it can be neither written nor deleted while held; or a folder (or file) open as
+    another program can have it, sharing nothing. */
 struct HeldFile
 {
-    explicit HeldFile (const juce::File& file)
-        : handle (CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    explicit HeldFile (const juce::File& file, DWORD share = FILE_SHARE_READ)
+        : handle (CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, share, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr))
     {
     }
     ~HeldFile() { release(); }
@@ -146,4 +147,64 @@ TEST_F (InstallHeldPluginTest, RemovalAtRestartOnlyAppendsToTheSystemsListAndEve
     }
     EXPECT_EQ (workFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     setInstallStepObserver (nullptr);
+}
+
+TEST_F (InstallHeldPluginTest, TheInstalledBundlesFolderHeldOpenIsNamedInUseByAnotherProgramWithItsPathOnce)
+{
+    auto info = readyToInstall();
+    useWindowsShapedBundle ("old plug-in");
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+
+    // Another program has the bundle's folder open and shares nothing: the system refuses its
+    // move with a sharing violation, however long the job tries again.
+    HeldFile folder (bundle(), 0);
+    ASSERT_NE (folder.handle, INVALID_HANDLE_VALUE) << GetLastError();
+    useWindowsShapedBundle ("new plug-in");
+    EXPECT_FALSE (runInstallation (info));
+
+    const auto path = bundle().getFullPathName();
+    const auto& text = info.errorText;
+    EXPECT_TRUE (text.startsWith ("Couldn't replace the installed Varnix.vst3: the folder is in use by another program:\n" +
+                                  path + "\n\nReason:\n"))
+        << text;
+    EXPECT_EQ (text.indexOf (path), text.lastIndexOf (path)) << text;
+    EXPECT_FALSE (text.contains ("Couldn't copy new file")) << text;
+    EXPECT_FALSE (text.contains ("Permission denied")) << text;
+    EXPECT_EQ (library().loadFileAsString(), "old plug-in");
+
+    // Once the program lets go, the install goes through.
+    folder.release();
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_EQ (library().loadFileAsString(), "new plug-in");
+}
+
+TEST_F (InstallHeldPluginTest, AFileOfAnEarlierInstallsLeftoverHeldOpenIsNamedByItsOwnPath)
+{
+    auto info = readyToInstall();
+    useWindowsShapedBundle ("old plug-in");
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+
+    // What an interrupted install left staged in the work folder, its library held by a host
+    // that loaded it from there.
+    const auto leftover = workFolder().getChildFile (".Varnix.vst3.installing/Contents/x86_64-win/Varnix.vst3");
+    ASSERT_TRUE (leftover.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (leftover.replaceWithText ("an interrupted install's"));
+    HeldFile host (leftover);
+    ASSERT_NE (host.handle, INVALID_HANDLE_VALUE) << GetLastError();
+
+    useWindowsShapedBundle ("new plug-in");
+    EXPECT_FALSE (runInstallation (info));
+    const auto path = leftover.getFullPathName();
+    const auto& text = info.errorText;
+    EXPECT_TRUE (text.startsWith ("Couldn't remove what an earlier installation left: a file of it is in use by "
+                                  "another program:\n" +
+                                  path + "\n\nReason:\n"))
+        << text;
+    EXPECT_EQ (text.indexOf (path), text.lastIndexOf (path)) << text;
+    EXPECT_FALSE (text.contains ("Permission denied")) << text;
+    EXPECT_EQ (library().loadFileAsString(), "old plug-in");
+
+    host.release();
+    ASSERT_TRUE (runInstallation (info)) << info.errorText;
+    EXPECT_EQ (library().loadFileAsString(), "new plug-in");
 }
