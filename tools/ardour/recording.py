@@ -199,12 +199,7 @@ def write(positions_path, capture_path, case_name, cycle, out_path, max_seconds=
 
     # The grid: every sixteenth up to a second after the last cycle kept (Ardour's play.lua
     # wrote them from the session's start).
-    last_sample = max((t + n for k, n, t, _ in kept if k == "r"), default=0)
-    for k in sorted(grid):
-        if grid[k] > last_sample + trial.SAMPLE_RATE:
-            break
-        out.append("g %d %d" % (k, grid[k]))
-    save(out, out_path)
+    save(out + grid_lines(grid, kept), out_path)
 
 
 def in_ticks(text):
@@ -289,12 +284,18 @@ def write_vst3(positions_path, capture_path, case_name, cycle, out_path, max_sec
         out.append(position_line(fields, transport))
         previous_end = transport + samples
         i += 1
+    save(out + grid_lines(grid, kept), out_path)
+
+
+def grid_lines(grid, kept):
+    """Ardour's grid: every sixteenth up to a second after the last rolling cycle kept."""
     last_sample = max((t + n for k, n, t, _ in kept if k == "r"), default=0)
+    lines = []
     for k in sorted(grid):
         if grid[k] > last_sample + trial.SAMPLE_RATE:
             break
-        out.append("g %d %d" % (k, grid[k]))
-    save(out, out_path)
+        lines.append("g %d %d" % (k, grid[k]))
+    return lines
 
 
 def save(out, out_path):
