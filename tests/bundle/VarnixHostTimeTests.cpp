@@ -161,3 +161,25 @@ TEST_F (VarnixHostTime, AnLv2HostCountingEighthsPlaysEverySixteenthOnTheGridFrom
                         << "sixteenth " << k << ": " << hosttimetest::listed (notes);
             }
 }
+
+// The host deactivates the plug-in for 10,000 samples (less than a beat, as a host's moment of
+// reconfiguration may be; blocks of 8,192 at 120 BPM) while its transport rolls on, then
+// activates it again: the plug-in starts anew there, as after a start of the transport. The
+// pattern plays from the next whole beat (beat 2) on the host's grid: none of the steps the host
+// passed meanwhile is played late, and nothing plays before that beat.
+TEST_F (VarnixHostTime, AfterTheHostActivatesThePlugInAgainThePatternStartsAnewOnTheNextWholeBeat)
+{
+    constexpr long long samples = 96000;
+    std::vector<long long> expected { 0, 6000, 12000, 18000 }; // before the deactivation at 20,000
+    for (long long s = 2 * hosttimetest::samplesPerBeat; s < samples; s += hosttimetest::samplesPerSixteenth)
+        expected.push_back (s);
+    for (const bool isLv2 : { false, true })
+    {
+        SCOPED_TRACE (isLv2 ? "LV2" : "VST3");
+        auto options = hosttimetest::commonOptions (8192, samples);
+        options.addArray ({ "--deactivate", "20000:30000" });
+        const auto result = isLv2 ? lv2 (options) : vst3 (options);
+        ASSERT_EQ (result.exitCode, 0) << result.output.substr (0, 4000);
+        EXPECT_EQ (hosttimetest::noteOns (result), expected) << hosttimetest::listed (hosttimetest::noteOns (result));
+    }
+}
