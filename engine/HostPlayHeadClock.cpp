@@ -85,7 +85,6 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     hostRate = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
-    stillAtLoopEnd = false;
 
     // A key held as the host stopped processing may have been released meanwhile: held notes
     // are released, and keep no sequencer running.
@@ -231,16 +230,6 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     const double stray = givenPosition - expectedPosition;
     if (positionGiven)
         noteTickGrid();
-
-    // The last block wrapped where the count reached the end of the loop the host gives; a
-    // host whose positions are rounded reaches it a little later, and may stay there for a few
-    // short blocks. Its position still at the loop's end, by no more than gridWait, is where
-    // the count wrapped to: one wrap a pass. (One that plays on past the end is not.)
-    const bool justWrapped = wrapSample >= 0 || (stillAtLoopEnd && lastLoopGiven);
-    stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown && std::abs (givenPosition - lastLoopEnd) <= gridWait
-                     && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= gridWait;
-    if (stillAtLoopEnd)
-        positionGiven = false;
 
     const BlockKind kind = classifyBlock();
     const bool start = kind == BlockKind::start;
@@ -578,7 +567,6 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 
     wrapSample = -1;
     lastReachedLoopEnd = false;
-    stillAtLoopEnd = false;
     anchored = false;
     positionGiven = false;
     tempoChanged = false;
@@ -642,8 +630,7 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
         jumped = false;
         wrappedAtStart = false;
         lastReachedLoopEnd = false;
-        stillAtLoopEnd = false;
-    }
+        }
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).
     keyboard.setTransportActive (hostPlaying);

@@ -66,8 +66,6 @@ mutants=(
     "bend-kept-after-move|a bend kept after a move|s@^        rateBend = 0.0;@@"
     "bend-in-wobble|a bend within the wobble of the host's positions followed|s@std::max ({ 0.25 \* rateDrift, 2.0 \* wobble, 2.0 \* hostTick })@0.0@"
     "no-wait-rounded-ahead|a short block the host rounded onto a step played, not waited|s@if (!std::isfinite (before) || beat != wholeBeatOf (playedTo))@if (!(before >= playedTo) || beat != wholeBeatOf (playedTo))@"
-    "loop-end-held|a host on its loop's end for a second short block after the wrap taken as a jump|s@ || (stillAtLoopEnd \&\& lastLoopGiven);@;@"
-    "loop-end-anywhere|a host one loop ahead of the count taken as still on its loop's end wherever it is|s@ \&\& std::abs (givenPosition - lastLoopEnd) <= gridWait@@"
     "rate-broken-by-gaps|a block without a position breaking the measure of the host's rate|s@return; // the host runs on as it said@{ anchored = false; return; } //@"
 )
 
