@@ -174,11 +174,22 @@ void runSeeds (const std::vector<std::uint64_t>& seeds, const model::Options& op
     int failures = 0, failedSeeds = 0;
     std::string failedList;
     FailureTable table;
+    // How lenient the judge is: the expected notes whose window lets them come more than 1 ms or
+    // 10 ms off their true sample, and those that may wait for the next block besides.
+    std::int64_t expectedNotes = 0, beyondOneMs = 0, beyondTenMs = 0, mayWait = 0;
     const auto narrowed = model::withFamiliesFromEnvironment (options);
     ASSERT_FALSE (seeds.empty()) << "no seed to run (VARNIX_HOST_MODEL_SEEDS)";
     for (const auto seed : seeds)
     {
         const auto timeline = model::makeTimeline (seed, narrowed);
+        for (const auto& note : timeline.expected)
+        {
+            const double allowed = note.toleranceSamples * 1000.0 / timeline.sampleRate;
+            ++expectedNotes;
+            beyondOneMs += allowed > 1.0 ? 1 : 0;
+            beyondTenMs += allowed > 10.0 ? 1 : 0;
+            mayWait += note.waitSamples > 0.0 ? 1 : 0;
+        }
         bool failed = false;
         for (const int setting : { 1, 2 })
         {
@@ -198,6 +209,11 @@ void runSeeds (const std::vector<std::uint64_t>& seeds, const model::Options& op
         if (failed && model::failFast())
             break;
     }
+    if (expectedNotes > 0)
+        std::printf ("%lld expected notes of %zu seeds: %.2f %% allowed more than 1 ms off, %.2f %% more than 10 ms; "
+                     "%.2f %% may wait for the next block\n",
+                     (long long) expectedNotes, seeds.size(), 100.0 * (double) beyondOneMs / (double) expectedNotes,
+                     100.0 * (double) beyondTenMs / (double) expectedNotes, 100.0 * (double) mayWait / (double) expectedNotes);
     EXPECT_EQ (failedSeeds, 0) << failedSeeds << " of " << seeds.size() << " seeds failed: " << failedList << "\n"
                               << table.text();
 }
