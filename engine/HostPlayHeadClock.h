@@ -156,6 +156,7 @@ private:
     double jumpWindow (bool back) const noexcept;
     void followHostRate (bool newRun) noexcept;
     double hostRateAt (int numSamples) const noexcept;
+    bool isMove (double stray) const noexcept;
     void noteStray (double stray) noexcept;
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
@@ -208,6 +209,7 @@ private:
 
     double countSinceGiven = 0.0;   // beats the count ran since the host's last position
     double blockCount = 0.0;        // ... in the last block
+    bool gaveNoneBefore = false;    // the host gave no position in the last block
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
     bool stillAtLoopEnd = false; // ... and the host gave its loop's end again after the count wrapped
 

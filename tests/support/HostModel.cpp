@@ -755,9 +755,9 @@ private:
                         by += by < 0.0 ? -1.0 : 1.0;
                 }
                 // Beyond a step and what the last block's count could have drifted by, had the
-                // host's tempo just halved or doubled unannounced (and its error at both
+                // host's rate just quartered or quadrupled unannounced (and its error at both
                 // positions): a move within that no plug-in can tell from a stale tempo.
-                const double least = sixteenth + timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+                const double least = sixteenth + 3.0 * timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
                 while (std::abs (by) < least)
                     by += by < 0.0 ? -1.0 : 1.0;
                 // Not back onto where the run's start block was in its second block: a host that
@@ -1017,9 +1017,9 @@ private:
         }
         // The edge of a step is told only beyond what the host may be off by here: its error
         // (wobble, rounding) at both positions, the drift the short block's count could hold (had
-        // its tempo halved or doubled unannounced) and the finest timing a musician tells apart.
+        // its rate quartered or quadrupled unannounced) and the finest timing a musician tells apart.
         // A move closer to a step than that is the host's to mean either way, and is not made.
-        const double margin = timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+        const double margin = 3.0 * timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
         if (kind == 1)
             by = std::min (by, sixteenth - margin);
         else if (kind == 4)
