@@ -486,12 +486,14 @@ bool HostPlayHeadClock::isMove (double stray) const noexcept
     const double rounding = std::max (0.5 * rateDrift, 2.0 * hostTick);
     if (stray > 3.0 * ran + rounding || -stray > 0.75 * ran + rounding)
         return true;
-    // A host that gave no position in the last block said it ran on as the count did (an LV2
-    // host sends its position where its own count at its tempo fails): its position off the
-    // count by more than a scatter is a move, never a rate. Not where its beat changed in the
-    // last block, at four times what the count ran there at most: Ardour's LV2 side gives its
-    // position only there, and through a ramp (given with its first tempo) that is off the count.
-    if (!gaveNoneBefore || std::abs (stray) <= scatterLimit)
+    // A host that gave no position in the last block said it ran on as the count did: an LV2
+    // host sends its position where its own count at its tempo fails (Ardour's by 1/1,000 beat),
+    // so at the last block's first sample it was within that (rateDrift, and its tick), and a
+    // ramp (a DAW's run from half to twice the tempo it gives) took it as far again as the count
+    // ran in that block at most. Further off it moved, and that is no rate. Not where its beat
+    // changed in the last block, at four times what the count ran there at most: at short
+    // cycles Ardour's LV2 side gives its position only there, through a ramp too.
+    if (!gaveNoneBefore || std::abs (stray) <= std::max (rateDrift, 2.0 * hostTick) + std::abs (blockCount))
         return false;
     const double past = givenPosition - wholeBeatOf (givenPosition);
     return past > 4.0 * std::abs (blockCount) && 1.0 - past > 1.0 / ticksPerBeat;

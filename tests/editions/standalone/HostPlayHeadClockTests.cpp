@@ -1633,6 +1633,7 @@ TEST (HostPlayHeadClock, TwoSmallForwardMovesWithoutPositionsBetweenNeverMakeThe
         { 0.16, 0.185, 0.3, 512 }, { 0.16, 0.185, 0.64, 512 }, { 0.16, 0.185, 2.0, 512 },
         { 0.05, 0.05, 0.3, 512 },  { 0.05, 0.05, 0.64, 512 },  { 0.05, 0.05, 2.0, 512 },
         { 0.16, 0.185, 0.64, 64 }, { 0.05, 0.05, 1.0, 64 },
+        { 0.03, 0.03, 0.3, 512 }, { 0.03, 0.03, 0.64, 512 }, { 0.02, 0.025, 0.64, 64 }, { 0.03, 0.03, 2.0, 512 },
     };
     for (const auto& row : rows)
         for (const int setting : { sampleRateSetting, timeCodeSetting })
