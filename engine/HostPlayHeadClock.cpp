@@ -480,11 +480,10 @@ bool HostPlayHeadClock::isMove (double stray) const noexcept
     // A host's positions move at a quarter to four times the tempo it gives (the tempo per
     // whole note up to per sixteenth, the positions in quarter notes): since its last position
     // a rate of its own takes it up to three times what the count ran ahead of the count, or
-    // three quarters of it behind; and the rounding of the two positions (to its grid of ticks,
-    // or as much as half rateDrift, twice Ardour's tick). Further off it moved.
+    // three quarters of it behind; and the rounding of the two positions (half rateDrift: more
+    // than twice Ardour's tick). Further off it moved.
     const double ran = std::abs (countSinceGiven);
-    const double rounding = std::max (0.5 * rateDrift, 2.0 * hostTick);
-    if (stray > 3.0 * ran + rounding || -stray > 0.75 * ran + rounding)
+    if (stray > 3.0 * ran + 0.5 * rateDrift || -stray > 0.75 * ran + 0.5 * rateDrift)
         return true;
     // A host that gave no position in the last block said it ran on as the count did: an LV2
     // host sends its position where its own count at its tempo fails (Ardour's by 1/1,000 beat),

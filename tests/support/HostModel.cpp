@@ -100,7 +100,8 @@ class Generator
 {
 public:
     Generator (std::uint64_t seedToUse, const Options& optionsToUse)
-        : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, options (optionsToUse)
+        : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, movesWithoutPositions { seedToUse * 0x9e3779b97f4a7c15ull + 7 },
+          options (optionsToUse)
     {
         timeline.seed = seedToUse;
         const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -156,6 +157,9 @@ private:
     };
 
     Random random;
+    // The moves inside stretches without positions draw from their own numbers: the timelines
+    // without them stay as they were.
+    Random movesWithoutPositions;
     Options options;
     Timeline timeline;
 
@@ -820,6 +824,16 @@ private:
                 positionsMissing = true;
                 forcePosition = true; // the position once, then none
                 playBeats (random.uniform (1.0, 4.0));
+                if (options.moves && movesWithoutPositions.chance (0.5))
+                {
+                    // It moves a little once or twice, a fraction of a second apart, and gives
+                    // its position only there (an LV2 host gives it only where it changes).
+                    for (int i = movesWithoutPositions.integer (1, 2); i > 0; --i)
+                    {
+                        moveWithoutPositions();
+                        playBeats (movesWithoutPositions.uniform (0.3, 1.5));
+                    }
+                }
                 positionsMissing = false;
                 break;
 
@@ -1034,6 +1048,24 @@ private:
         position += by;
         pendingBreak = locate ? Piece::start : Piece::nudge;
         playBeats (random.uniform (0.5, 2.0));
+    }
+
+    /** A nudge of the grid inside a stretch without positions: the host gives its position
+        where it moved, and none before or after. The blocks before it are at the tempo given
+        (the host's tempo is right); the last one short, as for any move (see move). */
+    void moveWithoutPositions()
+    {
+        family ("moves");
+        const int shortest = std::max (1, std::min (64, (int) (0.01 / rate())));
+        playingBlock (blockSize (shortest));
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding + rate(); ++guard)
+            playingBlock (blockSize (shortest));
+        const double margin = 3.0 * timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+        double by = std::min (movesWithoutPositions.uniform (0.02, 0.2), sixteenth - margin);
+        by *= movesWithoutPositions.sign();
+        note ("nudge " + number (by) + " without positions around it");
+        position += by;
+        pendingBreak = Piece::nudge;
     }
 
     /** A loop's end off the grid lies at least two samples past the sixteenth before it: a

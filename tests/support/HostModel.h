@@ -178,7 +178,7 @@ struct Options
     bool stops = true;               // stops, starts, a stop and a start on the same sample
     bool startOnLoopEnd = true;      // a start exactly on a loop's end, the host playing on past it
     bool reactivate = true;          // the plug-in deactivated and activated again while the host rolls
-    bool missingPositions = true;    // stretches without a position (an LV2 host between its messages)
+    bool missingPositions = true;    // stretches without a position (an LV2 host between its messages), a nudge or two inside (with moves)
     bool repeatedStart = true;       // the host stands still in a start's first block, gives its position again
     int minBlockSize = 1;
     int maxBlockSize = 8192;

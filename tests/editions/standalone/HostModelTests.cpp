@@ -609,3 +609,51 @@ TEST (HostModel, AHostThatPlaysOnPastItsLoopsEndIsFollowedFromItsNextBeat)
         EXPECT_TRUE (verdict.passed) << (transport == 2 ? "time-code clock: " : "sample-rate clock: ") << verdict.failure;
     }
 }
+
+// A host whose positions move at a quarter to four times the tempo it gives (a tempo given per
+// whole note up to per sixteenth, positions in quarter notes), its position in every block, at
+// several block sizes: once the host has played a second, every sixteenth from the next whole
+// beat on is heard within 1/100 beat of its place, of its step. (What comes before is not judged:
+// no plug-in tells such a host from a move in its first blocks.)
+TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheFirstSecond)
+{
+    constexpr double sampleRate = 48000.0, seconds = 6.0, given = 120.0;
+    for (const double ratio : { 0.25, 0.4, 0.5, 2.0, 2.5, 3.0, 4.0 })
+        for (const int block : { 256, 1024, 2048, 4096, 8192 })
+        {
+            const double rate = ratio * given / 60.0 / sampleRate; // beats a sample, as the host moves
+            model::Timeline timeline;
+            timeline.sampleRate = sampleRate;
+            timeline.maxBlockSize = block;
+            timeline.velocities = model::patternVelocities();
+            std::int64_t sample = 0;
+            for (; (double) sample < seconds * sampleRate; sample += block)
+            {
+                model::HostBlock host;
+                host.firstSample = sample;
+                host.numSamples = block;
+                host.isPlaying = true;
+                host.ppq = (double) sample * rate;
+                host.bpm = given;
+                timeline.blocks.push_back (host);
+            }
+            model::HostBlock stopped;
+            stopped.firstSample = sample;
+            stopped.numSamples = block;
+            stopped.bpm = given;
+            timeline.blocks.push_back (stopped);
+
+            const double from = std::ceil (sampleRate * rate); // the first whole beat after a second
+            timeline.unjudged.push_back ({ 0, (std::int64_t) std::floor ((from - 0.125) / rate) });
+            for (int k = (int) (4.0 * from); k * 0.25 < (double) (sample - 1) * rate; ++k)
+                timeline.expected.push_back ({ k * 0.25, k * 0.25 / rate, 0.01 / rate, 0.0, k % 16, 0 });
+            timeline.story = "positions at " + std::to_string (ratio) + "x the tempo given, blocks of " + std::to_string (block);
+
+            for (const int transport : { 1, 2 })
+            {
+                const auto verdict = playTimeline (timeline, transport);
+                EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                             << verdict.failure;
+            }
+        }
+}
