@@ -212,7 +212,6 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         beatsPerSample = tempoPerSample;
         countSinceGiven = numSamples * beatsPerSample;
         blockCount = countSinceGiven;
-        gaveNoneBefore = false;
         expectedPosition = blockPosition + countSinceGiven;
         return;
     }
@@ -287,7 +286,6 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         expectedPosition -= loopEnd - loopStart;
     blockCount = numSamples * beatsPerSample;
     countSinceGiven = (positionGiven ? 0.0 : countSinceGiven) + blockCount;
-    gaveNoneBefore = !positionGiven;
 }
 
 [[gnu::always_inline]] inline void HostPlayHeadClock::noteStray (double stray) noexcept
@@ -492,6 +490,8 @@ bool HostPlayHeadClock::isMove (double stray) const noexcept
     // ran in that block at most. Further off it moved, and that is no rate. Not where its beat
     // changed in the last block, at four times what the count ran there at most: at short
     // cycles Ardour's LV2 side gives its position only there, through a ramp too.
+    // (The count ran more since the host's last position than in the last block: it gave none there.)
+    const bool gaveNoneBefore = countSinceGiven != blockCount;
     if (!gaveNoneBefore || std::abs (stray) <= std::max (rateDrift, 2.0 * hostTick) + std::abs (blockCount))
         return false;
     const double past = givenPosition - wholeBeatOf (givenPosition);

@@ -209,7 +209,6 @@ private:
 
     double countSinceGiven = 0.0;   // beats the count ran since the host's last position
     double blockCount = 0.0;        // ... in the last block
-    bool gaveNoneBefore = false;    // the host gave no position in the last block
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
     bool stillAtLoopEnd = false; // ... and the host gave its loop's end again after the count wrapped
 
