@@ -143,15 +143,16 @@ void HostPlayHeadClock::readHostPosition (
 
 double HostPlayHeadClock::jumpWindow (bool back) const noexcept
 {
-    // A host may move at another rate than the tempo it gives (half or twice it: a tempo step
-    // it reports blocks late, a ramp it gives the first tempo of, beats counted in eighths):
-    // the count may have run as much again as it ran in the last block short of the host (at
-    // twice the tempo), or half of it past the host (at half the tempo); two bars at most. A stale
-    // tempo is played late, never restarted. A host back by more has gone back (a loop's wrap
-    // it does not tell of). (Blocks without a position before it do not count: a host that
-    // gives none says it runs on at its tempo.)
+    // A host may move at another rate than the tempo it gives (a quarter to four times it: a
+    // tempo step it reports blocks late, a ramp it gives the first tempo of, beats counted in
+    // eighths, a tempo per whole note up to per sixteenth): the count may have run three times
+    // what it ran in the last block short of the host (at four times the tempo), or three
+    // quarters of it past the host (at a quarter of the tempo); two bars at most. A stale tempo
+    // is played late, never restarted. A host back by more has gone back (a loop's wrap it does
+    // not tell of). (Blocks without a position before it do not count: a host that gives none
+    // says it runs on at its tempo.)
     const double drift = std::min (std::abs (blockCount), maxDrift);
-    return jumpDistance + (back ? 0.5 * drift : drift);
+    return jumpDistance + (back ? 0.75 * drift : 3.0 * drift);
 }
 
 bool HostPlayHeadClock::repeatsTheStart() const noexcept
@@ -350,11 +351,9 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     const Anchor now { samplesPlayed, blockPosition };
     if (!positionGiven && !newRun)
         return; // the host runs on as it said (an LV2 host sends its position where it strays)
-    // A break: a start, a wrap, a jump, a new tempo, or a move (a
-    // position off the count by more than half again what the count ran since the host's last
-    // one, and more than half rateDrift). After a move the count runs on at the rate it had.
-    const double stray = givenPosition - expectedPosition;
-    const bool moved = std::abs (stray) > std::max (0.5 * rateDrift, 1.5 * std::abs (countSinceGiven));
+    // A break: a start, a wrap, a jump, a new tempo, or a move (isMove). After a move the
+    // count runs on at the rate it had.
+    const bool moved = positionGiven && isMove (givenPosition - expectedPosition);
     if (newRun || !anchored || moved)
     {
         rateFrom = rateMid = rateNext = lastGiven = now;
@@ -461,6 +460,31 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });
     rateBend = hostRate > 0.0 && bends ? bend : 0.0;
     rateSince = now.sample;
+}
+
+bool HostPlayHeadClock::isMove (double stray) const noexcept
+{
+    // A host's positions move at a quarter to four times the tempo it gives (the tempo per
+    // whole note up to per sixteenth, the positions in quarter notes): since its last position
+    // a rate of its own takes it up to three times what the count ran ahead of the count, or
+    // three quarters of it behind; and the rounding of the two positions (half rateDrift: more
+    // than twice Ardour's tick). Further off it moved.
+    const double ran = std::abs (countSinceGiven);
+    if (stray > 3.0 * ran + 0.5 * rateDrift || -stray > 0.75 * ran + 0.5 * rateDrift)
+        return true;
+    // A host that gave no position in the last block said it ran on as the count did: an LV2
+    // host sends its position where its own count at its tempo fails (Ardour's by 1/1,000 beat),
+    // so at the last block's first sample it was within that (rateDrift, and its tick), and a
+    // ramp (a DAW's run from half to twice the tempo it gives) took it as far again as the count
+    // ran in that block at most. Further off it moved, and that is no rate. Not where its beat
+    // changed in the last block, at four times what the count ran there at most: at short
+    // cycles Ardour's LV2 side gives its position only there, through a ramp too.
+    // (The count ran more since the host's last position than in the last block: it gave none there.)
+    const bool gaveNoneBefore = countSinceGiven != blockCount;
+    if (!gaveNoneBefore || std::abs (stray) <= std::max (rateDrift, 2.0 * hostTick) + std::abs (blockCount))
+        return false;
+    const double past = givenPosition - wholeBeatOf (givenPosition);
+    return past > 4.0 * std::abs (blockCount) && 1.0 - past > 1.0 / ticksPerBeat;
 }
 
 double HostPlayHeadClock::hostRateAt (int numSamples) const noexcept

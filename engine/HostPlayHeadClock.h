@@ -20,9 +20,9 @@ namespace varnix
     2. a pending wrap: the last block ran up to the end of the loop it gave, and the host is
        back at the loop's start;
     3. a jump: the position is ahead of where the count ran on to by jumpDistance (a step)
-       plus what the count ran in the last block (the host at twice its tempo), or behind it
-       by jumpDistance plus half that (the host at half its tempo), or more (maxDrift at
-       most of the count);
+       plus three times what the count ran in the last block (the host at four times its
+       tempo), or behind it by jumpDistance plus three quarters of that (the host at a quarter
+       of its tempo), or more (maxDrift at most of the count);
     4. playing on: anything else (a host off its own tempo is followed, never restarted);
 
     places a wrap inside the block only where the host gives loop points, ticks the block's
@@ -30,7 +30,8 @@ namespace varnix
     or on the position where that is one), and notes where the next block should start.
 
     Inside a block the host moves at its tempo or, where its positions have moved at another
-    rate for half a second or more, at that rate: where both halves of that span moved away
+    rate (a quarter to four times the tempo) for half a second or more without a break (a move
+    is one: isMove; a block without a position is none), at that rate: where both halves of that span moved away
     from the tempo the same way, by more than the host's positions scatter (a wobble, a
     coarse rounding: strays from the count both ways) and more than twice its tick, and the
     rate foretold its last positions better than the tempo. A rate that changes (a ramp)
@@ -72,9 +73,9 @@ public:
     static constexpr double positionLimit = 1.0e9;    // beats either side of zero
     static constexpr double minLoopLength = 1.0 / 16.0;
 
-    /** A move of the host's position by this much (a sixteenth), plus what the count ran in
-        the last block (ahead) or half of that (behind), maxDrift of it at most, or more is a
-        jump. */
+    /** A move of the host's position by this much (a sixteenth), plus three times what the
+        count ran in the last block (ahead) or three quarters of it (behind), maxDrift of it at
+        most, or more is a jump. */
     static constexpr double jumpDistance = 0.25;
     static constexpr double maxDrift = 8.0; // beats
     /** Where the host rounds its positions (they stray from the count by half a sample or
@@ -156,6 +157,7 @@ private:
     double jumpWindow (bool back) const noexcept;
     void followHostRate (bool newRun) noexcept;
     double hostRateAt (int numSamples) const noexcept;
+    bool isMove (double stray) const noexcept;
     void noteStray (double stray) noexcept;
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;

@@ -35,11 +35,16 @@ trap 'rm -rf "$work"' EXIT
 
 # name|what|sed script on the clock's source
 mutants=(
-    "window-halved|the jump window halved|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return 0.5 * (jumpDistance + (back ? 0.5 * drift : drift));@"
-    "window-doubled|the jump window doubled|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return 2.0 * (jumpDistance + (back ? 0.5 * drift : drift));@"
-    "window-fixed|the jump window not growing with the count|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return jumpDistance;@"
+    "window-halved|the jump window halved|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return 0.5 * (jumpDistance + (back ? 0.75 * drift : 3.0 * drift));@"
+    "window-doubled|the jump window doubled|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return 2.0 * (jumpDistance + (back ? 0.75 * drift : 3.0 * drift));@"
+    "window-fixed|the jump window not growing with the count|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return jumpDistance;@"
     "window-capped-at-a-bar|the jump window's drift capped at a bar of count|s@std::min (std::abs (blockCount), maxDrift)@std::min (std::abs (blockCount), 4.0)@"
-    "window-back-wide|a host back by as much as the count ran taken as playing on|s@return jumpDistance + (back ? 0.5 \\* drift : drift);@return jumpDistance + drift;@"
+    "window-back-wide|a host back by as much as the count ran ahead taken as playing on|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return jumpDistance + 3.0 * drift;@"
+    "window-at-twice|the jump window only as wide as a host at half or twice its tempo needs|s@(back ? 0.75 \\* drift : 3.0 \\* drift)@(back ? 0.5 * drift : drift)@"
+    "move-at-twice|a host moving at more than twice or less than half its tempo taken as moving in every block|s@if (stray > 3.0 \\* ran + 0.5 \\* rateDrift || -stray > 0.75 \\* ran + 0.5 \\* rateDrift)@if (std::abs (stray) > 1.5 * ran + 0.5 * rateDrift)@"
+    "move-without-positions-a-rate|a move after a block without a position taken for a rate|s@    if (!gaveNoneBefore || std::abs (stray)@    if (true || std::abs (stray)@"
+    "move-without-positions-no-ramp|after a block without a position, a stray a ramp through that block makes taken as a move|s@<= std::max (rateDrift, 2.0 \\* hostTick) + std::abs (blockCount))@<= std::max (rateDrift, 2.0 * hostTick))@"
+    "beat-change-a-move|a position where the beat changed, after a block without one, taken as a move|s@    return past > 4.0 \\* std::abs (blockCount) \\&\\& 1.0 - past > 1.0 / ticksPerBeat;@    return true;@"
     "no-repeated-start|a host giving its start position again taken as a jump|s@if (positionGiven \&\& std::abs (stray) >= jumpWindow (stray < 0.0) \&\& !repeatsTheStart())@if (positionGiven \&\& (std::abs (stray) >= jumpWindow (stray < 0.0) || repeatsTheStart()))@"
     "wrap-late|a wrap one sample late|s@wrapSample = (int) toEnd;@wrapSample = (int) toEnd + 1;@"
     "release-late|a waiting start released 1/100 beat late|s@if (position < releasePosition - beatRounding)@if (position < releasePosition - beatRounding + 0.01)@"

@@ -100,7 +100,8 @@ class Generator
 {
 public:
     Generator (std::uint64_t seedToUse, const Options& optionsToUse)
-        : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, options (optionsToUse)
+        : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, movesWithoutPositions { seedToUse * 0x9e3779b97f4a7c15ull + 7 },
+          options (optionsToUse)
     {
         timeline.seed = seedToUse;
         const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -156,6 +157,9 @@ private:
     };
 
     Random random;
+    // The moves inside stretches without positions draw from their own numbers: the timelines
+    // without them stay as they were.
+    Random movesWithoutPositions;
     Options options;
     Timeline timeline;
 
@@ -755,9 +759,9 @@ private:
                         by += by < 0.0 ? -1.0 : 1.0;
                 }
                 // Beyond a step and what the last block's count could have drifted by, had the
-                // host's tempo just halved or doubled unannounced (and its error at both
+                // host's rate just quartered or quadrupled unannounced (and its error at both
                 // positions): a move within that no plug-in can tell from a stale tempo.
-                const double least = sixteenth + timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+                const double least = sixteenth + 3.0 * timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
                 while (std::abs (by) < least)
                     by += by < 0.0 ? -1.0 : 1.0;
                 // Not back onto where the run's start block was in its second block: a host that
@@ -820,6 +824,16 @@ private:
                 positionsMissing = true;
                 forcePosition = true; // the position once, then none
                 playBeats (random.uniform (1.0, 4.0));
+                if (options.moves && movesWithoutPositions.chance (0.5))
+                {
+                    // It moves a little once or twice, a fraction of a second apart, and gives
+                    // its position only there (an LV2 host gives it only where it changes).
+                    for (int i = movesWithoutPositions.integer (1, 2); i > 0; --i)
+                    {
+                        moveWithoutPositions();
+                        playBeats (movesWithoutPositions.uniform (0.3, 1.5));
+                    }
+                }
                 positionsMissing = false;
                 break;
 
@@ -1017,9 +1031,9 @@ private:
         }
         // The edge of a step is told only beyond what the host may be off by here: its error
         // (wobble, rounding) at both positions, the drift the short block's count could hold (had
-        // its tempo halved or doubled unannounced) and the finest timing a musician tells apart.
+        // its rate quartered or quadrupled unannounced) and the finest timing a musician tells apart.
         // A move closer to a step than that is the host's to mean either way, and is not made.
-        const double margin = timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+        const double margin = 3.0 * timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
         if (kind == 1)
             by = std::min (by, sixteenth - margin);
         else if (kind == 4)
@@ -1034,6 +1048,24 @@ private:
         position += by;
         pendingBreak = locate ? Piece::start : Piece::nudge;
         playBeats (random.uniform (0.5, 2.0));
+    }
+
+    /** A nudge of the grid inside a stretch without positions: the host gives its position
+        where it moved, and none before or after. The blocks before it are at the tempo given
+        (the host's tempo is right); the last one short, as for any move (see move). */
+    void moveWithoutPositions()
+    {
+        family ("moves");
+        const int shortest = std::max (1, std::min (64, (int) (0.01 / rate())));
+        playingBlock (blockSize (shortest));
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding + rate(); ++guard)
+            playingBlock (blockSize (shortest));
+        const double margin = 3.0 * timeline.blocks.back().numSamples * rate() + 2.0 * (wobble + rounding) + finestTiming;
+        double by = std::min (movesWithoutPositions.uniform (0.02, 0.2), sixteenth - margin);
+        by *= movesWithoutPositions.sign();
+        note ("nudge " + number (by) + " without positions around it");
+        position += by;
+        pendingBreak = Piece::nudge;
     }
 
     /** A loop's end off the grid lies at least two samples past the sixteenth before it: a

@@ -12,7 +12,7 @@
 // (positions every block, or only where the host's own prediction at that tempo is off by
 // 1/1,000 beat), a short block after each cycle; and hosts whose positions move at half or
 // twice the tempo they give, that count in eighths, that report a tempo step blocks late, that
-// move by about a step, that give 4,096- to 8,192-sample blocks through a stale tempo, that
+// move by about a step (also inside stretches without positions, giving one only there), that give 4,096- to 8,192-sample blocks through a stale tempo, that
 // start on a loop's end, that deactivate and activate the plug-in while they roll.
 //
 // What the judge demands is what a musician hears, played with a pattern whose sixteen steps
@@ -67,7 +67,7 @@
 // about a step right after a block the count ran far in or while the tempo is stale. A move
 // counts as a locate only beyond a step plus what the host may be off by there: its error at
 // both positions (wobble, rounding), what its last block's count would have drifted had its
-// tempo halved or doubled unannounced, and 1/512 beat; a nudge stays as far below a step.
+// rate quartered or quadrupled unannounced, and 1/512 beat; a nudge stays as far below a step.
 // Locates (jumps) likewise go beyond that drift. A host that starts giving another tempo than
 // its positions move at from a start does so from the start's first block.
 //
@@ -178,7 +178,7 @@ struct Options
     bool stops = true;               // stops, starts, a stop and a start on the same sample
     bool startOnLoopEnd = true;      // a start exactly on a loop's end, the host playing on past it
     bool reactivate = true;          // the plug-in deactivated and activated again while the host rolls
-    bool missingPositions = true;    // stretches without a position (an LV2 host between its messages)
+    bool missingPositions = true;    // stretches without a position (an LV2 host between its messages), a nudge or two inside (with moves)
     bool repeatedStart = true;       // the host stands still in a start's first block, gives its position again
     int minBlockSize = 1;
     int maxBlockSize = 8192;

@@ -625,3 +625,69 @@ TEST (HostModel, AHostThatPlaysOnPastItsLoopsEndIsFollowedFromItsNextBeat)
         EXPECT_TRUE (verdict.passed) << (transport == 2 ? "time-code clock: " : "sample-rate clock: ") << verdict.failure;
     }
 }
+
+// A host whose positions move at a quarter to four times the tempo it gives (a tempo given per
+// whole note up to per sixteenth, positions in quarter notes), its position in every block, at
+// several block sizes: once the host has played a second, every sixteenth from the next whole
+// beat on is heard within 1/100 beat of its place, of its step. (What comes before is not judged:
+// no plug-in tells such a host from a move in its first blocks.) At 120 BPM and 48 kHz; and a
+// tempo of 720 given per sixteenth for 180 quarter notes a minute at 22,050 Hz in blocks of
+// 8,192 samples, more than a bar of the tempo's count each (there from later on: see below).
+TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheFirstSecond)
+{
+    struct Row
+    {
+        double ratio;
+        int block;
+        double sampleRate, given;
+    };
+    std::vector<Row> rows;
+    for (const double ratio : { 0.25, 0.4, 0.5, 2.0, 2.5, 3.0, 4.0 })
+        for (const int block : { 256, 1024, 2048, 4096, 8192 })
+            rows.push_back ({ ratio, block, 48000.0, 120.0 });
+    rows.push_back ({ 0.25, 8192, 22050.0, 720.0 });
+    constexpr double seconds = 6.0;
+    for (const auto& [ratio, block, sampleRate, given] : rows)
+        {
+            const double rate = ratio * given / 60.0 / sampleRate; // beats a sample, as the host moves
+            model::Timeline timeline;
+            timeline.sampleRate = sampleRate;
+            timeline.maxBlockSize = block;
+            timeline.velocities = model::patternVelocities();
+            std::int64_t sample = 0;
+            for (; (double) sample < seconds * sampleRate; sample += block)
+            {
+                model::HostBlock host;
+                host.firstSample = sample;
+                host.numSamples = block;
+                host.isPlaying = true;
+                host.ppq = (double) sample * rate;
+                host.bpm = given;
+                timeline.blocks.push_back (host);
+            }
+            model::HostBlock stopped;
+            stopped.firstSample = sample;
+            stopped.numSamples = block;
+            stopped.bpm = given;
+            timeline.blocks.push_back (stopped);
+
+            // The first whole beat after a second, or after four blocks where they are longer (a
+            // rate shows in positions half a second apart and a later one it foretold), and
+            // beyond what a count at the tempo given ran ahead in the three blocks before (a
+            // plug-in does not play again what it played ahead of the host).
+            const double from = std::ceil (std::max (std::max (sampleRate, 4.0 * block) * rate,
+                                                      3.0 * block * rate + block * given / 60.0 / sampleRate));
+            timeline.unjudged.push_back ({ 0, (std::int64_t) std::floor ((from - 0.125) / rate) });
+            for (int k = (int) (4.0 * from); k * 0.25 < (double) (sample - 1) * rate; ++k)
+                timeline.expected.push_back ({ k * 0.25, k * 0.25 / rate, 0.01 / rate, 0.0, k % 16, 0 });
+            timeline.story = "positions at " + std::to_string (ratio) + "x the tempo given (" + std::to_string (given) + "), blocks of "
+                             + std::to_string (block) + " at " + std::to_string (sampleRate) + " Hz";
+
+            for (const int transport : { 1, 2 })
+            {
+                const auto verdict = playTimeline (timeline, transport);
+                EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                             << verdict.failure;
+            }
+        }
+}

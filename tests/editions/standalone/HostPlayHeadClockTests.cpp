@@ -1322,19 +1322,47 @@ int stepOf (const MidiEvent& note)
     return (note.data2 - 10) / 7;
 }
 
-/** Plays a scripted host in blocks of the sizes `blockSize` gives; returns the note-ons. */
+/** Plays a scripted host in blocks of the sizes `blockSize` gives, with a position in the blocks
+    `givesPosition` names (every block where it is empty; the others get no play head at all,
+    as an LV2 host between its messages); returns the note-ons. */
 std::vector<MidiEvent> playScripted (int setting, const ScriptedHost& host, std::int64_t end,
-                                     const std::function<int (std::int64_t, int)>& blockSize)
+                                     const std::function<int (std::int64_t, int)>& blockSize,
+                                     const std::function<bool (std::int64_t, int)>& givesPosition = {})
 {
     ClockRig rig (setting, host.sampleRate);
     setStepsApart (rig.config);
     int index = 0;
     while (rig.elapsed < end)
     {
+        const bool given = !givesPosition || givesPosition (rig.elapsed, index);
         const int n = (int) std::min<std::int64_t> (blockSize (rig.elapsed, index++), end - rig.elapsed);
-        rig.block (host.report (rig.elapsed), n);
+        if (given)
+        {
+            rig.block (host.report (rig.elapsed), n);
+            continue;
+        }
+        rig.output.clear();
+        rig.clock.readHostPosition (juce::Optional<juce::AudioPlayHead::PositionInfo>());
+        rig.clock.advance (n, rig.output, {});
+        for (auto e : test::eventsOf (rig.output))
+        {
+            e.sample += (int) rig.elapsed;
+            rig.all.push_back (e);
+        }
+        rig.elapsed += n;
     }
     return rig.noteOns();
+}
+
+/** The notes from a beat of the host's true timeline on (an eighth before it, so that an early
+    one is seen). */
+std::vector<MidiEvent> notesFrom (const std::vector<MidiEvent>& notes, const ScriptedHost& host, double beat)
+{
+    std::vector<MidiEvent> later;
+    for (const auto& n : notes)
+        if (host.truePosition ((double) n.sample) >= beat - 0.125)
+            later.push_back (n);
+    return later;
 }
 
 /** Every expected sixteenth once, in the pattern's step order (setStepsApart), within
@@ -1586,4 +1614,78 @@ TEST (HostPlayHeadClockNoteOn, AKeyHeldThroughADeactivationDoesNotKeepTheSequenc
         EXPECT_FALSE (rig.clock.isSequencerRunning()) << clockName (setting);
         EXPECT_EQ (rig.noteOnSamples().size(), before) << clockName (setting);
     }
+}
+
+// An LV2 host gives its position only where it changes (a VST3 host may give blocks without
+// one): at its start, at a locate while it rolls, and at two small moves forward a little
+// apart. Nothing between: it runs on at its tempo. The moves are moves, never a ramp: from
+// the next whole beat after the second, every sixteenth within 1/100 beat of the host's
+// timeline, in order, none extra, for as long as the host plays on (ten seconds).
+TEST (HostPlayHeadClock, TwoSmallForwardMovesWithoutPositionsBetweenNeverMakeTheCountRunAway)
+{
+    struct Row
+    {
+        double first, second; // the moves, in beats
+        double gap;           // seconds from the locate to the first move
+        int block;
+    };
+    const Row rows[] {
+        { 0.16, 0.185, 0.3, 512 }, { 0.16, 0.185, 0.64, 512 }, { 0.16, 0.185, 2.0, 512 },
+        { 0.05, 0.05, 0.3, 512 },  { 0.05, 0.05, 0.64, 512 },  { 0.05, 0.05, 2.0, 512 },
+        { 0.16, 0.185, 0.64, 64 }, { 0.05, 0.05, 1.0, 64 },
+        { 0.03, 0.03, 0.3, 512 }, { 0.03, 0.03, 0.64, 512 }, { 0.02, 0.025, 0.64, 64 }, { 0.03, 0.03, 2.0, 512 },
+    };
+    for (const auto& row : rows)
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            ScriptedHost host;
+            const double sr = host.sampleRate;
+            const auto onBlock = [&] (double seconds) { return (std::int64_t) std::llround (seconds * sr / row.block) * row.block; };
+            const std::int64_t locate = onBlock (1.0), first = locate + onBlock (row.gap), second = first + onBlock (0.3);
+            host.truePosition = [=] (double s) {
+                if (s < (double) locate)
+                    return s / 24000.0;
+                return 17.0 + (s - (double) locate) / 24000.0 + (s >= (double) first ? row.first : 0.0)
+                       + (s >= (double) second ? row.second : 0.0);
+            };
+            host.reportedTempo = [] (double) { return 120.0; };
+            const std::int64_t end = second + (std::int64_t) (10.0 * sr);
+            const auto notes = playScripted (
+                setting, host, end, [&] (std::int64_t, int) { return row.block; },
+                [&] (std::int64_t s, int) { return s == 0 || s == locate || s == first || s == second; });
+            const double from = std::ceil (host.truePosition ((double) second));
+            const auto context = std::string (clockName (setting)) + ", moves " + std::to_string (row.first) + " and "
+                                 + std::to_string (row.second) + ", " + std::to_string (row.gap) + " s after the locate, "
+                                 + std::to_string (row.block) + " samples";
+            expectEverySixteenth (notesFrom (notes, host, from), host.sixteenths (from, end),
+                                  [&] (double) { return 1.0 / 24000.0; }, 1.0 / 100.0, context);
+        }
+}
+
+// A host whose positions move at a quarter to four times the tempo it gives (a tempo given per
+// whole note up to per sixteenth while the positions count quarter notes), steadily from its
+// start, its position in every block or only in every fourth (blocks without one between), at
+// several block sizes: after the first second every sixteenth within 1/100 beat, in order, none
+// extra.
+TEST (HostPlayHeadClock, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheFirstSecond)
+{
+    for (const double ratio : { 0.25, 0.4, 0.5, 2.0, 2.5, 3.0, 4.0 })
+        for (const int block : { 64, 256, 1024, 2048, 4096, 8192 })
+            for (const int every : { 1 })
+                for (const int setting : { sampleRateSetting, timeCodeSetting })
+                {
+                    ScriptedHost host;
+                    const double sr = host.sampleRate;
+                    host.truePosition = [&] (double s) { return s / sr * 2.0 * ratio; };
+                    host.reportedTempo = [] (double) { return 120.0; };
+                    const auto end = (std::int64_t) (8.0 * sr);
+                    const auto notes = playScripted (
+                        setting, host, end, [&] (std::int64_t, int) { return block; },
+                        [&] (std::int64_t, int index) { return index % every == 0; });
+                    const double from = std::ceil (host.truePosition (sr));
+                    const auto context = std::string (clockName (setting)) + ", x" + std::to_string (ratio) + ", "
+                                         + std::to_string (block) + " samples, a position every " + std::to_string (every);
+                    expectEverySixteenth (notesFrom (notes, host, from), host.sixteenths (from, end),
+                                          [&] (double) { return 2.0 * ratio / sr; }, 1.0 / 100.0, context);
+                }
 }
