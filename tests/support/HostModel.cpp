@@ -1150,13 +1150,11 @@ private:
         {
             rounding = ardourTick;
             roundUp = random.chance (0.5);
-            // As Ardour does all along: its rounded positions come before the loop too (a
-            // plug-in told of its rounding by one position only cannot know it rounds).
-            for (int i = 0; i < 2; ++i)
-            {
-                forcePosition = true;
-                playingBlock (blockSizeOf (breakRandom, 512, 64));
-            }
+            // As Ardour does all along: its rounded positions come before the loop too, one
+            // block of them at least (a plug-in told of its rounding by one position only
+            // cannot know it rounds).
+            forcePosition = true;
+            playingBlock (blockSizeOf (breakRandom, 512, 64));
             while (loop.end <= position + 0.01)
                 loop.end += 1.0;
         }
