@@ -30,6 +30,7 @@ namespace
     // The finest grid of ticks hosts round their positions to (Ardour's, and every coarser one
     // whose ticks are whole numbers of these: 960, 480, 96 a beat).
     constexpr double ticksPerBeat = 1920.0;
+    constexpr double coarsestTick = 20.0 / ticksPerBeat; // 1/96 beat
 
     constexpr double exactLimit = 4503599627370496.0; // 2^52
 
@@ -85,6 +86,8 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     hostRate = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
+    stillAtLoopEnd = false;
+    tailWaiting = false;
 
     // A key held as the host stopped processing may have been released meanwhile: held notes
     // are released, and keep no sequencer running.
@@ -190,7 +193,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     {
         // A grid of ticks shows first where the host's position is not the count's (a start, a
         // stray): only a run of positions on it is followed here.
-        if (positionsOnTicks > 0 || zeroStrays < (int) strays.size())
+        if (positionsOnTicks > 0 || zeroStrays < (int) scatter.size())
             noteCountsPosition();
         jumped = false;
         wrappedAtStart = false;
@@ -222,15 +225,41 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 {
     if (positionsOnTicks > 0)
         noteTickGrid();
-    if (zeroStrays < (int) strays.size())
-        noteStray (0.0); // this position is the count's: it tells of no rounding
+    if (zeroStrays < (int) scatter.size())
+        noteStray (0.0); // this position is the count's: it tells of no scatter
 }
 
 [[gnu::noinline]] void HostPlayHeadClock::placeOtherBlock (int numSamples) noexcept
 {
     const double stray = givenPosition - expectedPosition;
+    // A start (a transport start, the end of a bypass, a new preparation) tells the host's
+    // grid anew.
+    if (!wasHostPlaying || !positionKnown)
+    {
+        positionsOnTicks = 0;
+        hostTick = 0.0;
+        coarseTickStrayed = false;
+    }
     if (positionGiven)
+    {
+        // Off the count by half a sample or more, by no more than the coarsest tick: rounded.
+        coarseTickStrayed = coarseTickStrayed
+                            || (wasHostPlaying && positionKnown && std::abs (stray) >= 0.5 * tempoPerSample
+                                && std::abs (stray) <= coarsestTick);
         noteTickGrid();
+    }
+
+    // The last block wrapped where the count reached the end of the loop the host gives; a
+    // host whose positions are rounded reaches it a little later, and may stay there for a few
+    // short blocks. Its position still at the loop's end, by no more than its rounding (its
+    // grid of ticks; the rounding of its sums where it shows none), is where the count wrapped
+    // to: one wrap a pass. (One that plays on past the end is not.)
+    const bool justWrapped = wrapSample >= 0 || (stillAtLoopEnd && lastLoopGiven);
+    const double rounding = std::max (hostTick, countTolerance);
+    stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown && std::abs (givenPosition - lastLoopEnd) <= rounding
+                     && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
+    if (stillAtLoopEnd)
+        positionGiven = false;
 
     const BlockKind kind = classifyBlock();
     const bool start = kind == BlockKind::start;
@@ -257,7 +286,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
-    // gridWait its rounding, within scatterLimit its scatter; more is a move or a rate).
+    // scatterLimit its scatter; more is a move or a rate).
     if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
@@ -279,20 +308,12 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 
 [[gnu::always_inline]] inline void HostPlayHeadClock::noteStray (double stray) noexcept
 {
-    // The host's rounding: the largest stray of its last few positions from the count (a
-    // position the count foretells to countTolerance, the sums' own rounding, tells of none).
-    // Strays beyond gridWait are a wobble, not a rounding of a block's end; they count only
-    // for the scatter a rate measured between positions may hold.
-    zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) strays.size()) : 0;
+    // The scatter a rate measured between the host's positions may hold: the strays of its
+    // last few positions from the count, either way (a position the count foretells to
+    // countTolerance, the sums' own rounding, strays by none).
+    zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) scatter.size()) : 0;
     scatter[strayIndex] = stray;
-    const double fine = std::abs (stray) <= gridWait ? std::abs (stray) : 0.0;
-    const double evicted = strays[strayIndex];
-    strays[strayIndex] = fine;
-    strayIndex = (strayIndex + 1) % strays.size();
-    if (fine >= hostRounding)
-        hostRounding = fine;
-    else if (evicted >= hostRounding)
-        hostRounding = *std::max_element (strays.begin(), strays.end());
+    strayIndex = (strayIndex + 1) % scatter.size();
 }
 
 [[gnu::always_inline]] inline void HostPlayHeadClock::noteTickGrid() noexcept
@@ -300,43 +321,45 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     // A host whose positions fall on a grid of ticks, one after another, rounds them to it
     // (Ardour to 1/1,920 beat, others to 1/960 or 1/96): by as much as a tick, whether or not
     // its strays show it (a host whose blocks are whole ticks long strays by none). Its tick is
-    // the finest grid its last three positions show (one on a coarser grid by chance tells
-    // nothing); two in a row on a grid finer than 1/96 beat tell it already (a loop a few
-    // blocks long must not wait for more; starts and locates land on beats and steps, which
-    // lie on the coarse grid, rounded or not).
+    // the finest grid its positions on ticks in a row show (one on a coarser grid by chance
+    // tells nothing), from the third; two in a row on a grid finer than 1/96 beat tell it
+    // already (a loop a few blocks long must not wait for more). On 1/96 beat only where one of
+    // them strayed from the count: a host whose blocks are whole 1/96 beats long (500 samples
+    // at 120 BPM and 48 kHz) falls on it exactly. A position on a sixteenth tells nothing: starts,
+    // locates and a host whose blocks are a beat's divisions land there, rounded or not.
+    // A tick is met to within tickNoise: Ardour's LV2 side sends the beat in its bar as a
+    // 32-bit float (a bar of up to 16 beats: 16 * 2^-24 beat off its tick at most).
     // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
     // 2^51 ticks, without a call.)
     constexpr double roundingShift = 6755399441055744.0;
+    constexpr double tickNoise = 1.0e-6; // beats
     const double ticks = givenPosition * ticksPerBeat;
     const double whole = (ticks + roundingShift) - roundingShift;
-    if (!(std::abs (givenPosition) < 1.0e6 && std::abs (ticks - whole) < 1.0e-6))
+    if (!(std::abs (givenPosition) < 1.0e6 && std::abs (ticks - whole) < tickNoise * ticksPerBeat))
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
+        coarseTickStrayed = false;
         return;
     }
     const auto k = (long long) whole;
-    const double tick = k % 20 == 0 ? 20.0 / ticksPerBeat : k % 2 == 0 ? 2.0 / ticksPerBeat : 1.0 / ticksPerBeat;
-    recentTicks[tickIndex] = tick;
-    tickIndex = (tickIndex + 1) % recentTicks.size();
+    if (k % (long long) (ticksPerBeat / 4.0) == 0 || (positionsOnTicks > 0 && k == lastTicks))
+        return; // the same position again (short blocks the host rounded onto it) tells nothing new
+    lastTicks = k;
+    const double tick = k % 20 == 0 ? coarsestTick : k % 2 == 0 ? 2.0 / ticksPerBeat : 1.0 / ticksPerBeat;
+    finestTick = positionsOnTicks == 0 ? tick : std::min (finestTick, tick);
     positionsOnTicks = std::min (positionsOnTicks + 1, 3);
-    if (positionsOnTicks >= 3)
-        hostTick = std::min ({ recentTicks[0], recentTicks[1], recentTicks[2] });
-    else if (positionsOnTicks == 2)
-    {
-        const double finest = std::min (recentTicks[(tickIndex + 1) % 3], recentTicks[(tickIndex + 2) % 3]);
-        if (finest < 20.0 / ticksPerBeat)
-            hostTick = finest;
-    }
+    if (positionsOnTicks >= 3 && (finestTick < coarsestTick || coarseTickStrayed))
+        hostTick = finestTick;
+    else if (positionsOnTicks == 2 && finestTick < coarsestTick)
+        hostTick = finestTick;
 }
 
 void HostPlayHeadClock::forgetStrays() noexcept
 {
-    strays.fill (0.0);
     scatter.fill (0.0);
     strayIndex = 0;
-    zeroStrays = (int) strays.size();
-    hostRounding = 0.0;
+    zeroStrays = (int) scatter.size();
 }
 
 void HostPlayHeadClock::followHostRate (bool newRun) noexcept
@@ -565,7 +588,11 @@ void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff
 void HostPlayHeadClock::bypass (juce::MidiBuffer& output) noexcept
 {
     if (wasSequencerRunning)
+    {
+        playWaitingTail (output);
         stopPlayback (output, true, 0);
+    }
+    tailWaiting = false;
 
     keyboard.releaseHeldNotes();
     keyboard.setTransportActive (false);
@@ -591,6 +618,7 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 
     wrapSample = -1;
     lastReachedLoopEnd = false;
+    stillAtLoopEnd = false;
     anchored = false;
     positionGiven = false;
     tempoChanged = false;
@@ -654,7 +682,8 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
         jumped = false;
         wrappedAtStart = false;
         lastReachedLoopEnd = false;
-        }
+        stillAtLoopEnd = false;
+    }
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).
     keyboard.setTransportActive (hostPlaying);
@@ -664,7 +693,11 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
     const bool followsTheHost = keyboard.getTransportMode() != noteOn;
     sequencerRunning = followsTheHost ? hostPlaying : keyboard.getHeldCount() > 0;
     if (!sequencerRunning && wasSequencerRunning)
+    {
+        playWaitingTail (output);
         stopPlayback (output, true, 0);
+    }
+    tailWaiting = false;
 
     if (followsTheHost)
         playHostGrid (numSamples, output);
@@ -716,12 +749,14 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     if (from >= to)
         return;
 
-    // Where the host rounds its positions, the block's last samples, within gridWait of where
-    // the next block starts: a step there waits for the next block, whose position plays it or
-    // has wrapped away from it (the host may end a block on a loop's end it does not tell of).
-    // The first sample of a part always plays what it reaches.
+    // Where the host gives no loop points and rounds its positions to a grid of ticks, the
+    // block's last samples, within a tick of where the next block starts: a step there waits
+    // for the next block, whose position plays it or has wrapped away from it (a host may end
+    // a block on a loop's end it does not tell of, which the count, off by the rounding, may
+    // have passed). A host that gives exact positions, or its loop points, has every step
+    // played on its sample. The first sample of a part always plays what it reaches.
     int tail = to;
-    if (blockEnd && (hostRounding * 2.0 >= beatsPerSample || hostTick > 0.0))
+    if (blockEnd && hostTick > 0.0 && !loopGiven)
     {
         tail = waitAtEnd (from, to, base, output);
         if (tail < 0)
@@ -801,20 +836,57 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
 
 [[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
 {
-    // The tail plays only where nothing happens in it.
+    // The tail plays only where nothing happens in it; else it waits (playWaitingTail).
+    const double last = (to - 1) * beatsPerSample + base;
+    tailWaiting = waitingForStart || hasPlayed;
+    tailEnd = last;
     if (waitingForStart || !hasPlayed)
         return;
     const double position = std::max (from * beatsPerSample + base, playedTo);
-    const double last = (to - 1) * beatsPerSample + base;
     const double beat = wholeBeatOf (position);
     if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+    {
         playedTo = last;
+        tailWaiting = false;
+    }
+}
+
+[[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playWaitingTail (juce::MidiBuffer& output) noexcept
+{
+    // The last block's tail waited for the host's next position, and the host stops or
+    // bypasses the plug-in instead. A stop or a bypass takes the host nowhere (no wrap away
+    // from the tail): what the tail reached more than half a tick before its end the host
+    // reached where it rounds to the nearest tick (as Ardour does), and plays on this block's
+    // first sample, before the stop's note-offs, late by the host's rounding at most (a tick:
+    // 0.26 ms at Ardour's 1/1,920 beat and 120 BPM). Nearer the end it is the host's to have
+    // reached or not. A deactivation calls the plug-in no more: a tail waiting then is lost.
+    if (!tailWaiting)
+        return;
+    tailWaiting = false;
+    const double reached = tailEnd - 0.5 * hostTick;
+    if (waitingForStart)
+    {
+        if (releasePosition - beatRounding > reached)
+            return;
+        waitingForStart = false;
+        player.tick ((float) phaseOf (releasePosition), output, 0);
+        hasPlayed = true;
+        playedTo = releasePosition;
+    }
+    // The tail is shorter than a beat: where it crosses one, the phase drops and the player
+    // counts it.
+    if (hasPlayed && reached > playedTo)
+    {
+        player.tick ((float) phaseOf (reached), output, 0);
+        playedTo = reached;
+    }
 }
 
 [[gnu::noinline]] int HostPlayHeadClock::waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept
 {
-    const double wait = gridWait;
-    const double tailStart = std::ceil (to - wait / beatsPerSample);
+    // A tick, and the sample a step a tick before the end falls on.
+    const double wait = hostTick;
+    const double tailStart = std::floor (to - wait / beatsPerSample);
 
     // A part shorter than the wait (a short block) waits whole where nothing happens before
     // its first sample: a step on that sample, a host's rounding away from its true place,

@@ -38,11 +38,13 @@ namespace varnix
     bends on as the parabola through three of those positions does, where that bend lies
     beyond the positions' wobble and tick, by an eighth of the rate at most.
 
-    Where the host rounds its positions (they stray from the count by half a sample or more,
-    or fall on a grid of ticks), a step of the pattern that falls within gridWait of the
-    block's end waits for the next block: there the host's position plays it, or has wrapped
-    away from it; a break (a stop, a jump, a bypass) goes with it (a block shorter than
-    gridWait waits whole: what its first sample reaches plays in the next block).
+    Where the host gives no loop points and rounds its positions to a grid of ticks (its last
+    positions fall on one), a step of the pattern within a tick of the block's end waits for
+    the next block: there the host's position plays it, or has wrapped away from it (a block
+    shorter than a tick waits whole: what its first sample reaches plays in the next block).
+    A stop or a bypass next plays it on its first sample, before the stop's note-offs; a jump
+    (an untold wrap is one) does not. A host that gives exact positions, or its loop points,
+    has every step played on its sample.
 
     Both clocks (the setting sequencer_transport_mode) follow these rules while the sequencer
     follows the host. They differ only where it runs on held notes ("note on"): the
@@ -78,11 +80,6 @@ public:
         most, or more is a jump. */
     static constexpr double jumpDistance = 0.25;
     static constexpr double maxDrift = 8.0; // beats
-    /** Where the host rounds its positions (they stray from the count by half a sample or
-        more, or fall on a grid of ticks), a step of the pattern within this many beats of a
-        block's end waits for the next block (what strays it shows need not be the most its
-        rounding can make). */
-    static constexpr double gridWait = 1.0 / 512.0;
     /** The host's positions are followed at their own rate, rather than at its tempo, where
         they move away from the tempo by this many beats or more over rateSpan or longer. */
     static constexpr double rateDrift = 1.0 / 256.0;
@@ -172,6 +169,7 @@ private:
     int waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept;
     bool waitsWhole (int from, double base, juce::MidiBuffer& output) noexcept;
     void playQuietTail (int from, int to, double base) noexcept;
+    void playWaitingTail (juce::MidiBuffer& output) noexcept;
     void playOnHeldNotes (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
 
     double positionAt (int sample) const noexcept;
@@ -211,6 +209,7 @@ private:
     double countSinceGiven = 0.0;   // beats the count ran since the host's last position
     double blockCount = 0.0;        // ... in the last block
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
+    bool stillAtLoopEnd = false; // ... and the host gave its loop's end again after the count wrapped
 
     // The rate the host's positions move at: two of its positions since the last break, the
     // older one rateSpan or more before the newest where the host has played that long.
@@ -231,12 +230,11 @@ private:
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
     std::int64_t rateSince = 0;
-    double hostRounding = 0.0; // beats the host's positions stray from the count as it plays on
-    std::array<double, 16> strays {}; // ... the last positions' strays, hostRounding their largest
-    std::array<double, 16> scatter {}; // ... the same, either way
-    int positionsOnTicks = 0; // the host's last positions in a row on a grid of ticks
-    std::array<double, 3> recentTicks {}; // ... the coarsest grid each of the last three lies on
-    std::size_t tickIndex = 0;
+    std::array<double, 16> scatter {}; // the last positions' strays from the count, either way
+    int positionsOnTicks = 0; // the host's last positions in a row on a grid of ticks (3: or more)
+    double finestTick = 0.0;  // ... the finest grid one of them lies on
+    bool coarseTickStrayed = false; // ... one of them strayed from the count (by a coarse tick at most)
+    long long lastTicks = 0;  // ... the last of them, in ticks
     double hostTick = 0.0; // the grid the host rounds its positions to; 0: none seen
     std::size_t strayIndex = 0;
     int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)
@@ -248,6 +246,8 @@ private:
     double releasePosition = 0.0;
     bool hasPlayed = false;       // playedTo holds the host position of the last tick
     double playedTo = 0.0;
+    bool tailWaiting = false;     // the last block's tail waited for the host's next position
+    double tailEnd = 0.0;         // ... up to this position
     int blocksSinceStart = 0;
     double startGivenPosition = 0.0; // the position the host gave as its transport started
     bool startPositionGiven = false;

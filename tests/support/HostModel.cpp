@@ -13,10 +13,14 @@ namespace varnix::hostmodel
 {
 namespace
 {
-// What a musician hears: sixteenths, a pattern of sixteen of them, and timing within 1/512 beat.
+// What a musician hears: sixteenths, a pattern of sixteen of them. Where a move or a loop's end
+// lies too near a sixteenth for a musician to tell which side it falls on: 1/512 beat.
 constexpr double sixteenth = 0.25;
 constexpr int patternSteps = 16;
 constexpr double finestTiming = 1.0 / 512.0;
+// A break a musician makes just after a step (a bypass, a stop, a deactivation): up to this many
+// samples after it (1.3 ms at 48 kHz; the Ardour trials bypass 16-32 samples after a step).
+constexpr double breakAfterAStep = 64.0;
 // Ardour's ticks, and the error at which its LV2 side sends a position again.
 constexpr double ardourTick = 1.0 / 1920.0;
 constexpr double ardourResend = 1.0 / 1000.0;
@@ -78,6 +82,10 @@ struct BlockError
     };
     double beats = 0.0;
     std::vector<Reach> reaches;
+    double rounding = 0.0;     // the grid the host rounds its positions to here (0: exact)
+    bool loopPoints = false;   // the block gives its loop points: no wrap is hidden from a plug-in
+    bool breakCalled = false;  // a stopped or bypassed block the plug-in is called for (not deactivated)
+    bool plain = false;        // the host runs at the tempo it gives, its positions exact or rounded only
 
     const Reach* of (int run) const
     {
@@ -101,6 +109,7 @@ class Generator
 public:
     Generator (std::uint64_t seedToUse, const Options& optionsToUse)
         : random { seedToUse * 0x2545f4914f6cdd1dull + 1 }, movesWithoutPositions { seedToUse * 0x9e3779b97f4a7c15ull + 7 },
+          breakRandom { seedToUse * 0x6a09e667f3bcc909ull + 11 },
           options (optionsToUse)
     {
         timeline.seed = seedToUse;
@@ -160,6 +169,7 @@ private:
     // The moves inside stretches without positions draw from their own numbers: the timelines
     // without them stay as they were.
     Random movesWithoutPositions;
+    Random breakRandom; // where a break falls after a step (its own numbers: the episodes stay the seed's)
     Options options;
     Timeline timeline;
 
@@ -172,6 +182,7 @@ private:
     std::optional<double> damagedBpm; // given instead of reportedBpm for one block
     double wobble = 0.0;              // beats the positions may be off the truth
     double rounding = 0.0;            // positions rounded to this many beats (0: not)
+    double shownRounding = 0.0;       // the rounding the host's last position off a sixteenth showed
     bool roundUp = false;             // ... up rather than to the nearest
     bool positionsMissing = false;    // only where the transport changes
     bool positionsOnDrift = false;    // only where the host's own prediction is off by Ardour's resend error
@@ -185,6 +196,7 @@ private:
     std::optional<Piece::Kind> pendingBreak { Piece::start }; // the next playing block begins with it
     std::optional<double> pendingWrapOver; // the next block starts a loop's pass (the wrap fell this far before it)
     bool splitHere = false;                // this block ends on a loop's wrap
+    bool passStart = false;                // this block starts a loop's pass (the last one ended on its wrap)
     bool pendingReactivation = false;
     // The host's own prediction (Ardour's LV2 side): where its last position given runs on to.
     double hostGivenPos = 0.0;
@@ -263,11 +275,13 @@ private:
         return whole + random.sign() * random.uniform (0.003, 0.02);
     }
 
-    int blockSize (int largest = 8192, int smallest = 1)
+    int blockSize (int largest = 8192, int smallest = 1) { return blockSizeOf (random, largest, smallest); }
+
+    int blockSizeOf (Random& from, int largest = 8192, int smallest = 1)
     {
         const int hi = std::max (options.minBlockSize, std::min (options.maxBlockSize, largest));
         const int lo = std::clamp (smallest, options.minBlockSize, hi);
-        const double lg = random.uniform (std::log ((double) lo), std::log ((double) hi + 1.0));
+        const double lg = from.uniform (std::log ((double) lo), std::log ((double) hi + 1.0));
         return std::clamp ((int) std::exp (lg), lo, hi);
     }
 
@@ -298,7 +312,9 @@ private:
     void silentBlock (HostBlock block)
     {
         timeline.blocks.push_back (block);
-        errors.push_back ({});
+        BlockError error;
+        error.breakCalled = !block.deactivated;
+        errors.push_back (error);
         sample += block.numSamples;
     }
 
@@ -425,6 +441,12 @@ private:
                 nextGrid += sixteenth;
             }
         }
+        error.rounding = shownRounding;
+        // A host at the tempo it gives, a second on from any change of it or of its rate, no
+        // wobble: its error is its rounding, and that is all a note is allowed.
+        error.plain = !ramping && wobble == 0.0 && pieces.size() == 1 && !passStart && s0 - truthStepSample >= timeline.sampleRate
+                      && s0 - tempoChangeSample >= timeline.sampleRate && std::abs (rate() - tempoRate) <= 1.0e-12 * rate();
+        error.loopPoints = block.isLooping && block.loopPoints.has_value();
         errors.push_back (error);
         sample += block.numSamples;
     }
@@ -456,6 +478,31 @@ private:
             block.ppq = breakHere ? position : reported (position);
             hostGivenPos = position;
             hostGivenSample = sample;
+            // A position on a sixteenth shows nothing of a rounding (the pattern's own grid
+            // lies on every grid of ticks); another shows the host's rounding, or none.
+            // Rounded positions in a row show the finest of the grids they all lie on (a few
+            // may lie on a coarser one by chance).
+            const double sixteenths = *block.ppq / sixteenth;
+            if (std::abs (sixteenths - std::round (sixteenths)) > 1.0e-9)
+            {
+                if (breakHere || rounding == 0.0)
+                    shownRounding = 0.0;
+                else
+                {
+                    if (shownRounding == 0.0)
+                        shownRounding = 1.0 / 96.0;
+                    for (const double grid : { 1.0 / 96.0, 1.0 / 960.0, ardourTick })
+                    {
+                        const double on = *block.ppq / grid;
+                        if (grid <= shownRounding && std::abs (on - std::round (on)) < 1.0e-6)
+                        {
+                            shownRounding = grid;
+                            break;
+                        }
+                        shownRounding = std::min (shownRounding, grid);
+                    }
+                }
+            }
         }
         forcePosition = false;
         block.bpm = damagedBpm.has_value() ? damagedBpm : std::optional<double> (reportedBpm);
@@ -570,7 +617,9 @@ private:
             add (from, n - from, at, rate(), firstKind);
             position += n * rate();
         }
+        passStart = wrapOver.has_value();
         playedBlock (block, pieces);
+        passStart = false;
     }
 
     void stoppedBlocks (int count, bool bypassed = false, bool deactivated = false)
@@ -654,14 +703,43 @@ private:
         clearOfASixteenth();
     }
 
-    /** A run does not end, nor move, a hair after a sixteenth (within the finest timing, the
-        host's rounding and the sample the sixteenth falls on): a plug-in that sees the sixteenth within the host's rounding of the
-        block's end cannot place it before the host's next position, and after the break there
-        is none to tell whether the host reached it (nor, without loop points, whether it went
-        back to a loop's start just before it). */
+    /** Before a break a musician makes (a bypass, a stop, a deactivation): half of the time the
+        run ends a few samples after a sixteenth (1 to breakAfterAStep samples; more than the
+        host's rounding after it where it rounds, twice that before a deactivation, which gives
+        a plug-in no later block to play a step it could not yet place), and half of those times
+        the host rounds its positions to Ardour's ticks up to the break. That step is due. */
+    void endJustAfterAStep (bool deactivation)
+    {
+        settle();
+        if (!breakRandom.chance (0.5))
+            return;
+        if (options.rounding && breakRandom.chance (0.5))
+        {
+            rounding = ardourTick;
+            roundUp = breakRandom.chance (0.5);
+        }
+        const double clear = (deactivation ? 2.0 : 1.0) * rounding / rate() + 1.0;
+        const double gap = breakRandom.uniform (clear, clear + breakAfterAStep - 1.0);
+        const double next = (std::floor (position / sixteenth) + 1.0) * sixteenth;
+        note ("a break " + number (gap) + " samples after the sixteenth at " + number (next)
+              + (rounding > 0.0 ? (roundUp ? ", ticks up" : ", ticks") : ""));
+        for (int remaining = (int) std::ceil ((next - position) / rate() + gap), guard = 0; remaining > 0 && guard < 20000; ++guard)
+        {
+            const int n = std::min (remaining, blockSizeOf (breakRandom));
+            forcePosition = true;
+            playingBlock (n);
+            remaining -= n;
+        }
+    }
+
+    /** A run does not end, nor move, within twice the host's rounding and a sample after a
+        sixteenth: a plug-in that sees the sixteenth within the host's rounding of the block's
+        end (off by that rounding itself) cannot place it before the host's next position, and
+        after a jump or a deactivation there is none to tell whether the host reached it (nor,
+        without loop points, whether it went back to a loop's start just before it). */
     void clearOfASixteenth()
     {
-        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < finestTiming + rounding + rate(); ++guard)
+        for (int guard = 0; guard < 100 && position - std::floor (position / sixteenth) * sixteenth < 2.0 * rounding + rate(); ++guard)
         {
             forcePosition = true;
             playingBlock (std::max (1, std::min (blockSize(), (int) (0.01 / rate()))));
@@ -782,18 +860,20 @@ private:
 
             case Kind::bypass:
                 family ("bypass");
-                settle();
+                endJustAfterAStep (false);
                 note ("bypass");
                 stoppedBlocks (random.integer (1, 4), true);
+                rounding = 0.0;
                 playBeats (random.uniform (1.0, 3.0));
                 break;
 
             case Kind::stop:
             {
                 family ("stops");
-                settle();
+                endJustAfterAStep (false);
                 note ("stop");
                 stoppedBlocks (random.integer (1, 3));
+                rounding = 0.0;
                 if (random.chance (0.5))
                     position = startPosition (-8.0, 64.0);
                 startHost();
@@ -804,7 +884,7 @@ private:
             case Kind::stopStartSameSample:
             {
                 family ("stops");
-                settle();
+                endJustAfterAStep (false);
                 note ("stop and start on the same sample");
                 HostBlock block;
                 block.firstSample = sample;
@@ -814,6 +894,7 @@ private:
                 silentBlock (block);
                 given.clear();
                 pendingBreak = Piece::start;
+                rounding = 0.0;
                 playBeats (random.uniform (1.0, 3.0));
                 break;
             }
@@ -866,13 +947,14 @@ private:
             case Kind::reactivate:
             {
                 family ("reactivate");
-                settle();
+                endJustAfterAStep (true);
                 note ("deactivated while rolling");
                 // For a beat or more, as a musician switches a plug-in off and on: long enough to be a
                 // locate also to a plug-in that is not told of its activation.
                 const double until = position + random.uniform (1.0, 3.0);
                 while (position < until)
                     stoppedBlocks (1, false, true);
+                rounding = 0.0;
                 pendingReactivation = true;
                 playBeats (random.uniform (1.0, 3.0));
                 break;
@@ -1100,6 +1182,13 @@ private:
         {
             rounding = ardourTick;
             roundUp = random.chance (0.5);
+            // As Ardour does all along: its rounded positions come before the loop too, one
+            // block of them at least (a plug-in told of its rounding by one position only
+            // cannot know it rounds).
+            forcePosition = true;
+            playingBlock (blockSizeOf (breakRandom, 512, 64));
+            while (loop.end <= position + 0.01)
+                loop.end += 1.0;
         }
         keepLoopEndClear (!loopPointsGiven);
         looping = true;
@@ -1164,17 +1253,24 @@ private:
     {
         // Each note's window: the host's error in the blocks of its run in which a plug-in off by
         // that error can reach it (and in the block after each, where one behind plays it late).
-        const auto reachable = [this] (std::size_t b, const PendingNote& p)
+        bool beyondRounding = false;
+        const auto reachable = [this, &beyondRounding] (std::size_t b, const PendingNote& p)
         {
             const auto* reach = errors[b].of (p.note.run);
             if (reach == nullptr)
                 return 0.0;
+            // And the block before's (one behind plays it late; one ahead there, of another run
+            // too, places a wrap at its loop points early, and the run's first note with it).
             double e = errors[b].beats;
-            if (b > 0 && errors[b - 1].of (p.note.run) != nullptr)
+            if (b > 0 && !errors[b - 1].reaches.empty())
                 e = std::max (e, errors[b - 1].beats);
             const double distance = p.note.beat < reach->low ? reach->low - p.note.beat
                                                              : p.note.beat > reach->high ? p.note.beat - reach->high : 0.0;
-            return distance <= e ? e : 0.0;
+            if (distance > e)
+                return 0.0;
+            // A host not plain here (a stale tempo, a ramp, a wobble, another rate, a wrap).
+            beyondRounding = beyondRounding || !errors[b].plain || (b > 0 && !errors[b - 1].reaches.empty() && !errors[b - 1].plain);
+            return e;
         };
         const auto far = [this] (std::size_t b, const PendingNote& p)
         {
@@ -1185,24 +1281,34 @@ private:
         };
         for (auto& p : pending)
         {
-            double beats = finestTiming;
+            double beats = 0.0;
+            beyondRounding = false;
             for (std::size_t b = p.block; b < errors.size() && !far (b, p); ++b)
                 beats = std::max (beats, reachable (b, p));
             for (std::size_t b = p.block; b-- > 0 && !far (b, p);)
                 beats = std::max (beats, reachable (b, p));
+            // Where the host is plain (at its tempo, exact or rounding its positions), its error
+            // is all a note is allowed; elsewhere (a stale tempo, a ramp, a wobble, another rate,
+            // a wrap), 1/512 beat at least for now.
+            if (beyondRounding)
+                beats = std::max (beats, finestTiming);
             // An error in beats is so much time at the host's rate, or at its tempo's, which a
             // plug-in's count may run at: the longer of the two.
             p.note.toleranceSamples = beats / std::min (p.rate, std::max (p.tempoRate, 1.0e-12)) + 1.0;
-            // A sixteenth the plug-in may see within the host's error of a block's end (its
-            // position off by that error, the sixteenth that much nearer) it cannot place until
-            // the host's next position: that position plays it, or tells of a wrap away from it.
-            // It may come as late as the next block's first sample, and its window on.
+            // Where the host rounds its positions and gives no loop points, a sixteenth a
+            // plug-in may see within that rounding of a block's end (the block's end as it sees
+            // it off by the host's error) it cannot place until the host's next position: that
+            // position plays it, or tells of a wrap the host did not tell of, away from it. It
+            // may come as late as the next block's first sample, and its window on; where the
+            // host stops or bypasses the plug-in there (no wrap), on that block's first sample.
             for (std::size_t b = p.block; b + 1 < errors.size(); ++b)
             {
                 const auto* own = errors[b].of (p.note.run);
                 if (own == nullptr || own->low > p.note.beat + beats)
                     break;
-                if (errors[b + 1].of (p.note.run) != nullptr && own->high - p.note.beat < 2.0 * beats
+                const bool next = errors[b + 1].of (p.note.run) != nullptr || errors[b + 1].breakCalled;
+                if (next && errors[b].rounding > 0.0 && !errors[b].loopPoints
+                    && own->high - p.note.beat < errors[b].rounding + beats + p.rate
                     && p.note.beat - own->high < beats)
                 {
                     const double nextFirst = (double) timeline.blocks[b + 1].firstSample;
@@ -1381,7 +1487,8 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
     {
         const auto& e = timeline.expected[x];
         const auto from = (std::int64_t) std::ceil (e.sample - e.toleranceSamples);
-        const auto to = (std::int64_t) std::floor (e.sample + e.waitSamples + e.toleranceSamples);
+        // A note plays on a whole sample: the first at or after its place, within its window.
+        const auto to = (std::int64_t) std::floor (std::ceil (e.sample) + e.waitSamples + e.toleranceSamples);
         const auto first = (std::size_t) (std::lower_bound (noteOns.begin(), noteOns.end(), from,
                                                             [] (const NoteOn& n, std::int64_t s) { return n.sample < s; })
                                           - noteOns.begin());

@@ -19,9 +19,11 @@
 // each have a velocity of their own (`Timeline::velocities`), so every note-on says which step
 // it plays:
 // - Where the host's true timeline runs on without a break, every sixteenth it reaches plays
-//   once, in the pattern's step order, within max(the host's own error, 1/512 beat) of its true
-//   sample. A sixteenth counts as reached when a sample of the host's timeline is at it or
-//   past it before the next break.
+//   once, in the pattern's step order, within the host's own error of its true sample (its
+//   first whole sample, and one more); where the host is not plain (a stale tempo, a ramp, a
+//   wobble, another rate, a loop's pass) 1/512 beat at least. A sixteenth counts as reached
+//   when a sample of the host's timeline is at it or past it before the next break: also one
+//   a few samples before a stop, a bypass or a deactivation (the model makes such breaks).
 // - A break is a start of the transport, the end of a bypass, an activation, a locate, a
 //   runaway block, and a loop's wrap. After it the pattern starts anew: its first note is
 //   step 1, on the first whole beat the host's timeline reaches (its start position when that
@@ -55,12 +57,15 @@
 //
 // A note's window is the largest such error of the blocks of its run (within a bar of it) in
 // which a plug-in off by that error could play it (the host's truth in the block within that
-// error of the note, or in the block after: one behind plays it late there), at least 1/512
-// beat (as time at the host's rate there or at the rate of the tempo it gives, whichever is the
-// slower: a plug-in's count may run at either), plus a sample for the note's own sample. A sixteenth within twice its window of its
-// block's end may also come as late as the next block's first sample and that window on: a
-// plug-in that sees it there cannot place it before the host's next position, which plays it
-// or tells of a wrap away from it (`ExpectedNote::waitSamples`).
+// error of the note, or in the block after: one behind plays it late there; 1/512 beat at
+// least where the host is not plain), as time at the host's rate there or at the rate of the
+// tempo it gives, whichever is the slower (a plug-in's count may run at either), plus a sample
+// for the note's own sample. Where the host rounds its positions and gives no loop points, a
+// sixteenth within the rounding it has shown (the finest grid its rounded positions in a row
+// lie on) and its window of its block's end may also come as late as the next block's first
+// sample and that window on, also where that block stops or bypasses the plug-in: a plug-in
+// that sees it there cannot place it before the host's next position, which plays it or tells
+// of a wrap away from it (`ExpectedNote::waitSamples`).
 //
 // The model keeps clear of what no plug-in can tell apart: a break a hair after a whole beat,
 // a wrap a hair after a sample, the end of a run right after a wobbling position, a move of

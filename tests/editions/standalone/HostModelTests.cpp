@@ -258,6 +258,22 @@ int aNoteAfterABreak (const Notes& notes)
     return -1;
 }
 
+/** The samples of 1/512 beat at the host's grid there: a sixteenth's samples (to the next note of
+    the run) over 128. */
+double aFiveHundredTwelfthOfABeat (const Notes& notes, size_t i)
+{
+    return (notes[i + 1].sample - notes[i].sample) / 128.0;
+}
+
+/** The first sample of the block after the one a note falls in. */
+std::int64_t nextBlockStart (const model::Timeline& timeline, double sample, size_t& block)
+{
+    block = 0;
+    while (block < timeline.blocks.size() && (double) (timeline.blocks[block].firstSample + timeline.blocks[block].numSamples) <= sample)
+        ++block;
+    return block < timeline.blocks.size() ? timeline.blocks[block].firstSample + timeline.blocks[block].numSamples : -1;
+}
+
 struct Fault
 {
     const char* what;
@@ -320,6 +336,51 @@ const std::vector<Fault>& faults()
               stray.sample = notes[(size_t) i].sample - 3.0;
               notes.push_back (stray);
               return true;
+          } },
+        { "a sixteenth within 1/512 beat of a block's end waiting for the next block where the host gives exact positions",
+          [] (const model::Timeline& timeline, Notes& notes)
+          {
+              // The host gives that block's position, and the judge grants no wait there: the
+              // host shows no rounding.
+              for (size_t i = 1; i + 1 < notes.size(); ++i)
+              {
+                  if (notes[i].run != notes[i + 1].run || notes[i].waitSamples > 0.0)
+                      continue;
+                  size_t b = 0;
+                  const auto end = nextBlockStart (timeline, notes[i].sample, b);
+                  const double late = (double) end - notes[i].sample;
+                  if (end < 0 || b + 1 >= timeline.blocks.size() || !timeline.blocks[b].ppq.has_value()
+                      || !timeline.blocks[b + 1].isPlaying || timeline.blocks[b + 1].bypassed || timeline.blocks[b + 1].deactivated
+                      || late > aFiveHundredTwelfthOfABeat (notes, i) || late <= notes[i].toleranceSamples + 1.0)
+                      continue;
+                  notes[i].sample = (double) end;
+                  return true;
+              }
+              return false;
+          } },
+        { "a step due just before a bypass, a stop or a deactivation lost",
+          [] (const model::Timeline& timeline, Notes& notes)
+          {
+              for (size_t i = 1; i + 1 < notes.size(); ++i)
+              {
+                  if (notes[i].run == notes[i + 1].run)
+                      continue;
+                  size_t b = 0;
+                  const auto end = nextBlockStart (timeline, notes[i].sample, b);
+                  if (end < 0 || b + 1 >= timeline.blocks.size())
+                      continue;
+                  const auto& next = timeline.blocks[b + 1];
+                  const bool isBreak = !next.isPlaying || next.bypassed || next.deactivated;
+                  const double sixteenthSamples = notes[i].sample - notes[i - 1].sample;
+                  // Within 1/512 beat, or 64 samples (a musician's bypass a step's attack after it).
+                  const double just = std::max (sixteenthSamples / 128.0, 64.0);
+                  if (isBreak && notes[i].run == notes[i - 1].run && (double) end - notes[i].sample <= just)
+                  {
+                      notes.erase (notes.begin() + (long) i);
+                      return true;
+                  }
+              }
+              return false;
           } },
         { "a missing sixteenth",
           [] (const model::Timeline&, Notes& notes)

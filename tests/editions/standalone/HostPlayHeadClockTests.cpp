@@ -1689,3 +1689,125 @@ TEST (HostPlayHeadClock, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedA
                                           [&] (double) { return 2.0 * ratio / sr; }, 1.0 / 100.0, context);
                 }
 }
+
+//==============================================================================
+// On the host's sample: a step waits for the host's next block only where the host rounds its
+// positions and gives no loop points, no longer than its rounding; nothing due before a bypass,
+// a deactivation or a stop is lost.
+
+// A host that gives exact positions (48 kHz, 120 BPM; blocks of 64, 256, 1,024 and 8,192
+// samples; with loop points and without) has every note on its sample, ±1.
+TEST (HostPlayHeadClock, AHostThatGivesExactPositionsHasEveryNoteOnItsSample)
+{
+    for (const int blockSize : { 64, 256, 1024, 8192 })
+        for (const bool loop : { false, true })
+            for (const int setting : { sampleRateSetting, timeCodeSetting })
+            {
+                ClockRig rig (setting);
+                FakeHost host;
+                host.looping = loop;
+                host.loopStart = 4.0;
+                host.loopEnd = 8.0;
+                rig.run (host, 480000, blockSize);
+                // A sixteenth every 6,000 samples, the loop's passes too (the pattern starts again
+                // on each pass's first).
+                expectNotesAt (rig.noteOnSamples(), grid (0.0, 6000.0, 80),
+                               std::string (clockName (setting)) + ", " + std::to_string (blockSize)
+                                   + (loop ? ", loop 4-8 with its points" : ""));
+            }
+}
+
+// A host that rounds its positions to 1/1,920 beat (Ardour's ticks, to the nearest: ±6 samples
+// at 120 BPM and 48 kHz) and gives no loop points has every note within its rounding: a step
+// within a tick of a block's end waits for the next block's first sample, no more.
+TEST (HostPlayHeadClock, AHostThatRoundsToArdoursTicksHasEveryNoteWithinItsRounding)
+{
+    constexpr double tickSamples = 24000.0 / 1920.0;
+    for (const int blockSize : { 64, 256, 1024 })
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            ClockRig rig (setting);
+            FakeHost host;
+            host.rounding = 1.0 / 1920.0;
+            rig.run (host, 480000, blockSize);
+            const auto notes = rig.noteOnSamples();
+            const auto context = std::string (clockName (setting)) + ", " + std::to_string (blockSize);
+            ASSERT_EQ (notes.size(), 80u) << context;
+            for (size_t i = 0; i < notes.size(); ++i)
+            {
+                // The count is off by the rounding of the block's position (half a tick), and a
+                // step a tick and a sample before the end as the count has it waits.
+                EXPECT_LE (std::abs (notes[i] - 6000.0 * (double) i), 1.5 * tickSamples + 1.0) << context << ", note " << i;
+            }
+        }
+}
+
+// A bypass, a deactivation or a stop a few samples after a step's sample: the step plays. With
+// exact positions on its sample (±1), 1 to 64 samples before the break; with Ardour's ticks
+// more than its rounding before a bypass or a stop (where it waited, on the break's first
+// sample, before its note-offs), more than twice it before a deactivation (which calls the
+// plug-in no more: the step must not wait).
+TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
+{
+    enum class Break
+    {
+        bypass,
+        deactivation,
+        stop
+    };
+    struct Row
+    {
+        const char* name;
+        Break what;
+        double rounding;
+        std::vector<int> gaps;
+    };
+    constexpr double tick = 1.0 / 1920.0; // 12.5 samples at 120 BPM and 48 kHz
+    const Row rows[] {
+        { "bypass, exact", Break::bypass, 0.0, { 1, 8, 16, 32, 64 } },
+        { "deactivation, exact", Break::deactivation, 0.0, { 1, 8, 16, 32, 64 } },
+        { "stop, exact", Break::stop, 0.0, { 1, 8, 16, 32, 64 } },
+        { "bypass, ticks", Break::bypass, tick, { 14, 16, 24, 32, 64 } },
+        { "deactivation, ticks", Break::deactivation, tick, { 27, 32, 48, 64 } },
+        { "stop, ticks", Break::stop, tick, { 14, 16, 24, 32, 64 } },
+    };
+    constexpr double due = 54000.0; // the sixteenth at beat 2.25, step 10
+    for (const auto& row : rows)
+        for (const int gap : row.gaps)
+            for (const int blockSize : { 256, 1024 })
+                for (const int setting : { sampleRateSetting, timeCodeSetting })
+                {
+                    const auto context = std::string (clockName (setting)) + ", " + row.name + ", "
+                                         + std::to_string (gap) + " samples after the step, blocks of "
+                                         + std::to_string (blockSize);
+                    ClockRig rig (setting);
+                    FakeHost host;
+                    host.rounding = row.rounding;
+                    rig.run (host, (std::int64_t) due + gap, blockSize); // the last block ends at the break
+                    if (row.what == Break::bypass)
+                    {
+                        rig.output.clear();
+                        rig.clock.bypass (rig.output);
+                        for (auto e : test::eventsOf (rig.output))
+                        {
+                            e.sample += (int) rig.elapsed;
+                            rig.all.push_back (e);
+                        }
+                    }
+                    else if (row.what == Break::stop)
+                    {
+                        host.playing = false;
+                        rig.block (host, blockSize);
+                    }
+                    else
+                    {
+                        rig.clock.prepare (48000.0, 512, setting);
+                    }
+                    const auto notes = rig.noteOnSamples();
+                    ASSERT_EQ (notes.size(), 10u) << context;
+                    if (row.rounding == 0.0)
+                        EXPECT_NEAR (notes.back(), due, 1.0) << context;
+                    else
+                        EXPECT_TRUE (notes.back() >= due - 7.25 && notes.back() <= due + gap) << context << ": at " << notes.back();
+                }
+}
