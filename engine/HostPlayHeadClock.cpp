@@ -185,7 +185,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     // Most blocks: the host plays on where the count expected it, at its tempo, no loop. Placed
     // as below would place them, with less work.
     const double stray = givenPosition - expectedPosition;
-    if (positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
+    if (shortcuts && positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
         && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
     {
         // A grid of ticks shows first where the host's position is not the count's (a start, a
@@ -765,7 +765,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     for (; s < tail; ++s)
     {
         const double position = s * beatsPerSample + base;
-        if (((s - first) & (skipRunLength - 1)) == 0)
+        if (((s - first) & (skipRunLength - 1)) == 0 && shortcuts)
         {
             const int runEnd = std::min (s + skipRunLength, tail);
             const double last = (runEnd - 1) * beatsPerSample + base;
@@ -790,8 +790,8 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
 
 [[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
 {
-    // The tail plays only where nothing happens in it.
-    if (waitingForStart || !hasPlayed)
+    // The tail plays only where nothing happens in it (without shortcuts, never).
+    if (waitingForStart || !hasPlayed || !shortcuts)
         return;
     const double position = std::max (from * beatsPerSample + base, playedTo);
     const double last = (to - 1) * beatsPerSample + base;
@@ -834,7 +834,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
         return false;
     if (before > playedTo)
     {
-        if (!player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
+        if (!shortcuts || !player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
             player.tick ((float) (before - beat), output, from);
         playedTo = before;
     }
