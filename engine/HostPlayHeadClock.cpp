@@ -188,8 +188,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     if (shortcuts && positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
         && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
     {
-        // A grid of ticks shows first where the host's position is not the count's (a start, a
-        // stray): only a run of positions on it is followed here.
+        // The position is the count's: it goes on a run of ticks, starts none, strays by none.
         if (positionsOnTicks > 0 || zeroStrays < (int) strays.size())
             noteCountsPosition();
         jumped = false;
@@ -207,6 +206,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         {
             lastGiven = { samplesPlayed, blockPosition };
             rateForetold = false;
+            curvePending = false;
         }
         beatsPerSample = tempoPerSample;
         countSinceGiven = numSamples * beatsPerSample;
@@ -228,8 +228,12 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 
 [[gnu::noinline]] void HostPlayHeadClock::placeOtherBlock (int numSamples) noexcept
 {
+    // A grid of ticks shows first where the host's position is not the count's (a start, a
+    // stray): a position the count foretold (an exact host's, on a tick by chance) starts no
+    // run of positions on it, and goes on one.
     const double stray = givenPosition - expectedPosition;
-    if (positionGiven)
+    const bool countsPosition = wasHostPlaying && positionKnown && std::abs (stray) <= countTolerance;
+    if (positionGiven && (positionsOnTicks > 0 || !countsPosition))
         noteTickGrid();
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
@@ -267,8 +271,11 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
-    // gridWait its rounding, within scatterLimit its scatter; more is a move or a rate).
-    if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
+    // gridWait its rounding, within scatterLimit its scatter; more is a move or a rate). A
+    // position the count foretold to countTolerance (its sums' own rounding) strays by none.
+    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
+        noteStray (0.0);
+    else if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
@@ -398,6 +405,14 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     if (now.sample - last.sample < rateLookSamples)
         return;
     lastGiven = now;
+    if (hostRate == 0.0 && std::abs (stray) <= countTolerance)
+    {
+        // The count ran at the tempo and the host is where it foretold (to its sums' own
+        // rounding): no rate, and no curve, foretold this position better.
+        rateForetold = false;
+        curvePending = false;
+        return;
+    }
     if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
     {
         // The host's first position since its run began, a while on (Ardour's LV2 side gives
