@@ -723,8 +723,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     // Where the host rounds its positions, the block's last samples, within gridWait of where
     // the next block starts: a step there waits for the next block, whose position plays it or
     // has wrapped away from it (the host may end a block on a loop's end it does not tell of).
-    // The first sample of a part always plays what it reaches; the waiting samples tick
-    // nothing (the next block's first tick takes the player on from where this part left it).
+    // The first sample of a part always plays what it reaches.
     int tail = to;
     if (blockEnd && (hostRounding * 2.0 >= beatsPerSample || hostTick > 0.0))
     {
@@ -799,6 +798,21 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
         hasPlayed = true;
         playedTo = (tail - 1) * beatsPerSample + base;
     }
+
+    if (tail < to)
+        playQuietTail (tail, to, base);
+}
+
+[[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
+{
+    // The tail plays only where nothing happens in it (without shortcuts, never).
+    if (waitingForStart || !hasPlayed || !shortcuts)
+        return;
+    const double position = std::max (from * beatsPerSample + base, playedTo);
+    const double last = (to - 1) * beatsPerSample + base;
+    const double beat = wholeBeatOf (position);
+    if (beat == wholeBeatOf (last) && player.skipTicks ((float) (position - beat), (float) (last - beat)))
+        playedTo = last;
 }
 
 [[gnu::noinline]] int HostPlayHeadClock::waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept
@@ -815,7 +829,10 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     {
         if (waitingForStart ? releasePosition - beatRounding > (from - 1) * beatsPerSample + base
                             : hasPlayed && waitsWhole (from, base, output))
+        {
+            playQuietTail (from, to, base);
             return -1;
+        }
     }
     return std::clamp ((int) tailStart, from + 1, to);
 }

@@ -175,6 +175,7 @@ private:
     void passBeats (double from, double to, juce::MidiBuffer& output, int sample) noexcept;
     int waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept;
     bool waitsWhole (int from, double base, juce::MidiBuffer& output) noexcept;
+    void playQuietTail (int from, int to, double base) noexcept;
     void playOnHeldNotes (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
 
     double positionAt (int sample) const noexcept;
