@@ -805,8 +805,10 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
 
 [[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
 {
-    // The tail plays only where nothing happens in it (without shortcuts, never).
-    if (waitingForStart || !hasPlayed || !shortcuts)
+    // The tail plays only where nothing happens in it: the player moves its clocks on over it
+    // where its ticks would do nothing else (the same with or without shortcuts: the tail
+    // waits, and this is what its waiting does).
+    if (waitingForStart || !hasPlayed)
         return;
     const double position = std::max (from * beatsPerSample + base, playedTo);
     const double last = (to - 1) * beatsPerSample + base;

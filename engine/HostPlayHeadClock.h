@@ -131,8 +131,9 @@ public:
 
     /** From here on the clock takes none of its shortcuts: every block placed by the whole of
         the rules (not the short way of a block that plays on where the count expected it), and
-        every sample ticked (no run of them handed to the player whole). What it plays must be
-        what the shortcuts play: the tests compare the two. Not while a block runs. */
+        every sample it plays ticked (no run of them handed to the player whole; the samples a
+        step waits in at a block's end are the same either way). What it plays must be what
+        the shortcuts play: the tests compare the two. Not while a block runs. */
     void takeNoShortcuts() noexcept { shortcuts = false; }
 
     Mode getMode() const noexcept { return clockMode; }
