@@ -188,7 +188,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     // Most blocks: the host plays on where the count expected it, at its tempo, no loop. Placed
     // as below would place them, with less work.
     const double stray = givenPosition - expectedPosition;
-    if (positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
+    if (shortcuts && positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
         && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
     {
         // A grid of ticks shows first where the host's position is not the count's (a start, a
@@ -210,6 +210,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         {
             lastGiven = { samplesPlayed, blockPosition };
             rateForetold = false;
+            curvePending = false;
         }
         beatsPerSample = tempoPerSample;
         countSinceGiven = numSamples * beatsPerSample;
@@ -246,7 +247,12 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         coarseTickStrayed = coarseTickStrayed
                             || (wasHostPlaying && positionKnown && std::abs (stray) >= 0.5 * tempoPerSample
                                 && std::abs (stray) <= coarsestTick);
-        noteTickGrid();
+        // A grid of ticks shows first where the host's position is not the count's (a start, a
+        // stray): a position the count foretold (an exact host's, on a tick by chance) starts no
+        // run of positions on it, and goes on one.
+        const bool countsPosition = wasHostPlaying && positionKnown && std::abs (stray) <= countTolerance;
+        if (positionsOnTicks > 0 || !countsPosition)
+            noteTickGrid();
     }
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
@@ -286,8 +292,11 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
-    // scatterLimit its scatter; more is a move or a rate).
-    if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
+    // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
+    // countTolerance (its sums' own rounding) strays by none.
+    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
+        noteStray (0.0);
+    else if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
@@ -376,7 +385,8 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         return; // the host runs on as it said (an LV2 host sends its position where it strays)
     // A break: a start, a wrap, a jump, a new tempo, or a move (isMove). After a move the
     // count runs on at the rate it had.
-    const bool moved = positionGiven && isMove (givenPosition - expectedPosition);
+    const double stray = givenPosition - expectedPosition;
+    const bool moved = positionGiven && isMove (stray);
     if (newRun || !anchored || moved)
     {
         rateFrom = rateMid = rateNext = lastGiven = now;
@@ -409,6 +419,14 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     if (now.sample - last.sample < rateLookSamples)
         return;
     lastGiven = now;
+    if (hostRate == 0.0 && std::abs (stray) <= countTolerance)
+    {
+        // The count ran at the tempo and the host is where it foretold (to its sums' own
+        // rounding): no rate, and no curve, foretold this position better.
+        rateForetold = false;
+        curvePending = false;
+        return;
+    }
     if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
     {
         // The host's first position since its run began, a while on (Ardour's LV2 side gives
@@ -811,7 +829,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     for (; s < tail; ++s)
     {
         const double position = s * beatsPerSample + base;
-        if (((s - first) & (skipRunLength - 1)) == 0)
+        if (((s - first) & (skipRunLength - 1)) == 0 && shortcuts)
         {
             const int runEnd = std::min (s + skipRunLength, tail);
             const double last = (runEnd - 1) * beatsPerSample + base;
@@ -836,7 +854,9 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
 
 [[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
 {
-    // The tail plays only where nothing happens in it; else it waits (playWaitingTail).
+    // The tail plays only where nothing happens in it: the player moves its clocks on over it
+    // where its ticks would do nothing else (the same with or without shortcuts); else it waits
+    // (playWaitingTail).
     const double last = (to - 1) * beatsPerSample + base;
     tailWaiting = waitingForStart || hasPlayed;
     tailEnd = last;
@@ -917,7 +937,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
         return false;
     if (before > playedTo)
     {
-        if (!player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
+        if (!shortcuts || !player.skipTicks ((float) (playedTo - beat), (float) (before - beat)))
             player.tick ((float) (before - beat), output, from);
         playedTo = before;
     }

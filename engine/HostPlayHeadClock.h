@@ -127,6 +127,13 @@ public:
     /** A bypassed block (after readHostPosition): the host runs on over it. */
     void followBypassedBlock (int numSamples) noexcept;
 
+    /** From here on the clock takes none of its shortcuts: every block placed by the whole of
+        the rules (not the short way of a block that plays on where the count expected it), and
+        every sample it plays ticked (no run of them handed to the player whole; the samples a
+        step waits in at a block's end are the same either way). What it plays must be what
+        the shortcuts play: the tests compare the two. Not while a block runs. */
+    void takeNoShortcuts() noexcept { shortcuts = false; }
+
     Mode getMode() const noexcept { return clockMode; }
     bool isHostPlaying() const noexcept { return hostPlaying; }
     bool isSequencerRunning() const noexcept { return sequencerRunning; }
@@ -179,6 +186,7 @@ private:
 
     Mode clockMode = Mode::sampleRate;
     double sampleRate = fallbackSampleRate;
+    bool shortcuts = true; // cleared by takeNoShortcuts
 
     // What the host gave for this block (readHostPosition).
     bool hostPlaying = false;

@@ -59,6 +59,8 @@ public:
     void hostStateChanged() noexcept override;
 
     StandaloneHost& getStandaloneHost() noexcept override { return standaloneHost; }
+    /** The host clock (for tests that run it without its shortcuts before any block). */
+    HostPlayHeadClock& getHostClock() noexcept { return hostClock; }
     bool ignoresPatternParameterEcho() const noexcept override
     {
         return standaloneHost.isHostNoticeBusy() || standaloneHost.areParametersFollowingRestore();

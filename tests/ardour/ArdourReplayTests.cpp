@@ -19,6 +19,7 @@
 // VARNIX_ARDOUR_REPLAY_NOTES=1 prints every sixteenth instead of every beat, and
 // VARNIX_ARDOUR_REPLAY_DATA=<folder> reads the recordings from another folder.
 
+#include "editions/standalone/StandaloneEdition.h"
 #include "hostformats/Lv2Position.h"
 #include "processor/AudioRig.h"
 
@@ -325,9 +326,21 @@ int velocityOf (int step)
     return 40 + 5 * step;
 }
 
-std::vector<Played> replay (const Recording& r)
+/** A MIDI event the plug-in wrote, on its own sample counter. */
+struct Written
+{
+    std::int64_t sample = 0;
+    juce::MidiMessage message;
+    bool whileStopped = false;
+};
+
+/** Every MIDI event the plug-in writes on the recording; shortcuts false: its clock takes none
+    (HostPlayHeadClock::takeNoShortcuts). */
+std::vector<Written> replayMidi (const Recording& r, bool shortcuts = true)
 {
     VarnixAudioProcessor processor (VarnixAudioProcessor::Edition::standalone);
+    if (!shortcuts)
+        static_cast<StandaloneEdition&> (processor.getProcessorEdition()).getHostClock().takeNoShortcuts();
     Lv2PlayHead playHead;
     playHead.sampleRate = r.sampleRate;
     processor.setPlayHead (&playHead);
@@ -339,7 +352,7 @@ std::vector<Played> replay (const Recording& r)
     juce::AudioBuffer<float> audio (2, r.cycleSize);
     juce::MidiBuffer midi;
     midi.ensureSize (1 << 16);
-    std::vector<Played> played;
+    std::vector<Written> written;
     std::int64_t at = 0;
     for (const auto& c : r.cycles)
     {
@@ -349,14 +362,20 @@ std::vector<Played> replay (const Recording& r)
         midi.clear();
         processor.processBlock (audio, midi);
         for (const auto metadata : midi)
-        {
-            const auto m = metadata.getMessage();
-            if (m.isNoteOn())
-                played.push_back ({ at + metadata.samplePosition, m.getVelocity(), !c.rolling });
-        }
+            written.push_back ({ at + metadata.samplePosition, metadata.getMessage(), !c.rolling });
         at += c.samples;
     }
     processor.setPlayHead (nullptr);
+    return written;
+}
+
+/** The note-ons the plug-in plays on the recording. */
+std::vector<Played> replay (const Recording& r)
+{
+    std::vector<Played> played;
+    for (const auto& w : replayMidi (r))
+        if (w.message.isNoteOn())
+            played.push_back ({ w.sample, w.message.getVelocity(), w.whileStopped });
     return played;
 }
 
@@ -710,4 +729,43 @@ TEST (ArdourReplayMeasure, HearsEveryFaultOfAPlayerOnArdoursGrid)
             EXPECT_EQ (heard, std::string (f.what) != "none") << f.what;
         }
     }
+}
+
+// The clock's shortcuts (a block placed the short way where the host plays on as counted, runs
+// of samples in which nothing is due handed to the player whole) play exactly what the clock
+// plays without them, every block by the whole of its rules and a tick on every sample: the
+// same MIDI events (notes, their samples and velocities, the note-offs, the controllers), on
+// every recorded timeline of Ardour's.
+class ArdourReplayFastPath : public varnix::test::AudioProcessorTest
+{
+};
+
+TEST_F (ArdourReplayFastPath, EveryRecordedTimelinePlaysTheSameNotesOnTheFastPathAsOnTheSlow)
+{
+    const auto all = recordings();
+    ASSERT_FALSE (all.empty()) << "no recordings in " << dataFolder().getFullPathName();
+    int differing = 0;
+    for (const auto& r : all)
+    {
+        const auto fast = replayMidi (r, true);
+        const auto slow = replayMidi (r, false);
+        std::size_t i = 0;
+        while (i < fast.size() && i < slow.size() && fast[i].sample == slow[i].sample
+               && fast[i].message.getRawDataSize() == slow[i].message.getRawDataSize()
+               && std::equal (fast[i].message.getRawData(), fast[i].message.getRawData() + fast[i].message.getRawDataSize(),
+                              slow[i].message.getRawData()))
+            ++i;
+        if (i == fast.size() && i == slow.size())
+            continue;
+        ++differing;
+        const auto tell = [] (const std::vector<Written>& events, std::size_t k)
+        {
+            if (k >= events.size())
+                return std::string ("nothing");
+            return events[k].message.getDescription().toStdString() + " at sample " + std::to_string (events[k].sample);
+        };
+        ADD_FAILURE() << r.file << ": event " << i << " is " << tell (fast, i) << " on the fast path, " << tell (slow, i)
+                      << " on the slow";
+    }
+    EXPECT_EQ (differing, 0) << differing << " of " << all.size() << " recordings play differently";
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace varnix;
 namespace model = varnix::hostmodel;
@@ -28,10 +29,14 @@ namespace
     bypass run it: a player on the default pattern, its keyboard, the reserved output. */
 struct ModelRig
 {
-    ModelRig (const model::Timeline& timelineToPlay, int transportSetting)
+    /** shortcuts false: the clock places every block by the whole of its rules and ticks every
+        sample (HostPlayHeadClock::takeNoShortcuts). */
+    ModelRig (const model::Timeline& timelineToPlay, int transportSetting, bool shortcuts = true)
         : timeline (timelineToPlay), config (Edition::standalone), player (config, &keyboard), clock (player, keyboard),
           transport (transportSetting)
     {
+        if (!shortcuts)
+            clock.takeNoShortcuts();
         test::setDefaultPattern (config);
         for (int i = 1; i <= stepCount; ++i)
             config.steps[i].velocity = timeline.velocities[(size_t) (i - 1)];
@@ -493,6 +498,59 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
     runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949, 33409 }, {});
+}
+
+// The clock's shortcuts (a block placed the short way where the host plays on as counted, runs
+// of samples in which nothing is due handed to the player whole) play exactly what the clock
+// plays without them, every block by the whole of its rules and a tick on every sample: the
+// same MIDI events (notes, their samples and velocities, the note-offs, the controllers), on
+// every seed the suite runs, with both clocks.
+TEST (HostModelFastPath, EverySeedPlaysTheSameNotesOnTheFastPathAsOnTheSlow)
+{
+    const auto seeds = model::seedsToRun (1, 2000);
+    int differing = 0;
+    std::string list;
+    for (const auto seed : seeds)
+    {
+        const auto timeline = model::makeTimeline (seed);
+        for (const int setting : { 1, 2 })
+        {
+            std::vector<model::PlayedEvent> played[2];
+            for (const bool shortcuts : { true, false })
+            {
+                ModelRig rig (timeline, setting, shortcuts);
+                for (const auto& block : timeline.blocks)
+                    rig.play (block);
+                played[shortcuts ? 0 : 1] = std::move (rig.events);
+            }
+            const auto& fast = played[0];
+            const auto& slow = played[1];
+            std::size_t i = 0;
+            while (i < fast.size() && i < slow.size() && fast[i].sample == slow[i].sample && fast[i].status == slow[i].status
+                   && fast[i].data1 == slow[i].data1 && fast[i].data2 == slow[i].data2)
+                ++i;
+            if (i == fast.size() && i == slow.size())
+                continue;
+            if (++differing <= 5)
+            {
+                const auto tell = [] (const std::vector<model::PlayedEvent>& events, std::size_t k)
+                {
+                    if (k >= events.size())
+                        return std::string ("nothing");
+                    char text[96];
+                    std::snprintf (text, sizeof text, "%02x %d %d at sample %lld", events[k].status, events[k].data1,
+                                   events[k].data2, (long long) events[k].sample);
+                    return std::string (text);
+                };
+                ADD_FAILURE() << "seed " << seed << (setting == 1 ? ", sample-rate clock" : ", time-code clock")
+                              << ": event " << i << " is " << tell (fast, i) << " on the fast path, " << tell (slow, i)
+                              << " on the slow";
+            }
+            list += (list.empty() ? "" : ",") + std::to_string (seed) + (setting == 1 ? "s" : "t");
+        }
+    }
+    EXPECT_EQ (differing, 0) << differing << " runs of " << seeds.size() << " seeds (s: sample-rate clock, t: time-code clock) "
+                             << "play differently: " << list;
 }
 
 // The long run: ctest -L long (see tests/CMakeLists.txt).
