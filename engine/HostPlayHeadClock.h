@@ -156,6 +156,7 @@ private:
     double jumpWindow (bool back) const noexcept;
     void followHostRate (bool newRun) noexcept;
     double hostRateAt (int numSamples) const noexcept;
+    double hostRateAt (double position) const noexcept;
     void noteStray (double stray) noexcept;
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
@@ -219,6 +220,9 @@ private:
         double position = 0.0;
     };
     Anchor rateFrom, rateMid, rateNext, lastGiven;
+    void followRamp (double rate, Anchor from, Anchor to) noexcept;
+    void followRamp (Anchor first, Anchor from, Anchor to) noexcept;
+    Anchor rampFrom; // on a ramp followed at once: the host's position before the last
     std::int64_t rateStepSamples = 0; // samples between the three (half rateSpan)
     std::int64_t rateLookSamples = 0; // samples before the rate is looked at anew
     bool anchored = false;
@@ -227,9 +231,12 @@ private:
     bool curvePending = false; // the anchor's tempo and one position told a curve: from
     Anchor curveFrom;          // curveFrom on at anchorTempo, bending by curveBend a sample;
     double curveBend = 0.0;    // the host's next position tells whether it foretold that one
+    bool tempoForetoldPositions = false; // the tempo foretold a position of this run other than its start
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
     std::int64_t rateSince = 0;
+    double rateSlope = 0.0; // or, on a ramp followed at once: how it changes per beat from slopeFrom on
+    double slopeFrom = 0.0;
     double hostRounding = 0.0; // beats the host's positions stray from the count as it plays on
     std::array<double, 16> strays {}; // ... the last positions' strays, hostRounding their largest
     std::array<double, 16> scatter {}; // ... the same, either way
