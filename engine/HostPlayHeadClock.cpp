@@ -419,9 +419,11 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
 
     // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
     // strays from the count go both ways) moves them by up to twice that between two: what a
-    // rate or a bend holds of that (or of its tick) is none.
+    // rate or a bend holds of that (or of its tick) is none. Its wobble: as far as they
+    // strayed both ways (a count that lagged a ramp strayed one way).
     const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
     const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
+    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
 
     // Later in the run a ramp shows the same way: a host that gives its position only where
     // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
@@ -436,7 +438,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // second or more (a beat at 240 BPM).
     const double sinceLast = (double) (now.sample - last.sample);
     const double offBy = now.position - last.position - anchorTempo * sinceLast;
-    const bool offTempo = std::abs (offBy) > std::max ({ 0.25 * rateDrift, 2.0 * noise, 2.0 * hostTick });
+    const bool offTempo = std::abs (offBy) > std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });
     constexpr double shortCycle = 256.0; // samples
     const bool onBeatChange = countSinceGiven > blockCount && countSinceGiven <= 2.0 && blockCount < shortCycle * tempoPerSample
                               && phaseOf (now.position) < 2.0 * blockCount && sinceLast >= (double) rateStepSamples;
@@ -505,7 +507,6 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
     // ramp strayed one way) and tick: the middle position off the line through the other two
     // by more.
-    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
     const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
     const double bow = 0.5 * bend * early * late;
     const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });
