@@ -207,7 +207,6 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         {
             lastGiven = { samplesPlayed, blockPosition };
             rateForetold = false;
-            tempoForetoldPositions = true;
         }
         beatsPerSample = tempoPerSample;
         countSinceGiven = numSamples * beatsPerSample;
@@ -374,7 +373,6 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         rateForetold = false;
         anchorTempo = moved ? 0.0 : tempoPerSample;
         curvePending = false;
-        tempoForetoldPositions = false;
         // After a move the count runs on at the rate it had, no longer bending: how the rate
         // changed was told by positions the move left behind.
         if (moved && hostRate > 0.0)
@@ -419,46 +417,32 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
 
     // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
     // strays from the count go both ways) moves them by up to twice that between two: what a
-    // rate or a bend holds of that (or of its tick) is none. Its wobble: as far as they
-    // strayed both ways (a count that lagged a ramp strayed one way).
+    // rate or a bend holds of that (or of its tick) is none.
     const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
     const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
-    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
 
     // Later in the run a ramp shows the same way: a host that gives its position only where
     // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
-    // gives one every cycle) tells of it by a position a beat on, off what the tempo foretold
-    // from the last one. Where the host has given positions the tempo foretold (it tells its
-    // position as it plays on, and will again a beat on; one that gives it only where its
-    // transport changes gives none of those), the count follows the ramp at once
-    // (followRamp), and on from each position after, for as long as the ramp foretold it
-    // better than the tempo. Such a position comes after blocks without one, in the first
-    // short cycle past a whole beat (its advance at up to twice the tempo given), at most two
-    // beats of the tempo after the last (a beat of a ramp at half of it) and a quarter of a
-    // second or more (a beat at 240 BPM).
+    // gives one every cycle) tells of it by a position a beat on (a quarter of a second or
+    // more: a beat at 240 BPM), after short blocks without one, off what the tempo foretold
+    // from the last one by more than a quarter of rateDrift and twice its tick. The count
+    // follows the ramp at once (followRamp): from the last position at the tempo through this
+    // one, and at each such position after through the last three. (A host that gives its
+    // position only where its transport changes, after a dropout, does so in longer blocks.)
     const double sinceLast = (double) (now.sample - last.sample);
     const double offBy = now.position - last.position - anchorTempo * sinceLast;
-    const bool offTempo = std::abs (offBy) > std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });
+    const bool offTempo = std::abs (offBy) > std::max (0.25 * rateDrift, 2.0 * hostTick);
     constexpr double shortCycle = 256.0; // samples
-    const bool onBeatChange = countSinceGiven > blockCount && countSinceGiven <= 2.0 && blockCount < shortCycle * tempoPerSample
-                              && phaseOf (now.position) < 2.0 * blockCount && sinceLast >= (double) rateStepSamples;
-    if (onBeatChange && anchorTempo > 0.0 && tempoForetoldPositions && !curvePending
-        && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
+    const bool onBeatChange = countSinceGiven > blockCount && blockCount < shortCycle * tempoPerSample && sinceLast >= (double) rateStepSamples;
+    if (onBeatChange && anchorTempo > 0.0 && !curvePending && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
     {
-        const double stray = givenPosition - expectedPosition;
-        if (rateSlope != 0.0 && std::abs (offBy) <= std::abs (stray))
-        {
-            hostRate = 0.0; // the tempo foretold this position as well as the ramp: it is over
-            rateSlope = 0.0;
-        }
-        else if (rateSlope != 0.0)
+        if (rateSlope != 0.0)
             followRamp (rampFrom, last, now);
         else
             followRamp (anchorTempo, last, now);
         rampFrom = last;
         return;
     }
-    tempoForetoldPositions = tempoForetoldPositions || (!offTempo && hostRate == 0.0);
     if (curvePending)
     {
         // The curve told by the run's start and its first position foretold this one twice as
@@ -507,6 +491,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
     // ramp strayed one way) and tick: the middle position off the line through the other two
     // by more.
+    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
     const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
     const double bow = 0.5 * bend * early * late;
     const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });

@@ -231,7 +231,6 @@ private:
     bool curvePending = false; // the anchor's tempo and one position told a curve: from
     Anchor curveFrom;          // curveFrom on at anchorTempo, bending by curveBend a sample;
     double curveBend = 0.0;    // the host's next position tells whether it foretold that one
-    bool tempoForetoldPositions = false; // the tempo foretold a position of this run other than its start
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
     std::int64_t rateSince = 0;
