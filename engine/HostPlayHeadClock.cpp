@@ -424,16 +424,16 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // Later in the run a ramp shows the same way: a host that gives its position only where
     // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
     // gives one every cycle) tells of it by a position a beat on (a quarter of a second or
-    // more: a beat at 240 BPM), after short blocks without one, off what the tempo foretold
-    // from the last one by more than a quarter of rateDrift and twice its tick. The count
+    // more: a beat at 240 BPM), off what the tempo foretold from the last one by more than a
+    // quarter of rateDrift (1/1,024 beat: Ardour's ticks of 1/1,920 stray by half one). The count
     // follows the ramp at once (followRamp): from the last position at the tempo through this
     // one, and at each such position after through the last three. (A host that gives its
     // position only where its transport changes, after a dropout, does so in longer blocks.)
     const double sinceLast = (double) (now.sample - last.sample);
     const double offBy = now.position - last.position - anchorTempo * sinceLast;
-    const bool offTempo = std::abs (offBy) > std::max (0.25 * rateDrift, 2.0 * hostTick);
+    const bool offTempo = std::abs (offBy) > 0.25 * rateDrift;
     constexpr double shortCycle = 256.0; // samples
-    const bool onBeatChange = countSinceGiven > blockCount && blockCount < shortCycle * tempoPerSample && sinceLast >= (double) rateStepSamples;
+    const bool onBeatChange = blockCount < shortCycle * tempoPerSample && sinceLast >= (double) rateStepSamples;
     if (onBeatChange && anchorTempo > 0.0 && !curvePending && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
     {
         if (rateSlope != 0.0)
