@@ -399,7 +399,6 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     if (now.sample - last.sample < rateLookSamples)
         return;
     lastGiven = now;
-
     if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
     {
         // The host's first position since its run began, a while on (Ardour's LV2 side gives
@@ -414,12 +413,6 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         curveBend = 2.0 * drift / (samples * samples);
         return;
     }
-
-    // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
-    // strays from the count go both ways) moves them by up to twice that between two: what a
-    // rate or a bend holds of that (or of its tick) is none.
-    const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
-    const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
 
     // Later in the run a ramp shows the same way: a host that gives its position only where
     // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
@@ -475,8 +468,14 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         bothHalves = earlyDrift * lateDrift > 0.0 && std::min (std::abs (earlyDrift), std::abs (lateDrift)) >= 0.25 * rateDrift;
     }
 
+    // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
+    // strays from the count go both ways) moves them by up to twice that between two: what the
+    // rate holds of that is no rate. (A rate of its own strays one way.)
+    const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
+    const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
+
     // It must have foretold the host's last two positions twice as well as the tempo, or as
-    // well as its scatter lets any rate. (A rate of its own strays one way.)
+    // well as its scatter lets any rate.
     const double advance = now.position - last.position;
     const double rateMiss = std::abs (advance - sinceLast * rateNow);
     const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate) || rateMiss <= noise;
