@@ -401,6 +401,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         else
             hostRate = 0.0;
         rateBend = 0.0;
+        rateSlope = 0.0;
         return;
     }
 
@@ -439,6 +440,29 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         curvePending = true;
         curveFrom = rateFrom;
         curveBend = 2.0 * drift / (samples * samples);
+        return;
+    }
+
+    // Later in the run a ramp shows the same way: a host that gives its position only where
+    // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
+    // gives one every cycle) tells of it by a position a beat on (a quarter of a second or
+    // more: a beat at 240 BPM), off what the tempo foretold from the last one by more than a
+    // quarter of rateDrift (1/1,024 beat: Ardour's ticks of 1/1,920 stray by half one). The count
+    // follows the ramp at once (followRamp): from the last position at the tempo through this
+    // one, and at each such position after through the last three. (A host that gives its
+    // position only where its transport changes, after a dropout, does so in longer blocks.)
+    const double sinceLast = (double) (now.sample - last.sample);
+    const double offBy = now.position - last.position - anchorTempo * sinceLast;
+    const bool offTempo = std::abs (offBy) > 0.25 * rateDrift;
+    constexpr double shortCycle = 256.0; // samples
+    const bool onBeatChange = blockCount < shortCycle * tempoPerSample && sinceLast >= (double) rateStepSamples;
+    if (onBeatChange && anchorTempo > 0.0 && !curvePending && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
+    {
+        if (rateSlope != 0.0)
+            followRamp (rampFrom, last, now);
+        else
+            followRamp (anchorTempo, last, now);
+        rampFrom = last;
         return;
     }
     if (curvePending)
@@ -482,7 +506,6 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // It must have foretold the host's last two positions twice as well as the tempo, or as
     // well as its scatter lets any rate.
     const double advance = now.position - last.position;
-    const double sinceLast = (double) (now.sample - last.sample);
     const double rateMiss = std::abs (advance - sinceLast * rateNow);
     const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate) || rateMiss <= noise;
     const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * hostTick }) && bothHalves
@@ -490,6 +513,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     rateForetold = foretold;
     const bool usable = rateNow >= minTempo / 60.0 / sampleRate && rateNow <= maxTempo / 60.0 / sampleRate;
     hostRate = follow && usable ? rateNow : 0.0;
+    rateSlope = 0.0;
     // A rate that changes (a ramp the host gives the first tempo of) changes on as the
     // parabola bends: a host that gives its position once a beat is met there. Only a bend
     // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
@@ -528,8 +552,81 @@ bool HostPlayHeadClock::isMove (double stray) const noexcept
     return past > 4.0 * std::abs (blockCount) && 1.0 - past > 1.0 / ticksPerBeat;
 }
 
+// A ramp a DAW draws changes its tempo evenly with the beat (Ardour's: from a position at rate
+// r the rate d beats on is r + k d, and in time the position bends as an exponential: d beats
+// in t samples where d = r (e^(k t) - 1) / k). A DAW's ramp moves its tempo by x0.5 to x2, no
+// more: a bend beyond between the host's positions is no ramp (it moved), and the tempo is
+// followed.
+namespace
+{
+    constexpr double ln2 = 0.69314718055994531;
+
+    /** (e^x - 1) / x, from its series near 0. */
+    double expGrowth (double x) noexcept
+    {
+        return std::abs (x) < 1.0e-6 ? 1.0 + 0.5 * x : std::expm1 (x) / x;
+    }
+} // namespace
+
+void HostPlayHeadClock::followRamp (double rate, Anchor from, Anchor to) noexcept
+{
+    // From a position at the tempo (the ramp's first, as the host gives it) through the next:
+    // x = k t where (e^x - 1) / x = d / (r t), halved down to a sample's worth of the span.
+    const double span = (double) (to.sample - from.sample);
+    const double ratio = (to.position - from.position) / (rate * span);
+    double low = -ln2, high = ln2;
+    if (!(ratio > expGrowth (low) && ratio < expGrowth (high)))
+    {
+        hostRate = 0.0;
+        rateSlope = 0.0;
+        return;
+    }
+    while (high - low > 1.0 / span)
+        (expGrowth (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
+    const double x = 0.5 * (low + high);
+    hostRate = std::clamp (rate * std::exp (x), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+    rateSlope = x / span;
+    rateBend = 0.0;
+    slopeFrom = to.position;
+}
+
+void HostPlayHeadClock::followRamp (Anchor first, Anchor from, Anchor to) noexcept
+{
+    // Through three positions: the rate at the first and its change, from the two spans. With
+    // x = k t1 and s = (t1 + t2) / t1, (e^(s x) - 1) / (e^x - 1) = (d1 + d2) / d1.
+    const double t1 = (double) (from.sample - first.sample), t = (double) (to.sample - first.sample);
+    const double d1 = from.position - first.position, d = to.position - first.position;
+    const double s = t / t1;
+    const auto grows = [s] (double x) { return s * expGrowth (s * x) / expGrowth (x); };
+    const double ratio = d / d1;
+    double low = -ln2 / s, high = ln2 / s;
+    if (!(d1 > 0.0 && ratio > grows (low) && ratio < grows (high)))
+    {
+        hostRate = 0.0;
+        rateSlope = 0.0;
+        return;
+    }
+    while (high - low > 1.0 / t)
+        (grows (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
+    const double x = 0.5 * (low + high);
+    const double rate = d1 / (t1 * expGrowth (x));
+    hostRate = std::clamp (rate * std::exp (x * s), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+    rateSlope = x / t1;
+    rateBend = 0.0;
+    slopeFrom = to.position;
+}
+
+double HostPlayHeadClock::hostRateAt (double position) const noexcept
+{
+    // On a ramp followed from the host's positions: its rate at that position.
+    return std::clamp (hostRate + rateSlope * (position - slopeFrom), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+}
+
 double HostPlayHeadClock::hostRateAt (int numSamples) const noexcept
 {
+    if (rateSlope != 0.0)
+        return hostRateAt (blockPosition + 0.5 * numSamples * hostRate);
+
     // The host's rate at the block's middle, as the parabola bends on from its newest position:
     // by an eighth of the rate at most (a ramp moves its rate by a few hundredths between two
     // positions; a bend beyond is a step of the tempo the host has not told yet).

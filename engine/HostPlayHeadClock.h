@@ -162,6 +162,7 @@ private:
     void followHostRate (bool newRun) noexcept;
     double hostRateAt (int numSamples) const noexcept;
     bool isMove (double stray) const noexcept;
+    double hostRateAt (double position) const noexcept;
     void noteStray (double stray) noexcept;
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
@@ -227,6 +228,9 @@ private:
         double position = 0.0;
     };
     Anchor rateFrom, rateMid, rateNext, lastGiven;
+    void followRamp (double rate, Anchor from, Anchor to) noexcept;
+    void followRamp (Anchor first, Anchor from, Anchor to) noexcept;
+    Anchor rampFrom; // on a ramp followed at once: the host's position before the last
     std::int64_t rateStepSamples = 0; // samples between the three (half rateSpan)
     std::int64_t rateLookSamples = 0; // samples before the rate is looked at anew
     bool anchored = false;
@@ -243,6 +247,8 @@ private:
     double finestTick = 0.0;  // ... the finest grid one of them lies on
     bool coarseTickStrayed = false; // ... one of them strayed from the count (by a coarse tick at most)
     long long lastTicks = 0;  // ... the last of them, in ticks
+    double rateSlope = 0.0; // or, on a ramp followed at once: how it changes per beat from slopeFrom on
+    double slopeFrom = 0.0;
     double hostTick = 0.0; // the grid the host rounds its positions to; 0: none seen
     std::size_t strayIndex = 0;
     int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)

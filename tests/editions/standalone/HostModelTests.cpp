@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -631,6 +632,96 @@ TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
         {
             const auto verdict = playTimeline (timeline, transport);
             EXPECT_TRUE (verdict.passed) << ramp.name << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                         << verdict.failure;
+        }
+    }
+}
+
+// A ramp a DAW draws anywhere in a run (its tempo changes evenly with the beat, by x0.5 to x2
+// over 2 to 16 beats, starting on a beat or between two), given as Ardour's LV2 side gives it
+// in 64-sample cycles: the ramp's first tempo all through, and a position only in the cycle
+// that crosses a whole beat (rounded to its ticks). Every sixteenth is heard once, of its
+// step, in order: from the ramp's third beat (the second whole beat after it starts) within
+// 1/100 beat of its place on the ramp, and before it before the next one is due (a plug-in
+// cannot tell a ramp's first beat from the tempo it was given, nor its second until the host's
+// position a beat on). Before the ramp the host plays at its tempo: within 1/100 beat too.
+TEST (HostModel, ARampAnywhereInARunGivenOnceABeatWithItsFirstTempoIsPlayedWithin1_100BeatFromItsThirdBeat)
+{
+    struct Ramp
+    {
+        double from, to, startBeat, endBeat;
+    };
+    const Ramp ramps[] = {
+        { 120.0, 60.0, 8.0, 16.0 },  // x0.5 over 8 beats
+        { 120.0, 240.0, 8.0, 12.0 }, // x2 over 4 beats
+        { 120.0, 180.0, 8.5, 14.5 }, // between two beats
+        { 120.0, 240.0, 8.0, 10.0 }, // x2 over 2 beats
+        { 160.0, 80.0, 8.0, 10.0 },  // x0.5 over 2 beats
+        { 100.0, 200.0, 6.0, 22.0 }, // x2 over 16 beats
+    };
+    for (const auto& ramp : ramps)
+    {
+        constexpr double tick = 1.0 / 1920.0;
+        constexpr int block = 64;
+        const double runBeats = ramp.endBeat + 4.0;
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        const auto bpmAt = [&] (double beat)
+        { return ramp.from + (ramp.to - ramp.from) * std::clamp ((beat - ramp.startBeat) / (ramp.endBeat - ramp.startBeat), 0.0, 1.0); };
+
+        // The truth, sample by sample: where each sixteenth falls.
+        double position = 0.0;
+        std::int64_t sample = 0;
+        int nextSixteenth = 0;
+        double lastWhole = -1.0;
+        while (position < runBeats - 0.1)
+        {
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = block;
+            host.isPlaying = true;
+            if (sample == 0 || std::floor (position) > lastWhole)
+            {
+                host.ppq = std::round (position / tick) * tick;
+                lastWhole = std::floor (position);
+            }
+            host.bpm = position < ramp.endBeat ? ramp.from : ramp.to;
+            timeline.blocks.push_back (host);
+            for (int i = 0; i < block; ++i, ++sample)
+            {
+                const double next = position + bpmAt (position) / 60.0 / timeline.sampleRate;
+                while (nextSixteenth * 0.25 <= next - 1.0e-12 || (nextSixteenth == 0 && sample == 0))
+                {
+                    const double beat = nextSixteenth * 0.25;
+                    model::ExpectedNote note;
+                    note.beat = beat;
+                    note.sample = beat <= position ? (double) sample : (double) sample + (beat - position) / (next - position);
+                    const double samplesPerBeat = 60.0 * timeline.sampleRate / bpmAt (beat);
+                    const bool rampsFirstBeats = beat > ramp.startBeat && beat < std::floor (ramp.startBeat) + 2.0;
+                    note.toleranceSamples = rampsFirstBeats ? samplesPerBeat / 4.0 - 1.0 : samplesPerBeat / 100.0;
+                    note.step = nextSixteenth % 16;
+                    timeline.expected.push_back (note);
+                    ++nextSixteenth;
+                }
+                position = next;
+            }
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = sample;
+        stopped.numSamples = block;
+        stopped.bpm = ramp.to;
+        timeline.blocks.push_back (stopped);
+        std::ostringstream story;
+        story << "a ramp " << ramp.from << " -> " << ramp.to << " over beats " << ramp.startBeat << "-" << ramp.endBeat
+              << ", positions once a beat, the first tempo given";
+        timeline.story = story.str();
+
+        for (const int transport : { 1, 2 })
+        {
+            const auto verdict = playTimeline (timeline, transport);
+            EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
                                          << verdict.failure;
         }
     }
