@@ -1001,9 +1001,12 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
 
 [[gnu::noinline]] int HostPlayHeadClock::waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept
 {
-    // A tick, and the sample a step a tick before the end falls on.
+    // The first sample that may hold a step within a tick of where the host wraps: its
+    // position is off by its tick at most, and a host counting samples ends a block on the
+    // sample nearest its loop's end (that end up to half a sample before the block's). A step
+    // on an earlier sample is in this block.
     const double wait = hostTick;
-    const double tailStart = std::floor (to - wait / beatsPerSample);
+    const double tailStart = std::ceil (to - wait / beatsPerSample - 0.5);
 
     // A part shorter than the wait (a short block) waits whole where nothing happens before
     // its first sample: a step on that sample, a host's rounding away from its true place,

@@ -1742,6 +1742,52 @@ TEST (HostPlayHeadClock, AHostThatRoundsToArdoursTicksHasEveryNoteWithinItsRound
         }
 }
 
+// A host that rounds to 1/960 beat, at rates where its tick is no whole number of samples: a
+// step more than a tick and a half sample before a block's end (its position exact there, on
+// a tick; a sample-counting host wraps on the sample nearest its loop's end) is in that block
+// whatever the host's rounding, and plays on its sample (±1), not at the next block's.
+TEST (HostPlayHeadClock, AStepMoreThanTheHostsTickBeforeABlocksEndPlaysOnItsSample)
+{
+    struct Row
+    {
+        double sampleRate, bpm;
+        int block; // a whole number of the host's ticks in samples: the step's block starts on one
+    };
+    const Row rows[] {
+        { 48000.0, 136.0, 375 },  // a tick of 22.06 samples
+        { 44100.0, 162.0, 1225 }, // 17.01 samples
+        { 96000.0, 105.0, 400 },  // 57.14 samples
+    };
+    constexpr double tick = 1.0 / 960.0;
+    for (const auto& row : rows)
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            const double beatSamples = row.sampleRate * 60.0 / row.bpm;
+            const double tickSamples = tick * beatSamples;
+            const double due = 0.25 * beatSamples; // step 1
+            // The block holding the step starts on the grid and ends just over a tick, the wrap's
+            // half sample and a sample of the plug-in's after it.
+            const auto start = (std::int64_t) std::floor ((due - 1.0) / row.block) * row.block;
+            const auto end = (std::int64_t) std::floor (due + tickSamples + 1.5) + 1;
+            const auto context = std::string (clockName (setting)) + ", " + std::to_string ((int) row.sampleRate) + " Hz, "
+                                 + std::to_string ((int) row.bpm) + " BPM";
+            ASSERT_GT ((double) end - due, tickSamples + 1.5) << context;
+            ClockRig rig (setting, row.sampleRate);
+            FakeHost host;
+            host.sampleRate = row.sampleRate;
+            host.bpm = host.reportedBpm = row.bpm;
+            host.rounding = tick;
+            // A first block off the grid: the host's rounded position after it shows its grid.
+            rig.block (host, 37);
+            rig.run (host, start, row.block);
+            rig.block (host, (int) (end - start));
+            rig.block (host, row.block);
+            const auto notes = rig.noteOnSamples();
+            ASSERT_EQ (notes.size(), 2u) << context;
+            EXPECT_NEAR (notes[1], due, 1.0) << context;
+        }
+}
+
 // A bypass, a deactivation or a stop a few samples after a step's sample: the step plays. With
 // exact positions on its sample (±1), 1 to 64 samples before the break; with Ardour's ticks
 // more than its rounding before a bypass or a stop (where it waited, on the break's first
