@@ -215,6 +215,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         beatsPerSample = tempoPerSample;
         countSinceGiven = numSamples * beatsPerSample;
         blockCount = countSinceGiven;
+        longestSinceGiven = numSamples;
         expectedPosition = blockPosition + countSinceGiven;
         return;
     }
@@ -313,6 +314,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         expectedPosition -= loopEnd - loopStart;
     blockCount = numSamples * beatsPerSample;
     countSinceGiven = (positionGiven ? 0.0 : countSinceGiven) + blockCount;
+    longestSinceGiven = std::max (positionGiven ? 0 : longestSinceGiven, numSamples);
 }
 
 [[gnu::always_inline]] inline void HostPlayHeadClock::noteStray (double stray) noexcept
@@ -451,11 +453,15 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // follows the ramp at once (followRamp): from the last position at the tempo through this
     // one, and at each such position after through the last three. (A host that gives its
     // position only where its transport changes, after a dropout, does so in longer blocks.)
+    // Every cycle since the host's last position must have been short: a host runs its cycles
+    // at its period or splits them (at a loop's end, a change), never longer, so one long
+    // cycle among them tells a host not in short cycles, whose position off the tempo after a
+    // stretch without any (a nudge) is not read as a ramp here.
     const double sinceLast = (double) (now.sample - last.sample);
     const double offBy = now.position - last.position - anchorTempo * sinceLast;
     const bool offTempo = std::abs (offBy) > 0.25 * rateDrift;
-    constexpr double shortCycle = 256.0; // samples
-    const bool onBeatChange = blockCount < shortCycle * tempoPerSample && sinceLast >= (double) rateStepSamples;
+    constexpr int shortCycle = 256; // samples
+    const bool onBeatChange = longestSinceGiven < shortCycle && sinceLast >= (double) rateStepSamples;
     if (onBeatChange && anchorTempo > 0.0 && !curvePending && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
     {
         if (rateSlope != 0.0)

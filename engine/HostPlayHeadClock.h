@@ -217,6 +217,7 @@ private:
 
     double countSinceGiven = 0.0;   // beats the count ran since the host's last position
     double blockCount = 0.0;        // ... in the last block
+    int longestSinceGiven = 0;      // the host's longest block since its last position (samples)
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
     bool stillAtLoopEnd = false; // ... and the host gave its loop's end again after the count wrapped
 

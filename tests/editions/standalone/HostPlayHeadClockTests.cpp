@@ -1690,6 +1690,55 @@ TEST (HostPlayHeadClock, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedA
                 }
 }
 
+// A host that plays at its tempo (120 BPM, exact positions) in cycles of any length, gives its
+// position in its short cycles (64 samples), then none through long ones (4,096 samples) for
+// 1.3 s or more, then moves back once or twice (a nudge) with its position given in a short cycle only
+// where it moved, the first landing just past a whole beat as a ramp's beat would, and runs
+// on at its tempo. A position off the tempo after long cycles is no ramp's beat: from the
+// first move on every sixteenth within 1/100 beat of the host's timeline, in order, none extra.
+TEST (HostPlayHeadClock, ANudgeAfterAStretchWithoutPositionsInLongCyclesIsNoRamp)
+{
+    struct Row
+    {
+        double first, second; // the nudges, in beats (0: none)
+    };
+    const Row rows[] { { -0.147, -0.141 }, { -0.147, 0.0 }, { -0.1, -0.05 }, { 0.1, 0.0 } };
+    for (const auto& row : rows)
+        for (const int setting : { sampleRateSetting, timeCodeSetting })
+        {
+            ScriptedHost host;
+            const double sr = host.sampleRate; // 120 BPM: 24,000 samples a beat
+            const std::int64_t quiet = 4096 * 62, longCycles = quiet + 4096 * 6;
+            // The first nudge lands 1/400 beat past beat 12 (the count's 64-sample cycle before
+            // it ran 1/375 beat), the second 0.3 s later.
+            const double beforeFirst = 12.0 + 1.0 / 400.0 - row.first;
+            const auto first = (std::int64_t) std::llround (beforeFirst * 24000.0);
+            const std::int64_t second = first + 64 * 225;
+            host.truePosition = [=] (double s) {
+                return s / 24000.0 + (s >= (double) first ? row.first : 0.0) + (s >= (double) second ? row.second : 0.0);
+            };
+            host.reportedTempo = [] (double) { return 120.0; };
+            const std::int64_t end = second + (std::int64_t) (4.0 * sr);
+            ASSERT_GT (first - longCycles, 64) << "the long cycles end before the first nudge";
+            // Long cycles from `quiet` until the last whole 64 samples before the first nudge.
+            const auto cycle = [&] (std::int64_t s, int) -> int {
+                if (s >= quiet && s < longCycles)
+                    return 4096;
+                if (s >= longCycles && s < first)
+                    return (int) std::min<std::int64_t> (first - s > 64 ? (first - s - 1) % 64 + 1 : first - s, 64);
+                return 64;
+            };
+            const auto notes = playScripted (setting, host, end, cycle, [&] (std::int64_t s, int) {
+                return s < quiet || s == first || (row.second != 0.0 && s == second) || s >= second + 24000;
+            });
+            const double from = std::ceil (host.truePosition ((double) first) * 4.0) / 4.0;
+            const auto context = std::string (clockName (setting)) + ", nudges " + std::to_string (row.first) + " and "
+                                 + std::to_string (row.second);
+            expectEverySixteenth (notesFrom (notes, host, from), host.sixteenths (from, end),
+                                  [&] (double) { return 1.0 / 24000.0; }, 1.0 / 100.0, context);
+        }
+}
+
 //==============================================================================
 // On the host's sample: a step waits for the host's next block only where the host rounds its
 // positions and gives no loop points, no longer than its rounding; nothing due before a bypass,
