@@ -61,7 +61,7 @@ mutants=(
     "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
     "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@std::max ({ rateDrift, 2.0 \* noise, 2.0 \* std::max (rateFrom.tick, now.tick) })@rateDrift@"
     "rate-one-half|a rate followed where only one half of its span moved away from the tempo|s@ \&\& bothHalves@@"
-    "rate-half-in-rounding|a rate followed where a half of its span moved away from the tempo by no more than its positions' rounding (a host's rounding made finer)|s@std::abs (earlyDrift) >= std::max ({ 0.25 \* rateDrift, rateFrom.tick, rateMid.tick })@std::abs (earlyDrift) >= 0.25 * rateDrift@"
+    "rate-ticks-now|a rate's positions judged by the host's tick now, not the tick it showed as it gave each (a rounding made finer taken as a rate)|s@rateFrom\.tick@hostTick@g;s@rateMid\.tick@hostTick@g"
     "start-wraps|a start on a loop's end taken as a wrap|s@(start \&\& blockPosition >= loopEnd - beatRounding)@false@"
     "no-pending-wrap|a wrap at a block's first sample not seen|s@return BlockKind::pendingWrap;@return BlockKind::playingOn;@"
     "no-jump|a jump played on|s@return BlockKind::jump;@return BlockKind::playingOn;@"
