@@ -204,11 +204,11 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
         {
             rateFrom = rateMid;
             rateMid = rateNext;
-            rateNext = { samplesPlayed, blockPosition };
+            rateNext = { samplesPlayed, blockPosition, hostTick };
         }
         if (samplesPlayed - lastGiven.sample >= rateLookSamples)
         {
-            lastGiven = { samplesPlayed, blockPosition };
+            lastGiven = { samplesPlayed, blockPosition, hostTick };
             rateForetold = false;
             curvePending = false;
         }
@@ -382,7 +382,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // tempo, and it foretold the host's last two positions twice as well as the tempo did (a
     // host that moved once foretells neither), the block runs at it. A wobble or a rounding
     // of the positions stays below.
-    const Anchor now { samplesPlayed, blockPosition };
+    const Anchor now { samplesPlayed, blockPosition, hostTick };
     if (!positionGiven && !newRun)
         return; // the host runs on as it said (an LV2 host sends its position where it strays)
     // A break: a start, a wrap, a jump, a new tempo, or a move (isMove). After a move the
@@ -491,6 +491,8 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     // the parabola through the oldest, the middle and the newest one. Both halves of the span
     // must have moved away from the tempo the same way: one position off (a wobble's first)
     // moves only the half it ends.
+    // A half moved away only by more than its two positions' rounding (the tick the host showed
+    // as it gave each: a host that rounds coarsely, then finely, seems to have moved by it).
     double rateNow = rate, earlyRate = rate, lateRate = rate;
     bool bothHalves = false;
     const double early = (double) (rateMid.sample - rateFrom.sample), late = (double) (now.sample - rateMid.sample);
@@ -500,7 +502,8 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
         lateRate = (now.position - rateMid.position) / late;
         rateNow = lateRate + (lateRate - earlyRate) * late / (early + late);
         const double earlyDrift = (earlyRate - tempoRate) * early, lateDrift = (lateRate - tempoRate) * late;
-        bothHalves = earlyDrift * lateDrift > 0.0 && std::min (std::abs (earlyDrift), std::abs (lateDrift)) >= 0.25 * rateDrift;
+        bothHalves = earlyDrift * lateDrift > 0.0 && std::abs (earlyDrift) >= std::max ({ 0.25 * rateDrift, rateFrom.tick, rateMid.tick })
+                     && std::abs (lateDrift) >= std::max ({ 0.25 * rateDrift, rateMid.tick, now.tick });
     }
 
     // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
@@ -514,7 +517,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     const double advance = now.position - last.position;
     const double rateMiss = std::abs (advance - sinceLast * rateNow);
     const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate) || rateMiss <= noise;
-    const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * hostTick }) && bothHalves
+    const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * std::max (rateFrom.tick, now.tick) }) && bothHalves
                         && foretold && rateForetold;
     rateForetold = foretold;
     const bool usable = rateNow >= minTempo / 60.0 / sampleRate && rateNow <= maxTempo / 60.0 / sampleRate;
@@ -528,7 +531,7 @@ void HostPlayHeadClock::followHostRate (bool newRun) noexcept
     const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
     const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
     const double bow = 0.5 * bend * early * late;
-    const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * hostTick });
+    const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * std::max ({ rateFrom.tick, rateMid.tick, now.tick }) });
     rateBend = hostRate > 0.0 && bends ? bend : 0.0;
     rateSince = now.sample;
 }

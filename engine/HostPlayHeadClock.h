@@ -33,8 +33,9 @@ namespace varnix
     rate (a quarter to four times the tempo) for half a second or more without a break (a move
     is one: isMove; a block without a position is none), at that rate: where both halves of that span moved away
     from the tempo the same way, by more than the host's positions scatter (a wobble, a
-    coarse rounding: strays from the count both ways) and more than twice its tick, and the
-    rate foretold its last positions better than the tempo. A rate that changes (a ramp)
+    coarse rounding: strays from the count both ways) and more than twice its tick (each
+    half by more than the tick it showed as it gave that half's positions: a rounding made finer
+    is no rate), and the rate foretold its last positions better than the tempo. A rate that changes (a ramp)
     bends on as the parabola through three of those positions does, where that bend lies
     beyond the positions' wobble and tick, by an eighth of the rate at most.
 
@@ -227,6 +228,7 @@ private:
     {
         std::int64_t sample = 0;
         double position = 0.0;
+        double tick = 0.0; // the host's tick (hostTick) as it gave the position
     };
     Anchor rateFrom, rateMid, rateNext, lastGiven;
     void followRamp (double rate, Anchor from, Anchor to) noexcept;

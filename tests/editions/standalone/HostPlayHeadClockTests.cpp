@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -1279,6 +1281,8 @@ struct ScriptedHost
     double tick = 1.0 / 1920.0;
     bool roundUp = false;
     double sampleRate = 48000.0;
+    double coarseUntil = 0.0;      // before this sample the positions are rounded up to coarseTick
+    double coarseTick = 1.0 / 96.0;
 
     juce::AudioPlayHead::PositionInfo report (std::int64_t sample) const
     {
@@ -1286,7 +1290,10 @@ struct ScriptedHost
         juce::AudioPlayHead::PositionInfo info;
         info.setIsPlaying (true);
         info.setBpm (reportedTempo ((double) sample));
-        info.setPpqPosition (roundUp ? std::ceil (truth / tick - 1.0e-9) * tick : std::round (truth / tick) * tick);
+        if ((double) sample < coarseUntil)
+            info.setPpqPosition (std::ceil (truth / coarseTick - 1.0e-9) * coarseTick);
+        else
+            info.setPpqPosition (roundUp ? std::ceil (truth / tick - 1.0e-9) * tick : std::round (truth / tick) * tick);
         return info;
     }
 
@@ -1443,6 +1450,63 @@ TEST (HostPlayHeadClock, ATempoStepReportedLateLosesNoSixteenth)
             // Late by what a stale block misplaces, but every one there: half a beat at most.
             expectEverySixteenth (notes, host.sixteenths (0.0, end), rate, 0.5, context);
         }
+}
+
+// A host that rounds its positions up to 1/96 beat for a while, then gives them to Ardour's
+// 1/1,920 beat through a ramp down it gives the first tempo of (120 -> 90 BPM over 12 beats):
+// the change of rounding is no rate. Wherever the ramp starts (40 places 617 samples apart, none
+// a whole 1/96 beat) against blocks of a host under load (20 ways round), the count never runs
+// faster than the tempo the host gives while its positions slow below it, and every sixteenth
+// plays once, in order, within what a block at the stale tempo misplaces.
+TEST (HostPlayHeadClock, ACoarseRoundingThenFinePositionsThroughARampDownIsNoFasterRate)
+{
+    const int sizes[] { 4106, 2314, 429, 739, 413, 5, 3747, 422, 4, 395, 591, 89, 2007, 4, 1, 28, 802, 34, 244, 7931 };
+    const int longest = *std::max_element (std::begin (sizes), std::end (sizes));
+    for (int place = 0; place < 40; ++place)
+        for (int turn = 0; turn < (int) std::size (sizes); ++turn)
+            for (const int setting : { sampleRateSetting, timeCodeSetting })
+            {
+                ScriptedHost host;
+                const double sr = host.sampleRate;
+                const double rampFrom = 3.0 * sr + 617.0 * place; // the rounding changes there too
+                const double rampBeat = rampFrom / 24000.0;
+                // A DAW's ramp: the rate changes evenly with the beat, r = 2 + k d beats a second.
+                constexpr double k = -1.0 / 24.0, rampBeats = 12.0;
+                const double rampSeconds = std::log (1.0 + k * rampBeats / 2.0) / k;
+                host.truePosition = [&] (double s) {
+                    const double t = (s - rampFrom) / sr;
+                    if (t <= 0.0)
+                        return s / 24000.0;
+                    if (t <= rampSeconds)
+                        return rampBeat + 2.0 * std::expm1 (k * t) / k;
+                    return rampBeat + rampBeats + 1.5 * (t - rampSeconds);
+                };
+                host.reportedTempo = [] (double) { return 120.0; };
+                host.coarseUntil = rampFrom;
+                const auto rate = [&] (double s) { return 2.0 * std::exp (k * std::clamp ((s - rampFrom) / sr, 0.0, rampSeconds)) / sr; };
+                const auto end = (std::int64_t) (rampFrom + 2.0 * sr);
+
+                ClockRig rig (setting, sr);
+                setStepsApart (rig.config);
+                const auto context = std::string (clockName (setting)) + ", ramp from " + std::to_string ((int) rampFrom)
+                                     + ", blocks from the " + std::to_string (turn) + "th";
+                int index = turn;
+                double fastest = 0.0; // beats per sample, through the ramp
+                while (rig.elapsed < end)
+                {
+                    const int n = (int) std::min<std::int64_t> (sizes[index++ % std::size (sizes)], end - rig.elapsed);
+                    const bool inRamp = (double) rig.elapsed >= rampFrom;
+                    rig.block (host.report (rig.elapsed), n);
+                    if (inRamp)
+                        fastest = std::max (fastest, rig.clock.getBeatsPerSample());
+                }
+                EXPECT_LE (fastest * 60.0 * sr, 120.0 + 1.0e-9) << context << ": the count ran ahead of the tempo given";
+                // A block at the stale tempo misplaces by its length times the tempo's lead on
+                // the host's rate (at most where the run ends), and a tick.
+                const double tolerance = longest * (2.0 / sr - rate ((double) end)) + host.tick;
+                const double from = std::ceil (rampBeat);
+                expectEverySixteenth (notesFrom (rig.noteOns(), host, from), host.sixteenths (from, end), rate, tolerance, context);
+            }
 }
 
 // A host whose positions move at another rate than its tempo, steadily (an LV2 host counting
