@@ -240,14 +240,9 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
-        coarseTickStrayed = false;
     }
     if (positionGiven)
     {
-        // Off the count by half a sample or more, by no more than the coarsest tick: rounded.
-        coarseTickStrayed = coarseTickStrayed
-                            || (wasHostPlaying && positionKnown && std::abs (stray) >= 0.5 * tempoPerSample
-                                && std::abs (stray) <= coarsestTick);
         // A grid of ticks shows first where the host's position is not the count's (a start, a
         // stray): a position the count foretold (an exact host's, on a tick by chance) starts no
         // run of positions on it, and goes on one.
@@ -334,9 +329,9 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     // its strays show it (a host whose blocks are whole ticks long strays by none). Its tick is
     // the finest grid its positions on ticks in a row show (one on a coarser grid by chance
     // tells nothing), from the third; two in a row on a grid finer than 1/96 beat tell it
-    // already (a loop a few blocks long must not wait for more). On 1/96 beat only where one of
-    // them strayed from the count: a host whose blocks are whole 1/96 beats long (500 samples
-    // at 120 BPM and 48 kHz) falls on it exactly. A position on a sixteenth tells nothing: starts,
+    // already (a loop a few blocks long must not wait for more). (A host whose blocks are whole
+    // 1/96 beats long, 500 samples at 120 BPM and 48 kHz, falls on it exactly, but its positions
+    // are the count's: they start no run.) A position on a sixteenth tells nothing: starts,
     // locates and a host whose blocks are a beat's divisions land there, rounded or not.
     // A tick is met to within tickNoise: Ardour's LV2 side sends the beat in its bar as a
     // 32-bit float (a bar of up to 16 beats: 16 * 2^-24 beat off its tick at most).
@@ -350,7 +345,6 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
-        coarseTickStrayed = false;
         return;
     }
     const auto k = (long long) whole;
@@ -360,7 +354,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     const double tick = k % 20 == 0 ? coarsestTick : k % 2 == 0 ? 2.0 / ticksPerBeat : 1.0 / ticksPerBeat;
     finestTick = positionsOnTicks == 0 ? tick : std::min (finestTick, tick);
     positionsOnTicks = std::min (positionsOnTicks + 1, 3);
-    if (positionsOnTicks >= 3 && (finestTick < coarsestTick || coarseTickStrayed))
+    if (positionsOnTicks >= 3)
         hostTick = finestTick;
     else if (positionsOnTicks == 2 && finestTick < coarsestTick)
         hostTick = finestTick;

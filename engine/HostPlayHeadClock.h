@@ -248,7 +248,6 @@ private:
     std::array<double, 16> scatter {}; // the last positions' strays from the count, either way
     int positionsOnTicks = 0; // the host's last positions in a row on a grid of ticks (3: or more)
     double finestTick = 0.0;  // ... the finest grid one of them lies on
-    bool coarseTickStrayed = false; // ... one of them strayed from the count (by a coarse tick at most)
     long long lastTicks = 0;  // ... the last of them, in ticks
     double rateSlope = 0.0; // or, on a ramp followed at once: how it changes per beat from slopeFrom on
     double slopeFrom = 0.0;
