@@ -86,7 +86,6 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     hostRate = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
-    stillAtLoopEnd = false;
     tailWaiting = false;
 
     // A key held as the host stopped processing may have been released meanwhile: held notes
@@ -252,14 +251,14 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     }
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
-    // host whose positions are rounded reaches it a little later, and may stay there for a few
-    // short blocks. Its position still at the loop's end, by no more than its rounding (its
-    // grid of ticks; the rounding of its sums where it shows none), is where the count wrapped
-    // to: one wrap a pass. (One that plays on past the end is not.)
-    const bool justWrapped = wrapSample >= 0 || (stillAtLoopEnd && lastLoopGiven);
+    // host whose positions are rounded reaches it a little later. Its position still at the
+    // loop's end, by no more than its rounding (its grid of ticks; the rounding of its sums
+    // where it shows none), is where the count wrapped to: one wrap a pass. (One that plays on
+    // past the end is not.)
     const double rounding = std::max (hostTick, countTolerance);
-    stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown && std::abs (givenPosition - lastLoopEnd) <= rounding
-                     && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
+    const bool stillAtLoopEnd = positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
+                                && std::abs (givenPosition - lastLoopEnd) <= rounding
+                                && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
     if (stillAtLoopEnd)
         positionGiven = false;
 
@@ -736,7 +735,6 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 
     wrapSample = -1;
     lastReachedLoopEnd = false;
-    stillAtLoopEnd = false;
     anchored = false;
     positionGiven = false;
     tempoChanged = false;
@@ -800,7 +798,6 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
         jumped = false;
         wrappedAtStart = false;
         lastReachedLoopEnd = false;
-        stillAtLoopEnd = false;
     }
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).

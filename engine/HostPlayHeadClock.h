@@ -220,7 +220,6 @@ private:
     double blockCount = 0.0;        // ... in the last block
     int longestSinceGiven = 0;      // the host's longest block since its last position (samples)
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
-    bool stillAtLoopEnd = false; // ... and the host gave its loop's end again after the count wrapped
 
     // The rate the host's positions move at: two of its positions since the last break, the
     // older one rateSpan or more before the newest where the host has played that long.
