@@ -251,13 +251,12 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     }
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
-    // host whose positions are rounded reaches it a little later. Its position still at the
-    // loop's end, by no more than its rounding (its grid of ticks; the rounding of its sums
-    // where it shows none), is where the count wrapped to: one wrap a pass. (One that plays on
-    // past the end is not.)
+    // host whose positions are rounded reaches it a little later. Its position a loop ahead of
+    // the count (still at the loop's end), by no more than its rounding (its grid of ticks; the
+    // rounding of its sums where it shows none), is where the count wrapped to: one wrap a pass.
+    // (One that plays on past the end is not.)
     const double rounding = std::max (hostTick, countTolerance);
     const bool stillAtLoopEnd = positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
-                                && std::abs (givenPosition - lastLoopEnd) <= rounding
                                 && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
     if (stillAtLoopEnd)
         positionGiven = false;

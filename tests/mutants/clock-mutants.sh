@@ -80,7 +80,7 @@ mutants=(
     "ramp-after-long-cycles|a position off the tempo after long cycles without positions followed as a ramp where only the last cycle was short|s@longestSinceGiven = std::max (positionGiven ? 0 : longestSinceGiven, numSamples);@longestSinceGiven = numSamples;@"
     "ramp-any-span|a ramp followed at once from positions less than a beat at 240 BPM apart|s@ \&\& sinceLast >= (double) rateStepSamples;@;@"
     "no-wait-rounded-ahead|a short block the host rounded onto a step played, not waited|s@if (!std::isfinite (before) || beat != wholeBeatOf (playedTo))@if (!(before >= playedTo) || beat != wholeBeatOf (playedTo))@"
-    "loop-end-anywhere|a host one loop ahead of the count taken as still on its loop's end wherever it is|s@ \&\& std::abs (givenPosition - lastLoopEnd) <= rounding@@"
+    "loop-end-unseen|a host still on its loop's end after the wrap taken as a second wrap or a jump|s@    if (stillAtLoopEnd)@    if (false)@"
     "rate-broken-by-gaps|a block without a position breaking the measure of the host's rate|s@return; // the host runs on as it said@{ anchored = false; return; } //@"
 )
 
