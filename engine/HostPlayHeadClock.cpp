@@ -152,9 +152,13 @@ double HostPlayHeadClock::jumpWindow (bool back) const noexcept
     // quarters of it past the host (at a quarter of the tempo); two bars at most. A stale tempo
     // is played late, never restarted. A host back by more has gone back (a loop's wrap it does
     // not tell of). (Blocks without a position before it do not count: a host that gives none
-    // says it runs on at its tempo.)
+    // says it runs on at its tempo.) A host back by the whole count stood still, which no rate
+    // does: behind, the window ends halfway between a quarter of the tempo and standing still
+    // (a one-beat loop split at its end in blocks one loop long wraps), a step at least.
     const double drift = std::min (std::abs (blockCount), maxDrift);
-    return jumpDistance + (back ? 0.75 * drift : 3.0 * drift);
+    if (back)
+        return std::max (jumpDistance, std::min (jumpDistance + 0.75 * drift, 0.875 * drift));
+    return jumpDistance + 3.0 * drift;
 }
 
 bool HostPlayHeadClock::repeatsTheStart() const noexcept
