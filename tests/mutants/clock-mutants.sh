@@ -35,12 +35,13 @@ trap 'rm -rf "$work"' EXIT
 
 # name|what|sed script on the clock's source
 mutants=(
-    "window-halved|the jump window halved|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return 0.5 * (jumpDistance + (back ? 0.75 * drift : 3.0 * drift));@"
-    "window-doubled|the jump window doubled|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return 2.0 * (jumpDistance + (back ? 0.75 * drift : 3.0 * drift));@"
-    "window-fixed|the jump window not growing with the count|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return jumpDistance;@"
+    "window-halved|the jump window ahead halved|s@return jumpDistance + 3.0 \\* drift;@return 0.5 * (jumpDistance + 3.0 * drift);@"
+    "window-doubled|the jump window ahead doubled|s@return jumpDistance + 3.0 \\* drift;@return 2.0 * (jumpDistance + 3.0 * drift);@"
+    "window-fixed|the jump window not growing with the count|s@    const double drift = std::min (std::abs (blockCount), maxDrift);@    const double drift = 0.0;@"
+    "window-back-at-the-count|a host back by the whole count (a one-beat loop in blocks one loop long) taken as a slow host|s@std::min (jumpDistance + 0.75 \\* drift, 0.875 \\* drift)@jumpDistance + 0.75 * drift@"
     "window-capped-at-a-bar|the jump window's drift capped at a bar of count|s@std::min (std::abs (blockCount), maxDrift)@std::min (std::abs (blockCount), 4.0)@"
-    "window-back-wide|a host back by as much as the count ran ahead taken as playing on|s@return jumpDistance + (back ? 0.75 \\* drift : 3.0 \\* drift);@return jumpDistance + 3.0 * drift;@"
-    "window-at-twice|the jump window only as wide as a host at half or twice its tempo needs|s@(back ? 0.75 \\* drift : 3.0 \\* drift)@(back ? 0.5 * drift : drift)@"
+    "window-back-wide|a host back by as much as the count ran ahead taken as playing on|s@return std::max (jumpDistance, std::min (jumpDistance + 0.75 \\* drift, 0.875 \\* drift));@return jumpDistance + 3.0 * drift;@"
+    "window-at-twice|the jump window only as wide as a host at half or twice its tempo needs|s@std::min (jumpDistance + 0.75 \\* drift, 0.875 \\* drift)@jumpDistance + 0.5 * drift@;s@return jumpDistance + 3.0 \\* drift;@return jumpDistance + drift;@"
     "move-at-twice|a host moving at more than twice or less than half its tempo taken as moving in every block|s@if (stray > 3.0 \\* ran + 0.5 \\* rateDrift || -stray > 0.75 \\* ran + 0.5 \\* rateDrift)@if (std::abs (stray) > 1.5 * ran + 0.5 * rateDrift)@"
     "move-without-positions-a-rate|a move after a block without a position taken for a rate|s@    if (!gaveNoneBefore || std::abs (stray)@    if (true || std::abs (stray)@"
     "move-without-positions-no-ramp|after a block without a position, a stray a ramp through that block makes taken as a move|s@<= std::max (rateDrift, 2.0 \\* hostTick) + std::abs (blockCount))@<= std::max (rateDrift, 2.0 * hostTick))@"

@@ -498,7 +498,7 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // before the wrap (27949); a bend kept after a move (33409).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949, 33409 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949, 33409, 600014 }, {});
 }
 
 // The clock's shortcuts (a block placed the short way where the host plays on as counted, runs
