@@ -562,89 +562,100 @@ TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
     runSeeds (model::seedsToRun (1000000, 100000), {});
 }
 
-// A ramp as Ardour's LV2 side gives it in 64-sample cycles: the ramp's first tempo all through,
-// and a position only in the cycle that crosses a whole beat (rounded to its ticks). After the
-// host's position two beats on from the start, every sixteenth is heard within 1/100 beat of
-// its place on the ramp (its tempo at the start and its position a beat on told a curve, and
-// this one shows the curve foretold it); before, no plug-in can tell the ramp from a move,
-// and a sixteenth need only come before the next one is due.
-TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
+namespace
 {
-    struct Ramp
-    {
-        const char* name;
-        double from, to;
-    };
-    for (const auto& ramp : { Ramp { "up", 120.0, 180.0 }, Ramp { "down", 180.0, 120.0 } })
-    {
-        constexpr double rampBeats = 16.0, afterBeats = 8.0, tick = 1.0 / 1920.0;
-        constexpr int block = 64;
-        model::Timeline timeline;
-        timeline.sampleRate = 48000.0;
-        timeline.maxBlockSize = block;
-        timeline.velocities = model::patternVelocities();
-        auto bpmAt = [&] (double beat) { return ramp.from + (ramp.to - ramp.from) * std::clamp (beat / rampBeats, 0.0, 1.0); };
+/** A ramp a DAW draws (its tempo changing evenly with the beat from `from` at `startBeat` to
+    `to` at `endBeat`), given as Ardour's LV2 side gives it in 64-sample cycles: the ramp's first
+    tempo all through, and a position only in the cycle that crosses a whole beat (rounded to
+    its ticks); stopped after `runBeats`. Each sixteenth is expected within 1/100 beat of its
+    place on the ramp from `judgedFrom` on; between the ramp's start and there (its first two
+    beats: no plug-in can tell the ramp from a move until the host's position a beat on) it need
+    only come before the next one is due. */
+model::Timeline rampGivenOnceABeat (double from, double to, double startBeat, double endBeat, double judgedFrom,
+                                    double runBeats)
+{
+    constexpr double tick = 1.0 / 1920.0;
+    constexpr int block = 64;
+    model::Timeline timeline;
+    timeline.sampleRate = 48000.0;
+    timeline.maxBlockSize = block;
+    timeline.velocities = model::patternVelocities();
+    const auto bpmAt = [&] (double beat)
+    { return from + (to - from) * std::clamp ((beat - startBeat) / (endBeat - startBeat), 0.0, 1.0); };
 
-        // The truth, sample by sample: where each sixteenth falls.
-        double position = 0.0;
-        std::int64_t sample = 0;
-        int nextSixteenth = 0;
-        double lastWhole = -1.0;
-        while (position < rampBeats + afterBeats - 0.1)
+    // The truth, sample by sample: where each sixteenth falls.
+    double position = 0.0;
+    std::int64_t sample = 0;
+    int nextSixteenth = 0;
+    double lastWhole = -1.0;
+    while (position < runBeats - 0.1)
+    {
+        model::HostBlock host;
+        host.firstSample = sample;
+        host.numSamples = block;
+        host.isPlaying = true;
+        if (sample == 0 || std::floor (position) > lastWhole)
         {
-            model::HostBlock host;
-            host.firstSample = sample;
-            host.numSamples = block;
-            host.isPlaying = true;
-            if (sample == 0 || std::floor (position) > lastWhole)
-            {
-                host.ppq = std::round (position / tick) * tick;
-                lastWhole = std::floor (position);
-            }
-            host.bpm = position < rampBeats ? ramp.from : ramp.to;
-            timeline.blocks.push_back (host);
-            for (int i = 0; i < block; ++i, ++sample)
-            {
-                const double next = position + bpmAt (position) / 60.0 / timeline.sampleRate;
-                while (nextSixteenth * 0.25 <= next - 1.0e-12 || (nextSixteenth == 0 && sample == 0))
-                {
-                    const double beat = nextSixteenth * 0.25;
-                    model::ExpectedNote note;
-                    note.beat = beat;
-                    note.sample = beat <= position ? (double) sample : (double) sample + (beat - position) / (next - position);
-                    const double samplesPerBeat = 60.0 * timeline.sampleRate / bpmAt (beat);
-                    note.toleranceSamples = beat > 2.0 ? samplesPerBeat / 100.0 : samplesPerBeat / 4.0 - 1.0;
-                    note.step = nextSixteenth % 16;
-                    timeline.expected.push_back (note);
-                    ++nextSixteenth;
-                }
-                position = next;
-            }
+            host.ppq = std::round (position / tick) * tick;
+            lastWhole = std::floor (position);
         }
-        model::HostBlock stopped;
-        stopped.firstSample = sample;
-        stopped.numSamples = block;
-        stopped.bpm = ramp.to;
-        timeline.blocks.push_back (stopped);
-        timeline.story = std::string ("a ramp ") + ramp.name + ", positions once a beat, the first tempo given";
-
-        for (const int transport : { 1, 2 })
+        host.bpm = position < endBeat ? from : to;
+        timeline.blocks.push_back (host);
+        for (int i = 0; i < block; ++i, ++sample)
         {
-            const auto verdict = playTimeline (timeline, transport);
-            EXPECT_TRUE (verdict.passed) << ramp.name << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
-                                         << verdict.failure;
+            const double next = position + bpmAt (position) / 60.0 / timeline.sampleRate;
+            while (nextSixteenth * 0.25 <= next - 1.0e-12 || (nextSixteenth == 0 && sample == 0))
+            {
+                const double beat = nextSixteenth * 0.25;
+                model::ExpectedNote note;
+                note.beat = beat;
+                note.sample = beat <= position ? (double) sample : (double) sample + (beat - position) / (next - position);
+                const double samplesPerBeat = 60.0 * timeline.sampleRate / bpmAt (beat);
+                const bool rampsFirstBeats = beat > startBeat && beat < judgedFrom;
+                note.toleranceSamples = rampsFirstBeats ? samplesPerBeat / 4.0 - 1.0 : samplesPerBeat / 100.0;
+                note.step = nextSixteenth % 16;
+                timeline.expected.push_back (note);
+                ++nextSixteenth;
+            }
+            position = next;
         }
     }
+    model::HostBlock stopped;
+    stopped.firstSample = sample;
+    stopped.numSamples = block;
+    stopped.bpm = to;
+    timeline.blocks.push_back (stopped);
+    std::ostringstream story;
+    story << "a ramp " << from << " -> " << to << " over beats " << startBeat << "-" << endBeat
+          << ", positions once a beat, the first tempo given";
+    timeline.story = story.str();
+    return timeline;
 }
 
-// A ramp a DAW draws anywhere in a run (its tempo changes evenly with the beat, by x0.5 to x2
-// over 2 to 16 beats, starting on a beat or between two), given as Ardour's LV2 side gives it
-// in 64-sample cycles: the ramp's first tempo all through, and a position only in the cycle
-// that crosses a whole beat (rounded to its ticks). Every sixteenth is heard once, of its
-// step, in order: from the ramp's third beat (the second whole beat after it starts) within
-// 1/100 beat of its place on the ramp, and before it before the next one is due (a plug-in
-// cannot tell a ramp's first beat from the tempo it was given, nor its second until the host's
-// position a beat on). Before the ramp the host plays at its tempo: within 1/100 beat too.
+void expectBothClocksPlay (const model::Timeline& timeline)
+{
+    for (const int transport : { 1, 2 })
+    {
+        const auto verdict = playTimeline (timeline, transport);
+        EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                     << verdict.failure;
+    }
+}
+} // namespace
+
+// A ramp from the start of the run, up and down, then eight beats at its last tempo: after the
+// host's position two beats on from the start (its tempo at the start and its position a beat
+// on told a curve, and this one shows the curve foretold it) every sixteenth is on the curve.
+TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
+{
+    expectBothClocksPlay (rampGivenOnceABeat (120.0, 180.0, 0.0, 16.0, 2.25, 24.0));
+    expectBothClocksPlay (rampGivenOnceABeat (180.0, 120.0, 0.0, 16.0, 2.25, 24.0));
+}
+
+// A ramp anywhere in a run (by x0.5 to x2 over 2 to 16 beats, starting on a beat or between
+// two): every sixteenth is heard once, of its step, in order, from the ramp's third beat (the
+// second whole beat after it starts) within 1/100 beat of its place on the ramp. Before the
+// ramp the host plays at its tempo: within 1/100 beat too.
 TEST (HostModel, ARampAnywhereInARunGivenOnceABeatWithItsFirstTempoIsPlayedWithin1_100BeatFromItsThirdBeat)
 {
     struct Ramp
@@ -660,71 +671,8 @@ TEST (HostModel, ARampAnywhereInARunGivenOnceABeatWithItsFirstTempoIsPlayedWithi
         { 100.0, 200.0, 6.0, 22.0 }, // x2 over 16 beats
     };
     for (const auto& ramp : ramps)
-    {
-        constexpr double tick = 1.0 / 1920.0;
-        constexpr int block = 64;
-        const double runBeats = ramp.endBeat + 4.0;
-        model::Timeline timeline;
-        timeline.sampleRate = 48000.0;
-        timeline.maxBlockSize = block;
-        timeline.velocities = model::patternVelocities();
-        const auto bpmAt = [&] (double beat)
-        { return ramp.from + (ramp.to - ramp.from) * std::clamp ((beat - ramp.startBeat) / (ramp.endBeat - ramp.startBeat), 0.0, 1.0); };
-
-        // The truth, sample by sample: where each sixteenth falls.
-        double position = 0.0;
-        std::int64_t sample = 0;
-        int nextSixteenth = 0;
-        double lastWhole = -1.0;
-        while (position < runBeats - 0.1)
-        {
-            model::HostBlock host;
-            host.firstSample = sample;
-            host.numSamples = block;
-            host.isPlaying = true;
-            if (sample == 0 || std::floor (position) > lastWhole)
-            {
-                host.ppq = std::round (position / tick) * tick;
-                lastWhole = std::floor (position);
-            }
-            host.bpm = position < ramp.endBeat ? ramp.from : ramp.to;
-            timeline.blocks.push_back (host);
-            for (int i = 0; i < block; ++i, ++sample)
-            {
-                const double next = position + bpmAt (position) / 60.0 / timeline.sampleRate;
-                while (nextSixteenth * 0.25 <= next - 1.0e-12 || (nextSixteenth == 0 && sample == 0))
-                {
-                    const double beat = nextSixteenth * 0.25;
-                    model::ExpectedNote note;
-                    note.beat = beat;
-                    note.sample = beat <= position ? (double) sample : (double) sample + (beat - position) / (next - position);
-                    const double samplesPerBeat = 60.0 * timeline.sampleRate / bpmAt (beat);
-                    const bool rampsFirstBeats = beat > ramp.startBeat && beat < std::floor (ramp.startBeat) + 2.0;
-                    note.toleranceSamples = rampsFirstBeats ? samplesPerBeat / 4.0 - 1.0 : samplesPerBeat / 100.0;
-                    note.step = nextSixteenth % 16;
-                    timeline.expected.push_back (note);
-                    ++nextSixteenth;
-                }
-                position = next;
-            }
-        }
-        model::HostBlock stopped;
-        stopped.firstSample = sample;
-        stopped.numSamples = block;
-        stopped.bpm = ramp.to;
-        timeline.blocks.push_back (stopped);
-        std::ostringstream story;
-        story << "a ramp " << ramp.from << " -> " << ramp.to << " over beats " << ramp.startBeat << "-" << ramp.endBeat
-              << ", positions once a beat, the first tempo given";
-        timeline.story = story.str();
-
-        for (const int transport : { 1, 2 })
-        {
-            const auto verdict = playTimeline (timeline, transport);
-            EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
-                                         << verdict.failure;
-        }
-    }
+        expectBothClocksPlay (rampGivenOnceABeat (ramp.from, ramp.to, ramp.startBeat, ramp.endBeat,
+                                                  std::floor (ramp.startBeat) + 2.0, ramp.endBeat + 4.0));
 }
 
 // A host that gives its position only where its transport changes (jalv) and skips a block
@@ -787,6 +735,71 @@ TEST (HostModel, AHostThatGivesItsPositionOnlyWhereItsTransportChangesPlaysOnAtI
             EXPECT_TRUE (verdict.passed) << "dropouts at block " << at << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
                                          << verdict.failure;
         }
+    }
+}
+
+// A loop without loop points whose every pass is one of the host's blocks: the host ends each
+// cycle on the loop's end and starts the next on its start, so every block after the first
+// pass starts exactly where the last one did, the whole loop behind the count. Each pass is
+// heard whole, from step 1 on the loop's start, every sixteenth on its sample.
+TEST (HostModel, ALoopWithoutPointsInBlocksOneLoopLongPlaysEveryPassWhole)
+{
+    struct Case
+    {
+        double sampleRate, loopBeats;
+        int block; // one pass in samples
+    };
+    const Case cases[] = {
+        { 22050.0, 1.0, 6464 },  // one beat at 204.67 BPM
+        { 48000.0, 1.0, 8000 },  // one beat at 360 BPM
+        { 44100.0, 0.5, 8192 },  // half a beat at 161.5 BPM
+        { 48000.0, 0.25, 4096 }, // a sixteenth at 175.8 BPM
+        { 22050.0, 2.0, 8192 },  // two beats at 323 BPM
+    };
+    for (const auto& c : cases)
+    {
+        const double bpm = c.loopBeats * c.sampleRate * 60.0 / c.block, rate = bpm / 60.0 / c.sampleRate;
+        constexpr double loopStart = 30.0;
+        constexpr int passes = 6;
+        const int runIn = (int) std::lround (4.0 / c.loopBeats); // four beats from a whole beat
+        model::Timeline timeline;
+        timeline.sampleRate = c.sampleRate;
+        timeline.maxBlockSize = c.block;
+        timeline.velocities = model::patternVelocities();
+        const auto play = [&] (double ppq)
+        {
+            model::HostBlock host;
+            host.firstSample = (std::int64_t) timeline.blocks.size() * c.block;
+            host.numSamples = c.block;
+            host.isPlaying = true;
+            host.ppq = ppq;
+            host.bpm = bpm;
+            timeline.blocks.push_back (host);
+        };
+        // The run-in up to the loop's start, and its first pass, the host playing on into it.
+        const double runInStart = loopStart - runIn * c.loopBeats;
+        for (int b = 0; b <= runIn; ++b)
+            play (runInStart + b * c.loopBeats);
+        for (int k = 0; runInStart + k * 0.25 < loopStart + c.loopBeats - 1.0e-9; ++k)
+            timeline.expected.push_back ({ runInStart + k * 0.25, k * 0.25 / rate, 1.0, 0.0, k % 16, 1 });
+        // The passes after it, each one block, each from the loop's start again.
+        for (int pass = 1; pass < passes; ++pass)
+        {
+            const double passSample = (double) timeline.blocks.size() * c.block;
+            play (loopStart);
+            for (int k = 0; k * 0.25 < c.loopBeats - 1.0e-9; ++k)
+                timeline.expected.push_back ({ loopStart + k * 0.25, passSample + k * 0.25 / rate, 1.0, 0.0, k % 16, 1 + pass });
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = (std::int64_t) timeline.blocks.size() * c.block;
+        stopped.numSamples = c.block;
+        stopped.bpm = bpm;
+        timeline.blocks.push_back (stopped);
+        std::ostringstream story;
+        story << "a loop of " << c.loopBeats << " beats without points at " << bpm << " BPM and " << c.sampleRate
+              << " Hz, in blocks one pass long";
+        timeline.story = story.str();
+        expectBothClocksPlay (timeline);
     }
 }
 
