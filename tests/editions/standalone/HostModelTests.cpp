@@ -554,6 +554,44 @@ TEST (HostModelFastPath, EverySeedPlaysTheSameNotesOnTheFastPathAsOnTheSlow)
                              << "play differently: " << list;
 }
 
+// A tool rather than a test: with VARNIX_HOST_MODEL_DIGEST=1 prints, per seed of
+// VARNIX_HOST_MODEL_SEEDS, a digest of every MIDI event each clock plays ("seed sample-rate
+// time-code"), so that two builds of the clock can be compared event for event.
+TEST (HostModelDigest, PrintsADigestOfWhatEachSeedPlays)
+{
+    if (std::getenv ("VARNIX_HOST_MODEL_DIGEST") == nullptr)
+        GTEST_SKIP() << "VARNIX_HOST_MODEL_DIGEST is not set";
+    for (const auto seed : model::seedsToRun (1, 2000))
+    {
+        const auto timeline = model::makeTimeline (seed);
+        std::uint64_t digest[2] {};
+        for (const int setting : { 1, 2 })
+        {
+            ModelRig rig (timeline, setting);
+            for (const auto& block : timeline.blocks)
+                rig.play (block);
+            std::uint64_t h = 14695981039346656037ull; // FNV-1a
+            const auto mix = [&h] (std::uint64_t value)
+            {
+                for (int b = 0; b < 8; ++b)
+                {
+                    h ^= (value >> (8 * b)) & 0xff;
+                    h *= 1099511628211ull;
+                }
+            };
+            for (const auto& e : rig.events)
+            {
+                mix ((std::uint64_t) e.sample);
+                mix ((std::uint64_t) (e.status << 16 | e.data1 << 8 | e.data2));
+            }
+            mix (rig.events.size());
+            digest[setting - 1] = h;
+        }
+        std::printf ("%llu %016llx %016llx\n", (unsigned long long) seed, (unsigned long long) digest[0],
+                     (unsigned long long) digest[1]);
+    }
+}
+
 // The long run: ctest -L long (see tests/CMakeLists.txt).
 TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
 {
