@@ -1,0 +1,590 @@
+#include "engine/HostTimeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnix
+{
+namespace
+{
+    // The sample-rate clock keeps its own count where the host's position agrees with it to
+    // this much (the rounding of the host's sums): its phases then run on without a seam.
+    constexpr double countTolerance = 1.0e-6;
+
+    constexpr double beatRounding = HostTimeline::beatRounding;
+
+    // A stray of the host's position from the count up to this much may be a scatter of its
+    // positions (a wobble, a coarse rounding); more is a move or a rate of its own.
+    constexpr double scatterLimit = 1.0 / 32.0;
+
+    // The finest grid of ticks hosts round their positions to (Ardour's, and every coarser one
+    // whose ticks are whole numbers of these: 960, 480, 96 a beat).
+    constexpr double ticksPerBeat = 1920.0;
+    constexpr double coarsestTick = 20.0 / ticksPerBeat; // 1/96 beat
+
+    bool isUsable (const juce::Optional<double>& value, double low, double high) noexcept
+    {
+        return value.hasValue() && std::isfinite (*value) && *value >= low && *value <= high;
+    }
+} // namespace
+
+void HostTimeline::prepare (double newSampleRate, Mode mode) noexcept
+{
+    sampleRate = std::isfinite (newSampleRate) && newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate
+                     ? newSampleRate
+                     : fallbackSampleRate;
+    clockMode = mode;
+    tempoPerSample = tempoBpm / 60.0 / sampleRate;
+    rateStepSamples = (std::int64_t) std::ceil (0.5 * rateSpan * sampleRate);
+    rateLookSamples = (std::int64_t) std::ceil (rateSpan * sampleRate / 16.0);
+
+    // The host stopped processing: the first block after is a start wherever the host is, and
+    // nothing measured before (at another sample rate, maybe) is taken on.
+    wasHostPlaying = false;
+    positionKnown = false;
+    anchored = false;
+    hostRate = 0.0;
+    forgetStrays();
+    lastReachedLoopEnd = false;
+}
+
+void HostTimeline::read (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
+{
+    if (!position.hasValue())
+        return;
+
+    // A tempo out of range (none, NaN, infinite, zero, negative, a runaway) is not used: the
+    // last usable one stays.
+    const auto bpm = position->getBpm();
+    if (isUsable (bpm, minTempo, maxTempo) && *bpm != tempoBpm)
+    {
+        // A change in the last bits of a host's sums is no change of tempo.
+        tempoChanged = tempoChanged || std::abs (*bpm - tempoBpm) > 1.0e-9 * tempoBpm;
+        tempoBpm = *bpm;
+        tempoPerSample = tempoBpm / 60.0 / sampleRate;
+    }
+
+    hostPlaying = position->getIsPlaying();
+
+    const auto ppq = position->getPpqPosition();
+    positionGiven = isUsable (ppq, -positionLimit, positionLimit);
+    if (positionGiven)
+        givenPosition = *ppq;
+
+    if (!position->getIsLooping())
+    {
+        loopGiven = false;
+        return;
+    }
+    const auto loop = position->getLoopPoints();
+    loopGiven = loop.hasValue() && std::isfinite (loop->ppqStart)
+                && std::isfinite (loop->ppqEnd) && std::abs (loop->ppqStart) <= positionLimit
+                && std::abs (loop->ppqEnd) <= positionLimit && loop->ppqEnd - loop->ppqStart >= minLoopLength;
+    if (loopGiven)
+    {
+        loopStart = loop->ppqStart;
+        loopEnd = loop->ppqEnd;
+    }
+}
+
+bool HostTimeline::placesAsCounted (int numSamples) noexcept
+{
+    // Most blocks: the host plays on where the count expected it, at its tempo, no loop. Placed
+    // as below would place them, with less work.
+    const double stray = givenPosition - expectedPosition;
+    if (shortcuts && positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
+        && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
+    {
+        // A grid of ticks shows first where the host's position is not the count's (a start, a
+        // stray): only a run of positions on it is followed here.
+        if (positionsOnTicks > 0 || zeroStrays < (int) scatter.size())
+            noteCountsPosition();
+        blocksSinceStart = std::min (blocksSinceStart + 1, 2);
+        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        // The rate's positions move on; the tempo foretells this one.
+        if (samplesPlayed - rateNext.sample >= rateStepSamples)
+        {
+            rateFrom = rateMid;
+            rateMid = rateNext;
+            rateNext = { samplesPlayed, blockPosition, hostTick };
+        }
+        if (samplesPlayed - lastGiven.sample >= rateLookSamples)
+        {
+            lastGiven = { samplesPlayed, blockPosition, hostTick };
+            rateForetold = false;
+            curvePending = false;
+        }
+        beatsPerSample = tempoPerSample;
+        countSinceGiven = numSamples * beatsPerSample;
+        blockCount = countSinceGiven;
+        longestSinceGiven = numSamples;
+        expectedPosition = blockPosition + countSinceGiven;
+        return true;
+    }
+    return false;
+}
+
+[[gnu::noinline]] void HostTimeline::noteCountsPosition() noexcept
+{
+    if (positionsOnTicks > 0)
+        noteTickGrid();
+    if (zeroStrays < (int) scatter.size())
+        noteStray (0.0); // this position is the count's: it tells of no scatter
+}
+
+void HostTimeline::checkPosition() noexcept
+{
+    const double stray = givenPosition - expectedPosition;
+    // A start (a transport start, the end of a bypass, a new preparation) tells the host's
+    // grid anew.
+    if (!wasHostPlaying || !positionKnown)
+    {
+        positionsOnTicks = 0;
+        hostTick = 0.0;
+    }
+    if (positionGiven)
+    {
+        // A grid of ticks shows first where the host's position is not the count's (a start, a
+        // stray): a position the count foretold (an exact host's, on a tick by chance) starts no
+        // run of positions on it, and goes on one.
+        const bool countsPosition = wasHostPlaying && positionKnown && std::abs (stray) <= countTolerance;
+        if (positionsOnTicks > 0 || !countsPosition)
+            noteTickGrid();
+    }
+
+    // The last block wrapped where the count reached the end of the loop the host gives; a
+    // host whose positions are rounded reaches it a little later. Its position a loop ahead of
+    // the count (still at the loop's end), by no more than its rounding (its grid of ticks; the
+    // rounding of its sums where it shows none), is where the count wrapped to: one wrap a pass.
+    // (One that plays on past the end is not.)
+    const double rounding = std::max (hostTick, countTolerance);
+    const bool stillAtLoopEnd = positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
+                                && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
+    if (stillAtLoopEnd)
+        positionGiven = false;
+}
+
+void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
+{
+    const double stray = givenPosition - expectedPosition;
+    const bool start = kind == BlockKind::start;
+    const bool wrappedAtStart = kind == BlockKind::pendingWrap;
+    wrapLoopStart = lastLoopStart;
+
+    double position = positionKnown ? expectedPosition : 0.0;
+    if (wrappedAtStart)
+        position -= lastLoopEnd - lastLoopStart;
+    if (positionGiven && !(clockMode == Mode::sampleRate && kind == BlockKind::playingOn
+                           && std::abs (givenPosition - expectedPosition) <= countTolerance))
+        position = givenPosition; // the sample-rate clock keeps its own count where it agrees
+
+    if (kind != BlockKind::playingOn)
+    {
+        // Only a host that starts its transport (or ends a bypass) may give its first position
+        // again in the next block; after a jump or a wrap the same position again is the host
+        // there again (a loop pass one block long), which plays anew.
+        blocksSinceStart = 0;
+        startPositionGiven = positionGiven && start;
+        startGivenPosition = givenPosition;
+    }
+    blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
+
+    // How far the host's positions stray from the count as it plays on (noteStray: within
+    // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
+    // countTolerance (its sums' own rounding) strays by none.
+    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
+        noteStray (0.0);
+    else if (kind == BlockKind::playingOn && positionGiven && !facts().repeatsTheStart() && std::abs (stray) <= scatterLimit)
+        noteStray (stray);
+
+    blockPosition = position;
+    positionKnown = true;
+    // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate.
+    followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged);
+    beatsPerSample = hostRate > 0.0 ? hostRateAt (numSamples) : tempoPerSample;
+
+    placeWrap (start, numSamples);
+
+    // Where the next block should start.
+    expectedPosition = blockPosition + numSamples * beatsPerSample;
+    if (wrapSample >= 0)
+        expectedPosition -= loopEnd - loopStart;
+    blockCount = numSamples * beatsPerSample;
+    countSinceGiven = (positionGiven ? 0.0 : countSinceGiven) + blockCount;
+    longestSinceGiven = std::max (positionGiven ? 0 : longestSinceGiven, numSamples);
+}
+
+[[gnu::always_inline]] inline void HostTimeline::noteStray (double stray) noexcept
+{
+    // The scatter a rate measured between the host's positions may hold: the strays of its
+    // last few positions from the count, either way (a position the count foretells to
+    // countTolerance, the sums' own rounding, strays by none).
+    zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) scatter.size()) : 0;
+    scatter[strayIndex] = stray;
+    strayIndex = (strayIndex + 1) % scatter.size();
+}
+
+[[gnu::always_inline]] inline void HostTimeline::noteTickGrid() noexcept
+{
+    // A host whose positions fall on a grid of ticks, one after another, rounds them to it
+    // (Ardour to 1/1,920 beat, others to 1/960 or 1/96): by as much as a tick, whether or not
+    // its strays show it (a host whose blocks are whole ticks long strays by none). Its tick is
+    // the finest grid its positions on ticks in a row show (one on a coarser grid by chance
+    // tells nothing), from the third; two in a row on a grid finer than 1/96 beat tell it
+    // already (a loop a few blocks long must not wait for more). (A host whose blocks are whole
+    // 1/96 beats long, 500 samples at 120 BPM and 48 kHz, falls on it exactly, but its positions
+    // are the count's: they start no run.) A position on a sixteenth tells nothing: starts,
+    // locates and a host whose blocks are a beat's divisions land there, rounded or not.
+    // A tick is met to within tickNoise: Ardour's LV2 side sends the beat in its bar as a
+    // 32-bit float (a bar of up to 16 beats: 16 * 2^-24 beat off its tick at most).
+    // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
+    // 2^51 ticks, without a call.)
+    constexpr double roundingShift = 6755399441055744.0;
+    constexpr double tickNoise = 1.0e-6; // beats
+    const double ticks = givenPosition * ticksPerBeat;
+    const double whole = (ticks + roundingShift) - roundingShift;
+    if (!(std::abs (givenPosition) < 1.0e6 && std::abs (ticks - whole) < tickNoise * ticksPerBeat))
+    {
+        positionsOnTicks = 0;
+        hostTick = 0.0;
+        return;
+    }
+    const auto k = (long long) whole;
+    if (k % (long long) (ticksPerBeat / 4.0) == 0 || (positionsOnTicks > 0 && k == lastTicks))
+        return; // the same position again (short blocks the host rounded onto it) tells nothing new
+    lastTicks = k;
+    const double tick = k % 20 == 0 ? coarsestTick : k % 2 == 0 ? 2.0 / ticksPerBeat : 1.0 / ticksPerBeat;
+    finestTick = positionsOnTicks == 0 ? tick : std::min (finestTick, tick);
+    positionsOnTicks = std::min (positionsOnTicks + 1, 3);
+    if (positionsOnTicks >= 3)
+        hostTick = finestTick;
+    else if (positionsOnTicks == 2 && finestTick < coarsestTick)
+        hostTick = finestTick;
+}
+
+void HostTimeline::forgetStrays() noexcept
+{
+    scatter.fill (0.0);
+    strayIndex = 0;
+    zeroStrays = (int) scatter.size();
+}
+
+void HostTimeline::followHostRate (bool newRun) noexcept
+{
+    // A host may give the right positions but another tempo than they move at (through a ramp
+    // Ardour gives the ramp's first tempo; an LV2 host may count its beats in eighths). The
+    // rate between two of its positions rateSpan apart or more, with no break between them,
+    // is the rate it moves at; where that rate has taken it rateDrift or more away from its
+    // tempo, and it foretold the host's last two positions twice as well as the tempo did (a
+    // host that moved once foretells neither), the block runs at it. A wobble or a rounding
+    // of the positions stays below.
+    const Anchor now { samplesPlayed, blockPosition, hostTick };
+    if (!positionGiven && !newRun)
+        return; // the host runs on as it said (an LV2 host sends its position where it strays)
+    // A break: a start, a wrap, a jump, a new tempo, or a move (isMove). After a move the
+    // count runs on at the rate it had.
+    const double stray = givenPosition - expectedPosition;
+    const bool moved = positionGiven && isMove (stray);
+    if (newRun || !anchored || moved)
+    {
+        rateFrom = rateMid = rateNext = lastGiven = now;
+        anchored = positionGiven;
+        rateForetold = false;
+        anchorTempo = moved ? 0.0 : tempoPerSample;
+        curvePending = false;
+        // After a move the count runs on at the rate it had, no longer bending: how the rate
+        // changed was told by positions the move left behind.
+        if (moved && hostRate > 0.0)
+            hostRate = hostRateAt (0);
+        else
+            hostRate = 0.0;
+        rateBend = 0.0;
+        rateSlope = 0.0;
+        return;
+    }
+
+    // Three of its positions half rateSpan apart at least: the oldest rateSpan or more before
+    // the newest, once the host has played that long. The rate is looked at anew where the
+    // host has played a sixteenth of rateSpan since it was last (a short block foretells nothing).
+    const double span = rateSpan * sampleRate;
+    if (now.sample - rateNext.sample >= rateStepSamples)
+    {
+        rateFrom = rateMid;
+        rateMid = rateNext;
+        rateNext = now;
+    }
+    const Anchor last = lastGiven;
+    const double samples = (double) (now.sample - rateFrom.sample);
+    if (now.sample - last.sample < rateLookSamples)
+        return;
+    lastGiven = now;
+    if (hostRate == 0.0 && std::abs (stray) <= countTolerance)
+    {
+        // The count ran at the tempo and the host is where it foretold (to its sums' own
+        // rounding): no rate, and no curve, foretold this position better.
+        rateForetold = false;
+        curvePending = false;
+        return;
+    }
+    if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
+    {
+        // The host's first position since its run began, a while on (Ardour's LV2 side gives
+        // one only where the beat changes), off what its tempo foretold: a ramp it gives the
+        // first tempo of, or a move (a host that gives its position only where its transport
+        // changes, after a dropout). A ramp moved on from its tempo at the run's start as the
+        // parabola from there through this position bends; only the host's next position
+        // tells which: the curve must foretell it (below).
+        const double drift = now.position - rateFrom.position - anchorTempo * samples;
+        curvePending = true;
+        curveFrom = rateFrom;
+        curveBend = 2.0 * drift / (samples * samples);
+        return;
+    }
+
+    // Later in the run a ramp shows the same way: a host that gives its position only where
+    // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
+    // gives one every cycle) tells of it by a position a beat on (a quarter of a second or
+    // more: a beat at 240 BPM), off what the tempo foretold from the last one by more than a
+    // quarter of rateDrift (1/1,024 beat: Ardour's ticks of 1/1,920 stray by half one). The count
+    // follows the ramp at once (followRamp): from the last position at the tempo through this
+    // one, and at each such position after through the last three. (A host that gives its
+    // position only where its transport changes, after a dropout, does so in longer blocks.)
+    // Every cycle since the host's last position must have been short: a host runs its cycles
+    // at its period or splits them (at a loop's end, a change), never longer, so one long
+    // cycle among them tells a host not in short cycles, whose position off the tempo after a
+    // stretch without any (a nudge) is not read as a ramp here.
+    const double sinceLast = (double) (now.sample - last.sample);
+    const double offBy = now.position - last.position - anchorTempo * sinceLast;
+    const bool offTempo = std::abs (offBy) > 0.25 * rateDrift;
+    constexpr int shortCycle = 256; // samples
+    const bool onBeatChange = longestSinceGiven < shortCycle && sinceLast >= (double) rateStepSamples;
+    if (onBeatChange && anchorTempo > 0.0 && !curvePending && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
+    {
+        if (rateSlope != 0.0)
+            followRamp (rampFrom, last, now);
+        else
+            followRamp (anchorTempo, last, now);
+        rampFrom = last;
+        return;
+    }
+    if (curvePending)
+    {
+        // The curve told by the run's start and its first position foretold this one twice as
+        // well as the tempo from there did: the rate may be followed now (it foretold once).
+        const double since = (double) (now.sample - curveFrom.sample);
+        const double curveMiss = std::abs (now.position - (curveFrom.position + (anchorTempo + 0.5 * curveBend * since) * since));
+        const double tempoMiss = std::abs (now.position - (last.position + tempoPerSample * (double) (now.sample - last.sample)));
+        rateForetold = 2.0 * curveMiss < tempoMiss;
+        curvePending = false;
+    }
+    if (samples < span)
+        return;
+
+    const double rate = (now.position - rateFrom.position) / samples;
+    const double tempoRate = tempoPerSample;
+
+    // The rate now, where the host's rate changes (a ramp): the slope at the newest position of
+    // the parabola through the oldest, the middle and the newest one. Both halves of the span
+    // must have moved away from the tempo the same way: one position off (a wobble's first)
+    // moves only the half it ends.
+    // A half moved away only by more than its two positions' rounding (the tick the host showed
+    // as it gave each: a host that rounds coarsely, then finely, seems to have moved by it).
+    double rateNow = rate, earlyRate = rate, lateRate = rate;
+    bool bothHalves = false;
+    const double early = (double) (rateMid.sample - rateFrom.sample), late = (double) (now.sample - rateMid.sample);
+    if (early > 0.0 && late > 0.0)
+    {
+        earlyRate = (rateMid.position - rateFrom.position) / early;
+        lateRate = (now.position - rateMid.position) / late;
+        rateNow = lateRate + (lateRate - earlyRate) * late / (early + late);
+        const double earlyDrift = (earlyRate - tempoRate) * early, lateDrift = (lateRate - tempoRate) * late;
+        bothHalves = earlyDrift * lateDrift > 0.0 && std::abs (earlyDrift) >= std::max ({ 0.25 * rateDrift, rateFrom.tick, rateMid.tick })
+                     && std::abs (lateDrift) >= std::max ({ 0.25 * rateDrift, rateMid.tick, now.tick });
+    }
+
+    // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
+    // strays from the count go both ways) moves them by up to twice that between two: what the
+    // rate holds of that is no rate. (A rate of its own strays one way.)
+    const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
+    const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
+
+    // It must have foretold the host's last two positions twice as well as the tempo, or as
+    // well as its scatter lets any rate.
+    const double advance = now.position - last.position;
+    const double rateMiss = std::abs (advance - sinceLast * rateNow);
+    const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate) || rateMiss <= noise;
+    const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * std::max (rateFrom.tick, now.tick) }) && bothHalves
+                        && foretold && rateForetold;
+    rateForetold = foretold;
+    const bool usable = rateNow >= minTempo / 60.0 / sampleRate && rateNow <= maxTempo / 60.0 / sampleRate;
+    hostRate = follow && usable ? rateNow : 0.0;
+    rateSlope = 0.0;
+    // A rate that changes (a ramp the host gives the first tempo of) changes on as the
+    // parabola bends: a host that gives its position once a beat is met there. Only a bend
+    // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
+    // ramp strayed one way) and tick: the middle position off the line through the other two
+    // by more.
+    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
+    const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
+    const double bow = 0.5 * bend * early * late;
+    const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * std::max ({ rateFrom.tick, rateMid.tick, now.tick }) });
+    rateBend = hostRate > 0.0 && bends ? bend : 0.0;
+    rateSince = now.sample;
+}
+
+bool HostTimeline::isMove (double stray) const noexcept
+{
+    // A host's positions move at a quarter to four times the tempo it gives (the tempo per
+    // whole note up to per sixteenth, the positions in quarter notes): since its last position
+    // a rate of its own takes it up to three times what the count ran ahead of the count, or
+    // three quarters of it behind; and the rounding of the two positions (half rateDrift: more
+    // than twice Ardour's tick). Further off it moved.
+    const double ran = std::abs (countSinceGiven);
+    if (stray > 3.0 * ran + 0.5 * rateDrift || -stray > 0.75 * ran + 0.5 * rateDrift)
+        return true;
+    // A host that gave no position in the last block said it ran on as the count did: an LV2
+    // host sends its position where its own count at its tempo fails (Ardour's by 1/1,000 beat),
+    // so at the last block's first sample it was within that (rateDrift, and its tick), and a
+    // ramp (a DAW's run from half to twice the tempo it gives) took it as far again as the count
+    // ran in that block at most. Further off it moved, and that is no rate. Not where its beat
+    // changed in the last block, at four times what the count ran there at most: at short
+    // cycles Ardour's LV2 side gives its position only there, through a ramp too.
+    // (The count ran more since the host's last position than in the last block: it gave none there.)
+    const bool gaveNoneBefore = countSinceGiven != blockCount;
+    if (!gaveNoneBefore || std::abs (stray) <= std::max (rateDrift, 2.0 * hostTick) + std::abs (blockCount))
+        return false;
+    const double past = givenPosition - wholeBeatOf (givenPosition);
+    return past > 4.0 * std::abs (blockCount) && 1.0 - past > 1.0 / ticksPerBeat;
+}
+
+// A ramp a DAW draws changes its tempo evenly with the beat (Ardour's: from a position at rate
+// r the rate d beats on is r + k d, and in time the position bends as an exponential: d beats
+// in t samples where d = r (e^(k t) - 1) / k). A DAW's ramp moves its tempo by x0.5 to x2, no
+// more: a bend beyond between the host's positions is no ramp (it moved), and the tempo is
+// followed.
+namespace
+{
+    constexpr double ln2 = 0.69314718055994531;
+
+    /** (e^x - 1) / x, from its series near 0. */
+    double expGrowth (double x) noexcept
+    {
+        return std::abs (x) < 1.0e-6 ? 1.0 + 0.5 * x : std::expm1 (x) / x;
+    }
+} // namespace
+
+void HostTimeline::followRamp (double rate, Anchor from, Anchor to) noexcept
+{
+    // From a position at the tempo (the ramp's first, as the host gives it) through the next:
+    // x = k t where (e^x - 1) / x = d / (r t), halved down to a sample's worth of the span.
+    const double span = (double) (to.sample - from.sample);
+    const double ratio = (to.position - from.position) / (rate * span);
+    double low = -ln2, high = ln2;
+    if (!(ratio > expGrowth (low) && ratio < expGrowth (high)))
+    {
+        hostRate = 0.0;
+        rateSlope = 0.0;
+        return;
+    }
+    while (high - low > 1.0 / span)
+        (expGrowth (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
+    const double x = 0.5 * (low + high);
+    hostRate = std::clamp (rate * std::exp (x), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+    rateSlope = x / span;
+    rateBend = 0.0;
+    slopeFrom = to.position;
+}
+
+void HostTimeline::followRamp (Anchor first, Anchor from, Anchor to) noexcept
+{
+    // Through three positions: the rate at the first and its change, from the two spans. With
+    // x = k t1 and s = (t1 + t2) / t1, (e^(s x) - 1) / (e^x - 1) = (d1 + d2) / d1.
+    const double t1 = (double) (from.sample - first.sample), t = (double) (to.sample - first.sample);
+    const double d1 = from.position - first.position, d = to.position - first.position;
+    const double s = t / t1;
+    const auto grows = [s] (double x) { return s * expGrowth (s * x) / expGrowth (x); };
+    const double ratio = d / d1;
+    double low = -ln2 / s, high = ln2 / s;
+    if (!(d1 > 0.0 && ratio > grows (low) && ratio < grows (high)))
+    {
+        hostRate = 0.0;
+        rateSlope = 0.0;
+        return;
+    }
+    while (high - low > 1.0 / t)
+        (grows (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
+    const double x = 0.5 * (low + high);
+    const double rate = d1 / (t1 * expGrowth (x));
+    hostRate = std::clamp (rate * std::exp (x * s), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+    rateSlope = x / t1;
+    rateBend = 0.0;
+    slopeFrom = to.position;
+}
+
+double HostTimeline::hostRateAt (double position) const noexcept
+{
+    // On a ramp followed from the host's positions: its rate at that position.
+    return std::clamp (hostRate + rateSlope * (position - slopeFrom), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+}
+
+double HostTimeline::hostRateAt (int numSamples) const noexcept
+{
+    if (rateSlope != 0.0)
+        return hostRateAt (blockPosition + 0.5 * numSamples * hostRate);
+
+    // The host's rate at the block's middle, as the parabola bends on from its newest position:
+    // by an eighth of the rate at most (a ramp moves its rate by a few hundredths between two
+    // positions; a bend beyond is a step of the tempo the host has not told yet).
+    const double since = (double) (samplesPlayed - rateSince + numSamples / 2);
+    const double bend = std::clamp (rateBend * since, -0.125 * hostRate, 0.125 * hostRate);
+    return std::clamp (hostRate + bend, minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+}
+
+void HostTimeline::placeWrap (bool start, int numSamples) noexcept
+{
+    // A wrap inside the block, where the host gives its loop points (one per block: a loop
+    // shorter than the block's advance comes back as a jump in the next one). A block that
+    // starts on the loop's end wraps at its first sample (the host gives the loop's end
+    // itself), unless it is a start: a host that starts there plays on past it.
+    wrapSample = -1;
+    lastReachedLoopEnd = false;
+    lastLoopGiven = loopGiven;
+    lastLoopStart = loopStart;
+    lastLoopEnd = loopEnd;
+    if (!loopGiven || blockPosition >= loopEnd + beatRounding || (start && blockPosition >= loopEnd - beatRounding))
+        return;
+
+    // The first sample at the loop's end, to within the rounding of the sums.
+    double toEnd = std::max (0.0, std::ceil ((loopEnd - blockPosition) / beatsPerSample));
+    if (toEnd > 0.0 && (toEnd - 1.0) * beatsPerSample + blockPosition >= loopEnd - beatRounding)
+        toEnd -= 1.0;
+    if (toEnd < (double) numSamples)
+        wrapSample = (int) toEnd;
+    else
+        lastReachedLoopEnd = toEnd == (double) numSamples;
+}
+
+void HostTimeline::placeStopped() noexcept
+{
+    beatsPerSample = tempoPerSample;
+    wrapSample = -1;
+    lastReachedLoopEnd = false;
+}
+
+void HostTimeline::followBypassedBlock (int numSamples) noexcept
+{
+    if (hostPlaying)
+    {
+        blockPosition = positionGiven ? givenPosition : positionKnown ? expectedPosition : 0.0;
+        positionKnown = true;
+        expectedPosition = blockPosition + numSamples * tempoPerSample;
+    }
+
+    wrapSample = -1;
+    lastReachedLoopEnd = false;
+    anchored = false;
+    positionGiven = false;
+    tempoChanged = false;
+    samplesPlayed += numSamples;
+}
+} // namespace varnix
