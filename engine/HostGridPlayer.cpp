@@ -7,7 +7,7 @@ namespace varnix
 {
 namespace
 {
-    constexpr int noteOn = 2; // transport-mode: the sequencer runs while notes are held
+    constexpr int noteOn = HostGridPlayer::transportNoteOn;
     constexpr int latchOn = 2;
     constexpr int quantisationOn = 1;
 
@@ -84,25 +84,6 @@ bool HostGridPlayer::followEdges (const HostBlockEvents& events) noexcept
         return true;
     }
     return false;
-}
-
-void HostGridPlayer::play (BlockKind kind, int numSamples, juce::MidiBuffer& output, const HostBlockEvents& events) noexcept
-{
-    const bool followsTheHost = keyboard.getTransportMode() != noteOn;
-    sequencerRunning = followsTheHost ? host.isHostPlaying() : keyboard.getHeldCount() > 0;
-    if (!sequencerRunning && wasSequencerRunning)
-    {
-        playWaitingTail (output);
-        stopPlayback (output, true, 0);
-    }
-    tailWaiting = false;
-
-    if (followsTheHost)
-        playHostGrid (kind, numSamples, output);
-    else
-        playOnHeldNotes (kind, numSamples, output, events);
-
-    wasSequencerRunning = sequencerRunning;
 }
 
 // The sequencer follows the host: the pattern on the host's grid

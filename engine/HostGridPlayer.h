@@ -48,6 +48,8 @@ public:
 
     /** A start this close to a whole beat is on it. */
     static constexpr double positionTolerance = 1.0e-4;
+    /** transport-mode: the sequencer runs while notes are held. */
+    static constexpr int transportNoteOn = 2;
 
     HostGridPlayer (SequencerPlayer& playerToDrive, KeyboardState& keyboardToUse, HostTimeline& timeline) noexcept
         : player (playerToDrive), keyboard (keyboardToUse), host (timeline)
@@ -64,7 +66,24 @@ public:
     bool followEdges (const HostBlockEvents& events) noexcept;
 
     /** Plays the block, placed by the timeline, of this kind. */
-    void play (BlockKind kind, int numSamples, juce::MidiBuffer& output, const HostBlockEvents& events) noexcept;
+    void play (BlockKind kind, int numSamples, juce::MidiBuffer& output, const HostBlockEvents& events) noexcept
+    {
+        const bool followsTheHost = keyboard.getTransportMode() != transportNoteOn;
+        sequencerRunning = followsTheHost ? host.isHostPlaying() : keyboard.getHeldCount() > 0;
+        if (!sequencerRunning && wasSequencerRunning)
+        {
+            playWaitingTail (output);
+            stopPlayback (output, true, 0);
+        }
+        tailWaiting = false;
+
+        if (followsTheHost)
+            playHostGrid (kind, numSamples, output);
+        else
+            playOnHeldNotes (kind, numSamples, output, events);
+
+        wasSequencerRunning = sequencerRunning;
+    }
 
     /** Stops the player (its note-offs at sampleOffset) and forgets any waiting start; with
         allNotesOff also controller 123 on channel 1 there. */

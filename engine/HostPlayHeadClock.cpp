@@ -20,17 +20,6 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     keyboard.releaseHeldNotes();
 }
 
-void HostPlayHeadClock::readHostPosition (juce::AudioPlayHead* playHead)
-{
-    if (playHead != nullptr)
-        readHostPosition (playHead->getPosition());
-}
-
-void HostPlayHeadClock::readHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
-{
-    timeline.read (position);
-}
-
 void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept
 {
     numSamples = std::max (0, numSamples);
@@ -41,11 +30,7 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
     if (!timeline.isHostPlaying())
         timeline.placeStopped();
     else if (!timeline.placesAsCounted (numSamples))
-    {
-        timeline.checkPosition();
-        kind = timeline.facts().classifyBlock();
-        timeline.placeBlock (kind, numSamples);
-    }
+        kind = placeOtherBlock (numSamples);
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).
     keyboard.setTransportActive (timeline.isHostPlaying());
@@ -55,6 +40,16 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
     // What plays.
     grid.play (kind, numSamples, output, events);
     timeline.endBlock (numSamples);
+}
+
+[[gnu::noinline]] BlockKind HostPlayHeadClock::placeOtherBlock (int numSamples) noexcept
+{
+    // What the host's position tells first (its tick, a position still on its loop's end),
+    // then the kind of block from the facts, then where the host is by that kind.
+    timeline.checkPosition();
+    const BlockKind kind = timeline.facts().classifyBlock();
+    timeline.placeBlock (kind, numSamples);
+    return kind;
 }
 
 void HostPlayHeadClock::stopPlayback (juce::MidiBuffer& output, bool allNotesOff, int sampleOffset) noexcept

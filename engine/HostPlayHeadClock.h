@@ -58,8 +58,11 @@ public:
 
     /** Reads the play head. Without a play head, or when it gives no position information,
         nothing changes: the block runs on from where the last one left the host. */
-    void readHostPosition (juce::AudioPlayHead* playHead);
-    void readHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+    void readHostPosition (juce::AudioPlayHead* playHead) { timeline.read (playHead); }
+    void readHostPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
+    {
+        timeline.read (position);
+    }
 
     /** The host started playing in this block: the MIDI input drops the block's note-offs. */
     bool hostStartedInThisBlock() const noexcept { return timeline.hostStartedInThisBlock(); }
@@ -101,6 +104,8 @@ public:
     double getHostPosition() const noexcept { return timeline.getBlockPosition(); }
 
 private:
+    BlockKind placeOtherBlock (int numSamples) noexcept;
+
     KeyboardState& keyboard;
     HostTimeline timeline;
     HostGridPlayer grid;

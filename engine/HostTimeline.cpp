@@ -7,10 +7,6 @@ namespace varnix
 {
 namespace
 {
-    // The sample-rate clock keeps its own count where the host's position agrees with it to
-    // this much (the rounding of the host's sums): its phases then run on without a seam.
-    constexpr double countTolerance = 1.0e-6;
-
     constexpr double beatRounding = HostTimeline::beatRounding;
 
     // A stray of the host's position from the count up to this much may be a scatter of its
@@ -87,41 +83,10 @@ void HostTimeline::read (const juce::Optional<juce::AudioPlayHead::PositionInfo>
     }
 }
 
-bool HostTimeline::placesAsCounted (int numSamples) noexcept
+void HostTimeline::read (juce::AudioPlayHead* playHead)
 {
-    // Most blocks: the host plays on where the count expected it, at its tempo, no loop. Placed
-    // as below would place them, with less work.
-    const double stray = givenPosition - expectedPosition;
-    if (shortcuts && positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
-        && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
-    {
-        // A grid of ticks shows first where the host's position is not the count's (a start, a
-        // stray): only a run of positions on it is followed here.
-        if (positionsOnTicks > 0 || zeroStrays < (int) scatter.size())
-            noteCountsPosition();
-        blocksSinceStart = std::min (blocksSinceStart + 1, 2);
-        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
-        // The rate's positions move on; the tempo foretells this one.
-        if (samplesPlayed - rateNext.sample >= rateStepSamples)
-        {
-            rateFrom = rateMid;
-            rateMid = rateNext;
-            rateNext = { samplesPlayed, blockPosition, hostTick };
-        }
-        if (samplesPlayed - lastGiven.sample >= rateLookSamples)
-        {
-            lastGiven = { samplesPlayed, blockPosition, hostTick };
-            rateForetold = false;
-            curvePending = false;
-        }
-        beatsPerSample = tempoPerSample;
-        countSinceGiven = numSamples * beatsPerSample;
-        blockCount = countSinceGiven;
-        longestSinceGiven = numSamples;
-        expectedPosition = blockPosition + countSinceGiven;
-        return true;
-    }
-    return false;
+    if (playHead != nullptr)
+        read (playHead->getPosition());
 }
 
 [[gnu::noinline]] void HostTimeline::noteCountsPosition() noexcept

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,8 @@ public:
     /** What the host's play head gave for this block; without a position information nothing
         changes. */
     void read (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+    /** The same from the host's play head; none: nothing changes. */
+    void read (juce::AudioPlayHead* playHead);
 
     /** Most blocks: the host plays on where the count expected it, at its tempo, no loop.
         Places such a block, as checkPosition and placeBlock would, and returns true; else
@@ -156,6 +159,10 @@ public:
     }
 
 private:
+    // The sample-rate clock keeps its own count where the host's position agrees with it to
+    // this much (the rounding of the host's sums): its phases then run on without a seam.
+    static constexpr double countTolerance = 1.0e-6;
+
     void noteCountsPosition() noexcept;
     void followHostRate (bool newRun) noexcept;
     double hostRateAt (int numSamples) const noexcept;
@@ -237,4 +244,42 @@ private:
     double startGivenPosition = 0.0; // the position the host gave as its transport started
     bool startPositionGiven = false;
 };
+
+// On the audio path of most blocks: here, for the caller to inline.
+inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
+{
+    // Most blocks: the host plays on where the count expected it, at its tempo, no loop. Placed
+    // as below would place them, with less work.
+    const double stray = givenPosition - expectedPosition;
+    if (shortcuts && positionGiven && wasHostPlaying && positionKnown && !tempoChanged && !loopGiven && !lastLoopGiven
+        && wrapSample < 0 && hostRate == 0.0 && anchored && std::abs (stray) <= countTolerance)
+    {
+        // A grid of ticks shows first where the host's position is not the count's (a start, a
+        // stray): only a run of positions on it is followed here.
+        if (positionsOnTicks > 0 || zeroStrays < (int) scatter.size())
+            noteCountsPosition();
+        blocksSinceStart = std::min (blocksSinceStart + 1, 2);
+        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        // The rate's positions move on; the tempo foretells this one.
+        if (samplesPlayed - rateNext.sample >= rateStepSamples)
+        {
+            rateFrom = rateMid;
+            rateMid = rateNext;
+            rateNext = { samplesPlayed, blockPosition, hostTick };
+        }
+        if (samplesPlayed - lastGiven.sample >= rateLookSamples)
+        {
+            lastGiven = { samplesPlayed, blockPosition, hostTick };
+            rateForetold = false;
+            curvePending = false;
+        }
+        beatsPerSample = tempoPerSample;
+        countSinceGiven = numSamples * beatsPerSample;
+        blockCount = countSinceGiven;
+        longestSinceGiven = numSamples;
+        expectedPosition = blockPosition + countSinceGiven;
+        return true;
+    }
+    return false;
+}
 } // namespace varnix
