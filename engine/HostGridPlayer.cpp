@@ -90,15 +90,11 @@ bool HostGridPlayer::followEdges (const HostBlockEvents& events) noexcept
 
 void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuffer& output) noexcept
 {
-    if (!sequencerRunning)
-        return;
-
-    const double blockPosition = host.getBlockPosition();
     if (!wasSequencerRunning || kind == BlockKind::jump)
     {
         // A start, or a jump, which is played as a start: the pattern from its beginning.
         stopPlayback (output, false, 0);
-        startAt (blockPosition);
+        startAt (host.getBlockPosition());
     }
     else if (kind == BlockKind::pendingWrap)
     {
@@ -108,14 +104,14 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
 
     const int wrapSample = host.getWrapSample();
     if (wrapSample < 0)
-        tickPart (0, numSamples, blockPosition, true, output);
+        tickPart (0, numSamples, host.getBlockPosition(), true, output);
     else
     {
         // The host's loop wraps at wrapSample: there the pattern starts again at the loop's start.
-        tickPart (0, wrapSample, blockPosition, false, output);
+        tickPart (0, wrapSample, host.getBlockPosition(), false, output);
         endPatternAt (output, wrapSample);
         startAt (host.getLoopStart());
-        tickPart (wrapSample, numSamples, blockPosition - (host.getLoopEnd() - host.getLoopStart()), true, output);
+        tickPart (wrapSample, numSamples, host.getBlockPosition() - (host.getLoopEnd() - host.getLoopStart()), true, output);
     }
 }
 

@@ -78,7 +78,10 @@ public:
         tailWaiting = false;
 
         if (followsTheHost)
-            playHostGrid (kind, numSamples, output);
+        {
+            if (sequencerRunning)
+                playHostGrid (kind, numSamples, output);
+        }
         else
             playOnHeldNotes (kind, numSamples, output, events);
 
@@ -99,6 +102,7 @@ private:
     void startAt (double position) noexcept;
     void endPatternAt (juce::MidiBuffer& output, int sampleOffset) noexcept;
 
+    /** While the sequencer runs and follows the host. */
     void playHostGrid (BlockKind kind, int numSamples, juce::MidiBuffer& output) noexcept;
     void tickPart (int from, int to, double base, bool blockEnd, juce::MidiBuffer& output) noexcept;
     void passBeats (double from, double to, juce::MidiBuffer& output, int sample) noexcept;

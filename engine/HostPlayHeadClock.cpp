@@ -26,15 +26,16 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
 
     // Where the host is, and what kind of block this is: most blocks play on where the count
     // expected them. (A block in which the host does not play is none; what plays does not ask.)
+    const bool hostPlaying = timeline.isHostPlaying();
     BlockKind kind = BlockKind::playingOn;
-    if (!timeline.isHostPlaying())
+    if (!hostPlaying)
         timeline.placeStopped();
     else if (!timeline.placesAsCounted (numSamples))
         kind = placeOtherBlock (numSamples);
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).
-    keyboard.setTransportActive (timeline.isHostPlaying());
-    if (!(timeline.isHostPlaying() && timeline.wasPlaying()) && grid.followEdges (events))
+    keyboard.setTransportActive (hostPlaying);
+    if (!(hostPlaying && timeline.wasPlaying()) && grid.followEdges (events))
         timeline.forgetRun();
 
     // What plays.

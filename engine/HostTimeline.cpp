@@ -152,7 +152,8 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
         startPositionGiven = positionGiven && start;
         startGivenPosition = givenPosition;
     }
-    blocksSinceStart = std::min (blocksSinceStart + 1, 2); // only the run's second block is told apart
+    if (blocksSinceStart < 2) // only the run's second block is told apart
+        ++blocksSinceStart;
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to

@@ -258,7 +258,8 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
         // stray): only a run of positions on it is followed here.
         if (positionsOnTicks > 0 || zeroStrays < (int) scatter.size())
             noteCountsPosition();
-        blocksSinceStart = std::min (blocksSinceStart + 1, 2);
+        if (blocksSinceStart < 2)
+            ++blocksSinceStart;
         blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
         // The rate's positions move on; the tempo foretells this one.
         if (samplesPlayed - rateNext.sample >= rateStepSamples)
