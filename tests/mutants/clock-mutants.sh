@@ -4,9 +4,10 @@
 #   tests/mutants/clock-mutants.sh [program] [gtest filter]     (run in the build folder)
 #
 # Builds the model's test program (default varnix_host_model_clock_tests, filter HostModel.*)
-# once per deliberate fault of engine/HostPlayHeadClock.cpp: a copy of the clock's source with
-# one small edit, compiled with the program's own compile command and linked in place of the
-# clock's object with its own link command. Each such program must fail where the clock as it
+# once per deliberate fault of the clock (engine/HostPlayHeadClock.cpp and its parts,
+# engine/HostTimeline.cpp, engine/HostBlockKind.cpp, engine/HostGridPlayer.cpp): a copy of the
+# one source file the fault's edit changes, compiled with the program's own compile command and
+# linked in place of that file's object with its own link command. Each such program must fail where the clock as it
 # is passes (its seeds stop at the first that fails). Prints the faults the model missed and
 # fails if there is any.
 # VARNIX_MUTANT_SEEDS ("first:count", default 1:2000) are the model's seeds it runs;
@@ -17,16 +18,30 @@ program="${1:-varnix_host_model_clock_tests}"
 filter="${2:-HostModel.*}"
 seeds="${VARNIX_MUTANT_SEEDS:-1:2000}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-clock="$root/engine/HostPlayHeadClock.cpp"
+# The clock's source files; each fault's edit changes exactly one of them.
+clock_files=(HostPlayHeadClock HostTimeline HostBlockKind HostGridPlayer)
 
 commands="$(ninja -t commands "$program")" || { echo "error: no ninja target $program here" >&2; exit 2; }
-compile="$(grep -F "$program.dir" <<< "$commands" | grep -F 'HostPlayHeadClock.cpp' | grep -F -- ' -c ' | tail -n 1)"
 link="$(grep -E -- "-o [^ ]*$program( |$)" <<< "$commands" | tail -n 1)"
-object="$(sed -n 's/.* -o \([^ ]*HostPlayHeadClock\.cpp\.o\).*/\1/p' <<< "$compile")"
-if [ -z "$compile" ] || [ -z "$link" ] || [ -z "$object" ]; then
-    echo "error: cannot find how $program compiles the clock and links" >&2
+if [ -z "$link" ]; then
+    echo "error: cannot find how $program links" >&2
     exit 2
 fi
+# How the program compiles one of the clock's files, and the object it makes.
+compile_of()
+{
+    grep -F "$program.dir" <<< "$commands" | grep -F "engine/$1.cpp" | grep -F -- ' -c ' | tail -n 1
+}
+object_of()
+{
+    sed -n "s/.* -o \([^ ]*$1\.cpp\.o\).*/\1/p" <<< "$(compile_of "$1")"
+}
+for file in "${clock_files[@]}"; do
+    if [ -z "$(compile_of "$file")" ] || [ -z "$(object_of "$file")" ]; then
+        echo "error: cannot find how $program compiles engine/$file.cpp" >&2
+        exit 2
+    fi
+done
 binary="$(sed -E -n "s@.*-o ([^ ]*$program)( .*|$)@\1@p" <<< "$link")"
 ninja "$program" >/dev/null || { echo "error: $program does not build" >&2; exit 2; }
 
@@ -49,11 +64,11 @@ mutants=(
     "no-repeated-start|a host giving its start position again taken as a jump|s@if (positionGiven \&\& std::abs (stray) >= jumpWindow (stray < 0.0) \&\& !repeatsTheStart())@if (positionGiven \&\& (std::abs (stray) >= jumpWindow (stray < 0.0) || repeatsTheStart()))@"
     "wrap-late|a wrap one sample late|s@wrapSample = (int) toEnd;@wrapSample = (int) toEnd + 1;@"
     "release-late|a waiting start released 1/100 beat late|s@if (position < releasePosition - beatRounding)@if (position < releasePosition - beatRounding + 0.01)@"
-    "on-beat-coarse|the on-beat tolerance at 1/100 beat|s@<= HostPlayHeadClock::positionTolerance ? nearest@<= 0.01 ? nearest@"
-    "no-wait-at-end|a grid point near a block's end played in that block|s@const double wait = hostTick;@const double wait = 0.0;@"
-    "wait-fixed-for-every-host|a grid point within 1/512 beat of a block's end waiting for the next block whatever the host|s@if (blockEnd \&\& hostTick > 0.0 \&\& !loopGiven)@if (blockEnd)@;s@const double wait = hostTick;@const double wait = 1.0 / 512.0;@"
-    "wait-with-loop-points|a grid point near a block's end waiting where the host gives its loop points|s@if (blockEnd \&\& hostTick > 0.0 \&\& !loopGiven)@if (blockEnd \&\& hostTick > 0.0)@"
-    "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    const double reached = tailEnd - 0.5 \* hostTick;@    const double reached = -1.0e300;@"
+    "on-beat-coarse|the on-beat tolerance at 1/100 beat|s@<= HostGridPlayer::positionTolerance ? nearest@<= 0.01 ? nearest@"
+    "no-wait-at-end|a grid point near a block's end played in that block|s@const double wait = host.getHostTick();@const double wait = 0.0;@"
+    "wait-fixed-for-every-host|a grid point within 1/512 beat of a block's end waiting for the next block whatever the host|s@if (blockEnd \&\& host.getHostTick() > 0.0 \&\& !host.isLoopGiven())@if (blockEnd)@;s@const double wait = host.getHostTick();@const double wait = 1.0 / 512.0;@"
+    "wait-with-loop-points|a grid point near a block's end waiting where the host gives its loop points|s@if (blockEnd \&\& host.getHostTick() > 0.0 \&\& !host.isLoopGiven())@if (blockEnd \&\& host.getHostTick() > 0.0)@"
+    "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    const double reached = tailEnd - 0.5 \* host.getHostTick();@    const double reached = -1.0e300;@"
     "tick-grid-after-three|a host's grid of ticks seen only from its third position on|s@    else if (positionsOnTicks == 2 \&\& finestTick < coarsestTick)@    else if (false)@"
     "rate-of-one-block|a rate taken from one block's advance|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = sinceLast > 0.0 ? advance / sinceLast : 0.0;@"
     "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
@@ -129,11 +144,19 @@ for mutant in "${mutants[@]}"; do
         continue
     fi
     source="$work/$name.cpp"
-    sed -e "$script" "$clock" > "$source"
-    if cmp -s "$clock" "$source"; then
-        echo "error: the fault \"$what\" ($name) no longer applies to the clock's source" >&2
+    changed=()
+    for file in "${clock_files[@]}"; do
+        sed -e "$script" "$root/engine/$file.cpp" > "$source"
+        cmp -s "$root/engine/$file.cpp" "$source" || changed+=("$file")
+    done
+    if [ ${#changed[@]} -ne 1 ]; then
+        echo "error: the fault \"$what\" ($name) changes ${#changed[@]} of the clock's source files (${changed[*]}), not one" >&2
         exit 2
     fi
+    clock="$root/engine/${changed[0]}.cpp"
+    compile="$(compile_of "${changed[0]}")"
+    object="$(object_of "${changed[0]}")"
+    sed -e "$script" "$clock" > "$source"
     # The program's own commands, with the changed copy in place of the clock.
     mutant_compile="${compile//$clock/$source}"
     mutant_compile="${mutant_compile//$object/$work/$name.o}"
