@@ -1,0 +1,153 @@
+// Where the host is: from what the host reports (positions, tempo, loop points) to the beat at
+// every sample of the block and where the next block starts, judged against the host's true
+// timeline.
+
+#include "engine/HostTimeline.h"
+
+#include "support/HostClockSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace varnix;
+
+namespace
+{
+constexpr double timelineSampleRate = 48000.0;
+constexpr double timelineTempo = 120.0; // what the hosts below give
+
+/** A timeline at 48 kHz, the sample-rate clock. */
+HostTimeline preparedTimeline()
+{
+    HostTimeline timeline;
+    timeline.prepare (timelineSampleRate, HostClockMode::sampleRate);
+    return timeline;
+}
+} // namespace
+
+// A host whose positions move at three times (or a quarter of) the tempo it gives (a tempo per
+// whole note, beats counted in sixteenths, a tempo step it never reports), in blocks of 256 or
+// 2,048 samples with its exact position in each: from the first second on the timeline's beat
+// at every sample of a block, and where it says the next block starts, are within 1/100 beat
+// of the host's true position.
+TEST (HostClockTimeline, PositionsAtThreeTimesOrAQuarterOfTheTempoGivenAreFollowedAfterASecond)
+{
+    for (const double ratio : { 3.0, 0.25 })
+        for (const int block : { 256, 2048 })
+        {
+            const std::string context = "x" + std::to_string (ratio) + ", blocks of " + std::to_string (block);
+            const double rate = timelineTempo / 60.0 / timelineSampleRate * ratio; // beats per sample
+            auto timeline = preparedTimeline();
+            double worst = 0.0;
+            std::int64_t worstAt = -1;
+            for (std::int64_t first = 0; first < (std::int64_t) (6.0 * timelineSampleRate); first += block)
+            {
+                const double given = (double) first * rate;
+                test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+                if (first >= (std::int64_t) timelineSampleRate)
+                {
+                    for (const int s : { 0, block / 2, block - 1 })
+                    {
+                        const double off = std::abs (timeline.positionAt (s) - (double) (first + s) * rate);
+                        if (off > worst)
+                            worst = off, worstAt = first + s;
+                    }
+                    const double nextOff = std::abs (timeline.getExpectedPosition() - (double) (first + block) * rate);
+                    if (nextOff > worst)
+                        worst = nextOff, worstAt = first + block;
+                }
+                timeline.endBlock (block);
+            }
+            EXPECT_LT (worst, 1.0 / 100.0) << context << ": " << worst << " beat off at sample " << worstAt;
+        }
+}
+
+// A host that rounds its positions to a grid of ticks (Ardour to 1/1,920 beat, others to 1/960)
+// shows its tick from its second position on the grid (off a sixteenth, off the count); a grid as
+// coarse as 1/96 beat, which a position may fall on by chance, from its third; a host that gives
+// exact positions shows none.
+TEST (HostClockTimeline, AHostsGridOfTicksIsSeenFromTwoPositionsOnIt)
+{
+    struct Row
+    {
+        const char* host;
+        double rounding; // 0: exact positions
+        int seenFromBlock; // the first block (from 0, the start) after which the tick is known; -1: never
+    };
+    const Row rows[] {
+        { "Ardour's 1/1,920 beat", 1.0 / 1920.0, 2 },
+        { "1/960 beat", 1.0 / 960.0, 2 },
+        { "1/96 beat", 1.0 / 96.0, 3 },
+        { "exact positions", 0.0, -1 },
+    };
+    constexpr int block = 1013; // samples: the positions fall off the sixteenths
+    const double rate = timelineTempo / 60.0 / timelineSampleRate;
+    for (const auto& row : rows)
+    {
+        auto timeline = preparedTimeline();
+        for (int index = 0; index < 8; ++index)
+        {
+            const double exact = (double) index * block * rate;
+            const double given = row.rounding > 0.0 ? std::round (exact / row.rounding) * row.rounding : exact;
+            test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+            const bool seen = row.seenFromBlock >= 0 && index >= row.seenFromBlock;
+            EXPECT_EQ (timeline.getHostTick(), seen ? row.rounding : 0.0) << row.host << ", block " << index;
+            timeline.endBlock (block);
+        }
+    }
+}
+
+// A host that gives its loop points wraps on the first sample at the loop's end: there the
+// block's beats go back to the loop's start, and the next block starts a loop back; a block that
+// ends on the loop's end wraps at the next block's first sample; a start on the loop's end plays
+// on past it (the host started there).
+TEST (HostClockTimeline, ALoopGivenWrapsOnTheSampleOfItsEnd)
+{
+    struct Row
+    {
+        const char* what;
+        double start; // the run's first position (a start)
+        int block;
+        int wrapSample; // -1: none in the first block
+        bool endsOnLoopEnd = false;
+    };
+    const Row rows[] {
+        { "a tenth of a beat before the end, 4,096 samples", 3.9, 4096, 2400 },
+        { "a hundredth of a beat before the end, 512 samples", 3.99, 512, 240 },
+        { "a block ending on the loop's end", 3.9, 2400, -1, true },
+        { "a start on the loop's end", 4.0, 512, -1 },
+    };
+    constexpr double loopStart = 0.0, loopEnd = 4.0;
+    const double rate = timelineTempo / 60.0 / timelineSampleRate;
+    for (const auto& row : rows)
+    {
+        auto timeline = preparedTimeline();
+        const auto report = test::hostReport (true, &row.start, timelineTempo, loopStart, loopEnd);
+        EXPECT_EQ (test::placeHostBlock (timeline, report, row.block), BlockKind::start) << row.what;
+        EXPECT_EQ (timeline.getWrapSample(), row.wrapSample) << row.what;
+        const double runOn = row.start + row.block * rate;
+        if (row.wrapSample > 0)
+        {
+            EXPECT_NEAR (timeline.positionAt (row.wrapSample - 1), loopEnd - rate, 1.0e-9) << row.what;
+            EXPECT_NEAR (timeline.positionAt (row.wrapSample), loopStart, 1.0e-9) << row.what;
+            EXPECT_NEAR (timeline.getExpectedPosition(), runOn - (loopEnd - loopStart), 1.0e-9) << row.what;
+        }
+        else
+        {
+            EXPECT_NEAR (timeline.positionAt (row.block - 1), runOn - rate, 1.0e-9) << row.what;
+            EXPECT_NEAR (timeline.getExpectedPosition(), runOn, 1.0e-9) << row.what;
+        }
+        timeline.endBlock (row.block);
+        if (row.endsOnLoopEnd)
+        {
+            // The next block, the host back at the loop's start: a wrap at its first sample.
+            const auto next = test::hostReport (true, &loopStart, timelineTempo, loopStart, loopEnd);
+            EXPECT_EQ (test::placeHostBlock (timeline, next, 512), BlockKind::pendingWrap) << row.what;
+            EXPECT_NEAR (timeline.positionAt (0), loopStart, 1.0e-9) << row.what;
+        }
+    }
+}
