@@ -388,6 +388,31 @@ const std::vector<Fault>& faults()
               }
               return false;
           } },
+        { "a loop's pass's first note 1/512 beat early where the host split its cycle at the loop's end it gave",
+          [] (const model::Timeline& timeline, Notes& notes)
+          {
+              // A host that ends its cycle on the loop's end it gives and starts the next on the
+              // loop's start (a whole beat): the pass's first note is on that block's first sample.
+              // Early by 1/512 beat: a count that ran 1/512 beat ahead of the host to the loop's end.
+              for (size_t i = 1; i + 1 < notes.size(); ++i)
+              {
+                  if (notes[i].run == notes[i - 1].run || notes[i].run != notes[i + 1].run)
+                      continue;
+                  size_t b = 0;
+                  if (nextBlockStart (timeline, notes[i].sample, b) < 0 || b == 0)
+                      continue;
+                  const auto& own = timeline.blocks[b];
+                  const auto& before = timeline.blocks[b - 1];
+                  const bool split = (double) own.firstSample == notes[i].sample && own.ppq == notes[i].beat && before.isPlaying
+                                     && !before.bypassed && before.loopPoints.has_value() && before.loopPoints->start == notes[i].beat;
+                  const double early = aFiveHundredTwelfthOfABeat (notes, i);
+                  if (!split || early <= notes[i].toleranceSamples + 1.0)
+                      continue;
+                  notes[i].sample -= early;
+                  return true;
+              }
+              return false;
+          } },
         { "a missing sixteenth",
           [] (const model::Timeline&, Notes& notes)
           {
