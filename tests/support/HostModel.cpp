@@ -378,10 +378,10 @@ private:
                 worstTempo = std::max (worstTempo, std::abs (truth - (anchor->pos + (at - anchor->sample) * tempoRate)));
                 if (measuredRate.has_value())
                     worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *measuredRate)));
-                if (secondOldRate.has_value())
-                    worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *secondOldRate)));
                 else
                     measuredUsable = false;
+                if (secondOldRate.has_value())
+                    worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *secondOldRate)));
                 if (rateBeforeChange.has_value())
                 {
                     // Kept, or kept in its ratio to the tempo given.
