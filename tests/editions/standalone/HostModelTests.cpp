@@ -335,7 +335,9 @@ const std::vector<Fault>& faults()
           [] (const model::Timeline& timeline, Notes& notes)
           {
               // Its positions in every block of the last second and a half, at the same tempo,
-              // moving steadily (both halves at the same rate) at less than 2/3 or more than 3/2 of it.
+              // moving steadily (both halves at the same rate) at less than 2/3 or more than 3/2 of it:
+              // past the second after a change of the tempo given, where a plug-in may still keep
+              // the rate before, a plug-in has measured the rate over a second.
               for (size_t i = 8; i + 8 < notes.size(); ++i)
               {
                   if (notes[i].run != notes[i - 8].run || notes[i].run != notes[i + 8].run)
