@@ -85,7 +85,7 @@ struct BlockError
     double rounding = 0.0;     // the grid the host rounds its positions to here (0: exact)
     bool loopPoints = false;   // the block gives its loop points: no wrap is hidden from a plug-in
     bool breakCalled = false;  // a stopped or bypassed block the plug-in is called for (not deactivated)
-    bool plain = false;        // the host runs at the tempo it gives, its positions exact or rounded only
+    bool ramp = false;         // the host's rate ramps away from the tempo it gives (it gives the ramp's first)
 
     const Reach* of (int run) const
     {
@@ -242,6 +242,14 @@ private:
     double nextGrid = 0.0; // the next sixteenth to play
     std::vector<BlockError> errors;
     std::vector<PendingNote> pending;
+    // The runs that are a loop's pass after the run before, with no break between: that run, and
+    // how far a beat of the pass lies beyond its own in that run (the loop's length).
+    struct PassAfter
+    {
+        int run = -1;
+        double beats = 0.0;
+    };
+    std::map<int, PassAfter> passAfter;
 
     static std::string number (double value)
     {
@@ -370,10 +378,10 @@ private:
                 worstTempo = std::max (worstTempo, std::abs (truth - (anchor->pos + (at - anchor->sample) * tempoRate)));
                 if (measuredRate.has_value())
                     worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *measuredRate)));
-                if (secondOldRate.has_value())
-                    worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *secondOldRate)));
                 else
                     measuredUsable = false;
+                if (secondOldRate.has_value())
+                    worstMeasured = std::max (worstMeasured, std::abs (truth - (anchor->pos + (at - anchor->sample) * *secondOldRate)));
                 if (rateBeforeChange.has_value())
                 {
                     // Kept, or kept in its ratio to the tempo given.
@@ -402,6 +410,9 @@ private:
         {
             if (piece.kind == Piece::start || !runActive)
             {
+                // A loop's pass: its start is where the pass before reached the loop's end.
+                if (piece.kind == Piece::start && runActive && (passStart || (looping && piece.from > 0.0)))
+                    passAfter[run + 1] = { run, loop.end - loop.start };
                 ++run;
                 runActive = true;
                 runBeat = firstBeatFrom (piece.pos);
@@ -442,10 +453,7 @@ private:
             }
         }
         error.rounding = shownRounding;
-        // A host at the tempo it gives, a second on from any change of it or of its rate, no
-        // wobble: its error is its rounding, and that is all a note is allowed.
-        error.plain = !ramping && wobble == 0.0 && pieces.size() == 1 && !passStart && s0 - truthStepSample >= timeline.sampleRate
-                      && s0 - tempoChangeSample >= timeline.sampleRate && std::abs (rate() - tempoRate) <= 1.0e-12 * rate();
+        error.ramp = ramping;
         error.loopPoints = block.isLooping && block.loopPoints.has_value();
         errors.push_back (error);
         sample += block.numSamples;
@@ -1253,10 +1261,26 @@ private:
     {
         // Each note's window: the host's error in the blocks of its run in which a plug-in off by
         // that error can reach it (and in the block after each, where one behind plays it late).
-        bool beyondRounding = false;
-        const auto reachable = [this, &beyondRounding] (std::size_t b, const PendingNote& p)
+        bool inRamp = false;
+        // Where a block holds a note's beat on the host's timeline: in the note's run, or, for a
+        // loop's pass, in the pass before as it ran on to the loop's end, where that block gives
+        // the loop's points (a plug-in told of the loop's end wraps where its count reaches it,
+        // off by the host's error there, and plays the pass's first note with it).
+        const auto reachOf = [this] (std::size_t b, const PendingNote& p, double& beat) -> const BlockError::Reach*
         {
-            const auto* reach = errors[b].of (p.note.run);
+            beat = p.note.beat;
+            if (const auto* own = errors[b].of (p.note.run))
+                return own;
+            const auto before = passAfter.find (p.note.run);
+            if (before == passAfter.end() || !errors[b].loopPoints)
+                return nullptr;
+            beat += before->second.beats;
+            return errors[b].of (before->second.run);
+        };
+        const auto reachable = [this, &inRamp, &reachOf] (std::size_t b, const PendingNote& p)
+        {
+            double beat = 0.0;
+            const auto* reach = reachOf (b, p, beat);
             if (reach == nullptr)
                 return 0.0;
             // And the block before's (one behind plays it late; one ahead there, of another run
@@ -1264,33 +1288,34 @@ private:
             double e = errors[b].beats;
             if (b > 0 && !errors[b - 1].reaches.empty())
                 e = std::max (e, errors[b - 1].beats);
-            const double distance = p.note.beat < reach->low ? reach->low - p.note.beat
-                                                             : p.note.beat > reach->high ? p.note.beat - reach->high : 0.0;
+            const double distance = beat < reach->low ? reach->low - beat : beat > reach->high ? beat - reach->high : 0.0;
             if (distance > e)
                 return 0.0;
-            // A host not plain here (a stale tempo, a ramp, a wobble, another rate, a wrap).
-            beyondRounding = beyondRounding || !errors[b].plain || (b > 0 && !errors[b - 1].reaches.empty() && !errors[b - 1].plain);
+            inRamp = inRamp || errors[b].ramp || (b > 0 && !errors[b - 1].reaches.empty() && errors[b - 1].ramp);
             return e;
         };
-        const auto far = [this] (std::size_t b, const PendingNote& p)
+        const auto far = [&reachOf] (std::size_t b, const PendingNote& p)
         {
             // Beyond the largest error a block of the hosts can have (a stale tempo over a large
             // block: twice its count, a bar at most).
-            const auto* reach = errors[b].of (p.note.run);
-            return reach == nullptr || reach->high < p.note.beat - 4.0 || reach->low > p.note.beat + 4.0;
+            double beat = 0.0;
+            const auto* reach = reachOf (b, p, beat);
+            return reach == nullptr || reach->high < beat - 4.0 || reach->low > beat + 4.0;
         };
         for (auto& p : pending)
         {
             double beats = 0.0;
-            beyondRounding = false;
+            inRamp = false;
             for (std::size_t b = p.block; b < errors.size() && !far (b, p); ++b)
                 beats = std::max (beats, reachable (b, p));
             for (std::size_t b = p.block; b-- > 0 && !far (b, p);)
                 beats = std::max (beats, reachable (b, p));
-            // Where the host is plain (at its tempo, exact or rounding its positions), its error
-            // is all a note is allowed; elsewhere (a stale tempo, a ramp, a wobble, another rate,
-            // a wrap), 1/512 beat at least for now.
-            if (beyondRounding)
+            // The host's error is all a note is allowed, but through a ramp the host gives the
+            // first tempo of: there 1/512 beat at least, for now. (Where a ramp is shallow, its
+            // positions moving less than 1/256 beat off that tempo in half a second, the count
+            // keeps the tempo, and strays by up to about 1/1,000 beat where the rate of the
+            // host's last second of positions strays less.)
+            if (inRamp)
                 beats = std::max (beats, finestTiming);
             // An error in beats is so much time at the host's rate, or at its tempo's, which a
             // plug-in's count may run at: the longer of the two.

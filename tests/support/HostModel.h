@@ -20,8 +20,8 @@
 // it plays:
 // - Where the host's true timeline runs on without a break, every sixteenth it reaches plays
 //   once, in the pattern's step order, within the host's own error of its true sample (its
-//   first whole sample, and one more); where the host is not plain (a stale tempo, a ramp, a
-//   wobble, another rate, a loop's pass) 1/512 beat at least. A sixteenth counts as reached
+//   first whole sample, and one more); through a ramp the host gives the first tempo of, 1/512
+//   beat at least, for now. A sixteenth counts as reached
 //   when a sample of the host's timeline is at it or past it before the next break: also one
 //   a few samples before a stop, a bypass or a deactivation (the model makes such breaks).
 // - A break is a start of the transport, the end of a bypass, an activation, a locate, a
@@ -58,7 +58,10 @@
 // A note's window is the largest such error of the blocks of its run (within a bar of it) in
 // which a plug-in off by that error could play it (the host's truth in the block within that
 // error of the note, or in the block after: one behind plays it late there; 1/512 beat at
-// least where the host is not plain), as time at the host's rate there or at the rate of the
+// least where such a block is in a ramp). A loop's pass runs on from the pass before: its first
+// notes may come by the error of the blocks before the wrap that give the loop's points and
+// reach the loop's end within it (a plug-in ahead there wraps early). The error is taken
+// as time at the host's rate there or at the rate of the
 // tempo it gives, whichever is the slower (a plug-in's count may run at either), plus a sample
 // for the note's own sample. Where the host rounds its positions and gives no loop points, a
 // sixteenth within the rounding it has shown (the finest grid its rounded positions in a row

@@ -331,6 +331,55 @@ const std::vector<Fault>& faults()
               notes[(size_t) i].sample += std::max (toNext / 25.0, timeline.sampleRate * 0.0005);
               return true;
           } },
+        { "a note a 1/100 beat late where the host's positions have moved at another rate than its tempo for a second",
+          [] (const model::Timeline& timeline, Notes& notes)
+          {
+              // Its positions in every block of the last second and a half, at the same tempo,
+              // moving steadily (both halves at the same rate) at less than 2/3 or more than 3/2 of it:
+              // past the second after a change of the tempo given, where a plug-in may still keep
+              // the rate before, a plug-in has measured the rate over a second.
+              for (size_t i = 8; i + 8 < notes.size(); ++i)
+              {
+                  if (notes[i].run != notes[i - 8].run || notes[i].run != notes[i + 8].run)
+                      continue;
+                  size_t b = 0;
+                  if (nextBlockStart (timeline, notes[i].sample, b) < 0)
+                      continue;
+                  const auto& own = timeline.blocks[b];
+                  if (!own.ppq.has_value() || !own.bpm.has_value())
+                      continue;
+                  size_t first = b, middle = b;
+                  bool steady = true;
+                  for (size_t k = b + 1; k-- > 0;)
+                  {
+                      const auto& block = timeline.blocks[k];
+                      if (!block.isPlaying || block.bypassed || block.deactivated || !block.ppq.has_value() || block.bpm != own.bpm)
+                      {
+                          steady = false;
+                          break;
+                      }
+                      first = k;
+                      if ((double) (own.firstSample - block.firstSample) <= 0.75 * timeline.sampleRate)
+                          middle = k;
+                      if ((double) (own.firstSample - block.firstSample) >= 1.5 * timeline.sampleRate)
+                          break;
+                  }
+                  const auto& a = timeline.blocks[first];
+                  const auto& m = timeline.blocks[middle];
+                  if (!steady || (double) (own.firstSample - a.firstSample) < 1.5 * timeline.sampleRate || m.firstSample == a.firstSample
+                      || m.firstSample == own.firstSample)
+                      continue;
+                  const double early = (*m.ppq - *a.ppq) / (double) (m.firstSample - a.firstSample);
+                  const double late = (*own.ppq - *m.ppq) / (double) (own.firstSample - m.firstSample);
+                  const double tempo = *own.bpm / 60.0 / timeline.sampleRate;
+                  if (std::abs (late / early - 1.0) > 0.01 || (late < 1.5 * tempo && late > tempo / 1.5))
+                      continue;
+                  const double toNext = notes[i + 1].sample - notes[i].sample;
+                  notes[i].sample += toNext / 25.0;
+                  return true;
+              }
+              return false;
+          } },
         { "a stray note of the step after, before a wrap",
           [] (const model::Timeline&, Notes& notes)
           {
@@ -388,6 +437,31 @@ const std::vector<Fault>& faults()
               }
               return false;
           } },
+        { "a loop's pass's first note 1/512 beat early where the host split its cycle at the loop's end it gave",
+          [] (const model::Timeline& timeline, Notes& notes)
+          {
+              // A host that ends its cycle on the loop's end it gives and starts the next on the
+              // loop's start (a whole beat): the pass's first note is on that block's first sample.
+              // Early by 1/512 beat: a count that ran 1/512 beat ahead of the host to the loop's end.
+              for (size_t i = 1; i + 1 < notes.size(); ++i)
+              {
+                  if (notes[i].run == notes[i - 1].run || notes[i].run != notes[i + 1].run)
+                      continue;
+                  size_t b = 0;
+                  if (nextBlockStart (timeline, notes[i].sample, b) < 0 || b == 0)
+                      continue;
+                  const auto& own = timeline.blocks[b];
+                  const auto& before = timeline.blocks[b - 1];
+                  const bool split = (double) own.firstSample == notes[i].sample && own.ppq == notes[i].beat && before.isPlaying
+                                     && !before.bypassed && before.loopPoints.has_value() && before.loopPoints->start == notes[i].beat;
+                  const double early = aFiveHundredTwelfthOfABeat (notes, i);
+                  if (!split || early <= notes[i].toleranceSamples + 1.0)
+                      continue;
+                  notes[i].sample -= early;
+                  return true;
+              }
+              return false;
+          } },
         { "a missing sixteenth",
           [] (const model::Timeline&, Notes& notes)
           {
@@ -405,12 +479,13 @@ const std::vector<Fault>& faults()
 // The judge passes the reference player on every kind of host, and fails each faulty player.
 TEST (HostModel, TheJudgeHearsEveryFaultOfAToyClock)
 {
-    model::Options loopsOnly;
+    model::Options loopsOnly, ratesOnly;
     model::onlyFamilies (loopsOnly, "loops");
+    model::onlyFamilies (ratesOnly, "rateRatios");
     std::map<std::string, int> applied;
     for (std::uint64_t seed = 1; seed <= 40; ++seed)
     {
-        for (const auto& options : { model::Options {}, loopsOnly })
+        for (const auto& options : { model::Options {}, loopsOnly, ratesOnly })
         {
             const auto timeline = model::makeTimeline (seed, options);
             const auto reference = model::judge (timeline, playNotes (timeline, timeline.expected));
