@@ -278,6 +278,7 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
                            && std::abs (givenPosition - expectedPosition) <= countTolerance))
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
 
+    const bool repeatedStart = repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
     {
         // Only a host that starts its transport (or ends a bypass) may give its first position
@@ -291,10 +292,11 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
-    // countTolerance (its sums' own rounding) strays by none.
+    // countTolerance (its sums' own rounding) strays by none. A host that gives its start
+    // position again stood still: that is no scatter of its positions.
     if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
         noteStray (0.0);
-    else if (kind == BlockKind::playingOn && positionGiven && !repeatsTheStart() && std::abs (stray) <= scatterLimit)
+    else if (kind == BlockKind::playingOn && positionGiven && !repeatedStart && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;

@@ -914,3 +914,55 @@ TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheF
             }
         }
 }
+
+// A host that stands still through its start's first block (it gives its start position again
+// in the second) has not scattered its positions: a rate a little off its tempo that its
+// positions show after (a tempo it gives rounded, or a ramp's first tempo) is followed as it is
+// from any other start. Blocks of 8,192 samples at 48 kHz, exact positions moving at 1.02 or
+// 0.98 times the 120 BPM given (the count at the tempo is 0.0034 beat off by a block's end):
+// from the first whole beat after two seconds every sixteenth within 1/512 beat of its place.
+TEST (HostModel, AHostThatGivesItsStartPositionAgainIsFollowedAtTheRateItsPositionsShow)
+{
+    constexpr double sampleRate = 48000.0, given = 120.0, seconds = 6.0;
+    constexpr int block = 8192, still = 526;
+    for (const double ratio : { 1.02, 0.98 })
+        for (const bool repeatedStart : { false, true })
+        {
+            const double rate = ratio * given / 60.0 / sampleRate;
+            const std::int64_t moveFrom = repeatedStart ? still : 0; // the host moves from here on
+            model::Timeline timeline;
+            timeline.sampleRate = sampleRate;
+            timeline.maxBlockSize = block;
+            timeline.velocities = model::patternVelocities();
+            std::int64_t sample = 0;
+            for (int n = repeatedStart ? still : block; (double) sample < seconds * sampleRate; sample += n, n = block)
+            {
+                model::HostBlock host;
+                host.firstSample = sample;
+                host.numSamples = n;
+                host.isPlaying = true;
+                host.ppq = (double) std::max<std::int64_t> (0, sample - moveFrom) * rate;
+                host.bpm = given;
+                timeline.blocks.push_back (host);
+            }
+            model::HostBlock stopped;
+            stopped.firstSample = sample;
+            stopped.numSamples = block;
+            stopped.bpm = given;
+            timeline.blocks.push_back (stopped);
+
+            const double from = std::ceil (2.0 * sampleRate * rate);
+            timeline.unjudged.push_back ({ 0, moveFrom + (std::int64_t) std::floor ((from - 0.125) / rate) });
+            for (int k = (int) (4.0 * from); k * 0.25 < (double) (sample - 1 - moveFrom) * rate; ++k)
+                timeline.expected.push_back ({ k * 0.25, (double) moveFrom + k * 0.25 / rate, 1.0 / 512.0 / rate, 0.0, k % 16, 0 });
+            timeline.story = "positions at " + std::to_string (ratio) + "x the tempo given"
+                             + (repeatedStart ? ", the start position given again" : "");
+
+            for (const int transport : { 1, 2 })
+            {
+                const auto verdict = playTimeline (timeline, transport);
+                EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                             << verdict.failure;
+            }
+        }
+}
