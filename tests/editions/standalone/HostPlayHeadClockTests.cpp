@@ -1970,3 +1970,35 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
                         EXPECT_TRUE (notes.back() >= due - 7.25 && notes.back() <= due + gap) << context << ": at " << notes.back();
                 }
 }
+
+// A start off the beat waits for its whole beat; where the host rounds its positions to ticks
+// and that beat falls within a tick of a block's end, it waits for the next block. A stop there
+// plays it on its first sample (the host reached it by more than half a tick before the end):
+// the stop's edges must not forget the start first. Ardour's ticks (1/1,920 beat, 12.5 samples
+// at 120 BPM and 48 kHz), the host starting at beats 2.5 to 2.9, stopping `gap` samples after
+// beat 3 (more than a tick and a sample: the count, off by half a tick, has it before its end).
+TEST (HostPlayHeadClock, AStartDueJustBeforeAStopPlays)
+{
+    constexpr double tick = 1.0 / 1920.0;
+    for (const double start : { 2.5, 2.6, 2.7, 2.8, 2.9 })
+        for (const int gap : { 14, 16, 24, 32 })
+            for (const int blockSize : { 256, 1024 })
+                for (const int setting : { sampleRateSetting, timeCodeSetting })
+                {
+                    const double due = (3.0 - start) * 24000.0; // beat 3, at 24,000 samples a beat
+                    const auto context = std::string (clockName (setting)) + ", from " + std::to_string (start) + ", "
+                                         + std::to_string (gap) + " samples after the start's beat, blocks of "
+                                         + std::to_string (blockSize);
+                    ClockRig rig (setting);
+                    FakeHost host;
+                    host.ppq = start;
+                    host.rounding = tick;
+                    rig.run (host, (std::int64_t) due + gap, blockSize); // the last block ends at the stop
+                    host.playing = false;
+                    rig.block (host, blockSize);
+                    const auto notes = rig.noteOnSamples();
+                    ASSERT_EQ (notes.size(), 1u) << context;
+                    EXPECT_TRUE (notes[0] >= due - 7.25 && notes[0] <= due + gap) << context << ": at " << notes[0];
+                }
+}
+
