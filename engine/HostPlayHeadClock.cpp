@@ -989,7 +989,13 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     if (!tailWaiting)
         return;
     tailWaiting = false;
-    const double reached = tailEnd - 0.5 * hostTick;
+    double reached = tailEnd - 0.5 * hostTick;
+    // A host that stops says where: its position in the stopped block, a sample on from the
+    // tail's end and rounded as its others, tells what it reached where the count could not
+    // (a host that showed a coarser tick than it rounds to). Only there: a stop elsewhere is a
+    // locate, which tells nothing of the tail.
+    if (!hostPlaying && positionGiven && std::abs (givenPosition - (tailEnd + beatsPerSample)) <= hostTick)
+        reached = std::max (reached, std::min (tailEnd, givenPosition - 0.5 * hostTick - beatsPerSample));
     if (waitingForStart)
     {
         if (releasePosition - beatRounding > reached)

@@ -2002,3 +2002,40 @@ TEST (HostPlayHeadClock, AStartDueJustBeforeAStopPlays)
                 }
 }
 
+// A host that rounds its positions to 1/960 beat (25 samples at 120 BPM and 48 kHz) and stops
+// a little after a step, its count of that step off by its rounding: the position it gives in
+// the stopped block, where it stopped, tells that it reached the step, which plays on that
+// block's first sample. Blocks of 1,001 to 1,017 samples (their positions rounded up to half a
+// tick either way), the step at beat 2.25 (sample 54,000), the stop 20 to 40 samples after it.
+TEST (HostPlayHeadClock, AStepDueJustBeforeAStopIsToldReachedByThePositionTheHostStoppedAt)
+{
+    constexpr double tick = 1.0 / 960.0;
+    constexpr double beatsPerSample = 120.0 / 60.0 / 48000.0;
+    constexpr std::int64_t due = 54000;
+    for (const int gap : { 20, 26, 32, 40 })
+        for (int blockSize = 1001; blockSize <= 1017; blockSize += 2)
+            for (const int setting : { sampleRateSetting, timeCodeSetting })
+            {
+                const auto context = std::string (clockName (setting)) + ", " + std::to_string (gap)
+                                     + " samples after the step, blocks of " + std::to_string (blockSize);
+                ClockRig rig (setting);
+                const auto report = [] (std::int64_t sample, bool playing, double rounding)
+                {
+                    juce::AudioPlayHead::PositionInfo info;
+                    info.setBpm (120.0);
+                    info.setIsPlaying (playing);
+                    const double truth = (double) sample * beatsPerSample;
+                    info.setPpqPosition (rounding > 0.0 ? std::round (truth / rounding) * rounding : truth);
+                    return info;
+                };
+                while (rig.elapsed < due + gap)
+                {
+                    const int n = (int) std::min<std::int64_t> (blockSize, due + gap - rig.elapsed);
+                    rig.block (report (rig.elapsed, true, tick), n);
+                }
+                rig.block (report (rig.elapsed, false, 0.0), blockSize);
+                const auto notes = rig.noteOnSamples();
+                ASSERT_EQ (notes.size(), 10u) << context;
+                EXPECT_TRUE (notes.back() >= due - 13 && notes.back() <= due + gap) << context << ": at " << notes.back();
+            }
+}
