@@ -86,6 +86,7 @@ void HostPlayHeadClock::prepare (double newSampleRate, int, int sequencerTranspo
     hostRate = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
+    heldAtLoopEnd = false;
     tailWaiting = false;
 
     // A key held as the host stopped processing may have been released meanwhile: held notes
@@ -255,13 +256,17 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     }
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
-    // host whose positions are rounded reaches it a little later. Its position a loop ahead of
-    // the count (still at the loop's end), by no more than its rounding (its grid of ticks; the
-    // rounding of its sums where it shows none), is where the count wrapped to: one wrap a pass.
-    // (One that plays on past the end is not.)
+    // host whose positions are rounded reaches it a little later, and may stay there through a
+    // few short blocks (automation splits its cycles). Its position still at the loop's end
+    // and a loop ahead of the count, by no more than its rounding (its grid of ticks; the
+    // rounding of its sums where it shows none), is where the count wrapped to: one wrap a
+    // pass. (One that plays on past the end is not.)
     const double rounding = std::max (hostTick, countTolerance);
-    const bool stillAtLoopEnd = positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
+    const bool justWrapped = wrapSample >= 0 || (heldAtLoopEnd && lastLoopGiven);
+    const bool stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown
+                                && std::abs (givenPosition - lastLoopEnd) <= rounding
                                 && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
+    heldAtLoopEnd = stillAtLoopEnd;
     if (stillAtLoopEnd)
         positionGiven = false;
 
@@ -740,6 +745,7 @@ void HostPlayHeadClock::followBypassedBlock (int numSamples) noexcept
 
     wrapSample = -1;
     lastReachedLoopEnd = false;
+    heldAtLoopEnd = false;
     anchored = false;
     positionGiven = false;
     tempoChanged = false;
@@ -803,6 +809,7 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
         jumped = false;
         wrappedAtStart = false;
         lastReachedLoopEnd = false;
+        heldAtLoopEnd = false;
     }
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).

@@ -220,6 +220,7 @@ private:
     double blockCount = 0.0;        // ... in the last block
     int longestSinceGiven = 0;      // the host's longest block since its last position (samples)
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
+    bool heldAtLoopEnd = false;      // the host gave its loop's end again after the count wrapped
 
     // The rate the host's positions move at: two of its positions since the last break, the
     // older one rateSpan or more before the newest where the host has played that long.

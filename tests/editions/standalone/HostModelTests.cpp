@@ -849,6 +849,77 @@ TEST (HostModel, AHostThatPlaysOnPastItsLoopsEndIsFollowedFromItsNextBeat)
     }
 }
 
+// A host that rounds its positions to Ardour's ticks (1/1,920 beat, 12.5 samples at 120 BPM and
+// 48 kHz) and gives its loop points reaches the loop's end, as it rounds, a few samples before
+// it truly does, and stays there through the short blocks it splits its cycle into (automation):
+// one wrap a pass, every sixteenth of every pass once, step 1 on the loop's start. Loop 5:8,
+// blocks of 240 samples, the cycle at the end split 5, 1, 2 and 2 samples before it (or 3, 1, 1, 1);
+// three passes and a beat.
+TEST (HostModel, AHostHeldOnItsLoopsEndThroughShortBlocksWrapsOncePerPass)
+{
+    constexpr double tick = 1.0 / 1920.0, rate = 120.0 / 60.0 / 48000.0, loopStart = 5.0, loopEnd = 8.0;
+    constexpr int block = 240, passes = 3;
+    constexpr std::int64_t passSamples = (std::int64_t) ((loopEnd - loopStart) / rate); // 72,000
+    for (const std::vector<int>& split : { std::vector<int> { 5, 1, 2, 2 }, std::vector<int> { 3, 1, 1, 1 } })
+    {
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        const auto add = [&timeline] (std::int64_t sample, int n)
+        {
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = n;
+            host.isPlaying = true;
+            const double truth = loopStart + (double) (sample % passSamples) * rate;
+            host.ppq = std::round (truth / tick) * tick;
+            host.bpm = 120.0;
+            host.isLooping = true;
+            host.loopPoints = model::LoopPoints { loopStart, loopEnd };
+            timeline.blocks.push_back (host);
+        };
+        std::int64_t sample = 0;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const std::int64_t end = (pass + 1) * passSamples, splitFrom = end - split[0];
+            for (; sample + block <= splitFrom; sample += block)
+                add (sample, block);
+            if (sample < splitFrom)
+            {
+                add (sample, (int) (splitFrom - sample));
+                sample = splitFrom;
+            }
+            for (size_t i = 1; i < split.size(); ++i)
+            {
+                add (sample, split[i]);
+                sample += split[i];
+            }
+            if (sample < end)
+            {
+                add (sample, (int) (end - sample));
+                sample = end;
+            }
+        }
+        // And the next pass's first beat, less half a block.
+        for (; sample < passes * passSamples + 24000 - block / 2; sample += block / 2)
+            add (sample, block / 2);
+        model::HostBlock stopped;
+        stopped.firstSample = sample;
+        stopped.numSamples = block;
+        stopped.bpm = 120.0;
+        timeline.blocks.push_back (stopped);
+
+        // Every sixteenth within the host's rounding (half a tick) and a sample, each pass a run.
+        for (int pass = 0; pass <= passes; ++pass)
+            for (int k = 0; loopStart + k * 0.25 < (pass < passes ? loopEnd : loopStart + 1.0); ++k)
+                timeline.expected.push_back ({ loopStart + k * 0.25, (double) (pass * passSamples) + k * 0.25 / rate,
+                                               0.5 * tick / rate + 1.0, 0.0, k % 16, pass });
+        timeline.story = "a loop 5:8 with its points, positions rounded to ticks, the cycle at its end split";
+        expectBothClocksPlay (timeline);
+    }
+}
+
 // A host whose positions move at a quarter to four times the tempo it gives (a tempo given per
 // whole note up to per sixteenth, positions in quarter notes), its position in every block, at
 // several block sizes: once the host has played a second, every sixteenth from the next whole
