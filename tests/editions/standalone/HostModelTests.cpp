@@ -1037,3 +1037,85 @@ TEST (HostModel, AHostThatGivesItsStartPositionAgainIsFollowedAtTheRateItsPositi
             }
         }
 }
+
+// A step within a tick of a block's end, where the host rounds its positions to ticks and gives
+// no loop points, waits for the next block; where the host stops there instead, it plays on the
+// stopped block's first sample when the host reached it. Two hosts, 120 BPM at 48 kHz:
+// - one rounding to Ardour's ticks (1/1,920 beat, 12.5 samples), starting at beat 2.5 to 2.9,
+//   stopping 14 to 32 samples after beat 3 (more than a tick and a sample: the count, off by
+//   half a tick, has it before its end), its stop position rounded as the others: the start's
+//   step 1, waiting for beat 3, plays (the stop must not forget the start first);
+// - one rounding to 1/960 beat (25 samples), in blocks of 1,001 to 1,017 samples (positions off
+//   by up to half a tick either way), stopping 20 to 40 samples after beat 2.25, its stop
+//   position where it stopped: that position tells it reached the step the count could not.
+// Each note within half the host's tick and a sample, or on the stopped block's first sample.
+TEST (HostModel, AStepDueJustBeforeAStopPlaysWhereTheHostRoundsItsPositions)
+{
+    constexpr double rate = 120.0 / 60.0 / 48000.0;
+    struct Row
+    {
+        double start, rounding, due; // the host's first position, its ticks, the step's beat
+        bool stopRounded;            // the position in the stopped block rounded as the others
+        std::vector<int> gaps, blocks;
+    };
+    const Row rows[] {
+        { 2.5, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.6, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.7, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.8, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.9, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 0.0, 1.0 / 960.0, 2.25, false, { 20, 26, 32, 40 }, { 1001, 1003, 1005, 1007, 1009, 1011, 1013, 1015, 1017 } },
+    };
+    for (const auto& row : rows)
+        for (const int gap : row.gaps)
+            for (const int block : row.blocks)
+            {
+                const auto at = [&row] (std::int64_t sample, bool rounded)
+                {
+                    const double truth = row.start + (double) sample * rate;
+                    return rounded ? std::round (truth / row.rounding) * row.rounding : truth;
+                };
+                model::Timeline timeline;
+                timeline.sampleRate = 48000.0;
+                timeline.maxBlockSize = block;
+                timeline.velocities = model::patternVelocities();
+                const double dueSample = (row.due - row.start) / rate;
+                const auto stop = (std::int64_t) std::ceil (dueSample) + gap;
+                std::int64_t sample = 0;
+                for (; sample < stop; sample += block)
+                {
+                    model::HostBlock host;
+                    host.firstSample = sample;
+                    host.numSamples = (int) std::min<std::int64_t> (block, stop - sample);
+                    host.isPlaying = true;
+                    host.ppq = at (sample, true);
+                    host.bpm = 120.0;
+                    timeline.blocks.push_back (host);
+                }
+                sample = stop;
+                model::HostBlock stopped;
+                stopped.firstSample = sample;
+                stopped.numSamples = block;
+                stopped.ppq = at (sample, row.stopRounded);
+                stopped.bpm = 120.0;
+                timeline.blocks.push_back (stopped);
+
+                const double tolerance = 0.5 * row.rounding / rate + 1.0;
+                for (int k = (int) std::ceil (row.start * 4.0 - 1.0e-9); k * 0.25 <= row.due; ++k)
+                {
+                    const bool first = k * 0.25 < std::ceil (row.start - 1.0e-9);
+                    if (first)
+                        continue; // a start plays from its first whole beat
+                    const double beat = k * 0.25;
+                    const int step = (int) std::lround ((beat - std::ceil (row.start - 1.0e-9)) * 4.0) % 16;
+                    const double due = (beat - row.start) / rate;
+                    timeline.expected.push_back ({ beat, due, tolerance, beat == row.due ? (double) stop - due : 0.0, step, 0 });
+                }
+                std::ostringstream story;
+                story << "from " << row.start << ", ticks of 1/" << std::lround (1.0 / row.rounding) << " beat, blocks of " << block
+                      << ", a stop " << gap << " samples after beat " << row.due
+                      << (row.stopRounded ? ", its position rounded" : ", its position where it stopped");
+                timeline.story = story.str();
+                expectBothClocksPlay (timeline);
+            }
+}
