@@ -345,12 +345,13 @@ void HostPlayHeadClock::placeBlock (int numSamples) noexcept
     // A tick is met to within tickNoise: Ardour's LV2 side sends the beat in its bar as a
     // 32-bit float (a bar of up to 16 beats: 16 * 2^-24 beat off its tick at most).
     // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
-    // 2^51 ticks, without a call.)
+    // 2^51 ticks, without a call; a position is within positionLimit, 1.92e12 ticks at most,
+    // and far out, where a host's count has run for days, it rounds the same.)
     constexpr double roundingShift = 6755399441055744.0;
     constexpr double tickNoise = 1.0e-6; // beats
     const double ticks = givenPosition * ticksPerBeat;
     const double whole = (ticks + roundingShift) - roundingShift;
-    if (!(std::abs (givenPosition) < 1.0e6 && std::abs (ticks - whole) < tickNoise * ticksPerBeat))
+    if (!(std::abs (ticks - whole) < tickNoise * ticksPerBeat))
     {
         positionsOnTicks = 0;
         hostTick = 0.0;

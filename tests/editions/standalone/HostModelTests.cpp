@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1118,4 +1119,58 @@ TEST (HostModel, AStepDueJustBeforeAStopPlaysWhereTheHostRoundsItsPositions)
                 timeline.story = story.str();
                 expectBothClocksPlay (timeline);
             }
+}
+
+// An LV2 host plays a loop without points: it splits its cycle at the loop's end (on the sample
+// nearest it) and gives the loop's start in the next; its positions rounded up to Ardour's ticks
+// (1/1,920 beat) put the count up to a tick ahead, which must not play the step after the loop's
+// end before the wrap. The same near the start of the timeline and far out on it (a host that has
+// counted for days: beat 1,408,708, past a million): every pass's sixteenths once, none extra.
+// 120 BPM at 48 kHz, blocks of 256 samples, a loop of 2 beats, four passes and a beat.
+TEST (HostModel, ALoopSplitAtItsEndWithoutPointsPlaysNoStrayNoteWhereverItIs)
+{
+    constexpr double tick = 1.0 / 1920.0, rate = 120.0 / 60.0 / 48000.0, loopBeats = 2.0;
+    constexpr int block = 256, passes = 4;
+    constexpr std::int64_t passSamples = 48000;
+    for (const double loopStart : { 8.0, 1408708.0 })
+    {
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        const std::int64_t total = passes * passSamples + 24000 - block / 2;
+        for (std::int64_t sample = 0; sample < total;)
+        {
+            const std::int64_t passEnd = (sample / passSamples + 1) * passSamples;
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = (int) std::min<std::int64_t> ({ (std::int64_t) block, passEnd - sample, total - sample });
+            host.isPlaying = true;
+            host.ppq = std::ceil ((loopStart + (double) (sample % passSamples) * rate) / tick - 1.0e-9) * tick;
+            host.bpm = 120.0;
+            timeline.blocks.push_back (host);
+            sample += host.numSamples;
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = total;
+        stopped.numSamples = block;
+        stopped.bpm = 120.0;
+        timeline.blocks.push_back (stopped);
+
+        // Every sixteenth within the host's rounding (a tick, rounded up) and a sample; a step
+        // within a tick of a cycle's end may wait for the next cycle's first sample.
+        for (int pass = 0; pass <= passes; ++pass)
+            for (int k = 0; k * 0.25 < (pass < passes ? loopBeats : 1.0); ++k)
+            {
+                const double due = (double) (pass * passSamples) + k * 0.25 / rate;
+                const double cycleEnd = std::ceil ((due + 1.0) / block) * block;
+                const double wait = cycleEnd - due < tick / rate + 2.0 ? cycleEnd - due : 0.0;
+                timeline.expected.push_back ({ loopStart + k * 0.25, due, tick / rate + 1.0, wait, k % 16, pass });
+            }
+        std::ostringstream story;
+        story << "a loop of 2 beats from beat " << std::fixed << std::setprecision (0) << loopStart
+              << " without points, split at its end, positions rounded up to ticks";
+        timeline.story = story.str();
+        expectBothClocksPlay (timeline);
+    }
 }
