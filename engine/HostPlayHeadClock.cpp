@@ -815,12 +815,14 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).
     keyboard.setTransportActive (hostPlaying);
-    // At a stop, what the last block's tail left waiting plays first: the stop's edges forget a
-    // start that waited in it.
-    if (!hostPlaying)
-        playWaitingTail (output);
     if (!(hostPlaying && wasHostPlaying))
+    {
+        // At a stop, what the last block's tail left waiting plays first: the stop's edges
+        // forget a start that waited in it.
+        if (!hostPlaying)
+            playWaitingTail (output);
         handleEdges (events);
+    }
 
     const bool followsTheHost = keyboard.getTransportMode() != noteOn;
     sequencerRunning = followsTheHost ? hostPlaying : keyboard.getHeldCount() > 0;

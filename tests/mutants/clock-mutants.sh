@@ -55,7 +55,7 @@ mutants=(
     "wait-with-loop-points|a grid point near a block's end waiting where the host gives its loop points|s@if (blockEnd \&\& hostTick > 0.0 \&\& !loopGiven)@if (blockEnd \&\& hostTick > 0.0)@"
     "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    double reached = tailEnd - 0.5 \* hostTick;@    double reached = -1.0e300;@"
     "ticks-near-zero-only|a host's grid of ticks seen only within a million beats of zero|s@    if (!(std::abs (ticks - whole) < tickNoise \* ticksPerBeat))@    if (!(std::abs (givenPosition) < 1.0e6 \&\& std::abs (ticks - whole) < tickNoise * ticksPerBeat))@"
-    "stop-forgets-waiting-start|a start waiting at a block's end forgotten by a stop before it plays|s@^    if (!hostPlaying)\$@    if (false)@"
+    "stop-forgets-waiting-start|a start waiting at a block's end forgotten by a stop before it plays|s@^        if (!hostPlaying)\$@        if (false)@"
     "stop-position-unread|the position a host stops at not telling what it reached|s@if (!hostPlaying \&\& positionGiven \&\& std::abs (givenPosition - (tailEnd@if (false \&\& std::abs (givenPosition - (tailEnd@"
     "tick-grid-after-three|a host's grid of ticks seen only from its third position on|s@    else if (positionsOnTicks == 2 \&\& finestTick < coarsestTick)@    else if (false)@"
     "rate-of-one-block|a rate taken from one block's advance|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = sinceLast > 0.0 ? advance / sinceLast : 0.0;@"
