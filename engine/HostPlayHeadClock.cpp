@@ -965,7 +965,37 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     }
 
     if (tail < to)
+    {
+        playWaitEdge (tail, base, output);
         playQuietTail (tail, to, base);
+    }
+}
+
+[[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playWaitEdge (int sample, double base, juce::MidiBuffer& output) noexcept
+{
+    // The tail's first sample crosses where the wait begins (waitFrom: a tick and half a sample
+    // before the block's end): what lies before that there is no step the host can wrap away
+    // from, and plays on its sample; the rest of the sample waits with the tail. (Up to the
+    // rounding of a host's sums below it, so the player's phase does not round onto a step that
+    // waits.)
+    const double edge = waitFrom - beatRounding;
+    if (!(edge < sample * beatsPerSample + base))
+        return;
+    if (waitingForStart)
+    {
+        if (releasePosition - beatRounding > edge)
+            return;
+        waitingForStart = false;
+        player.tick ((float) phaseOf (std::max (edge, releasePosition)), output, sample);
+        hasPlayed = true;
+        playedTo = std::max (edge, releasePosition);
+        return;
+    }
+    if (hasPlayed && edge > playedTo)
+    {
+        player.tick ((float) phaseOf (edge), output, sample);
+        playedTo = edge;
+    }
 }
 
 [[gnu::noinline, gnu::cold]] void HostPlayHeadClock::playQuietTail (int from, int to, double base) noexcept
@@ -1032,6 +1062,7 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     // on an earlier sample is in this block.
     const double wait = hostTick;
     const double tailStart = std::ceil (to - wait / beatsPerSample - 0.5);
+    waitFrom = base + (to - 0.5) * beatsPerSample - wait;
 
     // A part shorter than the wait (a short block) waits whole where nothing happens before
     // its first sample: a step on that sample, a host's rounding away from its true place,

@@ -177,6 +177,7 @@ private:
     void passBeats (double from, double to, juce::MidiBuffer& output, int sample) noexcept;
     int waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept;
     bool waitsWhole (int from, double base, juce::MidiBuffer& output) noexcept;
+    void playWaitEdge (int sample, double base, juce::MidiBuffer& output) noexcept;
     void playQuietTail (int from, int to, double base) noexcept;
     void playWaitingTail (juce::MidiBuffer& output) noexcept;
     void playOnHeldNotes (int numSamples, juce::MidiBuffer& output, const BlockEvents& events) noexcept;
@@ -262,6 +263,7 @@ private:
     double releasePosition = 0.0;
     bool hasPlayed = false;       // playedTo holds the host position of the last tick
     double playedTo = 0.0;
+    double waitFrom = 0.0;        // where a block's tail waits from (waitAtEnd)
     bool tailWaiting = false;     // the last block's tail waited for the host's next position
     double tailEnd = 0.0;         // ... up to this position
     int blocksSinceStart = 0;

@@ -54,6 +54,7 @@ mutants=(
     "wait-fixed-for-every-host|a grid point within 1/512 beat of a block's end waiting for the next block whatever the host|s@if (blockEnd \&\& hostTick > 0.0 \&\& !loopGiven)@if (blockEnd)@;s@const double wait = hostTick;@const double wait = 1.0 / 512.0;@"
     "wait-with-loop-points|a grid point near a block's end waiting where the host gives its loop points|s@if (blockEnd \&\& hostTick > 0.0 \&\& !loopGiven)@if (blockEnd \&\& hostTick > 0.0)@"
     "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    double reached = tailEnd - 0.5 \* hostTick;@    double reached = -1.0e300;@"
+    "no-wait-edge|a step on a block's tail's first sample, before where the wait begins, waiting with the tail|s@^        playWaitEdge (tail, base, output);\$@@"
     "ticks-near-zero-only|a host's grid of ticks seen only within a million beats of zero|s@    if (!(std::abs (ticks - whole) < tickNoise \* ticksPerBeat))@    if (!(std::abs (givenPosition) < 1.0e6 \&\& std::abs (ticks - whole) < tickNoise * ticksPerBeat))@"
     "stop-forgets-waiting-start|a start waiting at a block's end forgotten by a stop before it plays|s@^        if (!hostPlaying)\$@        if (false)@"
     "stop-position-unread|the position a host stops at not telling what it reached|s@if (!hostPlaying \&\& positionGiven \&\& std::abs (givenPosition - (tailEnd@if (false \&\& std::abs (givenPosition - (tailEnd@"

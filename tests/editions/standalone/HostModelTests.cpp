@@ -1174,3 +1174,66 @@ TEST (HostModel, ALoopSplitAtItsEndWithoutPointsPlaysNoStrayNoteWhereverItIs)
         expectBothClocksPlay (timeline);
     }
 }
+
+// A host that rounds to 1/960 beat, at rates where its tick is no whole number of samples: a
+// step more than a tick and half a sample before a block's end (a sample-counting host wraps on
+// the sample nearest its loop's end, so no loop's end it does not tell of lies there) is in
+// that block, also where it falls on the first sample of the block's last tick and a half, and
+// plays on its sample (±1), not at the next block's. The block holding the step starts on the
+// host's grid (its position exact) and ends less than a sample past that tick and a half.
+TEST (HostModel, AStepMoreThanTheHostsTickAndHalfASampleBeforeABlocksEndPlaysOnItsSample)
+{
+    struct Row
+    {
+        double sampleRate, bpm;
+        int block; // a whole number of the host's ticks in samples: the step's block starts on one
+    };
+    const Row rows[] {
+        { 48000.0, 136.0, 375 },  // a tick of 22.06 samples
+        { 44100.0, 162.0, 1225 }, // 17.01 samples
+        { 96000.0, 105.0, 400 },  // 57.14 samples
+    };
+    constexpr double tick = 1.0 / 960.0;
+    for (const auto& row : rows)
+    {
+        const double rate = row.bpm / 60.0 / row.sampleRate;
+        const double tickSamples = tick / rate;
+        const double due = 0.25 / rate; // step 2
+        const auto start = (std::int64_t) std::floor ((due - 1.0) / row.block) * row.block;
+        const auto end = (std::int64_t) std::floor (due + tickSamples + 0.5) + 1;
+        ASSERT_GT ((double) end - due, tickSamples + 0.5);
+        model::Timeline timeline;
+        timeline.sampleRate = row.sampleRate;
+        timeline.maxBlockSize = row.block;
+        timeline.velocities = model::patternVelocities();
+        std::vector<std::int64_t> edges { 0, 37 };
+        for (std::int64_t s = row.block; s <= start; s += row.block)
+            edges.push_back (s);
+        edges.push_back (end);
+        edges.push_back (end + row.block);
+        for (size_t i = 0; i + 1 < edges.size(); ++i)
+        {
+            if (edges[i + 1] <= edges[i])
+                continue;
+            model::HostBlock host;
+            host.firstSample = edges[i];
+            host.numSamples = (int) (edges[i + 1] - edges[i]);
+            host.isPlaying = true;
+            host.ppq = std::round ((double) edges[i] * rate / tick) * tick;
+            host.bpm = row.bpm;
+            timeline.blocks.push_back (host);
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = edges.back();
+        stopped.numSamples = row.block;
+        stopped.bpm = row.bpm;
+        timeline.blocks.push_back (stopped);
+        timeline.expected.push_back ({ 0.0, 0.0, 1.0, 0.0, 0, 0 });
+        timeline.expected.push_back ({ 0.25, due, 1.0, 0.0, 1, 0 });
+        std::ostringstream story;
+        story << row.sampleRate << " Hz, " << row.bpm << " BPM, the step's block ending " << (double) end - due
+              << " samples after it (a tick is " << tickSamples << ")";
+        timeline.story = story.str();
+        expectBothClocksPlay (timeline);
+    }
+}
