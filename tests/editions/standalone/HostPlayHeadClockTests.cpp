@@ -1970,4 +1970,3 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
                         EXPECT_TRUE (notes.back() >= due - 7.25 && notes.back() <= due + gap) << context << ": at " << notes.back();
                 }
 }
-
