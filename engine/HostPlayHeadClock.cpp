@@ -985,10 +985,12 @@ void HostPlayHeadClock::playHostGrid (int numSamples, juce::MidiBuffer& output) 
     {
         if (releasePosition - beatRounding > edge)
             return;
+        // The pattern starts on its beat, as where a sample reaches it (less than a sample of
+        // the edge lies past it: no other step).
         waitingForStart = false;
-        player.tick ((float) phaseOf (std::max (edge, releasePosition)), output, sample);
+        player.tick ((float) phaseOf (releasePosition), output, sample);
         hasPlayed = true;
-        playedTo = std::max (edge, releasePosition);
+        playedTo = releasePosition;
         return;
     }
     if (hasPlayed && edge > playedTo)
