@@ -204,7 +204,39 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
     }
 
     if (tail < to)
+    {
+        playWaitEdge (tail, base, output);
         playQuietTail (tail, to, base);
+    }
+}
+
+[[gnu::noinline, gnu::cold]] void HostGridPlayer::playWaitEdge (int sample, double base, juce::MidiBuffer& output) noexcept
+{
+    // The tail's first sample crosses where the wait begins (waitFrom: a tick and half a sample
+    // before the block's end): what lies before that there is no step the host can wrap away
+    // from, and plays on its sample; the rest of the sample waits with the tail. (Up to the
+    // rounding of a host's sums below it, so the player's phase does not round onto a step that
+    // waits.)
+    const double edge = waitFrom - beatRounding;
+    if (!(edge < sample * host.getBeatsPerSample() + base))
+        return;
+    if (waitingForStart)
+    {
+        if (releasePosition - beatRounding > edge)
+            return;
+        // The pattern starts on its beat, as where a sample reaches it (less than a sample of
+        // the edge lies past it: no other step).
+        waitingForStart = false;
+        player.tick ((float) phaseOf (releasePosition), output, sample);
+        hasPlayed = true;
+        playedTo = releasePosition;
+        return;
+    }
+    if (hasPlayed && edge > playedTo)
+    {
+        player.tick ((float) phaseOf (edge), output, sample);
+        playedTo = edge;
+    }
 }
 
 [[gnu::noinline, gnu::cold]] void HostGridPlayer::playQuietTail (int from, int to, double base) noexcept
@@ -239,7 +271,15 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
     if (!tailWaiting)
         return;
     tailWaiting = false;
-    const double reached = tailEnd - 0.5 * host.getHostTick();
+    const double tick = host.getHostTick();
+    double reached = tailEnd - 0.5 * tick;
+    // A host that stops says where: its position in the stopped block, a sample on from the
+    // tail's end and rounded as its others, tells what it reached where the count could not
+    // (a host that showed a coarser tick than it rounds to). Only there: a stop elsewhere is a
+    // locate, which tells nothing of the tail.
+    const double given = host.getGivenPosition(), beatsPerSample = host.getBeatsPerSample();
+    if (!host.isHostPlaying() && host.isPositionGiven() && std::abs (given - (tailEnd + beatsPerSample)) <= tick)
+        reached = std::max (reached, std::min (tailEnd, given - 0.5 * tick - beatsPerSample));
     if (waitingForStart)
     {
         if (releasePosition - beatRounding > reached)
@@ -267,6 +307,7 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
     const double wait = host.getHostTick();
     const double beatsPerSample = host.getBeatsPerSample();
     const double tailStart = std::ceil (to - wait / beatsPerSample - 0.5);
+    waitFrom = base + (to - 0.5) * beatsPerSample - wait;
 
     // A part shorter than the wait (a short block) waits whole where nothing happens before
     // its first sample: a step on that sample, a host's rounding away from its true place,

@@ -98,6 +98,10 @@ public:
 
     bool isSequencerRunning() const noexcept { return sequencerRunning; }
 
+    /** What the last block's tail left waiting, where the host stops or bypasses the plug-in
+        instead of giving its next position. */
+    void playWaitingTail (juce::MidiBuffer& output) noexcept;
+
 private:
     void startAt (double position) noexcept;
     void endPatternAt (juce::MidiBuffer& output, int sampleOffset) noexcept;
@@ -108,8 +112,8 @@ private:
     void passBeats (double from, double to, juce::MidiBuffer& output, int sample) noexcept;
     int waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept;
     bool waitsWhole (int from, double base, juce::MidiBuffer& output) noexcept;
+    void playWaitEdge (int sample, double base, juce::MidiBuffer& output) noexcept;
     void playQuietTail (int from, int to, double base) noexcept;
-    void playWaitingTail (juce::MidiBuffer& output) noexcept;
     void playOnHeldNotes (BlockKind kind, int numSamples, juce::MidiBuffer& output, const HostBlockEvents& events) noexcept;
 
     SequencerPlayer& player;
@@ -126,6 +130,7 @@ private:
     double releasePosition = 0.0;
     bool hasPlayed = false;       // playedTo holds the host position of the last tick
     double playedTo = 0.0;
+    double waitFrom = 0.0;        // where a block's tail waits from (waitAtEnd)
     bool tailWaiting = false;     // the last block's tail waited for the host's next position
     double tailEnd = 0.0;         // ... up to this position
 

@@ -35,8 +35,15 @@ void HostPlayHeadClock::advance (int numSamples, juce::MidiBuffer& output, const
 
     // A start, a stop, or the host stopped: what changes with it (most blocks play on).
     keyboard.setTransportActive (hostPlaying);
-    if (!(hostPlaying && timeline.wasPlaying()) && grid.followEdges (events))
-        timeline.forgetRun();
+    if (!(hostPlaying && timeline.wasPlaying()))
+    {
+        // At a stop, what the last block's tail left waiting plays first: the stop's edges
+        // forget a start that waited in it.
+        if (!hostPlaying)
+            grid.playWaitingTail (output);
+        if (grid.followEdges (events))
+            timeline.forgetRun();
+    }
 
     // What plays.
     grid.play (kind, numSamples, output, events);

@@ -42,6 +42,7 @@ void HostTimeline::prepare (double newSampleRate, Mode mode) noexcept
     hostRate = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
+    heldAtLoopEnd = false;
 }
 
 void HostTimeline::read (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
@@ -118,13 +119,17 @@ void HostTimeline::checkPosition() noexcept
     }
 
     // The last block wrapped where the count reached the end of the loop the host gives; a
-    // host whose positions are rounded reaches it a little later. Its position a loop ahead of
-    // the count (still at the loop's end), by no more than its rounding (its grid of ticks; the
-    // rounding of its sums where it shows none), is where the count wrapped to: one wrap a pass.
-    // (One that plays on past the end is not.)
+    // host whose positions are rounded reaches it a little later, and may stay there through a
+    // few short blocks (automation splits its cycles). Its position still at the loop's end
+    // and a loop ahead of the count, by no more than its rounding (its grid of ticks; the
+    // rounding of its sums where it shows none), is where the count wrapped to: one wrap a
+    // pass. (One that plays on past the end is not.)
     const double rounding = std::max (hostTick, countTolerance);
-    const bool stillAtLoopEnd = positionGiven && wrapSample >= 0 && wasHostPlaying && positionKnown
+    const bool justWrapped = wrapSample >= 0 || (heldAtLoopEnd && lastLoopGiven);
+    const bool stillAtLoopEnd = positionGiven && justWrapped && wasHostPlaying && positionKnown
+                                && std::abs (givenPosition - lastLoopEnd) <= rounding
                                 && std::abs (givenPosition - (expectedPosition + (lastLoopEnd - lastLoopStart))) <= rounding;
+    heldAtLoopEnd = stillAtLoopEnd;
     if (stillAtLoopEnd)
         positionGiven = false;
 }
@@ -143,6 +148,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
                            && std::abs (givenPosition - expectedPosition) <= countTolerance))
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
 
+    const bool repeatedStart = facts().repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
     {
         // Only a host that starts its transport (or ends a bypass) may give its first position
@@ -157,10 +163,11 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
-    // countTolerance (its sums' own rounding) strays by none.
+    // countTolerance (its sums' own rounding) strays by none. A host that gives its start
+    // position again stood still: that is no scatter of its positions.
     if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
         noteStray (0.0);
-    else if (kind == BlockKind::playingOn && positionGiven && !facts().repeatsTheStart() && std::abs (stray) <= scatterLimit)
+    else if (kind == BlockKind::playingOn && positionGiven && !repeatedStart && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
@@ -204,12 +211,13 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     // A tick is met to within tickNoise: Ardour's LV2 side sends the beat in its bar as a
     // 32-bit float (a bar of up to 16 beats: 16 * 2^-24 beat off its tick at most).
     // (The nearest whole number of ticks by adding and taking away 1.5 * 2^52: exact below
-    // 2^51 ticks, without a call.)
+    // 2^51 ticks, without a call; a position is within positionLimit, 1.92e12 ticks at most,
+    // and far out, where a host's count has run for days, it rounds the same.)
     constexpr double roundingShift = 6755399441055744.0;
     constexpr double tickNoise = 1.0e-6; // beats
     const double ticks = givenPosition * ticksPerBeat;
     const double whole = (ticks + roundingShift) - roundingShift;
-    if (!(std::abs (givenPosition) < 1.0e6 && std::abs (ticks - whole) < tickNoise * ticksPerBeat))
+    if (!(std::abs (ticks - whole) < tickNoise * ticksPerBeat))
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
@@ -535,6 +543,7 @@ void HostTimeline::placeStopped() noexcept
     beatsPerSample = tempoPerSample;
     wrapSample = -1;
     lastReachedLoopEnd = false;
+    heldAtLoopEnd = false;
 }
 
 void HostTimeline::followBypassedBlock (int numSamples) noexcept
@@ -548,6 +557,7 @@ void HostTimeline::followBypassedBlock (int numSamples) noexcept
 
     wrapSample = -1;
     lastReachedLoopEnd = false;
+    heldAtLoopEnd = false;
     anchored = false;
     positionGiven = false;
     tempoChanged = false;

@@ -150,6 +150,9 @@ public:
     double getWrapLoopStart() const noexcept { return wrapLoopStart; }
     /** The grid of ticks the host rounds its positions to; 0: none seen (exact positions). */
     double getHostTick() const noexcept { return hostTick; }
+    /** The position the host gave for this block, where it gave one. */
+    bool isPositionGiven() const noexcept { return positionGiven; }
+    double getGivenPosition() const noexcept { return givenPosition; }
 
     /** The host's position at a sample of the block. */
     double positionAt (int sample) const noexcept
@@ -205,6 +208,7 @@ private:
     double blockCount = 0.0;        // ... in the last block
     int longestSinceGiven = 0;      // the host's longest block since its last position (samples)
     bool lastReachedLoopEnd = false; // the last block ran from before its loop's end up to it
+    bool heldAtLoopEnd = false;      // the host gave its loop's end again after the count wrapped
 
     // The rate the host's positions move at: two of its positions since the last break, the
     // older one rateSpan or more before the newest where the host has played that long.

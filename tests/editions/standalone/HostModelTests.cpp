@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -962,6 +963,77 @@ TEST (HostModel, AHostThatPlaysOnPastItsLoopsEndIsFollowedFromItsNextBeat)
     }
 }
 
+// A host that rounds its positions to Ardour's ticks (1/1,920 beat, 12.5 samples at 120 BPM and
+// 48 kHz) and gives its loop points reaches the loop's end, as it rounds, a few samples before
+// it truly does, and stays there through the short blocks it splits its cycle into (automation):
+// one wrap a pass, every sixteenth of every pass once, step 1 on the loop's start. Loop 5:8,
+// blocks of 240 samples, the cycle at the end split 5, 1, 2 and 2 samples before it (or 3, 1, 1, 1);
+// three passes and a beat.
+TEST (HostModel, AHostHeldOnItsLoopsEndThroughShortBlocksWrapsOncePerPass)
+{
+    constexpr double tick = 1.0 / 1920.0, rate = 120.0 / 60.0 / 48000.0, loopStart = 5.0, loopEnd = 8.0;
+    constexpr int block = 240, passes = 3;
+    constexpr std::int64_t passSamples = (std::int64_t) ((loopEnd - loopStart) / rate); // 72,000
+    for (const std::vector<int>& split : { std::vector<int> { 5, 1, 2, 2 }, std::vector<int> { 3, 1, 1, 1 } })
+    {
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        const auto add = [&timeline] (std::int64_t sample, int n)
+        {
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = n;
+            host.isPlaying = true;
+            const double truth = loopStart + (double) (sample % passSamples) * rate;
+            host.ppq = std::round (truth / tick) * tick;
+            host.bpm = 120.0;
+            host.isLooping = true;
+            host.loopPoints = model::LoopPoints { loopStart, loopEnd };
+            timeline.blocks.push_back (host);
+        };
+        std::int64_t sample = 0;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const std::int64_t end = (pass + 1) * passSamples, splitFrom = end - split[0];
+            for (; sample + block <= splitFrom; sample += block)
+                add (sample, block);
+            if (sample < splitFrom)
+            {
+                add (sample, (int) (splitFrom - sample));
+                sample = splitFrom;
+            }
+            for (size_t i = 1; i < split.size(); ++i)
+            {
+                add (sample, split[i]);
+                sample += split[i];
+            }
+            if (sample < end)
+            {
+                add (sample, (int) (end - sample));
+                sample = end;
+            }
+        }
+        // And the next pass's first beat, less half a block.
+        for (; sample < passes * passSamples + 24000 - block / 2; sample += block / 2)
+            add (sample, block / 2);
+        model::HostBlock stopped;
+        stopped.firstSample = sample;
+        stopped.numSamples = block;
+        stopped.bpm = 120.0;
+        timeline.blocks.push_back (stopped);
+
+        // Every sixteenth within the host's rounding (half a tick) and a sample, each pass a run.
+        for (int pass = 0; pass <= passes; ++pass)
+            for (int k = 0; loopStart + k * 0.25 < (pass < passes ? loopEnd : loopStart + 1.0); ++k)
+                timeline.expected.push_back ({ loopStart + k * 0.25, (double) (pass * passSamples) + k * 0.25 / rate,
+                                               0.5 * tick / rate + 1.0, 0.0, k % 16, pass });
+        timeline.story = "a loop 5:8 with its points, positions rounded to ticks, the cycle at its end split";
+        expectBothClocksPlay (timeline);
+    }
+}
+
 // A host whose positions move at a quarter to four times the tempo it gives (a tempo given per
 // whole note up to per sixteenth, positions in quarter notes), its position in every block, at
 // several block sizes: once the host has played a second, every sixteenth from the next whole
@@ -1026,4 +1098,255 @@ TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheF
                                              << verdict.failure;
             }
         }
+}
+
+// A host that stands still through its start's first block (it gives its start position again
+// in the second) has not scattered its positions: a rate a little off its tempo that its
+// positions show after (a tempo it gives rounded, or a ramp's first tempo) is followed as it is
+// from any other start. Blocks of 8,192 samples at 48 kHz, exact positions moving at 1.02 or
+// 0.98 times the 120 BPM given (the count at the tempo is 0.0034 beat off by a block's end):
+// from the first whole beat after two seconds every sixteenth within 1/512 beat of its place.
+TEST (HostModel, AHostThatGivesItsStartPositionAgainIsFollowedAtTheRateItsPositionsShow)
+{
+    constexpr double sampleRate = 48000.0, given = 120.0, seconds = 6.0;
+    constexpr int block = 8192, still = 526;
+    for (const double ratio : { 1.02, 0.98 })
+        for (const bool repeatedStart : { false, true })
+        {
+            const double rate = ratio * given / 60.0 / sampleRate;
+            const std::int64_t moveFrom = repeatedStart ? still : 0; // the host moves from here on
+            model::Timeline timeline;
+            timeline.sampleRate = sampleRate;
+            timeline.maxBlockSize = block;
+            timeline.velocities = model::patternVelocities();
+            std::int64_t sample = 0;
+            for (int n = repeatedStart ? still : block; (double) sample < seconds * sampleRate; sample += n, n = block)
+            {
+                model::HostBlock host;
+                host.firstSample = sample;
+                host.numSamples = n;
+                host.isPlaying = true;
+                host.ppq = (double) std::max<std::int64_t> (0, sample - moveFrom) * rate;
+                host.bpm = given;
+                timeline.blocks.push_back (host);
+            }
+            model::HostBlock stopped;
+            stopped.firstSample = sample;
+            stopped.numSamples = block;
+            stopped.bpm = given;
+            timeline.blocks.push_back (stopped);
+
+            const double from = std::ceil (2.0 * sampleRate * rate);
+            timeline.unjudged.push_back ({ 0, moveFrom + (std::int64_t) std::floor ((from - 0.125) / rate) });
+            for (int k = (int) (4.0 * from); k * 0.25 < (double) (sample - 1 - moveFrom) * rate; ++k)
+                timeline.expected.push_back ({ k * 0.25, (double) moveFrom + k * 0.25 / rate, 1.0 / 512.0 / rate, 0.0, k % 16, 0 });
+            timeline.story = "positions at " + std::to_string (ratio) + "x the tempo given"
+                             + (repeatedStart ? ", the start position given again" : "");
+
+            for (const int transport : { 1, 2 })
+            {
+                const auto verdict = playTimeline (timeline, transport);
+                EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                             << verdict.failure;
+            }
+        }
+}
+
+// A step within a tick of a block's end, where the host rounds its positions to ticks and gives
+// no loop points, waits for the next block; where the host stops there instead, it plays on the
+// stopped block's first sample when the host reached it. Two hosts, 120 BPM at 48 kHz:
+// - one rounding to Ardour's ticks (1/1,920 beat, 12.5 samples), starting at beat 2.5 to 2.9,
+//   stopping 14 to 32 samples after beat 3 (more than a tick and a sample: the count, off by
+//   half a tick, has it before its end), its stop position rounded as the others: the start's
+//   step 1, waiting for beat 3, plays (the stop must not forget the start first);
+// - one rounding to 1/960 beat (25 samples), in blocks of 1,001 to 1,017 samples (positions off
+//   by up to half a tick either way), stopping 20 to 40 samples after beat 2.25, its stop
+//   position where it stopped: that position tells it reached the step the count could not.
+// Each note within half the host's tick and a sample, or on the stopped block's first sample.
+TEST (HostModel, AStepDueJustBeforeAStopPlaysWhereTheHostRoundsItsPositions)
+{
+    constexpr double rate = 120.0 / 60.0 / 48000.0;
+    struct Row
+    {
+        double start, rounding, due; // the host's first position, its ticks, the step's beat
+        bool stopRounded;            // the position in the stopped block rounded as the others
+        std::vector<int> gaps, blocks;
+    };
+    const Row rows[] {
+        { 2.5, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.6, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.7, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.8, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 2.9, 1.0 / 1920.0, 3.0, true, { 14, 16, 24, 32 }, { 256, 1024 } },
+        { 0.0, 1.0 / 960.0, 2.25, false, { 20, 26, 32, 40 }, { 1001, 1003, 1005, 1007, 1009, 1011, 1013, 1015, 1017 } },
+    };
+    for (const auto& row : rows)
+        for (const int gap : row.gaps)
+            for (const int block : row.blocks)
+            {
+                const auto at = [&row] (std::int64_t sample, bool rounded)
+                {
+                    const double truth = row.start + (double) sample * rate;
+                    return rounded ? std::round (truth / row.rounding) * row.rounding : truth;
+                };
+                model::Timeline timeline;
+                timeline.sampleRate = 48000.0;
+                timeline.maxBlockSize = block;
+                timeline.velocities = model::patternVelocities();
+                const double dueSample = (row.due - row.start) / rate;
+                const auto stop = (std::int64_t) std::ceil (dueSample) + gap;
+                std::int64_t sample = 0;
+                for (; sample < stop; sample += block)
+                {
+                    model::HostBlock host;
+                    host.firstSample = sample;
+                    host.numSamples = (int) std::min<std::int64_t> (block, stop - sample);
+                    host.isPlaying = true;
+                    host.ppq = at (sample, true);
+                    host.bpm = 120.0;
+                    timeline.blocks.push_back (host);
+                }
+                sample = stop;
+                model::HostBlock stopped;
+                stopped.firstSample = sample;
+                stopped.numSamples = block;
+                stopped.ppq = at (sample, row.stopRounded);
+                stopped.bpm = 120.0;
+                timeline.blocks.push_back (stopped);
+
+                const double tolerance = 0.5 * row.rounding / rate + 1.0;
+                for (int k = (int) std::ceil (row.start * 4.0 - 1.0e-9); k * 0.25 <= row.due; ++k)
+                {
+                    const bool first = k * 0.25 < std::ceil (row.start - 1.0e-9);
+                    if (first)
+                        continue; // a start plays from its first whole beat
+                    const double beat = k * 0.25;
+                    const int step = (int) std::lround ((beat - std::ceil (row.start - 1.0e-9)) * 4.0) % 16;
+                    const double due = (beat - row.start) / rate;
+                    timeline.expected.push_back ({ beat, due, tolerance, beat == row.due ? (double) stop - due : 0.0, step, 0 });
+                }
+                std::ostringstream story;
+                story << "from " << row.start << ", ticks of 1/" << std::lround (1.0 / row.rounding) << " beat, blocks of " << block
+                      << ", a stop " << gap << " samples after beat " << row.due
+                      << (row.stopRounded ? ", its position rounded" : ", its position where it stopped");
+                timeline.story = story.str();
+                expectBothClocksPlay (timeline);
+            }
+}
+
+// An LV2 host plays a loop without points: it splits its cycle at the loop's end (on the sample
+// nearest it) and gives the loop's start in the next; its positions rounded up to Ardour's ticks
+// (1/1,920 beat) put the count up to a tick ahead, which must not play the step after the loop's
+// end before the wrap. The same near the start of the timeline and far out on it (a host that has
+// counted for days: beat 1,408,708, past a million): every pass's sixteenths once, none extra.
+// 120 BPM at 48 kHz, blocks of 256 samples, a loop of 2 beats, four passes and a beat.
+TEST (HostModel, ALoopSplitAtItsEndWithoutPointsPlaysNoStrayNoteWhereverItIs)
+{
+    constexpr double tick = 1.0 / 1920.0, rate = 120.0 / 60.0 / 48000.0, loopBeats = 2.0;
+    constexpr int block = 256, passes = 4;
+    constexpr std::int64_t passSamples = 48000;
+    for (const double loopStart : { 8.0, 1408708.0 })
+    {
+        model::Timeline timeline;
+        timeline.sampleRate = 48000.0;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        const std::int64_t total = passes * passSamples + 24000 - block / 2;
+        for (std::int64_t sample = 0; sample < total;)
+        {
+            const std::int64_t passEnd = (sample / passSamples + 1) * passSamples;
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = (int) std::min<std::int64_t> ({ (std::int64_t) block, passEnd - sample, total - sample });
+            host.isPlaying = true;
+            host.ppq = std::ceil ((loopStart + (double) (sample % passSamples) * rate) / tick - 1.0e-9) * tick;
+            host.bpm = 120.0;
+            timeline.blocks.push_back (host);
+            sample += host.numSamples;
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = total;
+        stopped.numSamples = block;
+        stopped.bpm = 120.0;
+        timeline.blocks.push_back (stopped);
+
+        // Every sixteenth within the host's rounding (a tick, rounded up) and a sample; a step
+        // within a tick of a cycle's end may wait for the next cycle's first sample.
+        for (int pass = 0; pass <= passes; ++pass)
+            for (int k = 0; k * 0.25 < (pass < passes ? loopBeats : 1.0); ++k)
+            {
+                const double due = (double) (pass * passSamples) + k * 0.25 / rate;
+                const double cycleEnd = std::ceil ((due + 1.0) / block) * block;
+                const double wait = cycleEnd - due < tick / rate + 2.0 ? cycleEnd - due : 0.0;
+                timeline.expected.push_back ({ loopStart + k * 0.25, due, tick / rate + 1.0, wait, k % 16, pass });
+            }
+        std::ostringstream story;
+        story << "a loop of 2 beats from beat " << std::fixed << std::setprecision (0) << loopStart
+              << " without points, split at its end, positions rounded up to ticks";
+        timeline.story = story.str();
+        expectBothClocksPlay (timeline);
+    }
+}
+
+// A host that rounds to 1/960 beat, at rates where its tick is no whole number of samples: a
+// step more than a tick and half a sample before a block's end (a sample-counting host wraps on
+// the sample nearest its loop's end, so no loop's end it does not tell of lies there) is in
+// that block, also where it falls on the first sample of the block's last tick and a half, and
+// plays on its sample (±1), not at the next block's. The block holding the step starts on the
+// host's grid (its position exact) and ends less than a sample past that tick and a half.
+TEST (HostModel, AStepMoreThanTheHostsTickAndHalfASampleBeforeABlocksEndPlaysOnItsSample)
+{
+    struct Row
+    {
+        double sampleRate, bpm;
+        int block; // a whole number of the host's ticks in samples: the step's block starts on one
+    };
+    const Row rows[] {
+        { 48000.0, 136.0, 375 },  // a tick of 22.06 samples
+        { 44100.0, 162.0, 1225 }, // 17.01 samples
+        { 96000.0, 105.0, 400 },  // 57.14 samples
+    };
+    constexpr double tick = 1.0 / 960.0;
+    for (const auto& row : rows)
+    {
+        const double rate = row.bpm / 60.0 / row.sampleRate;
+        const double tickSamples = tick / rate;
+        const double due = 0.25 / rate; // step 2
+        const auto start = (std::int64_t) std::floor ((due - 1.0) / row.block) * row.block;
+        const auto end = (std::int64_t) std::floor (due + tickSamples + 0.5) + 1;
+        ASSERT_GT ((double) end - due, tickSamples + 0.5);
+        model::Timeline timeline;
+        timeline.sampleRate = row.sampleRate;
+        timeline.maxBlockSize = row.block;
+        timeline.velocities = model::patternVelocities();
+        std::vector<std::int64_t> edges { 0, 37 };
+        for (std::int64_t s = row.block; s <= start; s += row.block)
+            edges.push_back (s);
+        edges.push_back (end);
+        edges.push_back (end + row.block);
+        for (size_t i = 0; i + 1 < edges.size(); ++i)
+        {
+            if (edges[i + 1] <= edges[i])
+                continue;
+            model::HostBlock host;
+            host.firstSample = edges[i];
+            host.numSamples = (int) (edges[i + 1] - edges[i]);
+            host.isPlaying = true;
+            host.ppq = std::round ((double) edges[i] * rate / tick) * tick;
+            host.bpm = row.bpm;
+            timeline.blocks.push_back (host);
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = edges.back();
+        stopped.numSamples = row.block;
+        stopped.bpm = row.bpm;
+        timeline.blocks.push_back (stopped);
+        timeline.expected.push_back ({ 0.0, 0.0, 1.0, 0.0, 0, 0 });
+        timeline.expected.push_back ({ 0.25, due, 1.0, 0.0, 1, 0 });
+        std::ostringstream story;
+        story << row.sampleRate << " Hz, " << row.bpm << " BPM, the step's block ending " << (double) end - due
+              << " samples after it (a tick is " << tickSamples << ")";
+        timeline.story = story.str();
+        expectBothClocksPlay (timeline);
+    }
 }
