@@ -86,6 +86,7 @@ struct BlockError
     bool loopPoints = false;   // the block gives its loop points: no wrap is hidden from a plug-in
     bool breakCalled = false;  // a stopped or bypassed block the plug-in is called for (not deactivated)
     bool ramp = false;         // the host's rate ramps away from the tempo it gives (it gives the ramp's first)
+    double slowest = 0.0;      // the slowest rate its truth moved at in the block (beats a sample; 0: none)
 
     const Reach* of (int run) const
     {
@@ -452,6 +453,9 @@ private:
                 nextGrid += sixteenth;
             }
         }
+        for (const auto& piece : pieces)
+            if (piece.rate > 0.0)
+                error.slowest = error.slowest > 0.0 ? std::min (error.slowest, piece.rate) : piece.rate;
         error.rounding = shownRounding;
         error.ramp = ramping;
         error.loopPoints = block.isLooping && block.loopPoints.has_value();
@@ -928,9 +932,12 @@ private:
 
             case Kind::rateRatio:
             {
-                // Positions moving at half or twice the tempo the host gives.
+                // Positions moving at a quarter to four times the tempo the host gives: the
+                // tempo given per whole note, dotted half, half, dotted quarter, dotted eighth,
+                // eighth or sixteenth while the positions count quarter notes.
                 family ("rateRatios");
-                const double factor = random.chance (0.5) ? 0.5 : 2.0;
+                const double quartersPerBeat[] = { 4.0, 3.0, 2.0, 1.5, 0.75, 0.5, 0.25 };
+                const double factor = 1.0 / quartersPerBeat[random.integer (0, 6)];
                 note ("positions at " + number (1.0 / factor) + "x the tempo given");
                 // From a start, or from the middle of a run (the run before it ends at the tempo given).
                 const bool fromStart = random.chance (0.5);
@@ -1296,30 +1303,49 @@ private:
         };
         const auto far = [&reachOf] (std::size_t b, const PendingNote& p)
         {
-            // Beyond the largest error a block of the hosts can have (a stale tempo over a large
-            // block: twice its count, a bar at most).
+            // Beyond the largest error a block of the hosts can have: a count at the tempo given
+            // over a large block where the host moves at a quarter of it, up to 6.2 beats (the
+            // highest tempo a host gives usably, 1,000 BPM, over 8,192 samples at 22,050 Hz); two
+            // bars.
             double beat = 0.0;
             const auto* reach = reachOf (b, p, beat);
-            return reach == nullptr || reach->high < beat - 4.0 || reach->low > beat + 4.0;
+            return reach == nullptr || reach->high < beat - 8.0 || reach->low > beat + 8.0;
         };
         for (auto& p : pending)
         {
-            double beats = 0.0;
+            // An error in beats is so much time at the host's rate, or at its tempo's, which a
+            // plug-in's count may run at: the longer of the two; and at the host's rate where
+            // the error was made, where that was slower (a plug-in ahead there by a stale tempo
+            // plays the note as long before the host reaches it as the host takes to go that
+            // far there, before a step of its tempo up or on a ramp).
+            const double noteRate = std::min (p.rate, std::max (p.tempoRate, 1.0e-12));
+            double beats = 0.0, samples = 0.0;
             inRamp = false;
+            const auto take = [&] (std::size_t b)
+            {
+                const double e = reachable (b, p);
+                double rate = noteRate;
+                for (std::size_t k = b > 0 ? b - 1 : b; k <= b; ++k)
+                    if (errors[k].slowest > 0.0)
+                        rate = std::min (rate, errors[k].slowest);
+                beats = std::max (beats, e);
+                samples = std::max (samples, e / rate);
+            };
             for (std::size_t b = p.block; b < errors.size() && !far (b, p); ++b)
-                beats = std::max (beats, reachable (b, p));
+                take (b);
             for (std::size_t b = p.block; b-- > 0 && !far (b, p);)
-                beats = std::max (beats, reachable (b, p));
+                take (b);
             // The host's error is all a note is allowed, but through a ramp the host gives the
             // first tempo of: there 1/512 beat at least, for now. (Where a ramp is shallow, its
             // positions moving less than 1/256 beat off that tempo in half a second, the count
             // keeps the tempo, and strays by up to about 1/1,000 beat where the rate of the
             // host's last second of positions strays less.)
             if (inRamp)
+            {
                 beats = std::max (beats, finestTiming);
-            // An error in beats is so much time at the host's rate, or at its tempo's, which a
-            // plug-in's count may run at: the longer of the two.
-            p.note.toleranceSamples = beats / std::min (p.rate, std::max (p.tempoRate, 1.0e-12)) + 1.0;
+                samples = std::max (samples, finestTiming / noteRate);
+            }
+            p.note.toleranceSamples = samples + 1.0;
             // Where the host rounds its positions and gives no loop points, a sixteenth a
             // plug-in may see within that rounding of a block's end (the block's end as it sees
             // it off by the host's error) it cannot place until the host's next position: that
