@@ -79,6 +79,7 @@ struct BlockError
     {
         int run = -1;
         double low = 0.0, high = 0.0; // the true positions of its first and last sample in the run
+        double startError = 0.0;      // the host's error at its first sample (where it gave a position: that one's)
     };
     double beats = 0.0;
     std::vector<Reach> reaches;
@@ -340,6 +341,7 @@ private:
         std::optional<Given> anchor = given.empty() ? std::nullopt : std::optional<Given> (given.back());
         double worstTempo = 0.0, worstMeasured = 0.0, worstKept = 0.0;
         bool measuredUsable = true;
+        std::vector<double> startErrors;
         for (const auto& piece : pieces)
         {
             if (piece.kind == Piece::start)
@@ -373,6 +375,7 @@ private:
                     secondOldRate = rateOf (truthBpmAt (given.front().pos));
             }
             const double checkpoints[] = { std::max (pieceStart, s0), s0 + piece.from + piece.count };
+            startErrors.push_back (0.0);
             for (const double at : checkpoints)
             {
                 const double truth = piece.pos + (at - pieceStart) * piece.rate;
@@ -390,6 +393,8 @@ private:
                     worstKept = std::max ({ worstKept, std::abs (truth - (anchor->pos + (at - anchor->sample) * kept)),
                                             std::abs (truth - (anchor->pos + (at - anchor->sample) * ratio)) });
                 }
+                if (at == checkpoints[0])
+                    startErrors.back() = std::max ({ worstTempo, worstMeasured, worstKept });
             }
         }
         // A second after a step of its tempo, or after its rate starts to move away from the
@@ -407,8 +412,9 @@ private:
             error.beats = std::max ({ error.beats, worstTempo, worstKept });
 
         // The sixteenths the truth reaches.
-        for (const auto& piece : pieces)
+        for (std::size_t pieceIndex = 0; pieceIndex < pieces.size(); ++pieceIndex)
         {
+            const auto& piece = pieces[pieceIndex];
             if (piece.kind == Piece::start || !runActive)
             {
                 // A loop's pass: its start is where the pass before reached the loop's end.
@@ -428,7 +434,7 @@ private:
             const double low = piece.pos + (firstSample - pieceStart) * piece.rate;
             const double high = piece.pos + (lastSample + 1.0 - pieceStart) * piece.rate;
             if (error.reaches.empty() || error.reaches.back().run != run)
-                error.reaches.push_back ({ run, low, high });
+                error.reaches.push_back ({ run, low, high, std::min (startErrors[pieceIndex], error.beats) });
             else
                 error.reaches.back().high = high;
             const double noteRate = piece.rate > 0.0 ? piece.rate : rateOf (lastUsableBpm);
@@ -1292,7 +1298,10 @@ private:
                 return 0.0;
             // And the block before's (one behind plays it late; one ahead there, of another run
             // too, places a wrap at its loop points early, and the run's first note with it).
-            double e = errors[b].beats;
+            // A count starts a block where the host's position puts it, off by the host's error
+            // there only: whatever it strays by through the block takes it on from there, so a
+            // beat before the block's first reaches it by that or by the block before's error.
+            double e = beat < reach->low ? reach->startError : errors[b].beats;
             if (b > 0 && !errors[b - 1].reaches.empty())
                 e = std::max (e, errors[b - 1].beats);
             const double distance = beat < reach->low ? reach->low - beat : beat > reach->high ? beat - reach->high : 0.0;
