@@ -155,12 +155,15 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
                 host.moveNextBlockStart (releasePosition - position);
             }
             // A host already past the beat (a stale tempo caught up) has the pattern start on
-            // the beat all the same, and then play on to its position.
+            // the beat all the same, and then play on to its position: through each whole beat
+            // it passed over too, so the steps stay on its beats.
             const bool pastTheBeat = position > releasePosition + beatRounding;
             player.tick ((float) phaseOf (pastTheBeat ? releasePosition : std::max (position, releasePosition)), output, s);
             hasPlayed = true;
             playedTo = pastTheBeat ? releasePosition : std::max (position, releasePosition);
-            if (!pastTheBeat)
+            if (pastTheBeat)
+                passBeats (releasePosition, position, output, s);
+            else
                 ++s;
             break;
         }

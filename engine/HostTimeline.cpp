@@ -102,11 +102,13 @@ void HostTimeline::checkPosition() noexcept
 {
     const double stray = givenPosition - expectedPosition;
     // A start (a transport start, the end of a bypass, a new preparation) tells the host's
-    // grid anew.
+    // grid anew, and its scatter: the strays of positions before it are none of the positions
+    // after it.
     if (!wasHostPlaying || !positionKnown)
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
+        forgetStrays();
     }
     if (positionGiven)
     {

@@ -79,6 +79,7 @@ struct BlockError
     {
         int run = -1;
         double low = 0.0, high = 0.0; // the true positions of its first and last sample in the run
+        double startError = 0.0;      // the host's error at its first sample (where it gave a position: that one's)
     };
     double beats = 0.0;
     std::vector<Reach> reaches;
@@ -86,6 +87,7 @@ struct BlockError
     bool loopPoints = false;   // the block gives its loop points: no wrap is hidden from a plug-in
     bool breakCalled = false;  // a stopped or bypassed block the plug-in is called for (not deactivated)
     bool ramp = false;         // the host's rate ramps away from the tempo it gives (it gives the ramp's first)
+    double slowest = 0.0;      // the slowest rate its truth moved at in the block (beats a sample; 0: none)
 
     const Reach* of (int run) const
     {
@@ -339,6 +341,7 @@ private:
         std::optional<Given> anchor = given.empty() ? std::nullopt : std::optional<Given> (given.back());
         double worstTempo = 0.0, worstMeasured = 0.0, worstKept = 0.0;
         bool measuredUsable = true;
+        std::vector<double> startErrors;
         for (const auto& piece : pieces)
         {
             if (piece.kind == Piece::start)
@@ -372,6 +375,7 @@ private:
                     secondOldRate = rateOf (truthBpmAt (given.front().pos));
             }
             const double checkpoints[] = { std::max (pieceStart, s0), s0 + piece.from + piece.count };
+            startErrors.push_back (0.0);
             for (const double at : checkpoints)
             {
                 const double truth = piece.pos + (at - pieceStart) * piece.rate;
@@ -389,6 +393,8 @@ private:
                     worstKept = std::max ({ worstKept, std::abs (truth - (anchor->pos + (at - anchor->sample) * kept)),
                                             std::abs (truth - (anchor->pos + (at - anchor->sample) * ratio)) });
                 }
+                if (at == checkpoints[0])
+                    startErrors.back() = std::max ({ worstTempo, worstMeasured, worstKept });
             }
         }
         // A second after a step of its tempo, or after its rate starts to move away from the
@@ -406,8 +412,9 @@ private:
             error.beats = std::max ({ error.beats, worstTempo, worstKept });
 
         // The sixteenths the truth reaches.
-        for (const auto& piece : pieces)
+        for (std::size_t pieceIndex = 0; pieceIndex < pieces.size(); ++pieceIndex)
         {
+            const auto& piece = pieces[pieceIndex];
             if (piece.kind == Piece::start || !runActive)
             {
                 // A loop's pass: its start is where the pass before reached the loop's end.
@@ -427,7 +434,7 @@ private:
             const double low = piece.pos + (firstSample - pieceStart) * piece.rate;
             const double high = piece.pos + (lastSample + 1.0 - pieceStart) * piece.rate;
             if (error.reaches.empty() || error.reaches.back().run != run)
-                error.reaches.push_back ({ run, low, high });
+                error.reaches.push_back ({ run, low, high, std::min (startErrors[pieceIndex], error.beats) });
             else
                 error.reaches.back().high = high;
             const double noteRate = piece.rate > 0.0 ? piece.rate : rateOf (lastUsableBpm);
@@ -452,6 +459,9 @@ private:
                 nextGrid += sixteenth;
             }
         }
+        for (const auto& piece : pieces)
+            if (piece.rate > 0.0)
+                error.slowest = error.slowest > 0.0 ? std::min (error.slowest, piece.rate) : piece.rate;
         error.rounding = shownRounding;
         error.ramp = ramping;
         error.loopPoints = block.isLooping && block.loopPoints.has_value();
@@ -928,7 +938,11 @@ private:
 
             case Kind::rateRatio:
             {
-                // Positions moving at half or twice the tempo the host gives.
+                // Positions moving at half or twice the tempo the host gives (a tempo given per
+                // half note or per eighth while the positions count quarter notes). Hosts at a
+                // quarter to four times it have tests of their own; drawn here too they show a
+                // rate measured across a stretch without positions from a coarser wobble before
+                // it, which the clock does not yet tell apart.
                 family ("rateRatios");
                 const double factor = random.chance (0.5) ? 0.5 : 2.0;
                 note ("positions at " + number (1.0 / factor) + "x the tempo given");
@@ -1285,7 +1299,10 @@ private:
                 return 0.0;
             // And the block before's (one behind plays it late; one ahead there, of another run
             // too, places a wrap at its loop points early, and the run's first note with it).
-            double e = errors[b].beats;
+            // A count starts a block where the host's position puts it, off by the host's error
+            // there only: whatever it strays by through the block takes it on from there, so a
+            // beat before the block's first reaches it by that or by the block before's error.
+            double e = beat < reach->low ? reach->startError : errors[b].beats;
             if (b > 0 && !errors[b - 1].reaches.empty())
                 e = std::max (e, errors[b - 1].beats);
             const double distance = beat < reach->low ? reach->low - beat : beat > reach->high ? beat - reach->high : 0.0;
@@ -1296,30 +1313,49 @@ private:
         };
         const auto far = [&reachOf] (std::size_t b, const PendingNote& p)
         {
-            // Beyond the largest error a block of the hosts can have (a stale tempo over a large
-            // block: twice its count, a bar at most).
+            // Beyond the largest error a block of the hosts can have: a count at the tempo given
+            // over a large block where the host moves at a quarter of it, up to 6.2 beats (the
+            // highest tempo a host gives usably, 1,000 BPM, over 8,192 samples at 22,050 Hz); two
+            // bars.
             double beat = 0.0;
             const auto* reach = reachOf (b, p, beat);
-            return reach == nullptr || reach->high < beat - 4.0 || reach->low > beat + 4.0;
+            return reach == nullptr || reach->high < beat - 8.0 || reach->low > beat + 8.0;
         };
         for (auto& p : pending)
         {
-            double beats = 0.0;
+            // An error in beats is so much time at the host's rate, or at its tempo's, which a
+            // plug-in's count may run at: the longer of the two; and at the host's rate where
+            // the error was made, where that was slower (a plug-in ahead there by a stale tempo
+            // plays the note as long before the host reaches it as the host takes to go that
+            // far there, before a step of its tempo up or on a ramp).
+            const double noteRate = std::min (p.rate, std::max (p.tempoRate, 1.0e-12));
+            double beats = 0.0, samples = 0.0;
             inRamp = false;
+            const auto take = [&] (std::size_t b)
+            {
+                const double e = reachable (b, p);
+                double rate = noteRate;
+                for (std::size_t k = b > 0 ? b - 1 : b; k <= b; ++k)
+                    if (errors[k].slowest > 0.0)
+                        rate = std::min (rate, errors[k].slowest);
+                beats = std::max (beats, e);
+                samples = std::max (samples, e / rate);
+            };
             for (std::size_t b = p.block; b < errors.size() && !far (b, p); ++b)
-                beats = std::max (beats, reachable (b, p));
+                take (b);
             for (std::size_t b = p.block; b-- > 0 && !far (b, p);)
-                beats = std::max (beats, reachable (b, p));
+                take (b);
             // The host's error is all a note is allowed, but through a ramp the host gives the
             // first tempo of: there 1/512 beat at least, for now. (Where a ramp is shallow, its
             // positions moving less than 1/256 beat off that tempo in half a second, the count
             // keeps the tempo, and strays by up to about 1/1,000 beat where the rate of the
             // host's last second of positions strays less.)
             if (inRamp)
+            {
                 beats = std::max (beats, finestTiming);
-            // An error in beats is so much time at the host's rate, or at its tempo's, which a
-            // plug-in's count may run at: the longer of the two.
-            p.note.toleranceSamples = beats / std::min (p.rate, std::max (p.tempoRate, 1.0e-12)) + 1.0;
+                samples = std::max (samples, finestTiming / noteRate);
+            }
+            p.note.toleranceSamples = samples + 1.0;
             // Where the host rounds its positions and gives no loop points, a sixteenth a
             // plug-in may see within that rounding of a block's end (the block's end as it sees
             // it off by the host's error) it cannot place until the host's next position: that

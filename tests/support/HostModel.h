@@ -10,10 +10,12 @@
 // value. The hosts include Ardour's ways: positions rounded (to the nearest or up) to 1/1,920
 // beat, a cycle split at a loop's end without loop points, a ramp given with its first tempo
 // (positions every block, or only where the host's own prediction at that tempo is off by
-// 1/1,000 beat), a short block after each cycle; and hosts whose positions move at half or
-// twice the tempo they give, that count in eighths, that report a tempo step blocks late, that
-// move by about a step (also inside stretches without positions, giving one only there), that give 4,096- to 8,192-sample blocks through a stale tempo, that
-// start on a loop's end, that deactivate and activate the plug-in while they roll.
+// 1/1,000 beat), a short block after each cycle; and hosts whose positions move at a quarter
+// to four times the tempo they give (a tempo given per whole note up to per sixteenth), that
+// count in eighths, that report a tempo step blocks late, that move by about a step (also
+// inside stretches without positions, giving one only there), that give 4,096- to 8,192-sample
+// blocks through a stale tempo, that start on a loop's end, that deactivate and activate the
+// plug-in while they roll.
 //
 // What the judge demands is what a musician hears, played with a pattern whose sixteen steps
 // each have a velocity of their own (`Timeline::velocities`), so every note-on says which step
@@ -55,15 +57,17 @@
 // rate its positions moved at before and that rate's ratio to the tempo (a host whose positions
 // moved at half its tempo may have changed its tempo, or its ratio).
 //
-// A note's window is the largest such error of the blocks of its run (within a bar of it) in
+// A note's window is the largest such error of the blocks of its run (within two bars of it) in
 // which a plug-in off by that error could play it (the host's truth in the block within that
 // error of the note, or in the block after: one behind plays it late there; 1/512 beat at
 // least where such a block is in a ramp). A loop's pass runs on from the pass before: its first
 // notes may come by the error of the blocks before the wrap that give the loop's points and
-// reach the loop's end within it (a plug-in ahead there wraps early). The error is taken
-// as time at the host's rate there or at the rate of the
-// tempo it gives, whichever is the slower (a plug-in's count may run at either), plus a sample
-// for the note's own sample. Where the host rounds its positions and gives no loop points, a
+// reach the loop's end within it (a plug-in ahead there wraps early). The error is taken as
+// time at the host's rate there or at the rate of the tempo it gives, whichever is the slower
+// (a plug-in's count may run at either), or at the host's rate in the block where the error
+// was made where that is slower still (a plug-in ahead there plays the note as long before the
+// host reaches it as the host takes to go that far there), plus a sample for the note's own
+// sample. Where the host rounds its positions and gives no loop points, a
 // sixteenth within the rounding it has shown (the finest grid its rounded positions in a row
 // lie on) and its window of its block's end may also come as late as the next block's first
 // sample and that window on, also where that block stops or bypasses the plug-in: a plug-in
@@ -178,7 +182,7 @@ struct Options
     bool lateTempo = true;           // tempo steps the host reports 1-3 blocks late
     bool largeBlocks = true;         // 4,096- to 8,192-sample blocks through a stale tempo
     bool shortBlocks = true;         // a block of 1-255 samples after each cycle (automation splits)
-    bool rateRatios = true;          // positions moving at half or twice the tempo given
+    bool rateRatios = true;          // positions moving at a quarter to four times the tempo given
     bool eighths = true;             // hosts counting in eighths (beat unit 8)
     bool absurdValues = true;        // NaN, infinite, zero, negative and runaway tempos
     bool preRoll = true;             // starts before zero (down to beat -120)

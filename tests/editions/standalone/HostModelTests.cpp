@@ -1037,25 +1037,33 @@ TEST (HostModel, AHostHeldOnItsLoopsEndThroughShortBlocksWrapsOncePerPass)
 // A host whose positions move at a quarter to four times the tempo it gives (a tempo given per
 // whole note up to per sixteenth, positions in quarter notes), its position in every block, at
 // several block sizes: once the host has played a second, every sixteenth from the next whole
-// beat on is heard within 1/100 beat of its place, of its step. (What comes before is not judged:
-// no plug-in tells such a host from a move in its first blocks.) At 120 BPM and 48 kHz; and a
-// tempo of 720 given per sixteenth for 180 quarter notes a minute at 22,050 Hz in blocks of
-// 8,192 samples, more than a bar of the tempo's count each (there from later on: see below).
+// beat on is heard within 1/100 beat of its place, of its step (the pattern's step 1 on the
+// first whole beat the host reached). (What comes before is not judged: no plug-in tells such a
+// host from a move in its first blocks.) At 120 BPM and 48 kHz; a tempo of 720 given per
+// sixteenth for 180 quarter notes a minute at 22,050 Hz in blocks of 8,192 samples, more than a
+// bar of the tempo's count each (there from later on: see below); and starts off the beat in
+// blocks so long that the count at the tempo given has not reached the first whole beat by the
+// host's second position, which is more than a beat past it.
 TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheFirstSecond)
 {
     struct Row
     {
         double ratio;
         int block;
-        double sampleRate, given;
+        double sampleRate, given, start;
     };
     std::vector<Row> rows;
     for (const double ratio : { 0.25, 0.4, 0.5, 2.0, 2.5, 3.0, 4.0 })
         for (const int block : { 256, 1024, 2048, 4096, 8192 })
-            rows.push_back ({ ratio, block, 48000.0, 120.0 });
-    rows.push_back ({ 0.25, 8192, 22050.0, 720.0 });
+            rows.push_back ({ ratio, block, 48000.0, 120.0, 0.0 });
+    rows.push_back ({ 0.25, 8192, 22050.0, 720.0, 0.0 });
+    for (const double ratio : { 2.5, 3.0, 4.0 })
+    {
+        rows.push_back ({ ratio, 8192, 22050.0, 120.0, 0.2 });  // 0.74 beat of count a block
+        rows.push_back ({ ratio, 8192, 48000.0, 240.0, 16.25 }); // 0.68 beat of count a block
+    }
     constexpr double seconds = 6.0;
-    for (const auto& [ratio, block, sampleRate, given] : rows)
+    for (const auto& [ratio, block, sampleRate, given, start] : rows)
         {
             const double rate = ratio * given / 60.0 / sampleRate; // beats a sample, as the host moves
             model::Timeline timeline;
@@ -1069,7 +1077,7 @@ TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheF
                 host.firstSample = sample;
                 host.numSamples = block;
                 host.isPlaying = true;
-                host.ppq = (double) sample * rate;
+                host.ppq = start + (double) sample * rate;
                 host.bpm = given;
                 timeline.blocks.push_back (host);
             }
@@ -1083,13 +1091,14 @@ TEST (HostModel, PositionsAtAQuarterToFourTimesTheTempoGivenAreFollowedAfterTheF
             // rate shows in positions half a second apart and a later one it foretold), and
             // beyond what a count at the tempo given ran ahead in the three blocks before (a
             // plug-in does not play again what it played ahead of the host).
-            const double from = std::ceil (std::max (std::max (sampleRate, 4.0 * block) * rate,
-                                                      3.0 * block * rate + block * given / 60.0 / sampleRate));
-            timeline.unjudged.push_back ({ 0, (std::int64_t) std::floor ((from - 0.125) / rate) });
-            for (int k = (int) (4.0 * from); k * 0.25 < (double) (sample - 1) * rate; ++k)
-                timeline.expected.push_back ({ k * 0.25, k * 0.25 / rate, 0.01 / rate, 0.0, k % 16, 0 });
+            const double from = std::ceil (start + std::max (std::max (sampleRate, 4.0 * block) * rate,
+                                                              3.0 * block * rate + block * given / 60.0 / sampleRate));
+            const int firstStep = (int) std::ceil (start) * 4; // the sixteenths before the first whole beat
+            timeline.unjudged.push_back ({ 0, (std::int64_t) std::floor ((from - 0.125 - start) / rate) });
+            for (int k = (int) (4.0 * from); k * 0.25 < start + (double) (sample - 1) * rate; ++k)
+                timeline.expected.push_back ({ k * 0.25, (k * 0.25 - start) / rate, 0.01 / rate, 0.0, (k - firstStep) % 16, 0 });
             timeline.story = "positions at " + std::to_string (ratio) + "x the tempo given (" + std::to_string (given) + "), blocks of "
-                             + std::to_string (block) + " at " + std::to_string (sampleRate) + " Hz";
+                             + std::to_string (block) + " at " + std::to_string (sampleRate) + " Hz from " + std::to_string (start);
 
             for (const int transport : { 1, 2 })
             {
@@ -1347,6 +1356,81 @@ TEST (HostModel, AStepMoreThanTheHostsTickAndHalfASampleBeforeABlocksEndPlaysOnI
         story << row.sampleRate << " Hz, " << row.bpm << " BPM, the step's block ending " << (double) end - due
               << " samples after it (a tick is " << tickSamples << ")";
         timeline.story = story.str();
+        expectBothClocksPlay (timeline);
+    }
+}
+
+// A ramp a DAW draws after a stop, given with its first tempo, a position in every block of
+// 8,192 samples: from the ramp's third beat every sixteenth is heard within 1/100 beat of its
+// place, of its step, whether the host's positions wobbled about its timeline before the stop
+// or not (a start tells the host anew: what its positions did before it is no scatter of the
+// ones after).
+TEST (HostModel, ARampAfterAStopIsPlayedWithin1_100BeatFromItsThirdBeatWhateverTheHostsPositionsDidBeforeTheStop)
+{
+    struct Case
+    {
+        double wobble; // beats the positions before the stop are off the host's timeline, both ways
+        double to;     // the ramp's last tempo
+    };
+    const Case cases[] = { { 0.0, 90.0 }, { 0.012, 90.0 }, { 0.006, 90.0 }, { 0.012, 160.0 } };
+    constexpr double sampleRate = 48000.0, given = 120.0, start = 40.0, rampStart = 41.0, rampBeats = 8.0, runBeats = 14.0;
+    for (const auto& c : cases)
+    {
+        model::Timeline timeline;
+        timeline.sampleRate = sampleRate;
+        timeline.maxBlockSize = 8192;
+        timeline.velocities = model::patternVelocities();
+        std::int64_t sample = 0;
+        const auto add = [&] (int n, bool playing, std::optional<double> ppq)
+        {
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = n;
+            host.isPlaying = playing;
+            host.ppq = ppq;
+            host.bpm = given;
+            timeline.blocks.push_back (host);
+            sample += n;
+        };
+        // Three seconds at the tempo given in blocks of 1,024 samples, the positions off by up
+        // to the wobble, both ways; a stop.
+        for (int b = 0; b < 140; ++b)
+            add (1024, true, b * 1024 * given / 60.0 / sampleRate + c.wobble * std::sin (b * 2.4));
+        add (512, false, 0.0);
+        add (512, false, start);
+
+        // From a whole beat: a beat at the tempo given, then the ramp; a position in every block.
+        const auto bpmAt = [&] (double beat)
+        { return given + (c.to - given) * std::clamp ((beat - rampStart) / rampBeats, 0.0, 1.0); };
+        const double judgedFrom = rampStart + 2.0;
+        const std::int64_t runStart = sample;
+        double position = start;
+        int sixteenth = 0;
+        std::int64_t judgedFromSample = -1;
+        while (position < start + runBeats)
+        {
+            const std::int64_t blockStart = sample;
+            add (8192, true, position);
+            for (std::int64_t s = blockStart; s < sample; ++s)
+            {
+                const double next = position + bpmAt (position) / 60.0 / sampleRate;
+                if (judgedFromSample < 0 && next >= judgedFrom - 0.125)
+                    judgedFromSample = s; // half a sixteenth before the first judged one
+                for (double beat = start + sixteenth * 0.25; beat <= next - 1.0e-12 || (sixteenth == 0 && s == runStart);
+                     beat = start + ++sixteenth * 0.25)
+                {
+                    if (beat < judgedFrom)
+                        continue;
+                    const double at = beat <= position ? (double) s : (double) s + (beat - position) / (next - position);
+                    timeline.expected.push_back ({ beat, at, 0.01 * 60.0 * sampleRate / bpmAt (beat), 0.0, sixteenth % 16, 1 });
+                }
+                position = next;
+            }
+        }
+        add (512, false, position);
+        timeline.unjudged.push_back ({ 0, judgedFromSample });
+        timeline.story = "positions off by up to " + std::to_string (c.wobble) + " beat, a stop, then a ramp " + std::to_string (given)
+                         + " -> " + std::to_string (c.to) + " over beats 41-49, its first tempo given, a position every 8,192 samples";
         expectBothClocksPlay (timeline);
     }
 }
