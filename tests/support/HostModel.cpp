@@ -722,10 +722,13 @@ private:
     }
 
     /** Before a break a musician makes (a bypass, a stop, a deactivation): half of the time the
-        run ends a few samples after a sixteenth (1 to breakAfterAStep samples; more than the
-        host's rounding after it where it rounds, twice that before a deactivation, which gives
-        a plug-in no later block to play a step it could not yet place), and half of those times
-        the host rounds its positions to Ardour's ticks up to the break. That step is due. */
+        run ends a few samples after a sixteenth (1 to breakAfterAStep samples; more than twice
+        the host's rounding after it where it rounds, twice that before a deactivation, which
+        gives a plug-in no later block to play a step it could not yet place), and half of those
+        times the host rounds its positions to Ardour's ticks up to the break. That step is due.
+        Twice the rounding: a host rounding to 1/1,920 beat whose positions so far fell on even
+        ticks by chance (at 120 BPM in cycles of 1,024 samples its first six do) shows 1/960,
+        and the grid it shows is all a plug-in can know of it. */
     void endJustAfterAStep (bool deactivation)
     {
         settle();
@@ -736,7 +739,8 @@ private:
             rounding = ardourTick;
             roundUp = breakRandom.chance (0.5);
         }
-        const double clear = (deactivation ? 2.0 : 1.0) * rounding / rate() + 1.0;
+        const double shownRounding = 2.0 * rounding;
+        const double clear = (deactivation ? 2.0 : 1.0) * shownRounding / rate() + 1.0;
         const double gap = breakRandom.uniform (clear, clear + breakAfterAStep - 1.0);
         const double next = (std::floor (position / sixteenth) + 1.0) * sixteenth;
         note ("a break " + number (gap) + " samples after the sixteenth at " + number (next)

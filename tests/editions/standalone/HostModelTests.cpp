@@ -571,10 +571,12 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // wrapped taken as jumping there, and the loop started twice (2986, 12621, 19230); a host at half the tempo
 // it gives, in blocks of more than a bar of count, taken as jumping back and restarted (2926);
 // a host's grid of ticks seen only from its third position on: the step on a loop's end played
-// before the wrap (27949); a bend kept after a move (33409).
+// before the wrap (27949); a bend kept after a move (33409); a rate's positions judged by the
+// tick the host shows now, not the one it showed as it gave each: a rounding made finer taken
+// as a rate (10123).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 12621, 19230, 27949, 33409, 600014 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 10123, 12621, 19230, 27949, 33409, 600014 }, {});
 }
 
 // The clock's shortcuts (a block placed the short way where the host plays on as counted, runs
