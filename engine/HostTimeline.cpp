@@ -195,7 +195,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     // last few positions from the count, either way (a position the count foretells to
     // countTolerance, the sums' own rounding, strays by none).
     zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) scatter.size()) : 0;
-    scatter[strayIndex] = stray;
+    scatter[strayIndex] = { stray, samplesPlayed };
     strayIndex = (strayIndex + 1) % scatter.size();
 }
 
@@ -240,7 +240,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
 void HostTimeline::forgetStrays() noexcept
 {
-    scatter.fill (0.0);
+    scatter.fill ({});
     strayIndex = 0;
     zeroStrays = (int) scatter.size();
 }
@@ -380,9 +380,17 @@ void HostTimeline::followHostRate (bool newRun) noexcept
 
     // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
     // strays from the count go both ways) moves them by up to twice that between two: what the
-    // rate holds of that is no rate. (A rate of its own strays one way.)
-    const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
-    const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
+    // rate holds of that is no rate. (A rate of its own strays one way.) Only the strays of the
+    // positions the rate was measured over, from rateFrom on, are in it: a wobble before them
+    // is in none of them.
+    double low = 0.0, high = 0.0;
+    for (const auto& s : scatter)
+        if (s.sample >= rateFrom.sample)
+        {
+            low = std::min (low, s.by);
+            high = std::max (high, s.by);
+        }
+    const double noise = low < 0.0 && high > 0.0 ? std::max (-low, high) : 0.0;
 
     // It must have foretold the host's last two positions twice as well as the tempo, or as
     // well as its scatter lets any rate.
@@ -400,7 +408,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
     // ramp strayed one way) and tick: the middle position off the line through the other two
     // by more.
-    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
+    const double wobble = low < 0.0 && high > 0.0 ? std::min (-low, high) : 0.0;
     const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
     const double bow = 0.5 * bend * early * late;
     const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * std::max ({ rateFrom.tick, rateMid.tick, now.tick }) });
