@@ -174,8 +174,9 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
     blockPosition = position;
     positionKnown = true;
-    // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate.
-    followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged);
+    // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate; so
+    // does a host that gives its start position again: it stood still until now.
+    followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged || repeatedStart);
     beatsPerSample = hostRate > 0.0 ? hostRateAt (numSamples) : tempoPerSample;
 
     placeWrap (start, numSamples);
