@@ -102,13 +102,12 @@ void HostTimeline::checkPosition() noexcept
 {
     const double stray = givenPosition - expectedPosition;
     // A start (a transport start, the end of a bypass, a new preparation) tells the host's
-    // grid anew, and its scatter: the strays of positions before it are none of the positions
-    // after it.
+    // grid anew. (Its scatter too: a start begins a new measure of the rate, and only the strays
+    // of the positions a rate was measured over count.)
     if (!wasHostPlaying || !positionKnown)
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
-        forgetStrays();
     }
     if (positionGiven)
     {

@@ -78,7 +78,6 @@ mutants=(
     "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
     "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@std::max ({ rateDrift, 2.0 \* noise, 2.0 \* std::max (rateFrom.tick, now.tick) })@rateDrift@"
     "repeated-start-scatter|a host giving its start position again taken to scatter its positions|s@ \&\& !repeatedStart \&\& @ \&\& @"
-    "strays-kept-over-a-start|the strays of positions before a start taken as scatter of those after it|s@^        forgetStrays();@@"
     "rate-one-half|a rate followed where only one half of its span moved away from the tempo|s@ \&\& bothHalves@@"
     "rate-ticks-now|a rate's positions judged by the host's tick now, not the tick it showed as it gave each (a rounding made finer taken as a rate)|s@rateFrom\.tick@hostTick@g;s@rateMid\.tick@hostTick@g"
     "start-wraps|a start on a loop's end taken as a wrap|s@(start \&\& blockPosition >= loopEnd - beatRounding)@false@"
