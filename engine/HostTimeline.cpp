@@ -164,11 +164,10 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
-    // countTolerance (its sums' own rounding) strays by none. A host that gives its start
-    // position again stood still: that is no scatter of its positions.
+    // countTolerance (its sums' own rounding) strays by none.
     if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
         noteStray (0.0);
-    else if (kind == BlockKind::playingOn && positionGiven && !repeatedStart && std::abs (stray) <= scatterLimit)
+    else if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
