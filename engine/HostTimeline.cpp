@@ -268,8 +268,10 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         anchorTempo = moved ? 0.0 : tempoPerSample;
         curvePending = false;
         // After a move the count runs on at the rate it had, no longer bending: how the rate
-        // changed was told by positions the move left behind.
-        if (moved && hostRate > 0.0)
+        // changed was told by positions the move left behind. Only while those positions are
+        // less than rateSpan old: moves one after another (a wobble against short blocks'
+        // counts) measure no rate anew, and a rate older than its span is no measure.
+        if (moved && hostRate > 0.0 && now.sample - rateSince < (std::int64_t) (rateSpan * sampleRate))
             hostRate = hostRateAt (0);
         else
             hostRate = 0.0;
@@ -340,6 +342,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         else
             followRamp (anchorTempo, last, now);
         rampFrom = last;
+        rateSince = now.sample;
         return;
     }
     if (curvePending)

@@ -232,7 +232,7 @@ private:
     double curveBend = 0.0;    // the host's next position tells whether it foretold that one
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
-    std::int64_t rateSince = 0;
+    std::int64_t rateSince = 0; // the newest position the rate was measured at
     // The last positions' strays from the count, either way, each with the sample it was given at.
     struct Stray
     {

@@ -79,6 +79,7 @@ mutants=(
     "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@std::max ({ rateDrift, 2.0 \* noise, 2.0 \* std::max (rateFrom.tick, now.tick) })@rateDrift@"
     "scatter-of-any-age|the strays of the last positions taken as a rate's noise whatever their age, also those before the rate's oldest position|s@        if (s.sample >= rateFrom.sample)@        if (true)@"
     "still-start-measured|a host that gave its start position again measured from the block it stood still in|s@ || tempoChanged || repeatedStart);@ || tempoChanged);@"
+    "rate-kept-however-old|a rate kept over moves however old the positions it was measured over|s@if (moved \&\& hostRate > 0.0 \&\& now.sample - rateSince < (std::int64_t) (rateSpan \* sampleRate))@if (moved \&\& hostRate > 0.0)@"
     "rate-one-half|a rate followed where only one half of its span moved away from the tempo|s@ \&\& bothHalves@@"
     "rate-ticks-now|a rate's positions judged by the host's tick now, not the tick it showed as it gave each (a rounding made finer taken as a rate)|s@rateFrom\.tick@hostTick@g;s@rateMid\.tick@hostTick@g"
     "start-wraps|a start on a loop's end taken as a wrap|s@(start \&\& blockPosition >= loopEnd - beatRounding)@false@"
