@@ -237,3 +237,49 @@ TEST (HostClockTimeline, AShallowRampAfterAWobbleIsFollowedOnceTheWobbleIsPast)
         EXPECT_EQ (worstAt, -1) << row.what << ": " << worstOver << " beat beyond what the host allows at sample " << worstAt;
     }
 }
+
+// A host whose positions moved at 1.05 times the tempo it gives for two seconds (the count
+// follows that rate), then move at the tempo again, in blocks of 8,192 samples, each after a
+// block of 4 samples, its position off by 1/200 beat either way (a move, against so short a
+// count):
+// from a second after its positions went back to the tempo, the timeline's beat at every
+// sample of a block is within the wobble and the host's tick of the host's true position. A
+// rate kept over a move is the rate the count had; it is no older than the positions it was
+// measured over.
+TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASecondOld)
+{
+    constexpr double wobble = 1.0 / 200.0;
+    constexpr int longBlock = 8192, shortBlock = 4;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+    const auto rateChange = (std::int64_t) (2.0 * timelineSampleRate);
+    const auto judgedFrom = rateChange + (std::int64_t) timelineSampleRate;
+    const auto truthAt = [&] (std::int64_t s)
+    {
+        return s < rateChange ? 1.05 * tempoRate * (double) s
+                              : 1.05 * tempoRate * (double) rateChange + tempoRate * (double) (s - rateChange);
+    };
+    auto timeline = preparedTimeline();
+    double worst = 0.0;
+    std::int64_t worstAt = -1;
+    int wobbleSign = 1;
+    bool shortNext = false;
+    for (std::int64_t first = 0; first < (std::int64_t) (6.0 * timelineSampleRate);)
+    {
+        const int block = shortNext ? shortBlock : longBlock;
+        double given = truthAt (first);
+        if (first >= rateChange && !shortNext)
+            given += wobbleSign * wobble, wobbleSign = -wobbleSign;
+        test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+        if (first >= judgedFrom)
+            for (const int s : { 0, block / 2, block - 1 })
+            {
+                const double off = std::abs (timeline.positionAt (s) - truthAt (first + s));
+                if (off > worst)
+                    worst = off, worstAt = first + s;
+            }
+        timeline.endBlock (block);
+        first += block;
+        shortNext = first >= rateChange && !shortNext;
+    }
+    EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
+}
