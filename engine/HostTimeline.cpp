@@ -102,13 +102,12 @@ void HostTimeline::checkPosition() noexcept
 {
     const double stray = givenPosition - expectedPosition;
     // A start (a transport start, the end of a bypass, a new preparation) tells the host's
-    // grid anew, and its scatter: the strays of positions before it are none of the positions
-    // after it.
+    // grid anew. (Its scatter too: a start begins a new measure of the rate, and only the strays
+    // of the positions a rate was measured over count.)
     if (!wasHostPlaying || !positionKnown)
     {
         positionsOnTicks = 0;
         hostTick = 0.0;
-        forgetStrays();
     }
     if (positionGiven)
     {
@@ -165,17 +164,17 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
-    // countTolerance (its sums' own rounding) strays by none. A host that gives its start
-    // position again stood still: that is no scatter of its positions.
+    // countTolerance (its sums' own rounding) strays by none.
     if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
         noteStray (0.0);
-    else if (kind == BlockKind::playingOn && positionGiven && !repeatedStart && std::abs (stray) <= scatterLimit)
+    else if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
     positionKnown = true;
-    // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate.
-    followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged);
+    // A break (a start, a wrap, a jump, a new tempo) begins a new measure of the host's rate; so
+    // does a host that gives its start position again: it stood still until now.
+    followHostRate (kind != BlockKind::playingOn || wrapSample >= 0 || tempoChanged || repeatedStart);
     beatsPerSample = hostRate > 0.0 ? hostRateAt (numSamples) : tempoPerSample;
 
     placeWrap (start, numSamples);
@@ -195,7 +194,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     // last few positions from the count, either way (a position the count foretells to
     // countTolerance, the sums' own rounding, strays by none).
     zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) scatter.size()) : 0;
-    scatter[strayIndex] = stray;
+    scatter[strayIndex] = { stray, samplesPlayed };
     strayIndex = (strayIndex + 1) % scatter.size();
 }
 
@@ -240,7 +239,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
 void HostTimeline::forgetStrays() noexcept
 {
-    scatter.fill (0.0);
+    scatter.fill ({});
     strayIndex = 0;
     zeroStrays = (int) scatter.size();
 }
@@ -269,8 +268,10 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         anchorTempo = moved ? 0.0 : tempoPerSample;
         curvePending = false;
         // After a move the count runs on at the rate it had, no longer bending: how the rate
-        // changed was told by positions the move left behind.
-        if (moved && hostRate > 0.0)
+        // changed was told by positions the move left behind. Only while those positions are
+        // less than rateSpan old: moves one after another (a wobble against short blocks'
+        // counts) measure no rate anew, and a rate older than its span is no measure.
+        if (moved && hostRate > 0.0 && now.sample - rateSince < (std::int64_t) (rateSpan * sampleRate))
             hostRate = hostRateAt (0);
         else
             hostRate = 0.0;
@@ -341,6 +342,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         else
             followRamp (anchorTempo, last, now);
         rampFrom = last;
+        rateSince = now.sample;
         return;
     }
     if (curvePending)
@@ -380,9 +382,17 @@ void HostTimeline::followHostRate (bool newRun) noexcept
 
     // A host whose positions scatter about its timeline (a wobble, a coarse rounding: its
     // strays from the count go both ways) moves them by up to twice that between two: what the
-    // rate holds of that is no rate. (A rate of its own strays one way.)
-    const auto [low, high] = std::minmax_element (scatter.begin(), scatter.end());
-    const double noise = *low < 0.0 && *high > 0.0 ? std::max (-*low, *high) : 0.0;
+    // rate holds of that is no rate. (A rate of its own strays one way.) Only the strays of the
+    // positions the rate was measured over, from rateFrom on, are in it: a wobble before them
+    // is in none of them.
+    double low = 0.0, high = 0.0;
+    for (const auto& s : scatter)
+        if (s.sample >= rateFrom.sample)
+        {
+            low = std::min (low, s.by);
+            high = std::max (high, s.by);
+        }
+    const double noise = low < 0.0 && high > 0.0 ? std::max (-low, high) : 0.0;
 
     // It must have foretold the host's last two positions twice as well as the tempo, or as
     // well as its scatter lets any rate.
@@ -400,7 +410,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     // beyond the positions' wobble (as far as they strayed both ways: a count that lagged a
     // ramp strayed one way) and tick: the middle position off the line through the other two
     // by more.
-    const double wobble = *low < 0.0 && *high > 0.0 ? std::min (-*low, *high) : 0.0;
+    const double wobble = low < 0.0 && high > 0.0 ? std::min (-low, high) : 0.0;
     const double bend = early > 0.0 && late > 0.0 ? 2.0 * (lateRate - earlyRate) / (early + late) : 0.0;
     const double bow = 0.5 * bend * early * late;
     const bool bends = std::abs (bow) >= std::max ({ 0.25 * rateDrift, 2.0 * wobble, 2.0 * std::max ({ rateFrom.tick, rateMid.tick, now.tick }) });

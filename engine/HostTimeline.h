@@ -232,8 +232,14 @@ private:
     double curveBend = 0.0;    // the host's next position tells whether it foretold that one
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
-    std::int64_t rateSince = 0;
-    std::array<double, 16> scatter {}; // the last positions' strays from the count, either way
+    std::int64_t rateSince = 0; // the newest position the rate was measured at
+    // The last positions' strays from the count, either way, each with the sample it was given at.
+    struct Stray
+    {
+        double by = 0.0;
+        std::int64_t sample = 0;
+    };
+    std::array<Stray, 16> scatter {};
     int positionsOnTicks = 0; // the host's last positions in a row on a grid of ticks (3: or more)
     double finestTick = 0.0;  // ... the finest grid one of them lies on
     long long lastTicks = 0;  // ... the last of them, in ticks

@@ -573,10 +573,12 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // a host's grid of ticks seen only from its third position on: the step on a loop's end played
 // before the wrap (27949); a bend kept after a move (33409); a rate's positions judged by the
 // tick the host shows now, not the one it showed as it gave each: a rounding made finer taken
-// as a rate (10123).
+// as a rate (10123); a rate kept over moves however old the positions it was measured over: a
+// wobble against short blocks' counts, each stray a move, kept a rate read from the wobble's
+// first strays for seconds (1013045, 1078219).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 10123, 12621, 19230, 27949, 33409, 600014 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 10123, 12621, 19230, 27949, 33409, 600014, 1013045, 1078219 }, {});
 }
 
 // The clock's shortcuts (a block placed the short way where the host plays on as counted, runs
@@ -1161,6 +1163,63 @@ TEST (HostModel, AHostThatGivesItsStartPositionAgainIsFollowedAtTheRateItsPositi
                                              << verdict.failure;
             }
         }
+}
+
+// A host that stands still through its start's first block (it gives its start position again
+// in the second) and whose exact positions then move at half or twice the tempo it gives: its run
+// starts where it moved, so the rate its positions show is measured from there, not bent by the
+// block it stood still in. 22,050 Hz, blocks of 4,096 samples after a first block of 22 to 78:
+// from the first whole beat after the first second every sixteenth on its sample (an exact
+// host's: one sample either way).
+TEST (HostModel, AHostThatStoodStillInItsFirstBlockIsFollowedAtItsPositionsRateOnTheSample)
+{
+    constexpr double sampleRate = 22050.0, seconds = 6.0;
+    constexpr int block = 4096;
+    struct Row
+    {
+        double given; // BPM
+        double ratio; // the positions' rate to the tempo given
+        int still;    // samples the host stood still in its first block
+    };
+    const Row rows[] { { 112.8, 0.5, 42 }, { 119.95, 2.0, 22 }, { 103.649, 0.5, 78 }, { 51.8246, 2.0, 78 } };
+    for (const auto& row : rows)
+    {
+        const double rate = row.ratio * row.given / 60.0 / sampleRate;
+        model::Timeline timeline;
+        timeline.sampleRate = sampleRate;
+        timeline.maxBlockSize = block;
+        timeline.velocities = model::patternVelocities();
+        std::int64_t sample = 0;
+        for (int n = row.still; (double) sample < seconds * sampleRate; sample += n, n = block)
+        {
+            model::HostBlock host;
+            host.firstSample = sample;
+            host.numSamples = n;
+            host.isPlaying = true;
+            host.ppq = (double) std::max<std::int64_t> (0, sample - row.still) * rate;
+            host.bpm = row.given;
+            timeline.blocks.push_back (host);
+        }
+        model::HostBlock stopped;
+        stopped.firstSample = sample;
+        stopped.numSamples = block;
+        stopped.bpm = row.given;
+        timeline.blocks.push_back (stopped);
+
+        const double from = std::ceil (sampleRate * rate);
+        timeline.unjudged.push_back ({ 0, row.still + (std::int64_t) std::floor ((from - 0.125) / rate) });
+        for (int k = (int) (4.0 * from); k * 0.25 < (double) (sample - 1 - row.still) * rate; ++k)
+            timeline.expected.push_back ({ k * 0.25, (double) row.still + k * 0.25 / rate, 1.0, 0.0, k % 16, 0 });
+        timeline.story = "positions at " + std::to_string (row.ratio) + "x the " + std::to_string (row.given)
+                         + " BPM given, still for " + std::to_string (row.still) + " samples";
+
+        for (const int transport : { 1, 2 })
+        {
+            const auto verdict = playTimeline (timeline, transport);
+            EXPECT_TRUE (verdict.passed) << timeline.story << (transport == 2 ? ", time-code clock: " : ", sample-rate clock: ")
+                                         << verdict.failure;
+        }
+    }
 }
 
 // A step within a tick of a block's end, where the host rounds its positions to ticks and gives

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -150,4 +151,135 @@ TEST (HostClockTimeline, ALoopGivenWrapsOnTheSampleOfItsEnd)
             EXPECT_NEAR (timeline.positionAt (0), loopStart, 1.0e-9) << row.what;
         }
     }
+}
+
+// A host whose positions wobbled a while ago (by a hundredth of a beat either way, in every block),
+// then ramps its tempo by a few beats per minute over 13 beats and gives the ramp's first tempo
+// all through, with a position only where its own count at that tempo is off by 1/1,000 beat
+// (rounded to 1/1,920 beat, as Ardour does): from the ramp's second second on, the timeline's
+// beat at every sample of a block is as close to the host's true position as a count run on from
+// the host's last position at the rate the ramp had a second before (a rate measured over the
+// last second of positions is that old at most), to within the host's tick and a sample. The
+// wobble is long past: its scatter is no reason to keep the stale tempo.
+TEST (HostClockTimeline, AShallowRampAfterAWobbleIsFollowedOnceTheWobbleIsPast)
+{
+    struct Row
+    {
+        const char* what;
+        double toBpm;   // the ramp's last tempo (from timelineTempo)
+        int block;      // samples
+    };
+    const Row rows[] {
+        { "up by 3 BPM, blocks of 4,096", 123.0, 4096 },
+        { "down by 3 BPM, blocks of 4,096", 117.0, 4096 },
+        { "up by 3 BPM, blocks of 1,024", 123.0, 1024 },
+        { "down by 3 BPM, blocks of 1,024", 117.0, 1024 },
+    };
+    constexpr double tick = 1.0 / 1920.0;    // Ardour's grid
+    constexpr double drift = 1.0 / 1000.0;   // Ardour's LV2 side gives its position where its count is this far off
+    constexpr double wobble = 1.0 / 100.0;   // beats, either way
+    constexpr double wobbleSeconds = 1.0, rampStartBeat = 2.0, rampBeats = 13.0;
+    for (const auto& row : rows)
+    {
+        const auto bpmAt = [&] (double beat)
+        { return timelineTempo + (row.toBpm - timelineTempo) * std::clamp ((beat - rampStartBeat) / rampBeats, 0.0, 1.0); };
+        // The truth, sample by sample, and the host's rate at each.
+        const auto runSamples = (std::int64_t) (8.0 * timelineSampleRate);
+        std::vector<double> truth ((std::size_t) runSamples + 1), rate ((std::size_t) runSamples + 1);
+        std::int64_t rampStart = -1;
+        for (std::int64_t s = 0; s <= runSamples; ++s)
+        {
+            const double at = s == 0 ? 0.0 : truth[(std::size_t) s - 1] + rate[(std::size_t) s - 1];
+            truth[(std::size_t) s] = at;
+            rate[(std::size_t) s] = bpmAt (at) / 60.0 / timelineSampleRate;
+            if (rampStart < 0 && at >= rampStartBeat)
+                rampStart = s;
+        }
+        auto timeline = preparedTimeline();
+        std::uint32_t noise = 12345u;
+        std::int64_t lastGivenSample = 0;
+        double lastGiven = 0.0, worstOver = 0.0;
+        std::int64_t worstAt = -1;
+        const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+        for (std::int64_t first = 0; first + row.block <= runSamples; first += row.block)
+        {
+            const double exact = truth[(std::size_t) first];
+            double given = exact;
+            bool gives = first == 0;
+            if (first < (std::int64_t) (wobbleSeconds * timelineSampleRate))
+            {
+                noise = noise * 1664525u + 1013904223u;
+                given = exact + wobble * ((double) (noise >> 8) / 8388608.0 - 1.0);
+                gives = true;
+            }
+            else if (std::abs (exact - (lastGiven + (double) (first - lastGivenSample) * tempoRate)) >= drift
+                     || first < rampStart)
+            {
+                given = std::round (exact / tick) * tick;
+                gives = true;
+            }
+            if (gives)
+                lastGiven = given, lastGivenSample = first;
+            test::placeHostBlock (timeline, test::hostReport (true, gives ? &given : nullptr, timelineTempo), row.block);
+            if (rampStart >= 0 && first >= rampStart + (std::int64_t) timelineSampleRate)
+                for (const int s : { 0, row.block / 2, row.block - 1 })
+                {
+                    const std::int64_t at = first + s;
+                    const double before = rate[(std::size_t) std::max<std::int64_t> (0, at - (std::int64_t) timelineSampleRate)];
+                    const double oracle = lastGiven + before * (double) (at - lastGivenSample);
+                    const double allowed = std::abs (oracle - truth[(std::size_t) at]) + tick + rate[(std::size_t) at];
+                    const double over = std::abs (timeline.positionAt (s) - truth[(std::size_t) at]) - allowed;
+                    if (over > worstOver)
+                        worstOver = over, worstAt = at;
+                }
+            timeline.endBlock (row.block);
+        }
+        EXPECT_EQ (worstAt, -1) << row.what << ": " << worstOver << " beat beyond what the host allows at sample " << worstAt;
+    }
+}
+
+// A host whose positions moved at 1.05 times the tempo it gives for two seconds (the count
+// follows that rate), then move at the tempo again, in blocks of 8,192 samples, each after a
+// block of 4 samples, its position off by 1/200 beat either way (a move, against so short a
+// count):
+// from a second after its positions went back to the tempo, the timeline's beat at every
+// sample of a block is within the wobble and the host's tick of the host's true position. A
+// rate kept over a move is the rate the count had; it is no older than the positions it was
+// measured over.
+TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASecondOld)
+{
+    constexpr double wobble = 1.0 / 200.0;
+    constexpr int longBlock = 8192, shortBlock = 4;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+    const auto rateChange = (std::int64_t) (2.0 * timelineSampleRate);
+    const auto judgedFrom = rateChange + (std::int64_t) timelineSampleRate;
+    const auto truthAt = [&] (std::int64_t s)
+    {
+        return s < rateChange ? 1.05 * tempoRate * (double) s
+                              : 1.05 * tempoRate * (double) rateChange + tempoRate * (double) (s - rateChange);
+    };
+    auto timeline = preparedTimeline();
+    double worst = 0.0;
+    std::int64_t worstAt = -1;
+    int wobbleSign = 1;
+    bool shortNext = false;
+    for (std::int64_t first = 0; first < (std::int64_t) (6.0 * timelineSampleRate);)
+    {
+        const int block = shortNext ? shortBlock : longBlock;
+        double given = truthAt (first);
+        if (first >= rateChange && !shortNext)
+            given += wobbleSign * wobble, wobbleSign = -wobbleSign;
+        test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+        if (first >= judgedFrom)
+            for (const int s : { 0, block / 2, block - 1 })
+            {
+                const double off = std::abs (timeline.positionAt (s) - truthAt (first + s));
+                if (off > worst)
+                    worst = off, worstAt = first + s;
+            }
+        timeline.endBlock (block);
+        first += block;
+        shortNext = first >= rateChange && !shortNext;
+    }
+    EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
 }
