@@ -11,6 +11,21 @@
 
 namespace varnix::test
 {
+/** Hosts rounding their positions to 1/960 beat at rates where a tick is no whole number of
+    samples, each with a block size that is a whole number of its ticks (a block starting on the
+    grid has an exact position). */
+struct TickNotWholeSamples
+{
+    double sampleRate, bpm;
+    int block;
+};
+inline constexpr double tickOf960 = 1.0 / 960.0;
+inline constexpr TickNotWholeSamples ticksNotWholeSamples[] {
+    { 48000.0, 136.0, 375 },  // a tick of 22.06 samples
+    { 44100.0, 162.0, 1225 }, // 17.01 samples
+    { 96000.0, 105.0, 400 },  // 57.14 samples
+};
+
 /** What a host reports for a block: playing, at a position (none: a block without one), at a
     tempo, with loop points where loopEnd > loopStart. */
 inline juce::AudioPlayHead::PositionInfo hostReport (bool playing, const double* position, double bpm,

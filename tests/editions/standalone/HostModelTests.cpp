@@ -7,6 +7,7 @@
 #include "engine/HostPlayHeadClock.h"
 
 #include "engine/PlayerRig.h"
+#include "support/HostClockSteps.h"
 #include "support/HostModel.h"
 
 #include <gtest/gtest.h>
@@ -1366,18 +1367,8 @@ TEST (HostModel, ALoopSplitAtItsEndWithoutPointsPlaysNoStrayNoteWhereverItIs)
 // host's grid (its position exact) and ends less than a sample past that tick and a half.
 TEST (HostModel, AStepMoreThanTheHostsTickAndHalfASampleBeforeABlocksEndPlaysOnItsSample)
 {
-    struct Row
-    {
-        double sampleRate, bpm;
-        int block; // a whole number of the host's ticks in samples: the step's block starts on one
-    };
-    const Row rows[] {
-        { 48000.0, 136.0, 375 },  // a tick of 22.06 samples
-        { 44100.0, 162.0, 1225 }, // 17.01 samples
-        { 96000.0, 105.0, 400 },  // 57.14 samples
-    };
-    constexpr double tick = 1.0 / 960.0;
-    for (const auto& row : rows)
+    constexpr double tick = test::tickOf960;
+    for (const auto& row : test::ticksNotWholeSamples)
     {
         const double rate = row.bpm / 60.0 / row.sampleRate;
         const double tickSamples = tick / rate;

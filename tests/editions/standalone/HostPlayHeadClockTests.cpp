@@ -1,6 +1,7 @@
 #include "engine/HostPlayHeadClock.h"
 
 #include "engine/PlayerRig.h"
+#include "support/HostClockSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -1861,18 +1862,8 @@ TEST (HostPlayHeadClock, AHostThatRoundsToArdoursTicksHasEveryNoteWithinItsRound
 // whatever the host's rounding, and plays on its sample (±1), not at the next block's.
 TEST (HostPlayHeadClock, AStepMoreThanTheHostsTickBeforeABlocksEndPlaysOnItsSample)
 {
-    struct Row
-    {
-        double sampleRate, bpm;
-        int block; // a whole number of the host's ticks in samples: the step's block starts on one
-    };
-    const Row rows[] {
-        { 48000.0, 136.0, 375 },  // a tick of 22.06 samples
-        { 44100.0, 162.0, 1225 }, // 17.01 samples
-        { 96000.0, 105.0, 400 },  // 57.14 samples
-    };
-    constexpr double tick = 1.0 / 960.0;
-    for (const auto& row : rows)
+    constexpr double tick = test::tickOf960;
+    for (const auto& row : test::ticksNotWholeSamples)
         for (const int setting : { sampleRateSetting, timeCodeSetting })
         {
             const double beatSamples = row.sampleRate * 60.0 / row.bpm;
