@@ -68,11 +68,11 @@ end
 
 -- A bypass is the processor's enable control, played by Ardour's automation: the plug-in's
 -- designated bypass port ("Enabled" in LV2, 1 while it plays; "Bypass" in VST3, 1 while it is
--- bypassed), what Ardour's own processor enable switches for a plug-in that has one. Ardour
--- does not split the run of a plug-in with a MIDI input at automation events: the value at a
--- cycle's first sample holds for the cycle. A deactivation (Processor::deactivate, what the
--- enable switch does for a plug-in without a bypass port) has no automation: the capture asks
--- for it in the cycle before, from the process thread, so it too starts on a known cycle.
+-- bypassed), what Ardour's own processor enable switches for a plug-in that has one; its
+-- points are on cycles' first samples (trial.py's break_samples). A deactivation
+-- (Processor::deactivate, what the enable switch does for a plug-in without a bypass port) has
+-- no automation: the capture asks for it in the cycle before, from the process thread, so it
+-- too starts on a known cycle.
 local bypasses, deactivations = {}, {}
 for kind, from, to in string.gmatch (breaks_text, "(%a+):(%d+):(%d+)") do
 	table.insert (kind == "bypass" and bypasses or deactivations, { from = tonumber (from), to = tonumber (to) })
