@@ -95,7 +95,7 @@ trial_probe_play()
     cp -r "$work/sessions/$fmt" "$dir/session"
     python3 "$here/trial.py" prepare "$dir/session" trial /dev/null probe "$case" || return 1
     (
-        eval "export $(python3 "$here/trial.py" case "$case")"
+        eval "export $(python3 "$here/trial.py" case "$case" "$buffer")"
         VARNIX_POSITION_PROBE_OUT="$dir/positions.txt" VARNIX_TRIAL_SESSION_DIR="$dir/session" \
             VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_BUFFER="$buffer" VARNIX_TRIAL_OUT="$dir/capture.txt" \
             timeout 600 ardour7-lua "$here/play.lua" > "$dir/ardour.log" 2>&1

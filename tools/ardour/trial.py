@@ -12,6 +12,7 @@ what the plug-in played against Ardour's grid.
   trial.py prepare SESSION_DIR NAME CHUNK FORMAT CASE
                                             writes the chunk, the case's tempo map and loop range
                                             into the saved session
+  trial.py case CASE [BUFFER]               the case's parameters for play.lua at cycles of BUFFER
   trial.py judge CASE CAPTURE               one line of figures for a run
   trial.py table RESULTS                    the figures of a whole trial as a table
   trial.py selftest                         the judge on made-up runs, each with one fault
@@ -32,11 +33,16 @@ VELOCITIES = [40 + 5 * n for n in range(STEPS)]
 # The cases: what Ardour is asked to play. Beats are quarter notes.
 #   loop:    loop range (start, end) in quarter notes, played from its start
 #   start:   where the transport starts (quarter notes)
+#   start_sample: or where it starts in samples
 #   roll:    how many samples the transport rolls
 #   locates: (after this many rolled samples, locate to this quarter note)
 #   tempos:  Ardour's tempo sections: (quarter note, bpm, end bpm, note type); a ramp where the
 #            end differs
 #   meter:   (divisions per bar, note value)
+#   breaks:  (kind, distances): the plug-in bypassed ("bypass") or deactivated ("deactivate")
+#            while rolling, once for each distance: from the first sample of a cycle that
+#            starts that many samples after a sixteenth (so it depends on the cycle size; see
+#            break_samples), for BREAK_LENGTH samples, then playing again
 # Every run stops an eighth of a beat (at 120 BPM) after a sixteenth of the grid, so that the
 # stop itself is no edge case.
 E = 3000
@@ -68,7 +74,58 @@ CASES = {
                           tempos=[(0, 120, 120, 4), (8, 120, 180, 4), (16, 180, 180, 4)]),
     "ramp-offbeat":  dict(start=0, roll=17 * 24000 + E,
                           tempos=[(0, 120, 120, 4), (8.5, 120, 180, 4), (14.5, 180, 180, 4)]),
+    # A bypass and a deactivation a few samples after a step, four times a run, at 120 BPM.
+    # A sixteenth is 6,000 samples there, so a cycle of 64, 256 or 1,024 samples starts 16, 32,
+    # 48 or 64 samples after some sixteenth: more than Ardour's rounding of positions to 1/1,920
+    # beat (6.25 samples) and within the 1/512 beat (47 samples) a clock may keep a step waiting
+    # for the next cycle.
+    "bypass":        dict(start=0, breaks=("bypass", (16, 32, 48, 64))),
+    "deactivate":    dict(start=0, breaks=("deactivate", (16, 32, 48, 64))),
+    # The same with the transport started 8 samples after beat 0, so that the cycles start 8,
+    # 24, 40 or 56 samples after a sixteenth (8: just more than Ardour's rounding of its
+    # positions to the nearest 1/1,920 beat, 6.25 samples at 120 BPM).
+    "bypass-8":      dict(start_sample=8, breaks=("bypass", (8, 24, 40, 56))),
+    "deactivate-8":  dict(start_sample=8, breaks=("deactivate", (8, 24, 40, 56))),
 }
+
+# How long each break lasts: half a beat at 120 BPM, so that a step falls inside it; the
+# plug-in plays again from the first cycle at or after its end.
+BREAK_LENGTH = 12000
+SIXTEENTH = 6000                # samples a sixteenth of the breaks' cases (120 BPM at 48 kHz)
+
+
+def break_samples(case, buffer):
+    """The case's breaks at cycles of BUFFER samples, each (kind, first sample, end sample):
+    the cycles run from where the transport starts (the cases with breaks neither loop nor
+    locate), so a break starts a multiple of BUFFER after it, DISTANCE samples after the first
+    sixteenth that has a cycle start so far after it, a beat or more after the break before
+    ends (the pattern starts again on a whole beat after a break). The distances come in the
+    order the cycle size brings them."""
+    if "breaks" not in case:
+        return []
+    kind, distances = case["breaks"]
+    origin = case.get("start_sample", 0)
+    left = list(distances)
+    out = []
+    k = 4
+    while left:
+        distance = (origin - k * SIXTEENTH) % buffer or buffer
+        if distance not in left:
+            k += 1
+            continue
+        left.remove(distance)
+        first = k * SIXTEENTH + distance
+        end = origin - (-(first + BREAK_LENGTH - origin) // buffer) * buffer
+        out.append((kind, first, end))
+        k = -(-end // SIXTEENTH) + 4
+    return out
+
+
+def case_roll(case, buffer):
+    """How many samples the case rolls: its own, or a beat and an eighth after its last break."""
+    if "roll" in case:
+        return case["roll"]
+    return -(-break_samples(case, buffer)[-1][2] // 24000) * 24000 + 24000 + E
 
 # JUCE's own base64 (MemoryBlock::toBase64Encoding): "<size>." then 6 bits a character,
 # least significant first.
@@ -263,7 +320,8 @@ def read_capture(path):
         if not f:
             continue
         if f[0] == "C":
-            cycles.append(dict(pos=int(f[1]), n=int(f[2]), rolling=int(f[3]) == 1, events=[]))
+            cycles.append(dict(pos=int(f[1]), n=int(f[2]), rolling=int(f[3]) == 1,
+                               broken=int(f[4]) if len(f) > 4 else 0, events=[]))
         elif f[0] == "E":
             cycles[-1]["events"].append(tuple(int(x) for x in f[1:5]))
         elif f[0] == "G":
@@ -279,8 +337,11 @@ def judge(case_name, capture_path, out=sys.stdout):
     sixteenth of the timeline the transport ran through. Wherever the transport runs on
     without a break (a run: cycles that follow one another on the timeline), the pattern plays
     from step 1 at the first whole beat at or after where the run starts, one step a sixteenth,
-    until the run ends (a stop, a locate, a loop's wrap). A note is that sixteenth's when it is
-    heard within half a sixteenth of it; its velocity names the step it plays."""
+    until the run ends (a stop, a locate, a loop's wrap, a bypass or a deactivation of the
+    plug-in: the capture marks the cycles it was broken in, and nothing may play in them). A
+    note is that sixteenth's when it is heard within half a sixteenth of it; its velocity names
+    the step it plays. Where the plug-in was broken, the sixteenth just before each break is
+    listed with how far before the break it was and whether it played."""
     import bisect
     cycles, grid, info = read_capture(capture_path)
     ks = sorted(grid)
@@ -293,14 +354,25 @@ def judge(case_name, capture_path, out=sys.stdout):
     runs = []
     notes = []          # (heard sample, step)
     stopped_notes = 0
+    broken_notes = 0
+    breaks = []         # (heard sample, transport sample) where the plug-in was broken
     heard = 0
+    was_broken = False
     for c in cycles:
         ons = [e for e in c["events"] if e[1] & 0xF0 == 0x90 and e[3] > 0]
         if not c["rolling"]:
             stopped_notes += len(ons)
             continue
-        if not runs or runs[-1]["end"] != c["pos"]:
+        if c["broken"]:
+            broken_notes += len(ons)
+            if not was_broken:
+                breaks.append((heard, c["pos"]))
+            was_broken = True
+            heard += c["n"]
+            continue
+        if not runs or runs[-1]["end"] != c["pos"] or was_broken:
             runs.append(dict(start=c["pos"], end=c["pos"], heard=heard))
+        was_broken = False
         for e in ons:
             notes.append((heard + e[0], VELOCITIES.index(e[3]) + 1 if e[3] in VELOCITIES else -1))
         runs[-1]["end"] = c["pos"] + c["n"]
@@ -367,6 +439,17 @@ def judge(case_name, capture_path, out=sys.stdout):
     fields = dict(case=case_name, expected=len(expected), played=len(notes), doubled=doubled, stray=stray,
                   wrong_step=wrong, missing=len(expected) - len(matched), restarted=restarted,
                   worst_samples=worst, worst_beats=worst_beats, stopped_notes=stopped_notes, runs=len(runs))
+    if breaks:
+        # The sixteenth just before each break: how many samples before it, and whether it
+        # played ("+" played, "-" missing), e.g. "16+,32-".
+        before = []
+        for at_heard, _ in breaks:
+            x = bisect.bisect_left(at, at_heard) - 1
+            if x >= 0:
+                before.append("%d%s" % (at_heard - at[x], "+" if x in matched else "-"))
+        fields.update(breaks=len(breaks), broken_notes=broken_notes,
+                      before_breaks=",".join(before) or "-",
+                      lost_before_breaks=sum(1 for b in before if b.endswith("-")))
     fields.update(info)
     print(" ".join("%s=%s" % (k, ("%.4f" % v) if isinstance(v, float) else v) for k, v in fields.items()), file=out)
     return fields
@@ -383,32 +466,40 @@ def table(results_path):
             ("played", "played"), ("doubled", "doubled"), ("stray", "stray"), ("wrong_step", "wrong step"),
             ("missing", "missing"), ("restarted", "restarted"), ("worst_samples", "worst (samples)"),
             ("worst_beats", "worst (beats)")]
+    if any("before_breaks" in r for r in rows):
+        cols.append(("before_breaks", "before breaks"))
     print("| " + " | ".join(c[1] for c in cols) + " |")
     print("|" + "---|" * len(cols))
     for r in rows:
-        print("| " + " | ".join(r.get(c[0], "?") for c in cols) + " |")
+        print("| " + " | ".join(r.get(c[0], "?" if c[0] != "before_breaks" else "") for c in cols) + " |")
     bad = [r for r in rows
-           if any(int(r.get(k, "0")) for k in ("doubled", "stray", "wrong_step", "missing", "restarted", "stopped_notes"))
+           if any(int(r.get(k, "0")) for k in ("doubled", "stray", "wrong_step", "missing", "restarted", "stopped_notes",
+                                                 "broken_notes"))
            or abs(float(r.get("worst_beats", "0"))) > 0.01 or r.get("finished") != "1"]
     print()
     print("%d runs, %d clean (every sixteenth once, its own step, within 1/100 beat of Ardour's grid)"
           % (len(rows), len(rows) - len(bad)))
 
 
-def made_up_capture(path, runs, change=None, block=256, stopped_note=False):
+def made_up_capture(path, runs, change=None, block=256, stopped_note=False, breaks=()):
     """A capture as play.lua writes it, of a host at 120 BPM (6,000 samples a sixteenth) that
     plays the timeline RUNS ((start, samples) each, one after another as heard) and a plug-in
-    that plays each run as the judge expects it. CHANGE(notes) may alter the list of
+    that plays each run as the judge expects it. BREAKS ((first, end) transport samples) are
+    where the plug-in was bypassed: the cycles are split there and marked, nothing plays in
+    them and the pattern starts again after each. CHANGE(notes) may alter the list of
     (heard sample, velocity) before it is written."""
     sixteenth = 6000
     notes = []
     heard = 0
     for start, length in runs:
-        first = -(-start // (4 * sixteenth)) * 4 * sixteenth
-        k = 0
-        while first + k * sixteenth < start + length:
-            notes.append((heard + first + k * sixteenth - start, VELOCITIES[k % STEPS]))
-            k += 1
+        # The stretches the plug-in plays: the run without its breaks.
+        edges = [start] + [e for b in breaks for e in b if start < e < start + length] + [start + length]
+        for a, b in zip(edges[::2], edges[1::2]):
+            first = -(-a // (4 * sixteenth)) * 4 * sixteenth
+            k = 0
+            while first + k * sixteenth < b:
+                notes.append((heard + first + k * sixteenth - start, VELOCITIES[k % STEPS]))
+                k += 1
         heard += length
     if change:
         notes = change(notes)
@@ -421,7 +512,13 @@ def made_up_capture(path, runs, change=None, block=256, stopped_note=False):
         done = 0
         while done < length:
             n = min(block, length - done)
-            lines.append("C %d %d 1" % (start + done, n))
+            pos = start + done
+            for first, end in breaks:
+                for edge in (first, end):
+                    if pos < edge < pos + n:
+                        n = edge - pos
+            broken = any(first <= pos < end for first, end in breaks)
+            lines.append("C %d %d 1 %d" % (pos, n, 1 if broken else 0))
             for t, vel in notes:
                 if heard + done <= t < heard + done + n:
                     lines.append("E %d 144 60 %d" % (t - heard - done, vel))
@@ -445,6 +542,11 @@ def selftest():
     def at(i, f):
         return lambda notes: [f(n) if j == i else n for j, n in enumerate(notes)]
 
+    # Bypasses 16 samples after step 5 (beat 1) and after step 13 of a straight run: the
+    # pattern starts again on the first whole beat after each.
+    play = [(0, 160000)]
+    bypasses = [(24016, 36032), (72016, 84032)]
+
     cases = [
         ("clean loop", loop, None, {}),
         ("clean locate", locate, None, {}),
@@ -459,14 +561,28 @@ def selftest():
         ("the step after the loop's end before a wrap", loop,
          lambda notes: notes + [(wrap, VELOCITIES[4])], {"stray": 1}),
         ("a note while stopped", locate, None, {"stopped_notes": 1}),
+        ("clean bypasses", play, None, {}, bypasses),
+        ("the step 16 samples before a bypass lost", play,
+         lambda notes: [n for n in notes if n[0] != 24000], {"missing": 1, "lost_before_breaks": 1}, bypasses),
+        ("the step before a bypass played in it", play,
+         lambda notes: [(24016 if t == 24000 else t, v) for t, v in notes],
+         {"missing": 1, "lost_before_breaks": 1, "broken_notes": 1}, bypasses),
+        ("the step before a bypass played after it", play,
+         lambda notes: [(36032 if t == 24000 else t, v) for t, v in notes],
+         {"missing": 1, "lost_before_breaks": 1, "stray": 1}, bypasses),
+        ("the pattern not started again after a bypass", play,
+         lambda notes: [(t, VELOCITIES[(t // 6000 - 4) % STEPS] if 48000 <= t < 72016 else v) for t, v in notes],
+         {"wrong_step": 5}, bypasses),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "capture.txt")
-        for name, runs, change, faults in cases:
-            made_up_capture(path, runs, change, stopped_note="stopped_notes" in faults)
+        for name, runs, change, faults, *breaks in cases:
+            made_up_capture(path, runs, change, stopped_note="stopped_notes" in faults,
+                            breaks=breaks[0] if breaks else ())
             f = judge(name, path, out=io.StringIO())
-            found = {k: f[k] for k in ("doubled", "stray", "wrong_step", "missing", "restarted", "stopped_notes") if f[k]}
+            found = {k: f[k] for k in ("doubled", "stray", "wrong_step", "missing", "restarted", "stopped_notes",
+                                       "broken_notes", "lost_before_breaks") if f.get(k)}
             if abs(f["worst_beats"]) > 0.01:
                 found["late"] = 1
             ok = found == faults
@@ -506,11 +622,15 @@ def main(argv):
     elif len(argv) >= 1 and argv[0] == "judge":
         judge(argv[1], argv[2])
     elif len(argv) >= 1 and argv[0] == "case":
-        # The case's parameters as shell words for the play script.
+        # The case's parameters as shell words for the play script (at cycles of BUFFER samples).
         c = CASES[argv[1]]
-        print("VARNIX_TRIAL_START=%s VARNIX_TRIAL_ROLL=%d VARNIX_TRIAL_LOOP=%d VARNIX_TRIAL_LOCATES=%s"
-              % (c["loop"][0] if "loop" in c else c.get("start", 0), c["roll"], 1 if "loop" in c else 0,
-                 ",".join("%d:%s" % (s, q) for s, q in c.get("locates", [])) or "-"))
+        buffer = int(argv[2]) if len(argv) > 2 else 256
+        print("VARNIX_TRIAL_START=%s VARNIX_TRIAL_START_SAMPLE=%d VARNIX_TRIAL_ROLL=%d VARNIX_TRIAL_LOOP=%d "
+              "VARNIX_TRIAL_LOCATES=%s VARNIX_TRIAL_BREAKS=%s"
+              % (c["loop"][0] if "loop" in c else c.get("start", 0), c.get("start_sample", -1),
+                 case_roll(c, buffer), 1 if "loop" in c else 0,
+                 ",".join("%d:%s" % (s, q) for s, q in c.get("locates", [])) or "-",
+                 ",".join("%s:%d:%d" % b for b in break_samples(c, buffer)) or "-"))
     elif len(argv) >= 1 and argv[0] == "table":
         table(argv[1])
     elif len(argv) >= 1 and argv[0] == "selftest":

@@ -4,8 +4,9 @@
 # Dummy back end at 48 kHz plays a pattern whose steps each have a velocity of their own, and
 # what the plug-in plays is kept after it in the track and judged against Ardour's grid:
 # every sixteenth once, the pattern's own step, how far from its place. Cases: plain play,
-# loops (a bar, a beat, one off the beat), locates while rolling, a tempo step, a ramp (the
-# session's first tempo section ramped) and meters of 7/8 and 6/8 (see trial.py's CASES).
+# loops (a bar, a beat, one off the beat), locates while rolling, a tempo step, ramps, meters
+# of 7/8 and 6/8, and the plug-in bypassed or deactivated a few samples after a step (see
+# trial.py's CASES).
 #
 #   tools/ardour/trial.sh <build dir> [work dir]
 #
@@ -58,7 +59,7 @@ run_one()
     (
         export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
         cp -r "$work/home" "$dir/home"
-        eval "export $(python3 "$here/trial.py" case "$case")"
+        eval "export $(python3 "$here/trial.py" case "$case" "$buffer")"
         VARNIX_TRIAL_SESSION_DIR="$dir/session" VARNIX_TRIAL_SESSION_NAME=trial VARNIX_TRIAL_BUFFER="$buffer" \
             VARNIX_TRIAL_OUT="$dir/capture.txt" timeout 600 ardour7-lua "$here/play.lua" > "$dir/ardour.log" 2>&1
     )
