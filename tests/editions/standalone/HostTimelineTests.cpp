@@ -282,6 +282,8 @@ TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASe
         shortNext = first >= rateChange && !shortNext;
     }
     EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
+}
+
 namespace
 {
 /** A ramp as a DAW draws it (Ardour's): the tempo changes evenly with the beat, from `from` BPM
