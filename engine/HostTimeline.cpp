@@ -324,7 +324,8 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     // more: a beat at 240 BPM), off what the tempo foretold from the last one by more than a
     // quarter of rateDrift (1/1,024 beat: Ardour's ticks of 1/1,920 stray by half one). The count
     // follows the ramp at once (followRamp): from the last position at the tempo through this
-    // one, and at each such position after through the last three. (A host that gives its
+    // one; at the next, from where between those two the ramp began (followRampStartingBetween);
+    // at each after, from the rate it had reached at the last one. (A host that gives its
     // position only where its transport changes, after a dropout, does so in longer blocks.)
     // Every cycle since the host's last position must have been short: a host runs its cycles
     // at its period or splits them (at a loop's end, a change), never longer, so one long
@@ -337,10 +338,16 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     const bool onBeatChange = longestSinceGiven < shortCycle && sinceLast >= (double) rateStepSamples;
     if (onBeatChange && anchorTempo > 0.0 && !curvePending && (rateSlope != 0.0 || (hostRate == 0.0 && offTempo)))
     {
-        if (rateSlope != 0.0)
-            followRamp (rampFrom, last, now);
-        else
+        // The first ramp through two positions takes it to start at the tempo's last one; a ramp
+        // a DAW draws may start anywhere between that and the next: the third position tells where.
+        const bool firstFit = rateSlope == 0.0;
+        if (firstFit)
             followRamp (anchorTempo, last, now);
+        else if (rampStartUnknown)
+            followRampStartingBetween (anchorTempo, rampFrom, last, now);
+        else
+            followRamp (hostRateAt (last.position), last, now);
+        rampStartUnknown = firstFit && rateSlope != 0.0;
         rampFrom = last;
         rateSince = now.sample;
         return;
@@ -481,30 +488,75 @@ void HostTimeline::followRamp (double rate, Anchor from, Anchor to) noexcept
     slopeFrom = to.position;
 }
 
-void HostTimeline::followRamp (Anchor first, Anchor from, Anchor to) noexcept
+void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor from, Anchor to) noexcept
 {
-    // Through three positions: the rate at the first and its change, from the two spans. With
-    // x = k t1 and s = (t1 + t2) / t1, (e^(s x) - 1) / (e^x - 1) = (d1 + d2) / d1.
-    const double t1 = (double) (from.sample - first.sample), t = (double) (to.sample - first.sample);
-    const double d1 = from.position - first.position, d = to.position - first.position;
-    const double s = t / t1;
-    const auto grows = [s] (double x) { return s * expGrowth (s * x) / expGrowth (x); };
-    const double ratio = d / d1;
-    double low = -ln2 / s, high = ln2 / s;
-    if (!(d1 > 0.0 && ratio > grows (low) && ratio < grows (high)))
+    // The host played at `rate` (its tempo) up to `first`; its ramp began at some sample between
+    // `first` and `from` (a DAW draws a ramp from anywhere, not only from a beat where the host
+    // gives its position). For a start s the ramp that meets `from` is found as in followRamp
+    // (x = k (from - s), a DAW's ramp moving its rate by x0.5 to x2 at most); the start is the one
+    // whose ramp meets `to` as well: sought on a grid of the span, then halved down to a sample.
+    // Where no start meets both, the ramp runs on from the rate it had reached at `from`.
+    const auto slopeFrom = [&] (double start, double& k) {
+        const double span = (double) from.sample - start;
+        const double at = first.position + rate * (start - (double) first.sample);
+        const double ratio = (from.position - at) / (rate * span);
+        double low = -ln2, high = ln2;
+        if (!(span >= 1.0 && ratio > expGrowth (low) && ratio < expGrowth (high)))
+            return false;
+        while (high - low > 1.0 / span)
+            (expGrowth (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
+        k = 0.5 * (low + high) / span;
+        return true;
+    };
+    const auto missAtTo = [&] (double start, double k) {
+        const double t = (double) to.sample - start;
+        return first.position + rate * (start - (double) first.sample) + rate * t * expGrowth (k * t) - to.position;
+    };
+    constexpr int grid = 32;
+    const double a = (double) first.sample, span = (double) (from.sample - first.sample);
+    double lastStart = 0.0, lastMiss = 0.0;
+    bool haveLast = false;
+    for (int i = 0; i < grid; ++i)
     {
-        hostRate = 0.0;
-        rateSlope = 0.0;
-        return;
+        const double start = a + span * i / grid;
+        double k = 0.0;
+        if (!slopeFrom (start, k))
+        {
+            haveLast = false;
+            continue;
+        }
+        const double miss = missAtTo (start, k);
+        if (haveLast && (miss == 0.0 || (miss > 0.0) != (lastMiss > 0.0)))
+        {
+            double low = lastStart, high = start, lowMiss = lastMiss;
+            while (high - low > 1.0)
+            {
+                const double mid = 0.5 * (low + high);
+                double km = 0.0;
+                if (!slopeFrom (mid, km))
+                    break;
+                const double midMiss = missAtTo (mid, km);
+                if ((midMiss > 0.0) == (lowMiss > 0.0))
+                    low = mid, lowMiss = midMiss;
+                else
+                    high = mid;
+            }
+            double kFound = 0.0;
+            if (slopeFrom (low, kFound))
+            {
+                const double t = (double) to.sample - low;
+                hostRate = std::clamp (rate * std::exp (kFound * t), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+                rateSlope = kFound;
+                rateBend = 0.0;
+                this->slopeFrom = to.position;
+                return;
+            }
+        }
+        lastStart = start;
+        lastMiss = miss;
+        haveLast = true;
     }
-    while (high - low > 1.0 / t)
-        (grows (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
-    const double x = 0.5 * (low + high);
-    const double rate = d1 / (t1 * expGrowth (x));
-    hostRate = std::clamp (rate * std::exp (x * s), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
-    rateSlope = x / t1;
-    rateBend = 0.0;
-    slopeFrom = to.position;
+    followRamp (hostRateAt (from.position), from, to);
 }
 
 double HostTimeline::hostRateAt (double position) const noexcept

@@ -220,8 +220,9 @@ private:
     };
     Anchor rateFrom, rateMid, rateNext, lastGiven;
     void followRamp (double rate, Anchor from, Anchor to) noexcept;
-    void followRamp (Anchor first, Anchor from, Anchor to) noexcept;
-    Anchor rampFrom; // on a ramp followed at once: the host's position before the last
+    void followRampStartingBetween (double rate, Anchor first, Anchor from, Anchor to) noexcept;
+    bool rampStartUnknown = false; // the ramp followed from the tempo's last position may have begun after it
+    Anchor rampFrom; // on a ramp followed at once: the host's position before the last (the tempo's last, at the second)
     std::int64_t rateStepSamples = 0; // samples between the three (half rateSpan)
     std::int64_t rateLookSamples = 0; // samples before the rate is looked at anew
     bool anchored = false;

@@ -792,6 +792,9 @@ TEST (HostModel, ARampAnywhereInARunGivenOnceABeatWithItsFirstTempoIsPlayedWithi
     for (const auto& ramp : ramps)
         expectBothClocksPlay (rampGivenOnceABeat (ramp.from, ramp.to, ramp.startBeat, ramp.endBeat,
                                                   std::floor (ramp.startBeat) + 2.0, ramp.endBeat + 4.0));
+    // A steep ramp from between two beats (x0.5 over 4 beats from 8.5): the host's first position
+    // on it shows only that it began somewhere after beat 8; from its third beat (10.5) on.
+    expectBothClocksPlay (rampGivenOnceABeat (120.0, 60.0, 8.5, 12.5, 10.5, 16.5));
 }
 
 // A host that gives its position only where its transport changes (jalv) and skips a block

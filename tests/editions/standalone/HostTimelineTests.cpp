@@ -283,3 +283,83 @@ TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASe
     }
     EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
 }
+
+namespace
+{
+/** A ramp as a DAW draws it (Ardour's): the tempo changes evenly with the beat, from `from` BPM
+    at beat `start` to `to` BPM at beat start + length, and stays there; before it the host
+    plays at `from`. Where the host is at a sample (at 48 kHz, from beat 0 at sample 0). */
+struct DrawnRamp
+{
+    double from, to, start, length;
+
+    double rateOf (double bpm) const { return bpm / 60.0 / timelineSampleRate; } // beats per sample
+    double slope() const { return (rateOf (to) - rateOf (from)) / length; }      // per beat
+    double startSample() const { return start / rateOf (from); }
+    double endSample() const { return startSample() + std::log (rateOf (to) / rateOf (from)) / slope(); }
+
+    double positionAt (double sample) const
+    {
+        if (sample <= startSample())
+            return sample * rateOf (from);
+        // The rate grows with the beat: d' = r + k d, so d = r (e^(k t) - 1) / k.
+        const double t = std::min (sample, endSample()) - startSample();
+        const double inRamp = rateOf (from) * std::expm1 (slope() * t) / slope();
+        return start + inRamp + std::max (0.0, sample - endSample()) * rateOf (to);
+    }
+};
+} // namespace
+
+// Any ramp a DAW draws: x0.5 to x2 over 4 to 16 beats, up and down, starting on or between
+// beats, given with its first tempo (Ardour gives the ramp's first tempo through it), with the
+// host's position in every block (1,024 samples) or only where the beat changes (Ardour's LV2
+// side in cycles of 64): from the ramp's third beat to its end, the timeline's beat at every
+// sample of a block (its first, middle and last) is within 1/100 beat of the host's.
+TEST (HostClockTimeline, AnyRampADawDrawsIsFollowedWithin1_100BeatFromItsThirdBeat)
+{
+    struct Row
+    {
+        double to, start, length;
+    };
+    const Row ramps[] {
+        { 240.0, 8.0, 4.0 }, { 60.0, 8.0, 8.0 }, { 240.0, 8.5, 16.0 }, { 60.0, 8.5, 4.0 },
+        { 180.0, 8.0, 8.0 }, { 80.0, 8.25, 16.0 },
+    };
+    struct Feed
+    {
+        const char* what;
+        int block;
+        bool onlyWhereTheBeatChanges;
+    };
+    const Feed feeds[] { { "positions in every block of 1,024", 1024, false },
+                         { "positions only where the beat changes, blocks of 64", 64, true } };
+    for (const auto& row : ramps)
+        for (const auto& feed : feeds)
+        {
+            const DrawnRamp ramp { timelineTempo, row.to, row.start, row.length };
+            const std::string context = "120 -> " + std::to_string (row.to) + " BPM over beats " + std::to_string (row.start) + " + "
+                                        + std::to_string (row.length) + ", " + feed.what;
+            auto timeline = preparedTimeline();
+            double worst = 0.0;
+            std::int64_t worstAt = -1;
+            double lastBeat = -1.0;
+            for (std::int64_t first = 0; (double) first < ramp.endSample(); first += feed.block)
+            {
+                const double given = ramp.positionAt ((double) first);
+                const bool gives = !feed.onlyWhereTheBeatChanges || first == 0 || std::floor (given) != lastBeat;
+                lastBeat = std::floor (given);
+                test::placeHostBlock (timeline, test::hostReport (true, gives ? &given : nullptr, timelineTempo), feed.block);
+                for (const int s : { 0, feed.block / 2, feed.block - 1 })
+                {
+                    const double truth = ramp.positionAt ((double) (first + s));
+                    if (truth < row.start + 2.0 || (double) (first + s) > ramp.endSample())
+                        continue;
+                    const double off = std::abs (timeline.positionAt (s) - truth);
+                    if (off > worst)
+                        worst = off, worstAt = first + s;
+                }
+                timeline.endBlock (feed.block);
+            }
+            EXPECT_LT (worst, 1.0 / 100.0) << context << ": " << worst << " beat off at sample " << worstAt;
+        }
+}
