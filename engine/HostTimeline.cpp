@@ -496,7 +496,7 @@ void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor 
     // (x = k (from - s), a DAW's ramp moving its rate by x0.5 to x2 at most); the start is the one
     // whose ramp meets `to` as well: sought on a grid of the span, then halved down to a sample.
     // Where no start meets both, the ramp runs on from the rate it had reached at `from`.
-    const auto slopeFrom = [&] (double start, double& k) {
+    const auto slopeMeetingFrom = [&] (double start, double& k) {
         const double span = (double) from.sample - start;
         const double at = first.position + rate * (start - (double) first.sample);
         const double ratio = (from.position - at) / (rate * span);
@@ -520,7 +520,7 @@ void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor 
     {
         const double start = a + span * i / grid;
         double k = 0.0;
-        if (!slopeFrom (start, k))
+        if (!slopeMeetingFrom (start, k))
         {
             haveLast = false;
             continue;
@@ -533,7 +533,7 @@ void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor 
             {
                 const double mid = 0.5 * (low + high);
                 double km = 0.0;
-                if (!slopeFrom (mid, km))
+                if (!slopeMeetingFrom (mid, km))
                     break;
                 const double midMiss = missAtTo (mid, km);
                 if ((midMiss > 0.0) == (lowMiss > 0.0))
@@ -542,13 +542,13 @@ void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor 
                     high = mid;
             }
             double kFound = 0.0;
-            if (slopeFrom (low, kFound))
+            if (slopeMeetingFrom (low, kFound))
             {
                 const double t = (double) to.sample - low;
                 hostRate = std::clamp (rate * std::exp (kFound * t), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
                 rateSlope = kFound;
                 rateBend = 0.0;
-                this->slopeFrom = to.position;
+                slopeFrom = to.position;
                 return;
             }
         }
