@@ -726,9 +726,11 @@ private:
         the host's rounding after it where it rounds, twice that before a deactivation, which
         gives a plug-in no later block to play a step it could not yet place), and half of those
         times the host rounds its positions to Ardour's ticks up to the break. That step is due.
-        Twice the rounding: a host rounding to 1/1,920 beat whose positions so far fell on even
-        ticks by chance (at 120 BPM in cycles of 1,024 samples its first six do) shows 1/960,
-        and the grid it shows is all a plug-in can know of it. */
+        Twice the rounding: a plug-in waits for a step within the host's tick of a block's end
+        as it counts, and its count from a position rounded to the nearest tick (Ardour's) is up
+        to half a tick behind, so a step a tick and a half before the end may wait; and a host
+        rounding to 1/1,920 beat whose positions so far fell on even ticks by chance (at 120 BPM
+        in cycles of 1,024 samples its first six do) shows 1/960, the grid a plug-in knows it by. */
     void endJustAfterAStep (bool deactivation)
     {
         settle();
