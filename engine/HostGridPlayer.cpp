@@ -275,7 +275,7 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
         return;
     tailWaiting = false;
     const double tick = host.getHostTick();
-    double reached = tailEnd - 0.5 * tick;
+    double reached = tailEnd - std::min (0.5 * tick, tailLead);
     // A host that stops says where: its position in the stopped block, a sample on from the
     // tail's end and rounded as its others, tells what it reached where the count could not
     // (a host that showed a coarser tick than it rounds to). Only there: a stop elsewhere is a
@@ -307,7 +307,8 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
     // position is off by its tick at most, and a host counting samples ends a block on the
     // sample nearest its loop's end (that end up to half a sample before the block's). A step
     // on an earlier sample is in this block.
-    const double wait = host.getHostTick();
+    const double wait = host.getCountLead();
+    tailLead = wait;
     const double beatsPerSample = host.getBeatsPerSample();
     const double tailStart = std::ceil (to - wait / beatsPerSample - 0.5);
     waitFrom = base + (to - 0.5) * beatsPerSample - wait;

@@ -133,6 +133,7 @@ private:
     double waitFrom = 0.0;        // where a block's tail waits from (waitAtEnd)
     bool tailWaiting = false;     // the last block's tail waited for the host's next position
     double tailEnd = 0.0;         // ... up to this position
+    double tailLead = 0.0;        // ... where the host may be this much behind the count
 
     // Held notes ("note on").
     double phaseAccumulator = 0.0; // beats counted since the run started

@@ -40,6 +40,7 @@ void HostTimeline::prepare (double newSampleRate, Mode mode) noexcept
     positionKnown = false;
     anchored = false;
     hostRate = 0.0;
+    bandTick = 0.0;
     forgetStrays();
     lastReachedLoopEnd = false;
     heldAtLoopEnd = false;
@@ -145,9 +146,10 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     double position = positionKnown ? expectedPosition : 0.0;
     if (wrappedAtStart)
         position -= lastLoopEnd - lastLoopStart;
-    if (positionGiven && !(clockMode == Mode::sampleRate && kind == BlockKind::playingOn
-                           && std::abs (givenPosition - expectedPosition) <= countTolerance))
+    const bool countHolds = clockMode == Mode::sampleRate && kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
+    if (positionGiven && !countHolds)
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
+    followBand (kind == BlockKind::playingOn && !tempoChanged, positionGiven && !countHolds, stray);
 
     const bool repeatedStart = facts().repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
@@ -178,6 +180,10 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     beatsPerSample = hostRate > 0.0 ? hostRateAt (numSamples) : tempoPerSample;
 
     placeWrap (start, numSamples);
+    // The band holds while the count runs at the tempo, the host's positions' own rate (a wrap,
+    // a rate of its own: it starts anew at the next position).
+    if (hostRate > 0.0 || wrapSample >= 0)
+        bandTick = 0.0;
 
     // Where the next block should start.
     expectedPosition = blockPosition + numSamples * beatsPerSample;
@@ -186,6 +192,41 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     blockCount = numSamples * beatsPerSample;
     countSinceGiven = (positionGiven ? 0.0 : countSinceGiven) + blockCount;
     longestSinceGiven = std::max (positionGiven ? 0 : longestSinceGiven, numSamples);
+}
+
+void HostTimeline::followBand (bool playingOn, bool toPosition, double stray) noexcept
+{
+    // Where the host rounds its positions and plays on at the count's rate: where inside its
+    // tick it is (narrowBand). Else the band starts anew at its position, a tick either way.
+    if (playingOn && hostTick > 0.0 && bandTick == hostTick)
+    {
+        if (toPosition)
+            narrowBand (stray);
+        return;
+    }
+    bandTick = toPosition || (playingOn && positionGiven) ? hostTick : 0.0;
+    bandLow = -bandTick;
+    bandHigh = bandTick;
+}
+
+void HostTimeline::narrowBand (double stray) noexcept
+{
+    // A host that rounds its positions to its tick is within a tick of each, either way (down,
+    // to the nearest or up). Where it plays on at the tempo the count runs at its rate, so
+    // each position narrows the band the host may be in around the count to where both hold;
+    // their roundings fall at every place inside a tick as the blocks go by, so the band soon
+    // holds the host to a tick (where inside it is the rounding's direction, which no position
+    // tells). The count goes on from the host's position, the band with it. A position outside
+    // the band is a move, or a rate the count does not run at: the band starts anew.
+    const double low = std::max (bandLow, stray - hostTick), high = std::min (bandHigh, stray + hostTick);
+    if (!(low <= high))
+    {
+        bandLow = -hostTick;
+        bandHigh = hostTick;
+        return;
+    }
+    bandLow = low - stray;
+    bandHigh = high - stray;
 }
 
 [[gnu::always_inline]] inline void HostTimeline::noteStray (double stray) noexcept
@@ -623,6 +664,7 @@ void HostTimeline::followBypassedBlock (int numSamples) noexcept
     lastReachedLoopEnd = false;
     heldAtLoopEnd = false;
     anchored = false;
+    bandTick = 0.0;
     positionGiven = false;
     tempoChanged = false;
     samplesPlayed += numSamples;

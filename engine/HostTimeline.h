@@ -150,6 +150,9 @@ public:
     double getWrapLoopStart() const noexcept { return wrapLoopStart; }
     /** The grid of ticks the host rounds its positions to; 0: none seen (exact positions). */
     double getHostTick() const noexcept { return hostTick; }
+    /** How far the host may be behind the count, where it rounds its positions: its tick, or
+        less where its positions have shown where it is inside one (narrowBand). */
+    double getCountLead() const noexcept { return hostTick > 0.0 && bandTick == hostTick ? std::max (0.0, -bandLow) : hostTick; }
     /** The position the host gave for this block, where it gave one. */
     bool isPositionGiven() const noexcept { return positionGiven; }
     double getGivenPosition() const noexcept { return givenPosition; }
@@ -175,6 +178,8 @@ private:
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
     void placeWrap (bool start, int numSamples) noexcept;
+    void followBand (bool playingOn, bool toPosition, double stray) noexcept;
+    void narrowBand (double stray) noexcept;
 
     Mode clockMode = Mode::sampleRate;
     double sampleRate = fallbackSampleRate;
@@ -247,6 +252,12 @@ private:
     double rateSlope = 0.0; // or, on a ramp followed at once: how it changes per beat from slopeFrom on
     double slopeFrom = 0.0;
     double hostTick = 0.0; // the grid the host rounds its positions to; 0: none seen
+    // Where such a host is: from bandLow to bandHigh on from the count at the block's first
+    // sample, told by its positions since the band began at the tick bandTick (0: none;
+    // hostTick changed: anew).
+    double bandTick = 0.0;
+    double bandLow = 0.0;
+    double bandHigh = 0.0;
     std::size_t strayIndex = 0;
     int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)
 
@@ -272,6 +283,8 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
         if (blocksSinceStart < 2)
             ++blocksSinceStart;
         blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        if (bandTick != hostTick || clockMode != Mode::sampleRate)
+            followBand (true, clockMode != Mode::sampleRate, stray);
         // The rate's positions move on; the tempo foretells this one.
         if (samplesPlayed - rateNext.sample >= rateStepSamples)
         {

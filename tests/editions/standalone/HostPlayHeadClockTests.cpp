@@ -1833,7 +1833,8 @@ TEST (HostPlayHeadClock, AHostThatGivesExactPositionsHasEveryNoteOnItsSample)
 
 // A host that rounds its positions to 1/1,920 beat (Ardour's ticks, to the nearest: ±6 samples
 // at 120 BPM and 48 kHz) and gives no loop points has every note within its rounding: a step
-// within a tick of a block's end waits for the next block's first sample, no more.
+// waits for the next block's first sample only where the host may not have reached it by the
+// block's end, which its positions soon tell to within half a tick.
 TEST (HostPlayHeadClock, AHostThatRoundsToArdoursTicksHasEveryNoteWithinItsRounding)
 {
     constexpr double tickSamples = 24000.0 / 1920.0;
@@ -1849,9 +1850,10 @@ TEST (HostPlayHeadClock, AHostThatRoundsToArdoursTicksHasEveryNoteWithinItsRound
             ASSERT_EQ (notes.size(), 80u) << context;
             for (size_t i = 0; i < notes.size(); ++i)
             {
-                // The count is off by the rounding of the block's position (half a tick), and a
-                // step a tick and a sample before the end as the count has it waits.
-                EXPECT_LE (std::abs (notes[i] - 6000.0 * (double) i), 1.5 * tickSamples + 1.0) << context << ", note " << i;
+                // The count is off by the rounding of the block's position (half a tick); after
+                // the first beat a step waits only where it is due in a block's last half tick.
+                const double allowed = i < 4 ? 1.5 * tickSamples + 1.0 : 0.5 * tickSamples + 1.0;
+                EXPECT_LE (std::abs (notes[i] - 6000.0 * (double) i), allowed) << context << ", note " << i;
             }
         }
 }
@@ -1892,11 +1894,11 @@ TEST (HostPlayHeadClock, AStepMoreThanTheHostsTickBeforeABlocksEndPlaysOnItsSamp
         }
 }
 
-// A bypass, a deactivation or a stop a few samples after a step's sample: the step plays. With
-// exact positions on its sample (±1), 1 to 64 samples before the break; with Ardour's ticks
-// more than its rounding before a bypass or a stop (where it waited, on the break's first
-// sample, before its note-offs), more than twice it before a deactivation (which calls the
-// plug-in no more: the step must not wait).
+// A bypass, a deactivation or a stop a few samples after a step's sample: the step plays in
+// the block where it is due. With exact positions on its sample (±1), 1 to 64 samples before
+// the break; with Ardour's ticks (to the nearest), once its positions have shown where the host
+// is inside its tick, more than half a tick before the break (8 samples: the least Ardour's
+// automation of a bypass lands after a step at 256 and 1,024), within its rounding.
 TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
 {
     enum class Break
@@ -1917,9 +1919,9 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
         { "bypass, exact", Break::bypass, 0.0, { 1, 8, 16, 32, 64 } },
         { "deactivation, exact", Break::deactivation, 0.0, { 1, 8, 16, 32, 64 } },
         { "stop, exact", Break::stop, 0.0, { 1, 8, 16, 32, 64 } },
-        { "bypass, ticks", Break::bypass, tick, { 14, 16, 24, 32, 64 } },
-        { "deactivation, ticks", Break::deactivation, tick, { 27, 32, 48, 64 } },
-        { "stop, ticks", Break::stop, tick, { 14, 16, 24, 32, 64 } },
+        { "bypass, ticks", Break::bypass, tick, { 8, 16, 24, 32, 64 } },
+        { "deactivation, ticks", Break::deactivation, tick, { 8, 16, 24, 32, 64 } },
+        { "stop, ticks", Break::stop, tick, { 8, 16, 24, 32, 64 } },
     };
     constexpr double due = 54000.0; // the sixteenth at beat 2.25, step 10
     for (const auto& row : rows)
@@ -1958,6 +1960,6 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
                     if (row.rounding == 0.0)
                         EXPECT_NEAR (notes.back(), due, 1.0) << context;
                     else
-                        EXPECT_TRUE (notes.back() >= due - 7.25 && notes.back() <= due + gap) << context << ": at " << notes.back();
+                        EXPECT_TRUE (notes.back() >= due - 7.25 && notes.back() <= due + 7.25) << context << ": at " << notes.back();
                 }
 }
