@@ -149,7 +149,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     const bool countHolds = clockMode == Mode::sampleRate && kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
     if (positionGiven && !countHolds)
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
-    followBand (kind == BlockKind::playingOn && !tempoChanged, positionGiven && !countHolds, stray);
+    followBand (kind == BlockKind::playingOn, positionGiven && !countHolds, stray);
 
     const bool repeatedStart = facts().repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
@@ -180,9 +180,9 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     beatsPerSample = hostRate > 0.0 ? hostRateAt (numSamples) : tempoPerSample;
 
     placeWrap (start, numSamples);
-    // The band holds while the count runs at the tempo, the host's positions' own rate (a wrap,
-    // a rate of its own: it starts anew at the next position).
-    if (hostRate > 0.0 || wrapSample >= 0)
+    // A rate measured from the host's positions is off the host's by a little: the count run at
+    // it strays from the host, so its positions do not narrow the band (it starts anew).
+    if (hostRate > 0.0)
         bandTick = 0.0;
 
     // Where the next block should start.
@@ -196,8 +196,8 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 
 void HostTimeline::followBand (bool playingOn, bool toPosition, double stray) noexcept
 {
-    // Where the host rounds its positions and plays on at the count's rate: where inside its
-    // tick it is (narrowBand). Else the band starts anew at its position, a tick either way.
+    // Where the host rounds its positions and plays on: where inside its tick it is
+    // (narrowBand). Else the band starts anew at its position, a tick either way.
     if (playingOn && hostTick > 0.0 && bandTick == hostTick)
     {
         if (toPosition)
@@ -212,8 +212,8 @@ void HostTimeline::followBand (bool playingOn, bool toPosition, double stray) no
 void HostTimeline::narrowBand (double stray) noexcept
 {
     // A host that rounds its positions to its tick is within a tick of each, either way (down,
-    // to the nearest or up). Where it plays on at the tempo the count runs at its rate, so
-    // each position narrows the band the host may be in around the count to where both hold;
+    // to the nearest or up). Where it plays on, the count runs at its rate, so each position
+    // narrows the band the host may be in around the count to where both hold;
     // their roundings fall at every place inside a tick as the blocks go by, so the band soon
     // holds the host to a tick (where inside it is the rounding's direction, which no position
     // tells). The count goes on from the host's position, the band with it. A position outside

@@ -1584,11 +1584,14 @@ TEST (HostPlayHeadClock, ALoopSplitAtItsEndWithoutLoopPointsPlaysNoStrayNote)
         const char* name;
         double loopStart, loopEnd;
         int notesPerPass;
+        double nudgeTicks = 0.0; // the host moves by this many ticks halfway through each pass
     };
     const Row rows[] {
         { "one beat", 5.0, 6.0, 4 },
         { "one bar", 4.0, 8.0, 16 },
         { "one beat off the beat", 5.5, 6.5, 2 }, // each pass starts at the next whole beat
+        // Moved back: where inside its tick the host is, as its positions told it, holds no more.
+        { "one bar, nudged back 4 ticks halfway", 4.0, 8.0, 16, -4.0 },
     };
     for (const auto& row : rows)
         for (const bool roundUp : { true, false })
@@ -1599,13 +1602,15 @@ TEST (HostPlayHeadClock, ALoopSplitAtItsEndWithoutLoopPointsPlaysNoStrayNote)
                                          + (roundUp ? ", rounded up, " : ", rounded, ") + std::to_string (blockSize);
                     ClockRig rig (setting);
                     const double tick = 1.0 / 1920.0;
-                    const std::int64_t loopSamples = (std::int64_t) std::llround ((row.loopEnd - row.loopStart) * 24000.0);
+                    const double nudge = row.nudgeTicks * tick;
+                    const std::int64_t nudgeAt = 49152; // a block's first sample at 256 and 1,024
+                    const std::int64_t loopSamples = (std::int64_t) std::llround ((row.loopEnd - row.loopStart - nudge) * 24000.0);
                     std::vector<std::int64_t> wraps;
                     std::int64_t intoPass = 0;
                     const int passes = 7;
                     while ((int) wraps.size() < passes)
                     {
-                        const double truth = row.loopStart + (double) intoPass / 24000.0;
+                        const double truth = row.loopStart + (double) intoPass / 24000.0 + (intoPass >= nudgeAt ? nudge : 0.0);
                         const int n = (int) std::min<std::int64_t> (blockSize, loopSamples - intoPass);
                         juce::AudioPlayHead::PositionInfo info;
                         info.setIsPlaying (true);
