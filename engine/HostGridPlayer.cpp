@@ -266,11 +266,12 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
 {
     // The last block's tail waited for the host's next position, and the host stops or
     // bypasses the plug-in instead. A stop or a bypass takes the host nowhere (no wrap away
-    // from the tail): what the tail reached more than half a tick before its end the host
-    // reached where it rounds to the nearest tick (as Ardour does), and plays on this block's
-    // first sample, before the stop's note-offs, late by the host's rounding at most (a tick:
-    // 0.26 ms at Ardour's 1/1,920 beat and 120 BPM). Nearer the end it is the host's to have
-    // reached or not. A deactivation calls the plug-in no more: a tail waiting then is lost.
+    // from the tail): what the tail reached more than half a tick before its end (or more than
+    // the count may be ahead of the host, where that is less) the host reached where it rounds
+    // to the nearest tick (as Ardour does), and plays on this block's first sample, before the
+    // stop's note-offs, late by the host's rounding at most (a tick: 0.26 ms at Ardour's 1/1,920
+    // beat and 120 BPM). Nearer the end it is the host's to have reached or not. A
+    // deactivation calls the plug-in no more: a tail waiting then is lost.
     if (!tailWaiting)
         return;
     tailWaiting = false;
@@ -303,10 +304,11 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
 
 [[gnu::noinline]] int HostGridPlayer::waitAtEnd (int from, int to, double base, juce::MidiBuffer& output) noexcept
 {
-    // The first sample that may hold a step within a tick of where the host wraps: its
-    // position is off by its tick at most, and a host counting samples ends a block on the
-    // sample nearest its loop's end (that end up to half a sample before the block's). A step
-    // on an earlier sample is in this block.
+    // The first sample that may hold a step the host has not reached by the block's end, where
+    // it may wrap: the count is ahead of it by its tick at most, or by less where its positions
+    // have told where inside its tick it is (HostTimeline::getCountLead); and a host counting
+    // samples ends a block on the sample nearest its loop's end (that end up to half a sample
+    // before the block's). A step on an earlier sample is in this block.
     const double wait = host.getCountLead();
     tailLead = wait;
     const double beatsPerSample = host.getBeatsPerSample();

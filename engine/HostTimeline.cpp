@@ -212,12 +212,13 @@ void HostTimeline::followBand (bool playingOn, bool toPosition, double stray) no
 void HostTimeline::narrowBand (double stray) noexcept
 {
     // A host that rounds its positions to its tick is within a tick of each, either way (down,
-    // to the nearest or up). Where it plays on, the count runs at its rate, so each position
-    // narrows the band the host may be in around the count to where both hold;
-    // their roundings fall at every place inside a tick as the blocks go by, so the band soon
-    // holds the host to a tick (where inside it is the rounding's direction, which no position
-    // tells). The count goes on from the host's position, the band with it. A position outside
-    // the band is a move, or a rate the count does not run at: the band starts anew.
+    // to the nearest or up). Where it plays on at the tempo it gives, the count runs at its
+    // rate, so each position narrows the band the host may be in around the count to where
+    // both hold; their roundings fall at every place inside a tick as the blocks go by, so the
+    // band soon holds the host to a tick (where inside it is the rounding's direction, which
+    // no position tells). The count goes on from the host's position, the band with it. A
+    // position outside the band is a move, or a rate the count does not run at: the band
+    // starts anew.
     const double low = std::max (bandLow, stray - hostTick), high = std::min (bandHigh, stray + hostTick);
     if (!(low <= high))
     {
