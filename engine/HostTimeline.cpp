@@ -146,10 +146,10 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     double position = positionKnown ? expectedPosition : 0.0;
     if (wrappedAtStart)
         position -= lastLoopEnd - lastLoopStart;
-    const bool countHolds = clockMode == Mode::sampleRate && kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
-    if (positionGiven && !countHolds)
+    const bool asCounted = kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
+    if (positionGiven && !(clockMode == Mode::sampleRate && asCounted))
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
-    followBand (kind == BlockKind::playingOn, positionGiven && !countHolds, stray);
+    followBand (kind == BlockKind::playingOn, positionGiven && !asCounted, stray);
 
     const bool repeatedStart = facts().repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
@@ -194,17 +194,23 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     longestSinceGiven = std::max (positionGiven ? 0 : longestSinceGiven, numSamples);
 }
 
-void HostTimeline::followBand (bool playingOn, bool toPosition, double stray) noexcept
+void HostTimeline::followBand (bool playingOn, bool offTheCount, double stray) noexcept
 {
     // Where the host rounds its positions and plays on: where inside its tick it is
-    // (narrowBand). Else the band starts anew at its position, a tick either way.
-    if (playingOn && hostTick > 0.0 && bandTick == hostTick)
+    // (narrowBand); a position where the count foretold it (to its sums' rounding) or none
+    // tells nothing new. Else the band starts anew at the host's position, a tick either way.
+    if (!offTheCount)
     {
-        if (toPosition)
-            narrowBand (stray);
+        if (!playingOn)
+            bandTick = 0.0;
         return;
     }
-    bandTick = toPosition || (playingOn && positionGiven) ? hostTick : 0.0;
+    if (playingOn && hostTick > 0.0 && bandTick == hostTick)
+    {
+        narrowBand (stray);
+        return;
+    }
+    bandTick = hostTick;
     bandLow = -bandTick;
     bandHigh = bandTick;
 }

@@ -178,7 +178,7 @@ private:
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
     void placeWrap (bool start, int numSamples) noexcept;
-    void followBand (bool playingOn, bool toPosition, double stray) noexcept;
+    void followBand (bool playingOn, bool offTheCount, double stray) noexcept;
     void narrowBand (double stray) noexcept;
 
     Mode clockMode = Mode::sampleRate;
@@ -283,8 +283,6 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
         if (blocksSinceStart < 2)
             ++blocksSinceStart;
         blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
-        if (bandTick != hostTick || clockMode != Mode::sampleRate)
-            followBand (true, clockMode != Mode::sampleRate, stray);
         // The rate's positions move on; the tempo foretells this one.
         if (samplesPlayed - rateNext.sample >= rateStepSamples)
         {
