@@ -512,99 +512,98 @@ namespace
     {
         return std::abs (x) < 1.0e-6 ? 1.0 + 0.5 * x : std::expm1 (x) / x;
     }
+
+    /** The ramp that runs `beats` (d) in `samples` (t) from a position at `rate` (r): its x = k t,
+        where (e^x - 1) / x = d / (r t). The left side rises with x, so x is halved from +-ln 2
+        (the rate ends at x0.5 to x2 of its start) down to a sample's worth of the span: 64
+        halvings at most for any span the sample count holds (2^63). False where no ramp in that
+        range runs so far. */
+    bool rampExponent (double rate, double beats, double samples, double& x) noexcept
+    {
+        const double ratio = beats / (rate * samples);
+        double low = -ln2, high = ln2;
+        if (!(samples >= 1.0 && ratio > expGrowth (low) && ratio < expGrowth (high)))
+            return false;
+        for (int halvings = 0; halvings < 64 && high - low > 1.0 / samples; ++halvings)
+            (expGrowth (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
+        x = 0.5 * (low + high);
+        return true;
+    }
 } // namespace
 
 void HostTimeline::followRamp (double rate, Anchor from, Anchor to) noexcept
 {
-    // From a position at the tempo (the ramp's first, as the host gives it) through the next:
-    // x = k t where (e^x - 1) / x = d / (r t), halved down to a sample's worth of the span.
+    // From a position at the tempo (the ramp's first, as the host gives it) through the next.
     const double span = (double) (to.sample - from.sample);
-    const double ratio = (to.position - from.position) / (rate * span);
-    double low = -ln2, high = ln2;
-    if (!(ratio > expGrowth (low) && ratio < expGrowth (high)))
-    {
-        hostRate = 0.0;
-        rateSlope = 0.0;
-        return;
-    }
-    while (high - low > 1.0 / span)
-        (expGrowth (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
-    const double x = 0.5 * (low + high);
-    hostRate = std::clamp (rate * std::exp (x), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
-    rateSlope = x / span;
-    rateBend = 0.0;
-    slopeFrom = to.position;
+    double x = 0.0;
+    if (rampExponent (rate, to.position - from.position, span, x))
+        rideRamp (rate * std::exp (x), x / span, to.position);
+    else
+        hostRate = 0.0, rateSlope = 0.0;
 }
 
 void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor from, Anchor to) noexcept
 {
     // The host played at `rate` (its tempo) up to `first`; its ramp began at some sample between
     // `first` and `from` (a DAW draws a ramp from anywhere, not only from a beat where the host
-    // gives its position). For a start s the ramp that meets `from` is found as in followRamp
-    // (x = k (from - s), a DAW's ramp moving its rate by x0.5 to x2 at most); the start is the one
-    // whose ramp meets `to` as well: sought on a grid of the span, then halved down to a sample.
-    // Where no start meets both, the ramp runs on from the rate it had reached at `from`.
-    const auto slopeMeetingFrom = [&] (double start, double& k) {
-        const double span = (double) from.sample - start;
+    // gives its position). Each start has one ramp from there at `rate` that meets `from`
+    // (rampExponent); the start is the one whose ramp meets `to` as well: sought on a grid of the
+    // span, then halved down to a sample (64 halvings at most, as there). Where no start meets
+    // both, the ramp runs on from the rate it had reached at `from`.
+    const auto rampStartingAt = [&] (double start, double& k, double& missAtTo)
+    {
         const double at = first.position + rate * (start - (double) first.sample);
-        const double ratio = (from.position - at) / (rate * span);
-        double low = -ln2, high = ln2;
-        if (!(span >= 1.0 && ratio > expGrowth (low) && ratio < expGrowth (high)))
+        const double span = (double) from.sample - start;
+        double x = 0.0;
+        if (!rampExponent (rate, from.position - at, span, x))
             return false;
-        while (high - low > 1.0 / span)
-            (expGrowth (0.5 * (low + high)) < ratio ? low : high) = 0.5 * (low + high);
-        k = 0.5 * (low + high) / span;
-        return true;
-    };
-    const auto missAtTo = [&] (double start, double k) {
+        k = x / span;
         const double t = (double) to.sample - start;
-        return first.position + rate * (start - (double) first.sample) + rate * t * expGrowth (k * t) - to.position;
+        missAtTo = at + rate * t * expGrowth (k * t) - to.position;
+        return true;
     };
     constexpr int grid = 32;
     const double a = (double) first.sample, span = (double) (from.sample - first.sample);
-    double lastStart = 0.0, lastMiss = 0.0;
+    double lastStart = 0.0, lastK = 0.0, lastMiss = 0.0;
     bool haveLast = false;
     for (int i = 0; i < grid; ++i)
     {
         const double start = a + span * i / grid;
-        double k = 0.0;
-        if (!slopeMeetingFrom (start, k))
+        double k = 0.0, miss = 0.0;
+        if (!rampStartingAt (start, k, miss))
         {
             haveLast = false;
             continue;
         }
-        const double miss = missAtTo (start, k);
         if (haveLast && (miss == 0.0 || (miss > 0.0) != (lastMiss > 0.0)))
         {
-            double low = lastStart, high = start, lowMiss = lastMiss;
-            while (high - low > 1.0)
+            double low = lastStart, lowK = lastK, lowMiss = lastMiss, high = start;
+            for (int halvings = 0; halvings < 64 && high - low > 1.0; ++halvings)
             {
                 const double mid = 0.5 * (low + high);
-                double km = 0.0;
-                if (!slopeMeetingFrom (mid, km))
+                double midK = 0.0, midMiss = 0.0;
+                if (!rampStartingAt (mid, midK, midMiss))
                     break;
-                const double midMiss = missAtTo (mid, km);
                 if ((midMiss > 0.0) == (lowMiss > 0.0))
-                    low = mid, lowMiss = midMiss;
+                    low = mid, lowK = midK, lowMiss = midMiss;
                 else
                     high = mid;
             }
-            double kFound = 0.0;
-            if (slopeMeetingFrom (low, kFound))
-            {
-                const double t = (double) to.sample - low;
-                hostRate = std::clamp (rate * std::exp (kFound * t), minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
-                rateSlope = kFound;
-                rateBend = 0.0;
-                slopeFrom = to.position;
-                return;
-            }
+            rideRamp (rate * std::exp (lowK * ((double) to.sample - low)), lowK, to.position);
+            return;
         }
-        lastStart = start;
-        lastMiss = miss;
+        lastStart = start, lastK = k, lastMiss = miss;
         haveLast = true;
     }
     followRamp (hostRateAt (from.position), from, to);
+}
+
+void HostTimeline::rideRamp (double rateAtTo, double slope, double position) noexcept
+{
+    hostRate = std::clamp (rateAtTo, minTempo / 60.0 / sampleRate, maxTempo / 60.0 / sampleRate);
+    rateSlope = slope;
+    rateBend = 0.0;
+    slopeFrom = position;
 }
 
 double HostTimeline::hostRateAt (double position) const noexcept

@@ -226,6 +226,7 @@ private:
     Anchor rateFrom, rateMid, rateNext, lastGiven;
     void followRamp (double rate, Anchor from, Anchor to) noexcept;
     void followRampStartingBetween (double rate, Anchor first, Anchor from, Anchor to) noexcept;
+    void rideRamp (double rateAtTo, double slope, double position) noexcept; // from `position` on
     bool rampStartUnknown = false; // the ramp followed from the tempo's last position may have begun after it
     Anchor rampFrom; // on a ramp followed at once: the host's position before the last (the tempo's last, at the second)
     std::int64_t rateStepSamples = 0; // samples between the three (half rateSpan)
