@@ -944,13 +944,14 @@ private:
 
             case Kind::rateRatio:
             {
-                // Positions moving at half or twice the tempo the host gives (a tempo given per
-                // half note or per eighth while the positions count quarter notes). Hosts at a
-                // quarter to four times it have tests of their own; drawn here too they show a
-                // rate measured across a stretch without positions from a coarser wobble before
-                // it, which the clock does not yet tell apart.
+                // Positions moving at a quarter to four times the tempo the host gives (a tempo
+                // given per whole note down to per sixteenth while the positions count quarter
+                // notes), slower or faster alike, any ratio between; but at least 4/3 off the
+                // tempo, the nearest another note value lies to a quarter (a half-note triplet;
+                // the dotted eighth at 3/4).
                 family ("rateRatios");
-                const double factor = random.chance (0.5) ? 0.5 : 2.0;
+                const double off = std::exp (random.uniform (std::log (4.0 / 3.0), std::log (4.0)));
+                const double factor = random.chance (0.5) ? off : 1.0 / off;
                 note ("positions at " + number (1.0 / factor) + "x the tempo given");
                 // From a start, or from the middle of a run (the run before it ends at the tempo given).
                 const bool fromStart = random.chance (0.5);
