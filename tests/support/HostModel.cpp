@@ -944,13 +944,14 @@ private:
 
             case Kind::rateRatio:
             {
-                // Positions moving at half or twice the tempo the host gives (a tempo given per
-                // half note or per eighth while the positions count quarter notes). Hosts at a
-                // quarter to four times it have tests of their own; drawn here too they show a
-                // rate measured across a stretch without positions from a coarser wobble before
-                // it, which the clock does not yet tell apart.
+                // Positions moving at a quarter to four times the tempo the host gives (a tempo
+                // given per whole note down to per sixteenth while the positions count quarter
+                // notes), slower or faster alike, any ratio between; but at least 4/3 off the
+                // tempo, the nearest another note value lies to a quarter (a half-note triplet;
+                // the dotted eighth at 3/4).
                 family ("rateRatios");
-                const double factor = random.chance (0.5) ? 0.5 : 2.0;
+                const double off = std::exp (random.uniform (std::log (4.0 / 3.0), std::log (4.0)));
+                const double factor = random.chance (0.5) ? off : 1.0 / off;
                 note ("positions at " + number (1.0 / factor) + "x the tempo given");
                 // From a start, or from the middle of a run (the run before it ends at the tempo given).
                 const bool fromStart = random.chance (0.5);
@@ -1297,12 +1298,22 @@ private:
             beat += before->second.beats;
             return errors[b].of (before->second.run);
         };
+        // A block's error lets a plug-in reach a note where the note's beat lies within it of
+        // the block's truth: the beats it may be off there (0: it cannot reach it), and on which
+        // side of the block's truth the note lies (a count ahead plays a note beyond the block's
+        // truth early, in the block; one behind plays a note the block's truth went past late).
+        struct Reached
+        {
+            double beats = 0.0;
+            bool ahead = false, behind = false;
+        };
         const auto reachable = [this, &inRamp, &reachOf] (std::size_t b, const PendingNote& p)
         {
+            Reached r;
             double beat = 0.0;
             const auto* reach = reachOf (b, p, beat);
             if (reach == nullptr)
-                return 0.0;
+                return r;
             // And the block before's (one behind plays it late; one ahead there, of another run
             // too, places a wrap at its loop points early, and the run's first note with it).
             // A count starts a block where the host's position puts it, off by the host's error
@@ -1313,19 +1324,29 @@ private:
                 e = std::max (e, errors[b - 1].beats);
             const double distance = beat < reach->low ? reach->low - beat : beat > reach->high ? beat - reach->high : 0.0;
             if (distance > e)
-                return 0.0;
+                return r;
             inRamp = inRamp || errors[b].ramp || (b > 0 && !errors[b - 1].reaches.empty() && errors[b - 1].ramp);
-            return e;
+            r.beats = e;
+            r.ahead = beat >= reach->low;
+            r.behind = beat <= reach->high;
+            return r;
         };
-        const auto far = [&reachOf] (std::size_t b, const PendingNote& p)
+        // The walk from a note's block stops where the block's truth lies further from the note
+        // than the largest error of the blocks from there on can reach: the run's truth moves
+        // back only by a nudge (less than a step) between stretches in which it moves on by more.
+        std::vector<double> largestFrom (errors.size() + 1, 0.0), largestTo (errors.size() + 1, 0.0);
+        const auto ownError = [this] (std::size_t b)
+        { return std::max (errors[b].beats, b > 0 && !errors[b - 1].reaches.empty() ? errors[b - 1].beats : 0.0); };
+        for (std::size_t b = errors.size(); b-- > 0;)
+            largestFrom[b] = std::max (largestFrom[b + 1], ownError (b));
+        for (std::size_t b = 0; b < errors.size(); ++b)
+            largestTo[b + 1] = std::max (largestTo[b], ownError (b));
+        const auto far = [&] (std::size_t b, const PendingNote& p, bool forward)
         {
-            // Beyond the largest error a block of the hosts can have: a count at the tempo given
-            // over a large block where the host moves at a quarter of it, up to 6.2 beats (the
-            // highest tempo a host gives usably, 1,000 BPM, over 8,192 samples at 22,050 Hz); two
-            // bars.
             double beat = 0.0;
             const auto* reach = reachOf (b, p, beat);
-            return reach == nullptr || reach->high < beat - 8.0 || reach->low > beat + 8.0;
+            return reach == nullptr || (forward ? reach->low - beat > largestFrom[b] + sixteenth
+                                                : beat - reach->high > largestTo[b + 1] + sixteenth);
         };
         for (auto& p : pending)
         {
@@ -1333,23 +1354,34 @@ private:
             // plug-in's count may run at: the longer of the two; and at the host's rate where
             // the error was made, where that was slower (a plug-in ahead there by a stale tempo
             // plays the note as long before the host reaches it as the host takes to go that
-            // far there, before a step of its tempo up or on a ramp).
+            // far there, before a step of its tempo up or on a ramp). A count ahead plays it
+            // early, no earlier than the first sample of the block whose error lets it; one
+            // behind plays it late, by the end of that block (and the sixteenths it was behind
+            // by, each a sample after the one before where it catches up over them at once).
             const double noteRate = std::min (p.rate, std::max (p.tempoRate, 1.0e-12));
-            double beats = 0.0, samples = 0.0;
+            double beats = 0.0, early = 0.0, late = 0.0;
             inRamp = false;
             const auto take = [&] (std::size_t b)
             {
-                const double e = reachable (b, p);
+                const auto r = reachable (b, p);
+                if (r.beats <= 0.0)
+                    return;
                 double rate = noteRate;
                 for (std::size_t k = b > 0 ? b - 1 : b; k <= b; ++k)
                     if (errors[k].slowest > 0.0)
                         rate = std::min (rate, errors[k].slowest);
-                beats = std::max (beats, e);
-                samples = std::max (samples, e / rate);
+                beats = std::max (beats, r.beats);
+                const auto& block = timeline.blocks[b];
+                const double samples = r.beats / rate;
+                if (r.ahead)
+                    early = std::max (early, std::min (samples, std::max (0.0, p.note.sample - (double) block.firstSample)));
+                if (r.behind)
+                    late = std::max (late, std::min (samples, (double) (block.firstSample + block.numSamples) - p.note.sample
+                                                                  + std::ceil (r.beats / sixteenth)));
             };
-            for (std::size_t b = p.block; b < errors.size() && !far (b, p); ++b)
+            for (std::size_t b = p.block; b < errors.size() && !far (b, p, true); ++b)
                 take (b);
-            for (std::size_t b = p.block; b-- > 0 && !far (b, p);)
+            for (std::size_t b = p.block; b-- > 0 && !far (b, p, false);)
                 take (b);
             // The host's error is all a note is allowed, but through a ramp the host gives the
             // first tempo of: there 1/512 beat at least, for now. (Where a ramp is shallow, its
@@ -1359,9 +1391,11 @@ private:
             if (inRamp)
             {
                 beats = std::max (beats, finestTiming);
-                samples = std::max (samples, finestTiming / noteRate);
+                early = std::max (early, finestTiming / noteRate);
+                late = std::max (late, finestTiming / noteRate);
             }
-            p.note.toleranceSamples = samples + 1.0;
+            p.note.toleranceSamples = late + 1.0;
+            p.note.earlySamples = early + 1.0;
             // Where the host rounds its positions and gives no loop points, a sixteenth a
             // plug-in may see within that rounding of a block's end (the block's end as it sees
             // it off by the host's error) it cannot place until the host's next position: that
@@ -1468,7 +1502,7 @@ double widestTolerance (const Timeline& timeline)
 {
     double widest = 0.0;
     for (const auto& e : timeline.expected)
-        widest = std::max (widest, e.toleranceSamples);
+        widest = std::max ({ widest, e.toleranceSamples, e.earlySamples.value_or (0.0) });
     return widest;
 }
 
@@ -1553,7 +1587,7 @@ Verdict judge (const Timeline& timeline, const std::vector<PlayedEvent>& events)
     for (std::size_t x = 0; x < timeline.expected.size(); ++x)
     {
         const auto& e = timeline.expected[x];
-        const auto from = (std::int64_t) std::ceil (e.sample - e.toleranceSamples);
+        const auto from = (std::int64_t) std::ceil (e.sample - e.earlySamples.value_or (e.toleranceSamples));
         // A note plays on a whole sample: the first at or after its place, within its window.
         const auto to = (std::int64_t) std::floor (std::ceil (e.sample) + e.waitSamples + e.toleranceSamples);
         const auto first = (std::size_t) (std::lower_bound (noteOns.begin(), noteOns.end(), from,

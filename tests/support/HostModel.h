@@ -57,10 +57,12 @@
 // rate its positions moved at before and that rate's ratio to the tempo (a host whose positions
 // moved at half its tempo may have changed its tempo, or its ratio).
 //
-// A note's window is the largest such error of the blocks of its run (within two bars of it) in
-// which a plug-in off by that error could play it (the host's truth in the block within that
-// error of the note, or in the block after: one behind plays it late there; 1/512 beat at
-// least where such a block is in a ramp). A loop's pass runs on from the pass before: its first
+// A note's window is the largest such error of the blocks of its run in which a plug-in off by
+// that error could play it (the host's truth in the block within that error of the note, or in
+// the block after: one behind plays it late there; 1/512 beat at least where such a block is in
+// a ramp): late, of the blocks whose truth reaches the note or went past it (one behind plays
+// it late); early, of those whose truth reaches it or has yet to (one ahead plays it early),
+// and no earlier than such a block's first sample. A loop's pass runs on from the pass before: its first
 // notes may come by the error of the blocks before the wrap that give the loop's points and
 // reach the loop's end within it (a plug-in ahead there wraps early). The error is taken as
 // time at the host's rate there or at the rate of the tempo it gives, whichever is the slower
@@ -126,10 +128,11 @@ struct ExpectedNote
 {
     double beat = 0.0;             // the grid point on the host's timeline
     double sample = 0.0;           // where it falls on the host's sample counter (fractional)
-    double toleranceSamples = 0.0; // how far off a note-on may be
+    double toleranceSamples = 0.0; // how far off a note-on may be (how late; how early too, but for earlySamples)
     double waitSamples = 0.0;      // how much later still it may come: it may wait for the next block
     int step = 0;                  // the pattern's step it plays, 0 .. 15
     int run = 0;                   // the stretch of the timeline without a break it belongs to
+    std::optional<double> earlySamples = std::nullopt; // how early a note-on may be, where not as far as it may be late
 };
 
 /** Samples [from, to) in which a plug-in's note-ons are not judged (a runaway block); note-offs

@@ -183,8 +183,9 @@ void runSeeds (const std::vector<std::uint64_t>& seeds, const model::Options& op
     std::string failedList;
     FailureTable table;
     // How lenient the judge is: the expected notes whose window lets them come more than 1 ms or
-    // 10 ms off their true sample, and those that may wait for the next block besides.
-    std::int64_t expectedNotes = 0, beyondOneMs = 0, beyondTenMs = 0, mayWait = 0;
+    // 10 ms off their true sample (either way, and late), and those that may wait for the next
+    // block besides.
+    std::int64_t expectedNotes = 0, beyondOneMs = 0, beyondTenMs = 0, lateOneMs = 0, lateTenMs = 0, mayWait = 0;
     const auto narrowed = model::withFamiliesFromEnvironment (options);
     ASSERT_FALSE (seeds.empty()) << "no seed to run (VARNIX_HOST_MODEL_SEEDS)";
     for (const auto seed : seeds)
@@ -192,10 +193,13 @@ void runSeeds (const std::vector<std::uint64_t>& seeds, const model::Options& op
         const auto timeline = model::makeTimeline (seed, narrowed);
         for (const auto& note : timeline.expected)
         {
-            const double allowed = note.toleranceSamples * 1000.0 / timeline.sampleRate;
+            const double late = note.toleranceSamples * 1000.0 / timeline.sampleRate;
+            const double allowed = std::max (late, note.earlySamples.value_or (0.0) * 1000.0 / timeline.sampleRate);
             ++expectedNotes;
             beyondOneMs += allowed > 1.0 ? 1 : 0;
             beyondTenMs += allowed > 10.0 ? 1 : 0;
+            lateOneMs += late > 1.0 ? 1 : 0;
+            lateTenMs += late > 10.0 ? 1 : 0;
             mayWait += note.waitSamples > 0.0 ? 1 : 0;
         }
         bool failed = false;
@@ -218,10 +222,11 @@ void runSeeds (const std::vector<std::uint64_t>& seeds, const model::Options& op
             break;
     }
     if (expectedNotes > 0)
-        std::printf ("%lld expected notes of %zu seeds: %.2f %% allowed more than 1 ms off, %.2f %% more than 10 ms; "
-                     "%.2f %% may wait for the next block\n",
+        std::printf ("%lld expected notes of %zu seeds: %.2f %% allowed more than 1 ms off, %.2f %% more than 10 ms "
+                     "(late: %.2f %%, %.2f %%); %.2f %% may wait for the next block\n",
                      (long long) expectedNotes, seeds.size(), 100.0 * (double) beyondOneMs / (double) expectedNotes,
-                     100.0 * (double) beyondTenMs / (double) expectedNotes, 100.0 * (double) mayWait / (double) expectedNotes);
+                     100.0 * (double) beyondTenMs / (double) expectedNotes, 100.0 * (double) lateOneMs / (double) expectedNotes,
+                     100.0 * (double) lateTenMs / (double) expectedNotes, 100.0 * (double) mayWait / (double) expectedNotes);
     EXPECT_EQ (failedSeeds, 0) << failedSeeds << " of " << seeds.size() << " seeds failed: " << failedList << "\n"
                               << table.text();
 }
@@ -457,7 +462,7 @@ const std::vector<Fault>& faults()
                   const bool split = (double) own.firstSample == notes[i].sample && own.ppq == notes[i].beat && before.isPlaying
                                      && !before.bypassed && before.loopPoints.has_value() && before.loopPoints->start == notes[i].beat;
                   const double early = aFiveHundredTwelfthOfABeat (notes, i);
-                  if (!split || early <= notes[i].toleranceSamples + 1.0)
+                  if (!split || early <= notes[i].earlySamples.value_or (notes[i].toleranceSamples) + 1.0)
                       continue;
                   notes[i].sample -= early;
                   return true;
