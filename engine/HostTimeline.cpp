@@ -146,10 +146,10 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     double position = positionKnown ? expectedPosition : 0.0;
     if (wrappedAtStart)
         position -= lastLoopEnd - lastLoopStart;
-    const bool asCounted = kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
-    if (positionGiven && !(clockMode == Mode::sampleRate && asCounted))
+    const bool countHolds = clockMode == Mode::sampleRate && kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
+    if (positionGiven && !countHolds)
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
-    followBand (kind == BlockKind::playingOn, positionGiven && !asCounted, stray);
+    followBand (kind == BlockKind::playingOn, positionGiven && !countHolds, stray);
 
     const bool repeatedStart = facts().repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
@@ -197,8 +197,9 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 void HostTimeline::followBand (bool playingOn, bool offTheCount, double stray) noexcept
 {
     // Where the host rounds its positions and plays on: where inside its tick it is
-    // (narrowBand); a position where the count foretold it (to its sums' rounding) or none
-    // tells nothing new. Else the band starts anew at the host's position, a tick either way.
+    // (narrowBand), told by each position the count goes to (where the sample-rate clock
+    // keeps its count, or none is given, the band stays as it is). Else the band starts anew
+    // at the host's position, a tick either way.
     if (!offTheCount)
     {
         if (!playingOn)

@@ -283,7 +283,13 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
             noteCountsPosition();
         if (blocksSinceStart < 2)
             ++blocksSinceStart;
-        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
+        if (clockMode == Mode::sampleRate)
+            blockPosition = expectedPosition;
+        else
+        {
+            blockPosition = givenPosition; // the time code goes to the host's position: the band with it
+            followBand (true, true, stray);
+        }
         // The rate's positions move on; the tempo foretells this one.
         if (samplesPlayed - rateNext.sample >= rateStepSamples)
         {

@@ -73,6 +73,7 @@ mutants=(
     "band-half-tick|a host's positions taken to be rounded to the nearest tick, never up or down|s@std::max (bandLow, stray - hostTick), high = std::min (bandHigh, stray + hostTick)@std::max (bandLow, stray - 0.5 * hostTick), high = std::min (bandHigh, stray + 0.5 * hostTick)@"
     "band-empty-kept|a position outside where the host may be inside its tick (a move) taken into the band, not starting it anew|s@    if (!(low <= high))@    if (false)@"
     "band-over-a-rate|where the host is inside its tick told while the count runs at a rate measured from its positions|s@^        bandTick = 0.0;\$@        ;@"
+    "band-left-by-the-time-code|where inside its tick the host is not moved with the time code's count as it goes to a position the count foretold|s@^    if (!offTheCount)\$@    if (!offTheCount || std::abs (stray) <= countTolerance)@"
     "no-wait-edge|a step on a block's tail's first sample, before where the wait begins, waiting with the tail|s@^        playWaitEdge (tail, base, output);\$@@"
     "ticks-near-zero-only|a host's grid of ticks seen only within a million beats of zero|s@    if (!(std::abs (ticks - whole) < tickNoise \* ticksPerBeat))@    if (!(std::abs (givenPosition) < 1.0e6 \&\& std::abs (ticks - whole) < tickNoise * ticksPerBeat))@"
     "stop-forgets-waiting-start|a start waiting at a block's end forgotten by a stop before it plays|s@^        if (!hostPlaying)\$@        if (false)@"
