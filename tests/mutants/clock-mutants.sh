@@ -139,6 +139,7 @@ mutants=(
     "bend-kept-after-move|a bend kept after a move|s@^        rateBend = 0.0;@@"
     "bend-in-wobble|a bend within the wobble of the host's positions followed|s@abs (bow) >= std::max ({ 0.25 \* rateDrift, 2.0 \* wobble, 2.0 \* std::max ({ rateFrom.tick, rateMid.tick, now.tick }) })@abs (bow) >= 0.0@"
     "ramp-not-at-once|a ramp told by a position a beat on, where the beat changes, not followed until the rate is measured|s@            followRamp (anchorTempo, last, now);@            ;@"
+    "ramp-at-start-unconfirmed|a ramp told by a run's first position a beat on, in short cycles, not followed until the next position confirms it|s@if (onBeatChange \&\& anchorTempo > 0.0 \&\& !curvePending@if (onBeatChange \&\& last.sample != rateFrom.sample \&\& anchorTempo > 0.0 \&\& !curvePending@"
     "ramp-start-on-the-beat|a ramp that began between two of the host's positions taken to begin at the first of them|s@        rampStartUnknown = firstFit && rateSlope != 0.0;@        rampStartUnknown = false;@"
     "ramp-from-tempo|a ramp followed on from the tempo given at each of the host's positions, not from the rate it had reached|s@            followRamp (hostRateAt (last.position), last, now);@            followRamp (anchorTempo, last, now);@"
     "ramp-unbent|a ramp followed at the rate of the host's last position, unbent|s@return std::clamp (hostRate + rateSlope \* (position - slopeFrom),@return std::clamp (hostRate + 0.0 * (position - slopeFrom),@"
