@@ -20,7 +20,7 @@ varnix_configure "$VARNIX_BUILD_DIR" "${varnix_main_options[@]}"
 varnix_build "$VARNIX_BUILD_DIR"
 varnix_report_cpu "the main tree's build"
 
-(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600 -LE "wine|long|load|mutants|ardour-replay")
+(cd "$VARNIX_BUILD_DIR" && ctest --output-on-failure --no-tests=error --parallel "$VARNIX_JOBS" --timeout 600 -LE "wine|long|load|mutants")
 varnix_report_cpu "the main tree's tests"
 
 # The clock's fault check: the model of the hosts' program built once per deliberate fault of

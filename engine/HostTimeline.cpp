@@ -352,30 +352,18 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         curvePending = false;
         return;
     }
-    if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
-    {
-        // The host's first position since its run began, a while on (Ardour's LV2 side gives
-        // one only where the beat changes), off what its tempo foretold: a ramp it gives the
-        // first tempo of, or a move (a host that gives its position only where its transport
-        // changes, after a dropout). A ramp moved on from its tempo at the run's start as the
-        // parabola from there through this position bends; only the host's next position
-        // tells which: the curve must foretell it (below).
-        const double drift = now.position - rateFrom.position - anchorTempo * samples;
-        curvePending = true;
-        curveFrom = rateFrom;
-        curveBend = 2.0 * drift / (samples * samples);
-        return;
-    }
-
-    // Later in the run a ramp shows the same way: a host that gives its position only where
-    // the beat changes (Ardour's LV2 side in cycles shorter than 256 samples; from 256 on it
-    // gives one every cycle) tells of it by a position a beat on (a quarter of a second or
-    // more: a beat at 240 BPM), off what the tempo foretold from the last one by more than a
-    // quarter of rateDrift (1/1,024 beat: Ardour's ticks of 1/1,920 stray by half one). The count
-    // follows the ramp at once (followRamp): from the last position at the tempo through this
-    // one; at the next, from where between those two the ramp began (followRampStartingBetween);
-    // at each after, from the rate it had reached at the last one. (A host that gives its
-    // position only where its transport changes, after a dropout, does so in longer blocks.)
+    // A ramp the host gives the first tempo of (Ardour through a ramp): a host that gives its
+    // position only where the beat changes (Ardour's LV2 side in cycles shorter than 256
+    // samples; from 256 on it gives one every cycle) tells of it by a position a beat on (a
+    // quarter of a second or more: a beat at 240 BPM), off what the tempo foretold from the last
+    // one by more than a quarter of rateDrift (1/1,024 beat: Ardour's ticks of 1/1,920 stray by
+    // half one). The count follows the ramp at once (followRamp): from the last position at the
+    // tempo through this one; at the next, from where between those two the ramp began
+    // (followRampStartingBetween); at each after, from the rate it had reached at the last one.
+    // So too with the run's first position: a ramp may begin where the run does (at its start
+    // the tempo given is the ramp's own), and the next position comes only after the next
+    // beat, which is due before it. (A host that gives its position only where its transport
+    // changes, after a dropout, does so in longer blocks.)
     // Every cycle since the host's last position must have been short: a host runs its cycles
     // at its period or splits them (at a loop's end, a change), never longer, so one long
     // cycle among them tells a host not in short cycles, whose position off the tempo after a
@@ -401,6 +389,21 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         rateSince = now.sample;
         return;
     }
+    if (last.sample == rateFrom.sample && anchorTempo > 0.0 && samples >= (double) rateStepSamples)
+    {
+        // The host's first position since its run began, a while on, off what its tempo
+        // foretold, from a host not in short cycles (above): a ramp it gives the first tempo
+        // of, or a move (a host that gives its position only where its transport changes,
+        // after a dropout). A ramp moved on from its tempo at the run's start as the
+        // parabola from there through this position bends; only the host's next position
+        // tells which: the curve must foretell it (below).
+        const double drift = now.position - rateFrom.position - anchorTempo * samples;
+        curvePending = true;
+        curveFrom = rateFrom;
+        curveBend = 2.0 * drift / (samples * samples);
+        return;
+    }
+
     if (curvePending)
     {
         // The curve told by the run's start and its first position foretold this one twice as

@@ -14,7 +14,7 @@
 // LV2 gives it as a tempo in eighths: positions at twice the tempo given), after the first
 // second within 1/100 beat.
 //
-// ctest label "ardour-replay" (left out of ./test.sh's run until the clock meets them all).
+// ctest label "ardour-replay" (ctest -L ardour-replay runs it alone; ./test.sh with the rest).
 // VARNIX_ARDOUR_REPLAY=<name> replays only the recordings whose file name holds it,
 // VARNIX_ARDOUR_REPLAY_NOTES=1 prints every sixteenth instead of every beat, and
 // VARNIX_ARDOUR_REPLAY_DATA=<folder> reads the recordings from another folder.

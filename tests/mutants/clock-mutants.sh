@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# clock-mutants.sh: proves that the model of the hosts sees every rule of the host clock.
+# clock-mutants.sh: proves that the model of the hosts and Ardour's recorded timelines see every
+# rule of the host clock.
 #
 #   tests/mutants/clock-mutants.sh [program] [gtest filter]     (run in the build folder)
 #
@@ -7,43 +8,79 @@
 # once per deliberate fault of the clock (engine/HostPlayHeadClock.cpp and its parts,
 # engine/HostTimeline.cpp, engine/HostBlockKind.cpp, engine/HostGridPlayer.cpp): a copy of the
 # one source file the fault's edit changes, compiled with the program's own compile command and
-# linked in place of that file's object with its own link command. Each such program must fail where the clock as it
-# is passes (its seeds stop at the first that fails). Prints the faults the model missed and
-# fails if there is any.
+# linked in place of that file's object with its own link command. Where the model's seeds pass
+# the fault, the replay of Ardour's recordings (varnix_ardour_replay_tests, which links the clock
+# from the engine's library) is built the same way, the fault's object linked before the library,
+# and run. Each fault must fail the model where the clock as it is passes (its seeds stop at the
+# first that fails), or fail a recording the clock as it is plays within its targets. Prints the
+# faults neither saw and fails if there is any.
 # VARNIX_MUTANT_SEEDS ("first:count", default 1:2000) are the model's seeds it runs;
-# VARNIX_MUTANTS=name,name runs only those faults.
+# VARNIX_MUTANTS=name,name runs only those faults; VARNIX_MUTANT_REPLAY names the replay's
+# program (default varnix_ardour_replay_tests; empty: the model alone).
 set -uo pipefail
 
 program="${1:-varnix_host_model_clock_tests}"
 filter="${2:-HostModel.*}"
 seeds="${VARNIX_MUTANT_SEEDS:-1:2000}"
+replay="${VARNIX_MUTANT_REPLAY-varnix_ardour_replay_tests}"
+replay_filter="ArdourReplay.*:ArdourReplayFastPath.*"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # The clock's source files; each fault's edit changes exactly one of them.
 clock_files=(HostPlayHeadClock HostTimeline HostBlockKind HostGridPlayer)
 
-commands="$(ninja -t commands "$program")" || { echo "error: no ninja target $program here" >&2; exit 2; }
-link="$(grep -E -- "-o [^ ]*$program( |$)" <<< "$commands" | tail -n 1)"
+# How a program ($1) links, and how it compiles one of the clock's files ($2) into the objects
+# of its folder ($3: the program's own, or the library it takes the clock from), and the object.
+link_of()
+{
+    grep -E -- "-o [^ ]*$1( |$)" <<< "$(ninja -t commands "$1")" | tail -n 1
+}
+compile_of()
+{
+    grep -F "$3" <<< "$(ninja -t commands "$1")" | grep -F "engine/$2.cpp" | grep -F -- ' -c ' | tail -n 1
+}
+object_of()
+{
+    sed -n "s/.* -o \([^ ]*$2\.cpp\.o\).*/\1/p" <<< "$(compile_of "$1" "$2" "$3")"
+}
+ninja -t commands "$program" > /dev/null 2>&1 || { echo "error: no ninja target $program here" >&2; exit 2; }
+link="$(link_of "$program")"
 if [ -z "$link" ]; then
     echo "error: cannot find how $program links" >&2
     exit 2
 fi
-# How the program compiles one of the clock's files, and the object it makes.
-compile_of()
-{
-    grep -F "$program.dir" <<< "$commands" | grep -F "engine/$1.cpp" | grep -F -- ' -c ' | tail -n 1
-}
-object_of()
-{
-    sed -n "s/.* -o \([^ ]*$1\.cpp\.o\).*/\1/p" <<< "$(compile_of "$1")"
-}
 for file in "${clock_files[@]}"; do
-    if [ -z "$(compile_of "$file")" ] || [ -z "$(object_of "$file")" ]; then
+    if [ -z "$(compile_of "$program" "$file" "$program.dir")" ] || [ -z "$(object_of "$program" "$file" "$program.dir")" ]; then
         echo "error: cannot find how $program compiles engine/$file.cpp" >&2
         exit 2
     fi
 done
 binary="$(sed -E -n "s@.*-o ([^ ]*$program)( .*|$)@\1@p" <<< "$link")"
 ninja "$program" >/dev/null || { echo "error: $program does not build" >&2; exit 2; }
+
+# The replay takes the clock from the engine's library: the fault's object, compiled as the
+# library compiles the file, goes on its link line before the libraries, so the library's own
+# object of that file is not linked.
+if [ -n "$replay" ]; then
+    if ! ninja -t commands "$replay" > /dev/null 2>&1; then
+        echo "note: no ninja target $replay here; the model alone judges the faults"
+        replay=""
+    fi
+fi
+if [ -n "$replay" ]; then
+    replay_link="$(link_of "$replay")"
+    replay_binary="$(sed -E -n "s@.*-o ([^ ]*$replay)( .*|$)@\1@p" <<< "$replay_link")"
+    for file in "${clock_files[@]}"; do
+        if [ -z "$(compile_of "$replay" "$file" varnix_engine.dir)" ] || [ -z "$(object_of "$replay" "$file" varnix_engine.dir)" ]; then
+            echo "error: cannot find how $replay compiles engine/$file.cpp" >&2
+            exit 2
+        fi
+    done
+    if [ -z "$replay_link" ] || [ -z "$replay_binary" ]; then
+        echo "error: cannot find how $replay links" >&2
+        exit 2
+    fi
+    ninja "$replay" >/dev/null || { echo "error: $replay does not build" >&2; exit 2; }
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -103,6 +140,7 @@ mutants=(
     "bend-kept-after-move|a bend kept after a move|s@^        rateBend = 0.0;@@"
     "bend-in-wobble|a bend within the wobble of the host's positions followed|s@abs (bow) >= std::max ({ 0.25 \* rateDrift, 2.0 \* wobble, 2.0 \* std::max ({ rateFrom.tick, rateMid.tick, now.tick }) })@abs (bow) >= 0.0@"
     "ramp-not-at-once|a ramp told by a position a beat on, where the beat changes, not followed until the rate is measured|s@            followRamp (anchorTempo, last, now);@            ;@"
+    "ramp-at-start-unconfirmed|a ramp told by a run's first position a beat on, in short cycles, not followed until the next position confirms it|s@if (onBeatChange \&\& anchorTempo > 0.0 \&\& !curvePending@if (onBeatChange \&\& last.sample != rateFrom.sample \&\& anchorTempo > 0.0 \&\& !curvePending@"
     "ramp-start-on-the-beat|a ramp that began between two of the host's positions taken to begin at the first of them|s@        rampStartUnknown = firstFit && rateSlope != 0.0;@        rampStartUnknown = false;@"
     "ramp-from-tempo|a ramp followed on from the tempo given at each of the host's positions, not from the rate it had reached|s@            followRamp (hostRateAt (last.position), last, now);@            followRamp (anchorTempo, last, now);@"
     "ramp-unbent|a ramp followed at the rate of the host's last position, unbent|s@return std::clamp (hostRate + rateSlope \* (position - slopeFrom),@return std::clamp (hostRate + 0.0 * (position - slopeFrom),@"
@@ -140,6 +178,12 @@ failed_seeds()
     echo "${count:-0}"
 }
 
+# The recordings a replay fails, one a line (each failure it tells begins with the file's name).
+failed_recordings()
+{
+    sed -n 's/^\([A-Za-z0-9_.-]*\.txt\.gz\): .*/\1/p' "$1" | sort -u
+}
+
 # The clock as it is: what every fault must do worse than.
 run_model "./$binary" "$work/baseline.txt"
 baseline_status=$?
@@ -152,6 +196,40 @@ fi
 if [ "$baseline_status" -ne 0 ]; then
     echo "note: the clock as it is fails $baseline_failed seeds of $seeds; a fault counts as caught where it fails more"
 fi
+if [ -n "$replay" ]; then
+    "./$replay_binary" --gtest_filter="$replay_filter" > "$work/replay-baseline.txt" 2>&1
+    replay_status=$?
+    failed_recordings "$work/replay-baseline.txt" > "$work/replay-baseline-failed.txt"
+    if [ "$replay_status" -ne 0 ] && [ ! -s "$work/replay-baseline-failed.txt" ]; then
+        cat "$work/replay-baseline.txt" >&2
+        echo "error: the replay's program does not run" >&2
+        exit 2
+    fi
+    if [ "$replay_status" -ne 0 ]; then
+        echo "note: the clock as it is fails $(wc -l < "$work/replay-baseline-failed.txt") recordings; a fault counts as caught where it fails another"
+    fi
+fi
+
+# Builds a program with a fault's changed copy of one clock file: build NAME SOURCE FILE PROGRAM
+# FOLDER LINK OUT (FOLDER: whose objects the program's own compile command makes).
+build_mutant()
+{
+    local name="$1" source="$2" file="$3" target="$4" folder="$5" linked="$6" out="$7"
+    local clock="$root/engine/$file.cpp"
+    local compile object mutant_compile mutant_link
+    compile="$(compile_of "$target" "$file" "$folder")"
+    object="$(object_of "$target" "$file" "$folder")"
+    mutant_compile="${compile//$clock/$source}"
+    mutant_compile="${mutant_compile//$object/$out.o}"
+    if [ "$folder" = "$target.dir" ]; then
+        mutant_link="${linked//$object/$out.o}"
+    else
+        # Before the first library on the line: the fault's object defines what the library's would.
+        mutant_link="$(sed -E "s@ -o ([^ ]*$target)( |$)@ $out.o -o \1\2@" <<< "$linked")"
+    fi
+    mutant_link="$(sed -E "s@-o [^ ]*$target( |$)@-o $out\1@" <<< "$mutant_link")"
+    (eval "$mutant_compile" && eval "$mutant_link") > "$out.build.txt" 2>&1
+}
 
 survivors=()
 for mutant in "${mutants[@]}"; do
@@ -169,16 +247,8 @@ for mutant in "${mutants[@]}"; do
         echo "error: the fault \"$what\" ($name) changes ${#changed[@]} of the clock's source files (${changed[*]}), not one" >&2
         exit 2
     fi
-    clock="$root/engine/${changed[0]}.cpp"
-    compile="$(compile_of "${changed[0]}")"
-    object="$(object_of "${changed[0]}")"
-    sed -e "$script" "$clock" > "$source"
-    # The program's own commands, with the changed copy in place of the clock.
-    mutant_compile="${compile//$clock/$source}"
-    mutant_compile="${mutant_compile//$object/$work/$name.o}"
-    mutant_link="${link//$object/$work/$name.o}"
-    mutant_link="$(sed -E "s@-o [^ ]*$program( |$)@-o $work/$name\\1@" <<< "$mutant_link")"
-    if ! (eval "$mutant_compile" && eval "$mutant_link") > "$work/$name.build.txt" 2>&1; then
+    sed -e "$script" "$root/engine/${changed[0]}.cpp" > "$source"
+    if ! build_mutant "$name" "$source" "${changed[0]}" "$program" "$program.dir" "$link" "$work/$name"; then
         cat "$work/$name.build.txt" >&2
         echo "error: the fault \"$what\" ($name) does not build" >&2
         exit 2
@@ -194,14 +264,36 @@ for mutant in "${mutants[@]}"; do
             seed="$(sed -n 's/^[a-z -]*clock, seed \([0-9]*\) .*/\1/p' "$work/$name.txt" | head -n 1)"
             echo "caught:  $what ($name): $tests${seed:+ (first at seed $seed)}"
         fi
-    else
-        echo "MISSED:  $what ($name)"
-        survivors+=("$name")
+        continue
     fi
+    # The model passes it: Ardour's recordings.
+    if [ -n "$replay" ]; then
+        if ! build_mutant "$name" "$source" "${changed[0]}" "$replay" varnix_engine.dir "$replay_link" "$work/$name-replay"; then
+            cat "$work/$name-replay.build.txt" >&2
+            echo "error: the fault \"$what\" ($name) does not build into $replay" >&2
+            exit 2
+        fi
+        # (The clock as it is replays them all in seconds: a fault that keeps it ten minutes hangs.)
+        timeout 600 "$work/$name-replay" --gtest_filter="$replay_filter" > "$work/$name-replay.txt" 2>&1
+        replay_fault_status=$?
+        replay_failed="$(failed_recordings "$work/$name-replay.txt" | comm -23 - "$work/replay-baseline-failed.txt")"
+        rm -f "$work/$name-replay" "$work/$name-replay.o"
+        if [ -n "$replay_failed" ]; then
+            tests="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name-replay.txt" | paste -sd ' ')"
+            echo "caught:  $what ($name): $tests (recordings: $(paste -sd ' ' <<< "$replay_failed"))"
+            continue
+        fi
+        if [ "$replay_fault_status" -ne 0 ] && ! grep -q '^\[  FAILED  \]' "$work/$name-replay.txt"; then
+            echo "caught:  $what ($name): $replay stopped before it told a recording (exit $replay_fault_status)"
+            continue
+        fi
+    fi
+    echo "MISSED:  $what ($name)"
+    survivors+=("$name")
 done
 
 if [ ${#survivors[@]} -gt 0 ]; then
-    echo "${#survivors[@]} fault(s) of the clock the model does not see: ${survivors[*]}"
+    echo "${#survivors[@]} fault(s) of the clock neither the model nor the recordings see: ${survivors[*]}"
     exit 1
 fi
 echo "every fault of the clock is caught"

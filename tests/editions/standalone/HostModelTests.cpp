@@ -692,17 +692,16 @@ TEST (HostModelLong, EverySeedOfAHundredThousandPlaysEverySixteenthOnce)
 namespace
 {
 /** A ramp a DAW draws (its tempo changing evenly with the beat from `from` at `startBeat` to
-    `to` at `endBeat`), given as Ardour's LV2 side gives it in 64-sample cycles: the ramp's first
-    tempo all through, and a position only in the cycle that crosses a whole beat (rounded to
-    its ticks); stopped after `runBeats`. Each sixteenth is expected within 1/100 beat of its
+    `to` at `endBeat`), given as Ardour's LV2 side gives it in 64-sample cycles (or in cycles of
+    `block` samples): the ramp's first tempo all through, and a position only in the cycle that
+    crosses a whole beat (rounded to its ticks); stopped after `runBeats`. Each sixteenth is expected within 1/100 beat of its
     place on the ramp from `judgedFrom` on; between the ramp's start and there (its first two
     beats: no plug-in can tell the ramp from a move until the host's position a beat on) it need
     only come before the next one is due. */
 model::Timeline rampGivenOnceABeat (double from, double to, double startBeat, double endBeat, double judgedFrom,
-                                    double runBeats)
+                                    double runBeats, int block = 64)
 {
     constexpr double tick = 1.0 / 1920.0;
-    constexpr int block = 64;
     model::Timeline timeline;
     timeline.sampleRate = 48000.0;
     timeline.maxBlockSize = block;
@@ -754,7 +753,7 @@ model::Timeline rampGivenOnceABeat (double from, double to, double startBeat, do
     timeline.blocks.push_back (stopped);
     std::ostringstream story;
     story << "a ramp " << from << " -> " << to << " over beats " << startBeat << "-" << endBeat
-          << ", positions once a beat, the first tempo given";
+          << ", positions once a beat, the first tempo given, blocks of " << block;
     timeline.story = story.str();
     return timeline;
 }
@@ -770,13 +769,19 @@ void expectBothClocksPlay (const model::Timeline& timeline)
 }
 } // namespace
 
-// A ramp from the start of the run, up and down, then eight beats at its last tempo: after the
-// host's position two beats on from the start (its tempo at the start and its position a beat
-// on told a curve, and this one shows the curve foretold it) every sixteenth is on the curve.
+// A ramp from the start of the run, up and down, then eight beats at its last tempo. In 64-sample
+// cycles, from the ramp's third beat every sixteenth is on the curve (its tempo at the start and
+// the host's position a beat on tell the ramp; the position two beats on comes after beat 2 is
+// due). In 512-sample cycles a position off the tempo a while after the start may as well be a
+// move (a host that gives its position only where its transport changes, after a dropout): from
+// the host's position two beats on, which shows the curve foretold it, every sixteenth is on it.
 TEST (HostModel, ARampGivenOnceABeatWithItsFirstTempoIsPlayedOnItsCurve)
 {
-    expectBothClocksPlay (rampGivenOnceABeat (120.0, 180.0, 0.0, 16.0, 2.25, 24.0));
-    expectBothClocksPlay (rampGivenOnceABeat (180.0, 120.0, 0.0, 16.0, 2.25, 24.0));
+    for (const auto& [from, to] : { std::pair { 120.0, 180.0 }, std::pair { 180.0, 120.0 } })
+    {
+        expectBothClocksPlay (rampGivenOnceABeat (from, to, 0.0, 16.0, 2.0, 24.0));
+        expectBothClocksPlay (rampGivenOnceABeat (from, to, 0.0, 16.0, 2.25, 24.0, 512));
+    }
 }
 
 // A ramp anywhere in a run (by x0.5 to x2 over 2 to 16 beats, starting on a beat or between
