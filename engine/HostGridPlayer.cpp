@@ -276,14 +276,7 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
         return;
     tailWaiting = false;
     const double tick = host.getHostTick();
-    double reached = tailEnd - std::min (0.5 * tick, tailLead);
-    // A host that stops says where: its position in the stopped block, a sample on from the
-    // tail's end and rounded as its others, tells what it reached where the count could not
-    // (a host that showed a coarser tick than it rounds to). Only there: a stop elsewhere is a
-    // locate, which tells nothing of the tail.
-    const double given = host.getGivenPosition(), beatsPerSample = host.getBeatsPerSample();
-    if (!host.isHostPlaying() && host.isPositionGiven() && std::abs (given - (tailEnd + beatsPerSample)) <= tick)
-        reached = std::max (reached, std::min (tailEnd, given - 0.5 * tick - beatsPerSample));
+    const double reached = tailEnd - std::min (0.5 * tick, tailLead);
     if (waitingForStart)
     {
         if (releasePosition - beatRounding > reached)

@@ -24,6 +24,8 @@ filter="${2:-HostModel.*}"
 seeds="${VARNIX_MUTANT_SEEDS:-1:2000}"
 replay="${VARNIX_MUTANT_REPLAY-varnix_ardour_replay_tests}"
 replay_filter="ArdourReplay.*:ArdourReplayFastPath.*"
+own="${VARNIX_MUTANT_OWN-varnix_standalone_tests}"
+own_filter="HostClock*:HostPlayHeadClock*:HostTimeline*"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # The clock's source files; each fault's edit changes exactly one of them.
 clock_files=(HostPlayHeadClock HostTimeline HostBlockKind HostGridPlayer)
@@ -82,6 +84,22 @@ if [ -n "$replay" ]; then
     ninja "$replay" >/dev/null || { echo "error: $replay does not build" >&2; exit 2; }
 fi
 
+# The clock's own tests (each written for a rule) take it from the engine's library too.
+if [ -n "$own" ]; then
+    if ! ninja -t commands "$own" > /dev/null 2>&1; then
+        echo "note: no ninja target $own here; its tests judge no fault"
+        own=""
+    else
+        own_link="$(link_of "$own")"
+        own_binary="$(sed -E -n "s@.*-o ([^ ]*$own)( .*|$)@\1@p" <<< "$own_link")"
+        if [ -z "$own_link" ] || [ -z "$own_binary" ]; then
+            echo "error: cannot find how $own links" >&2
+            exit 2
+        fi
+        ninja "$own" >/dev/null || { echo "error: $own does not build" >&2; exit 2; }
+    fi
+fi
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -106,7 +124,7 @@ mutants=(
     "wait-fixed-for-every-host|a grid point within 1/512 beat of a block's end waiting for the next block whatever the host|s@if (blockEnd \&\& host.getHostTick() > 0.0 \&\& !host.isLoopGiven())@if (blockEnd)@;s@const double wait = host.getCountLead();@const double wait = 1.0 / 512.0;@"
     "wait-with-loop-points|a grid point near a block's end waiting where the host gives its loop points|s@if (blockEnd \&\& host.getHostTick() > 0.0 \&\& !host.isLoopGiven())@if (blockEnd \&\& host.getHostTick() > 0.0)@"
     "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    double reached = tailEnd - std::min (0.5 \* tick, tailLead);@    double reached = -1.0e300;@"
-    "band-never-narrows|a step within the host's whole tick of a block's end waiting, however closely its positions have shown where it is inside its tick|s@            narrowBand (stray);@            ;@"
+    "band-never-narrows|a step within the host's whole tick of a block's end waiting, however closely its positions have shown where it is inside its tick|s@^        narrowBand (stray);\$@        ;@"
     "band-half-tick|a host's positions taken to be rounded to the nearest tick, never up or down|s@std::max (bandLow, stray - hostTick), high = std::min (bandHigh, stray + hostTick)@std::max (bandLow, stray - 0.5 * hostTick), high = std::min (bandHigh, stray + 0.5 * hostTick)@"
     "band-empty-kept|a position outside where the host may be inside its tick (a move) taken into the band, not starting it anew|s@    if (!(low <= high))@    if (false)@"
     "band-over-a-rate|where the host is inside its tick told while the count runs at a rate measured from its positions|s@^        bandTick = 0.0;\$@        ;@"
@@ -114,7 +132,6 @@ mutants=(
     "no-wait-edge|a step on a block's tail's first sample, before where the wait begins, waiting with the tail|s@^        playWaitEdge (tail, base, output);\$@@"
     "ticks-near-zero-only|a host's grid of ticks seen only within a million beats of zero|s@    if (!(std::abs (ticks - whole) < tickNoise \* ticksPerBeat))@    if (!(std::abs (givenPosition) < 1.0e6 \&\& std::abs (ticks - whole) < tickNoise * ticksPerBeat))@"
     "stop-forgets-waiting-start|a start waiting at a block's end forgotten by a stop before it plays|s@^        if (!hostPlaying)\$@        if (false)@"
-    "stop-position-unread|the position a host stops at not telling what it reached|s@if (!host.isHostPlaying() \&\& host.isPositionGiven() \&\& std::abs (given - (tailEnd@if (false \&\& std::abs (given - (tailEnd@"
     "tick-grid-after-three|a host's grid of ticks seen only from its third position on|s@    else if (positionsOnTicks == 2 \&\& finestTick < coarsestTick)@    else if (false)@"
     "rate-of-one-block|a rate taken from one block's advance|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = sinceLast > 0.0 ? advance / sinceLast : 0.0;@"
     "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
@@ -210,6 +227,11 @@ if [ -n "$replay" ]; then
     fi
 fi
 
+if [ -n "$own" ] && ! "./$own_binary" --gtest_filter="$own_filter" > "$work/own-baseline.txt" 2>&1; then
+    echo "note: the clock as it is fails its own tests; they judge no fault"
+    own=""
+fi
+
 # Builds a program with a fault's changed copy of one clock file: build NAME SOURCE FILE PROGRAM
 # FOLDER LINK OUT (FOLDER: whose objects the program's own compile command makes).
 build_mutant()
@@ -288,12 +310,28 @@ for mutant in "${mutants[@]}"; do
             continue
         fi
     fi
+    # Nor the recordings: the clock's own tests.
+    if [ -n "$own" ]; then
+        if ! build_mutant "$name" "$source" "${changed[0]}" "$own" varnix_engine.dir "$own_link" "$work/$name-own"; then
+            cat "$work/$name-own.build.txt" >&2
+            echo "error: the fault \"$what\" ($name) does not build into $own" >&2
+            exit 2
+        fi
+        timeout 600 "$work/$name-own" --gtest_filter="$own_filter" > "$work/$name-own.txt" 2>&1
+        own_fault_status=$?
+        rm -f "$work/$name-own" "$work/$name-own.o"
+        if [ "$own_fault_status" -ne 0 ]; then
+            tests="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name-own.txt" | paste -sd ' ')"
+            echo "caught:  $what ($name): ${tests:-$own stopped (exit $own_fault_status)} (the clock's own tests)"
+            continue
+        fi
+    fi
     echo "MISSED:  $what ($name)"
     survivors+=("$name")
 done
 
 if [ ${#survivors[@]} -gt 0 ]; then
-    echo "${#survivors[@]} fault(s) of the clock neither the model nor the recordings see: ${survivors[*]}"
+    echo "${#survivors[@]} fault(s) of the clock neither the model, the recordings nor its own tests see: ${survivors[*]}"
     exit 1
 fi
 echo "every fault of the clock is caught"

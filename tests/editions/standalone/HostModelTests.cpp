@@ -1248,7 +1248,7 @@ TEST (HostModel, AHostThatStoodStillInItsFirstBlockIsFollowedAtItsPositionsRateO
 //   step 1, waiting for beat 3, plays (the stop must not forget the start first);
 // - one rounding to 1/960 beat (25 samples), in blocks of 1,001 to 1,017 samples (positions off
 //   by up to half a tick either way), stopping 20 to 40 samples after beat 2.25, its stop
-//   position where it stopped: that position tells it reached the step the count could not.
+//   position where it stopped: its positions before have shown where inside its tick it is.
 // Each note within half the host's tick and a sample, or on the stopped block's first sample.
 TEST (HostModel, AStepDueJustBeforeAStopPlaysWhereTheHostRoundsItsPositions)
 {
