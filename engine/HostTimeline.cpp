@@ -297,10 +297,11 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     const Anchor now { samplesPlayed, blockPosition, hostTick };
     if (!positionGiven && !newRun)
         return; // the host runs on as it said (an LV2 host sends its position where it strays)
-    // A break: a start, a wrap, a jump, a new tempo, or a move (isMove). After a move the
-    // count runs on at the rate it had.
+    // A break: a start, a wrap, a jump, a new tempo, or a move (isMove: only where the host
+    // plays on; a wrap or a locate is a break, however far it goes). After a move the count
+    // runs on at the rate it had; after a break at the tempo.
     const double stray = givenPosition - expectedPosition;
-    const bool moved = positionGiven && isMove (stray);
+    const bool moved = positionGiven && !newRun && isMove (stray);
     if (newRun || !anchored || moved)
     {
         rateFrom = rateMid = rateNext = lastGiven = now;
