@@ -305,10 +305,11 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     const Anchor now { samplesPlayed, blockPosition, hostTick };
     if (!positionGiven && !newRun)
         return; // the host runs on as it said (an LV2 host sends its position where it strays)
-    // A break: a start, a wrap, a jump, a new tempo, or a move (isMove). After a move the
-    // count runs on at the rate it had.
+    // A break: a start, a wrap, a jump, a new tempo, or a move (isMove: only where the host
+    // plays on; a wrap or a locate is a break, however far it goes). After a move the count
+    // runs on at the rate it had; after a break at the tempo.
     const double stray = givenPosition - expectedPosition;
-    const bool moved = positionGiven && isMove (stray);
+    const bool moved = positionGiven && !newRun && isMove (stray);
     if (newRun || !anchored || moved)
     {
         rateFrom = rateMid = rateNext = lastGiven = now;
@@ -454,10 +455,13 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     const double noise = low < 0.0 && high > 0.0 ? std::max (-low, high) : 0.0;
 
     // It must have foretold the host's last two positions twice as well as the tempo, or as
-    // well as its scatter lets any rate.
+    // well as their scatter or their rounding lets any rate (two positions on the host's ticks
+    // are a tick apart from the truth's advance at most: over a short block the tempo foretells
+    // it within that too, and neither tells anything against the rate).
     const double advance = now.position - last.position;
     const double rateMiss = std::abs (advance - sinceLast * rateNow);
-    const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate) || rateMiss <= noise;
+    const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate)
+                          || rateMiss <= std::max ({ noise, last.tick, now.tick });
     const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * std::max (rateFrom.tick, now.tick) }) && bothHalves
                         && foretold && rateForetold;
     rateForetold = foretold;

@@ -581,13 +581,19 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // tick the host shows now, not the one it showed as it gave each: a rounding made finer taken
 // as a rate (10123); a rate kept over moves however old the positions it was measured over: a
 // wobble against short blocks' counts, each stray a move, kept a rate read from the wobble's
-// first strays for seconds (1013045, 1078219); the time code going to each of a rounding host's
+// first strays for seconds (1013045, 1078219); a wrap on a block's first sample the count fell
+// a few samples short of, taken as a move, kept a rate read from coarsely rounded positions over
+// it (1038041); a ramp's rate dropped for a block where two positions a short block apart, on
+// Ardour's ticks, foretold it only within their rounding, the next long block then played at the
+// stale tempo (1004375, 1006477, 1015335); the time code going to each of a rounding host's
 // positions without moving where inside its tick the host is with it, over positions that
 // strayed by no more than the sums' rounding: the step on a loop's end played before the wrap
 // (1083660).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 10123, 12621, 19230, 27949, 33409, 600014, 1013045, 1078219, 1083660 }, {});
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 10123, 12621, 19230, 27949, 33409, 600014, 1004375, 1006477,
+                1013045, 1015335, 1038041, 1078219, 1083660 },
+              {});
 }
 
 // The clock's shortcuts (a block placed the short way where the host plays on as counted, runs

@@ -284,6 +284,70 @@ TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASe
     EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
 }
 
+// A host whose positions moved at 1.5 times the tempo it gives for three seconds (the end of a
+// ramp it gives the first tempo of: the count follows their rate), then breaks: a locate back (a
+// loop's wrap it gives no points for), a locate ahead, or the wrap of a loop whose points it
+// gives on a block's first sample; after the break it plays at the tempo it gives (a loop that
+// starts before the ramp), its exact position in every block of 1,024 samples. A break begins a
+// new measure of the rate: from the break on, the timeline's beat at every sample of a block,
+// and where it says the next block starts, are the host's to within a sample.
+TEST (HostClockTimeline, ARateIsNotKeptOverABreak)
+{
+    struct Row
+    {
+        const char* what;
+        double to;      // the host's position after the break (beats on from the loop's start, 0)
+        bool loopGiven; // the host gives its loop's points: it wraps from the loop's end to 0
+    };
+    const Row rows[] {
+        { "a locate back, a loop's wrap without points", 0.0, false },
+        { "a locate ahead", 40.0, false },
+        { "a wrap on a block's first sample, loop points given", 0.0, true },
+    };
+    constexpr int block = 1024;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate, fastRate = 1.5 * tempoRate;
+    const auto breakAt = (std::int64_t) (3.0 * timelineSampleRate) / block * block;
+    for (const auto& row : rows)
+    {
+        auto timeline = preparedTimeline();
+        for (std::int64_t first = 0; first < breakAt; first += block)
+        {
+            const double given = (double) first * fastRate;
+            double loopEnd = 0.0;
+            if (row.loopGiven && first + block == breakAt)
+            {
+                // The loop's end where the count reaches it on the block's last sample (the host's
+                // loop turned on here): the next block wraps on its first.
+                auto probe = timeline;
+                test::placeHostBlock (probe, test::hostReport (true, &given, timelineTempo), block);
+                loopEnd = probe.getExpectedPosition();
+            }
+            test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo, 0.0, loopEnd), block);
+            timeline.endBlock (block);
+        }
+        ASSERT_GT (timeline.getBeatsPerSample(), 1.4 * tempoRate) << row.what << ": the rate before the break not followed";
+        const double loopEnd = row.loopGiven ? timeline.getExpectedPosition() : 0.0;
+        double worst = 0.0;
+        std::int64_t worstAt = -1;
+        for (std::int64_t first = breakAt; first < breakAt + (std::int64_t) (1.5 * timelineSampleRate); first += block)
+        {
+            const double given = row.to + (double) (first - breakAt) * tempoRate;
+            const auto kind = test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo, 0.0, loopEnd), block);
+            if (first == breakAt)
+                EXPECT_EQ (kind, row.loopGiven ? BlockKind::pendingWrap : BlockKind::jump) << row.what;
+            for (const int s : { 0, block / 2, block - 1, block })
+            {
+                const double at = s < block ? timeline.positionAt (s) : timeline.getExpectedPosition();
+                const double off = std::abs (at - (row.to + (double) (first + s - breakAt) * tempoRate));
+                if (off > worst)
+                    worst = off, worstAt = first + s;
+            }
+            timeline.endBlock (block);
+        }
+        EXPECT_LE (worst, tempoRate) << row.what << ": " << worst << " beat off at sample " << worstAt;
+    }
+}
+
 namespace
 {
 /** A ramp as a DAW draws it (Ardour's): the tempo changes evenly with the beat, from `from` BPM
