@@ -123,7 +123,7 @@ mutants=(
     "no-wait-at-end|a grid point near a block's end played in that block|s@const double wait = host.getCountLead();@const double wait = 0.0;@"
     "wait-fixed-for-every-host|a grid point within 1/512 beat of a block's end waiting for the next block whatever the host|s@if (blockEnd \&\& host.getHostTick() > 0.0 \&\& !host.isLoopGiven())@if (blockEnd)@;s@const double wait = host.getCountLead();@const double wait = 1.0 / 512.0;@"
     "wait-with-loop-points|a grid point near a block's end waiting where the host gives its loop points|s@if (blockEnd \&\& host.getHostTick() > 0.0 \&\& !host.isLoopGiven())@if (blockEnd \&\& host.getHostTick() > 0.0)@"
-    "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    double reached = tailEnd - std::min (0.5 \* tick, tailLead);@    double reached = -1.0e300;@"
+    "no-play-before-a-break|a step waiting at a block's end lost at a stop or a bypass|s@    const double reached = tailEnd - std::min (0.5 \* tick, tailLead);@    const double reached = -1.0e300;@"
     "band-never-narrows|a step within the host's whole tick of a block's end waiting, however closely its positions have shown where it is inside its tick|s@^        narrowBand (stray);\$@        ;@"
     "band-half-tick|a host's positions taken to be rounded to the nearest tick, never up or down|s@std::max (bandLow, stray - hostTick), high = std::min (bandHigh, stray + hostTick)@std::max (bandLow, stray - 0.5 * hostTick), high = std::min (bandHigh, stray + 0.5 * hostTick)@"
     "band-empty-kept|a position outside where the host may be inside its tick (a move) taken into the band, not starting it anew|s@    if (!(low <= high))@    if (false)@"
