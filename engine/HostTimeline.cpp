@@ -547,7 +547,10 @@ void HostTimeline::followRamp (double rate, Anchor from, Anchor to) noexcept
     if (rampExponent (rate, to.position - from.position, span, x))
         rideRamp (rate * std::exp (x), x / span, to.position);
     else
-        hostRate = 0.0, rateSlope = 0.0;
+    {
+        hostRate = 0.0;
+        rateSlope = 0.0;
+    }
 }
 
 void HostTimeline::followRampStartingBetween (double rate, Anchor first, Anchor from, Anchor to) noexcept

@@ -253,6 +253,30 @@ build_mutant()
     (eval "$mutant_compile" && eval "$mutant_link") > "$out.build.txt" 2>&1
 }
 
+# The tests a run failed, on one line.
+failed_tests()
+{
+    sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$1" | paste -sd ' '
+}
+
+# Builds the fault into a program that takes the clock from the engine's library and runs its
+# tests: run_in PROGRAM SUFFIX LINK FILTER (the fault's name, source and file from the loop).
+# Its status is the run's; what it printed is in $work/$name-SUFFIX.txt.
+run_in()
+{
+    local target="$1" suffix="$2" linked="$3" tests="$4"
+    if ! build_mutant "$name" "$source" "${changed[0]}" "$target" varnix_engine.dir "$linked" "$work/$name-$suffix"; then
+        cat "$work/$name-$suffix.build.txt" >&2
+        echo "error: the fault \"$what\" ($name) does not build into $target" >&2
+        exit 2
+    fi
+    # (The clock as it is runs them in seconds: a fault that keeps them ten minutes hangs.)
+    timeout 600 "$work/$name-$suffix" --gtest_filter="$tests" > "$work/$name-$suffix.txt" 2>&1
+    local status=$?
+    rm -f "$work/$name-$suffix" "$work/$name-$suffix.o"
+    return $status
+}
+
 survivors=()
 for mutant in "${mutants[@]}"; do
     IFS='|' read -r name what script <<< "$mutant"
@@ -279,7 +303,7 @@ for mutant in "${mutants[@]}"; do
     status=$?
     failed="$(failed_seeds "$work/$name.txt")"
     if [ "$status" -ne 0 ] && { [ "$baseline_status" -eq 0 ] || [ "$failed" -gt "$baseline_failed" ]; }; then
-        tests="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name.txt" | paste -sd ' ')"
+        tests="$(failed_tests "$work/$name.txt")"
         if [ "$baseline_status" -ne 0 ]; then
             echo "caught:  $what ($name): $failed seeds fail; $tests"
         else
@@ -288,21 +312,13 @@ for mutant in "${mutants[@]}"; do
         fi
         continue
     fi
-    # The model passes it: Ardour's recordings.
+    # The model passes it: Ardour's recordings, then the clock's own tests.
     if [ -n "$replay" ]; then
-        if ! build_mutant "$name" "$source" "${changed[0]}" "$replay" varnix_engine.dir "$replay_link" "$work/$name-replay"; then
-            cat "$work/$name-replay.build.txt" >&2
-            echo "error: the fault \"$what\" ($name) does not build into $replay" >&2
-            exit 2
-        fi
-        # (The clock as it is replays them all in seconds: a fault that keeps it ten minutes hangs.)
-        timeout 600 "$work/$name-replay" --gtest_filter="$replay_filter" > "$work/$name-replay.txt" 2>&1
+        run_in "$replay" replay "$replay_link" "$replay_filter"
         replay_fault_status=$?
         replay_failed="$(failed_recordings "$work/$name-replay.txt" | comm -23 - "$work/replay-baseline-failed.txt")"
-        rm -f "$work/$name-replay" "$work/$name-replay.o"
         if [ -n "$replay_failed" ]; then
-            tests="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name-replay.txt" | paste -sd ' ')"
-            echo "caught:  $what ($name): $tests (recordings: $(paste -sd ' ' <<< "$replay_failed"))"
+            echo "caught:  $what ($name): $(failed_tests "$work/$name-replay.txt") (recordings: $(paste -sd ' ' <<< "$replay_failed"))"
             continue
         fi
         if [ "$replay_fault_status" -ne 0 ] && ! grep -q '^\[  FAILED  \]' "$work/$name-replay.txt"; then
@@ -310,18 +326,11 @@ for mutant in "${mutants[@]}"; do
             continue
         fi
     fi
-    # Nor the recordings: the clock's own tests.
     if [ -n "$own" ]; then
-        if ! build_mutant "$name" "$source" "${changed[0]}" "$own" varnix_engine.dir "$own_link" "$work/$name-own"; then
-            cat "$work/$name-own.build.txt" >&2
-            echo "error: the fault \"$what\" ($name) does not build into $own" >&2
-            exit 2
-        fi
-        timeout 600 "$work/$name-own" --gtest_filter="$own_filter" > "$work/$name-own.txt" 2>&1
+        run_in "$own" own "$own_link" "$own_filter"
         own_fault_status=$?
-        rm -f "$work/$name-own" "$work/$name-own.o"
         if [ "$own_fault_status" -ne 0 ]; then
-            tests="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\) (.*/\1/p' "$work/$name-own.txt" | paste -sd ' ')"
+            tests="$(failed_tests "$work/$name-own.txt")"
             echo "caught:  $what ($name): ${tests:-$own stopped (exit $own_fault_status)} (the clock's own tests)"
             continue
         fi
