@@ -37,7 +37,9 @@ enum class HostClockMode
     beyond the positions' wobble and tick, by an eighth of the rate at most.
 
     A host whose positions fall on a grid of ticks rounds them to it: its tick (getHostTick)
-    is the finest grid its last positions show; 0 for a host that gives exact positions.
+    is the finest grid its last positions show; 0 for a host that gives exact positions. Where
+    inside its tick it is its positions narrow while the count runs at its tempo (a band, a
+    tick wide at least: how far it may be behind the count, getCountLead).
 
     On the audio thread: never allocates, locks, logs or waits. */
 class HostTimeline
