@@ -155,9 +155,6 @@ public:
     /** How far the host may be behind the count, where it rounds its positions: its tick, or
         less where its positions have shown where it is inside one (narrowBand). */
     double getCountLead() const noexcept { return hostTick > 0.0 && bandTick == hostTick ? std::max (0.0, -bandLow) : hostTick; }
-    /** The position the host gave for this block, where it gave one. */
-    bool isPositionGiven() const noexcept { return positionGiven; }
-    double getGivenPosition() const noexcept { return givenPosition; }
 
     /** The host's position at a sample of the block. */
     double positionAt (int sample) const noexcept
