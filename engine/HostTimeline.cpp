@@ -146,10 +146,10 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     double position = positionKnown ? expectedPosition : 0.0;
     if (wrappedAtStart)
         position -= lastLoopEnd - lastLoopStart;
-    const bool countHolds = clockMode == Mode::sampleRate && kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
-    if (positionGiven && !countHolds)
+    const bool asCounted = kind == BlockKind::playingOn && std::abs (stray) <= countTolerance;
+    if (positionGiven && !(clockMode == Mode::sampleRate && asCounted))
         position = givenPosition; // the sample-rate clock keeps its own count where it agrees
-    followBand (kind == BlockKind::playingOn, positionGiven && !countHolds, stray);
+    followBand (kind == BlockKind::playingOn, positionGiven && !asCounted, stray);
 
     const bool repeatedStart = facts().repeatsTheStart(); // told before the run's blocks are counted on
     if (kind != BlockKind::playingOn)
@@ -197,9 +197,9 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
 void HostTimeline::followBand (bool playingOn, bool offTheCount, double stray) noexcept
 {
     // Where the host rounds its positions and plays on: where inside its tick it is
-    // (narrowBand), told by each position the count goes to (where the sample-rate clock
-    // keeps its count, or none is given, the band stays as it is). Else the band starts anew
-    // at the host's position, a tick either way.
+    // (narrowBand), told by each position off the count (one the count foretold to its sums'
+    // rounding, or none, leaves the band as it is: the short way of most blocks does no work
+    // for it). Else the band starts anew at the host's position, a tick either way.
     if (!offTheCount)
     {
         if (!playingOn)
@@ -212,8 +212,15 @@ void HostTimeline::followBand (bool playingOn, bool offTheCount, double stray) n
         return;
     }
     bandTick = hostTick;
-    bandLow = -bandTick;
-    bandHigh = bandTick;
+    startBand();
+}
+
+void HostTimeline::startBand() noexcept
+{
+    bandLow = -hostTick;
+    bandHigh = hostTick;
+    bandDrift = 0.0;
+    bandFrom = bandLast = samplesPlayed;
 }
 
 void HostTimeline::narrowBand (double stray) noexcept
@@ -226,15 +233,22 @@ void HostTimeline::narrowBand (double stray) noexcept
     // no position tells). The count goes on from the host's position, the band with it. A
     // position outside the band is a move, or a rate the count does not run at: the band
     // starts anew.
-    const double low = std::max (bandLow, stray - hostTick), high = std::min (bandHigh, stray + hostTick);
+    // A host need not move at the tempo it gives: one off it by less than the count follows as a
+    // rate drifts from the count unseen, and the band's older positions with it. The band
+    // widens by as much as the host's positions have drifted from the tempo since it began (to
+    // within their rounding, a tick), spread over that time.
+    const double life = (double) (samplesPlayed - bandFrom);
+    const double widen = life > 0.0 ? (std::abs (bandDrift) + hostTick) * (double) (samplesPlayed - bandLast) / life : 0.0;
+    const double low = std::max (bandLow - widen, stray - hostTick), high = std::min (bandHigh + widen, stray + hostTick);
     if (!(low <= high))
     {
-        bandLow = -hostTick;
-        bandHigh = hostTick;
+        startBand();
         return;
     }
     bandLow = low - stray;
     bandHigh = high - stray;
+    bandDrift += stray;
+    bandLast = samplesPlayed;
 }
 
 [[gnu::always_inline]] inline void HostTimeline::noteStray (double stray) noexcept

@@ -39,7 +39,8 @@ enum class HostClockMode
     A host whose positions fall on a grid of ticks rounds them to it: its tick (getHostTick)
     is the finest grid its last positions show; 0 for a host that gives exact positions. Where
     inside its tick it is its positions narrow while the count runs at its tempo (a band, a
-    tick wide at least: how far it may be behind the count, getCountLead).
+    tick wide at least, widened as they drift from the tempo: how far it may be behind the
+    count, getCountLead).
 
     On the audio thread: never allocates, locks, logs or waits. */
 class HostTimeline
@@ -179,6 +180,7 @@ private:
     void placeWrap (bool start, int numSamples) noexcept;
     void followBand (bool playingOn, bool offTheCount, double stray) noexcept;
     void narrowBand (double stray) noexcept;
+    void startBand() noexcept;
 
     Mode clockMode = Mode::sampleRate;
     double sampleRate = fallbackSampleRate;
@@ -258,6 +260,9 @@ private:
     double bandTick = 0.0;
     double bandLow = 0.0;
     double bandHigh = 0.0;
+    double bandDrift = 0.0;         // the host's positions' drift from the tempo since the band began
+    std::int64_t bandFrom = 0;      // the band began at this sample ...
+    std::int64_t bandLast = 0;      // ... and was last narrowed at this one
     std::size_t strayIndex = 0;
     int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)
 
@@ -282,13 +287,7 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
             noteCountsPosition();
         if (blocksSinceStart < 2)
             ++blocksSinceStart;
-        if (clockMode == Mode::sampleRate)
-            blockPosition = expectedPosition;
-        else
-        {
-            blockPosition = givenPosition; // the time code goes to the host's position: the band with it
-            followBand (true, true, stray);
-        }
+        blockPosition = clockMode == Mode::sampleRate ? expectedPosition : givenPosition;
         // The rate's positions move on; the tempo foretells this one.
         if (samplesPlayed - rateNext.sample >= rateStepSamples)
         {

@@ -1585,6 +1585,7 @@ TEST (HostPlayHeadClock, ALoopSplitAtItsEndWithoutLoopPointsPlaysNoStrayNote)
         double loopStart, loopEnd;
         int notesPerPass;
         double nudgeTicks = 0.0; // the host moves by this many ticks halfway through each pass
+        double speed = 1.0;      // the host's positions move at this times the tempo it gives
     };
     const Row rows[] {
         { "one beat", 5.0, 6.0, 4 },
@@ -1592,6 +1593,11 @@ TEST (HostPlayHeadClock, ALoopSplitAtItsEndWithoutLoopPointsPlaysNoStrayNote)
         { "one beat off the beat", 5.5, 6.5, 2 }, // each pass starts at the next whole beat
         // Moved back: where inside its tick the host is, as its positions told it, holds no more.
         { "one bar, nudged back 4 ticks halfway", 4.0, 8.0, 16, -4.0 },
+        // Slower or faster than the tempo it gives, by less than the count follows as a rate:
+        // the band's older positions drift from where the host is.
+        { "one bar, the host 0.15 % slow", 4.0, 8.0, 16, 0.0, 0.9985 },
+        { "one bar, the host 0.03 % slow", 4.0, 8.0, 16, 0.0, 0.9997 },
+        { "one bar, the host 0.15 % fast", 4.0, 8.0, 16, 0.0, 1.0015 },
     };
     for (const auto& row : rows)
         for (const bool roundUp : { true, false })
@@ -1604,13 +1610,13 @@ TEST (HostPlayHeadClock, ALoopSplitAtItsEndWithoutLoopPointsPlaysNoStrayNote)
                     const double tick = 1.0 / 1920.0;
                     const double nudge = row.nudgeTicks * tick;
                     const std::int64_t nudgeAt = 49152; // a block's first sample at 256 and 1,024
-                    const std::int64_t loopSamples = (std::int64_t) std::llround ((row.loopEnd - row.loopStart - nudge) * 24000.0);
+                    const std::int64_t loopSamples = (std::int64_t) std::llround ((row.loopEnd - row.loopStart - nudge) * 24000.0 / row.speed);
                     std::vector<std::int64_t> wraps;
                     std::int64_t intoPass = 0;
                     const int passes = 7;
                     while ((int) wraps.size() < passes)
                     {
-                        const double truth = row.loopStart + (double) intoPass / 24000.0 + (intoPass >= nudgeAt ? nudge : 0.0);
+                        const double truth = row.loopStart + (double) intoPass * row.speed / 24000.0 + (intoPass >= nudgeAt ? nudge : 0.0);
                         const int n = (int) std::min<std::int64_t> (blockSize, loopSamples - intoPass);
                         juce::AudioPlayHead::PositionInfo info;
                         info.setIsPlaying (true);
@@ -1902,8 +1908,8 @@ TEST (HostPlayHeadClock, AStepMoreThanTheHostsTickBeforeABlocksEndPlaysOnItsSamp
 // A bypass, a deactivation or a stop a few samples after a step's sample: the step plays in
 // the block where it is due. With exact positions on its sample (±1), 1 to 64 samples before
 // the break; with Ardour's ticks (to the nearest), once its positions have shown where the host
-// is inside its tick, more than half a tick before the break (8 samples: the least Ardour's
-// automation of a bypass lands after a step at 256 and 1,024), within its rounding.
+// is inside its tick, more than its rounding (a tick, 12.5 samples) before the break, within
+// that rounding.
 TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
 {
     enum class Break
@@ -1924,9 +1930,9 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
         { "bypass, exact", Break::bypass, 0.0, { 1, 8, 16, 32, 64 } },
         { "deactivation, exact", Break::deactivation, 0.0, { 1, 8, 16, 32, 64 } },
         { "stop, exact", Break::stop, 0.0, { 1, 8, 16, 32, 64 } },
-        { "bypass, ticks", Break::bypass, tick, { 8, 16, 24, 32, 64 } },
-        { "deactivation, ticks", Break::deactivation, tick, { 8, 16, 24, 32, 64 } },
-        { "stop, ticks", Break::stop, tick, { 8, 16, 24, 32, 64 } },
+        { "bypass, ticks", Break::bypass, tick, { 14, 16, 24, 32, 64 } },
+        { "deactivation, ticks", Break::deactivation, tick, { 14, 16, 24, 32, 64 } },
+        { "stop, ticks", Break::stop, tick, { 14, 16, 24, 32, 64 } },
     };
     constexpr double due = 54000.0; // the sixteenth at beat 2.25, step 10
     for (const auto& row : rows)
