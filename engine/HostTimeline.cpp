@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace varnix
 {
@@ -215,12 +216,67 @@ void HostTimeline::followBand (bool playingOn, bool offTheCount, double stray) n
     startBand();
 }
 
+double HostTimeline::getCountLead (int samples) const noexcept
+{
+    // The band's low side, on by as much as the host may have drifted from the tempo since the
+    // band was last narrowed; never more than its tick, which the host is within of its last
+    // position whatever the band (a host drifting further is a rate, the count's to follow).
+    if (!(hostTick > 0.0 && bandTick == hostTick))
+        return hostTick;
+    return std::clamp (-bandLow + bandRate * (double) (samplesPlayed + samples - bandLast), 0.0, hostTick);
+}
+
 void HostTimeline::startBand() noexcept
 {
     bandLow = -hostTick;
     bandHigh = hostTick;
     bandDrift = 0.0;
-    bandFrom = bandLast = samplesPlayed;
+    bandFrom = bandLast = driftStretch = samplesPlayed;
+    driftPoints.fill ({ 0.0, samplesPlayed });
+    driftLow = -std::numeric_limits<double>::infinity();
+    driftHigh = std::numeric_limits<double>::infinity();
+    bandRate = 0.0;
+}
+
+void HostTimeline::boundDriftRate (double drift) noexcept
+{
+    // How fast the host may drift from the count, in beats a sample, where its positions have
+    // drifted by `drift` since the band began. A host that moves at its tempo and d beats a
+    // sample more drifts from the count by d (t_j - t_i) between two of its positions, as they
+    // show it less the change of their rounding: d (t_j - t_i) lies within a tick of their
+    // drifts' difference. Each earlier position bounds d with the newest, and each bound holds
+    // for the band's life: d lies within all of them. The band's first position and those that
+    // had drifted most and least in its last two stretches bound it closest (the further apart
+    // and the further off, the closer). Bounds that do not meet are of a host that does not
+    // move at one rate: then the newest position's bounds alone hold (where even those do not
+    // meet, its bound with the band's first).
+    const double tick = hostTick;
+    const auto bound = [this, drift, tick] (const DriftPoint& p, double& low, double& high)
+    {
+        const double span = (double) (samplesPlayed - p.sample);
+        if (span <= 0.0)
+            return;
+        low = std::max (low, (drift - p.drift - tick) / span);
+        high = std::min (high, (drift - p.drift + tick) / span);
+    };
+    constexpr double none = std::numeric_limits<double>::infinity();
+    double firstLow = -none, firstHigh = none;
+    bound ({ 0.0, bandFrom }, firstLow, firstHigh);
+    double low = firstLow, high = firstHigh;
+    for (const auto& p : driftPoints)
+        bound (p, low, high);
+    if (low > high)
+    {
+        low = firstLow;
+        high = firstHigh;
+    }
+    if (std::max (low, driftLow) <= std::min (high, driftHigh))
+    {
+        low = std::max (low, driftLow);
+        high = std::min (high, driftHigh);
+    }
+    driftLow = low;
+    driftHigh = high;
 }
 
 void HostTimeline::narrowBand (double stray) noexcept
@@ -235,10 +291,13 @@ void HostTimeline::narrowBand (double stray) noexcept
     // starts anew.
     // A host need not move at the tempo it gives: one off it by less than the count follows as a
     // rate drifts from the count unseen, and the band's older positions with it. The band
-    // widens by as much as the host's positions have drifted from the tempo since it began (to
-    // within their rounding, a tick), spread over that time.
-    const double life = (double) (samplesPlayed - bandFrom);
-    const double widen = life > 0.0 ? (std::abs (bandDrift) + hostTick) * (double) (samplesPlayed - bandLast) / life : 0.0;
+    // widens by as much as the host may have drifted from the tempo since it was last narrowed,
+    // at the most its positions let it drift (boundDriftRate).
+    const double drift = bandDrift + stray;
+    boundDriftRate (drift);
+    const double most = std::max (std::abs (driftLow), std::abs (driftHigh));
+    bandRate = std::isfinite (most) ? most : 0.0;
+    const double widen = bandRate * (double) (samplesPlayed - bandLast);
     const double low = std::max (bandLow - widen, stray - hostTick), high = std::min (bandHigh + widen, stray + hostTick);
     if (!(low <= high))
     {
@@ -247,8 +306,21 @@ void HostTimeline::narrowBand (double stray) noexcept
     }
     bandLow = low - stray;
     bandHigh = high - stray;
-    bandDrift += stray;
+    bandDrift = drift;
     bandLast = samplesPlayed;
+    // This position among those the drift is bounded from: a new stretch where this one is as
+    // long as the band's life before it.
+    if (samplesPlayed - driftStretch >= driftStretch - bandFrom)
+    {
+        driftPoints[0] = driftPoints[2];
+        driftPoints[1] = driftPoints[3];
+        driftPoints[2] = driftPoints[3] = { drift, samplesPlayed };
+        driftStretch = samplesPlayed;
+    }
+    else if (drift > driftPoints[2].drift)
+        driftPoints[2] = { drift, samplesPlayed };
+    else if (drift < driftPoints[3].drift)
+        driftPoints[3] = { drift, samplesPlayed };
 }
 
 [[gnu::always_inline]] inline void HostTimeline::noteStray (double stray) noexcept

@@ -153,9 +153,10 @@ public:
     double getWrapLoopStart() const noexcept { return wrapLoopStart; }
     /** The grid of ticks the host rounds its positions to; 0: none seen (exact positions). */
     double getHostTick() const noexcept { return hostTick; }
-    /** How far the host may be behind the count, where it rounds its positions: its tick, or
-        less where its positions have shown where it is inside one (narrowBand). */
-    double getCountLead() const noexcept { return hostTick > 0.0 && bandTick == hostTick ? std::max (0.0, -bandLow) : hostTick; }
+    /** How far the host may be behind the count `samples` into the block, where it rounds its
+        positions: its tick, or less where its positions have shown where it is inside one
+        (narrowBand). */
+    double getCountLead (int samples) const noexcept;
 
     /** The host's position at a sample of the block. */
     double positionAt (int sample) const noexcept
@@ -181,6 +182,7 @@ private:
     void followBand (bool playingOn, bool offTheCount, double stray) noexcept;
     void narrowBand (double stray) noexcept;
     void startBand() noexcept;
+    void boundDriftRate (double drift) noexcept;
 
     Mode clockMode = Mode::sampleRate;
     double sampleRate = fallbackSampleRate;
@@ -263,6 +265,18 @@ private:
     double bandDrift = 0.0;         // the host's positions' drift from the tempo since the band began
     std::int64_t bandFrom = 0;      // the band began at this sample ...
     std::int64_t bandLast = 0;      // ... and was last narrowed at this one
+    // Positions of the band's life the host's drift from its tempo is bounded from (boundDriftRate):
+    // those that had drifted most and least in each of its last two stretches, each stretch
+    // as long as the band's life before it.
+    struct DriftPoint
+    {
+        double drift = 0.0;
+        std::int64_t sample = 0;
+    };
+    std::array<DriftPoint, 4> driftPoints {}; // the stretch before: most, least; this one: most, least
+    std::int64_t driftStretch = 0;            // this stretch began at this sample
+    double driftLow = 0.0, driftHigh = 0.0;   // the host drifts from the count by so many beats a sample
+    double bandRate = 0.0;                    // ... the most either way: the band widens by it
     std::size_t strayIndex = 0;
     int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)
 

@@ -1905,11 +1905,91 @@ TEST (HostPlayHeadClock, AStepMoreThanTheHostsTickBeforeABlocksEndPlaysOnItsSamp
         }
 }
 
+// Breaks one after another, as a musician bypasses or deactivates the plug-in while the host
+// rolls on (Ardour's ticks, to the nearest; 120 BPM at 48 kHz; cycles from the transport's
+// 8th sample): each a quarter of a second long, starting on a cycle's first sample 8, 24, 40
+// or 56 samples after a step, the next a while after the one before ends. The step before each
+// break plays in its block, within the host's rounding, once the run before it has shown where
+// inside its tick the host is and how it moves against its tempo: at 256 samples in 0.6
+// seconds, at 1,024 (a position every 21 ms) in 1.25.
+TEST (HostPlayHeadClock, AStepDueJustBeforeEachOfSeveralBreaksInARowPlays)
+{
+    struct Row
+    {
+        int blockSize;
+        int sixteenthsBetween; // from the end of a break to the step before the next, at least
+    };
+    const Row rows[] { { 256, 4 }, { 1024, 10 } };
+    constexpr double tick = 1.0 / 1920.0;
+    constexpr std::int64_t origin = 8, sixteenth = 6000, breakLength = 12000;
+    for (const auto& row : rows)
+        for (const bool deactivate : { false, true })
+            for (const int setting : { sampleRateSetting, timeCodeSetting })
+            {
+                const auto context = std::string (clockName (setting)) + (deactivate ? ", deactivations" : ", bypasses")
+                                     + ", blocks of " + std::to_string (row.blockSize);
+                // The breaks (host samples: the first, the end), in the order the cycles bring
+                // their distances from the step before.
+                std::vector<std::pair<std::int64_t, std::int64_t>> breaks;
+                std::vector<std::int64_t> left { 8, 24, 40, 56 };
+                for (std::int64_t k = 4; !left.empty(); ++k)
+                {
+                    const std::int64_t distance = ((origin - k * sixteenth) % row.blockSize + row.blockSize) % row.blockSize;
+                    const auto it = std::find (left.begin(), left.end(), distance == 0 ? row.blockSize : distance);
+                    if (it == left.end())
+                        continue;
+                    left.erase (it);
+                    const std::int64_t first = k * sixteenth + distance;
+                    const std::int64_t end = origin + (first + breakLength - origin + row.blockSize - 1) / row.blockSize * row.blockSize;
+                    breaks.emplace_back (first, end);
+                    k = (end + sixteenth - 1) / sixteenth + row.sixteenthsBetween - 1;
+                }
+                ClockRig rig (setting);
+                FakeHost host;
+                host.rounding = tick;
+                host.ppq = (double) origin / 24000.0;
+                std::int64_t hostSample = origin, missed = 0;
+                std::vector<std::pair<double, std::int64_t>> due; // the step before each break (the plug-in's sample), its distance
+                for (const auto& [first, end] : breaks)
+                {
+                    while (hostSample < first)
+                    {
+                        const int n = (int) std::min<std::int64_t> (row.blockSize, first - hostSample);
+                        rig.block (host, n);
+                        hostSample += n;
+                    }
+                    due.emplace_back ((double) (first / sixteenth * sixteenth - origin - missed), first % sixteenth);
+                    if (deactivate)
+                    {
+                        rig.clock.prepare (48000.0, 512, setting);
+                    }
+                    else
+                    {
+                        rig.output.clear();
+                        rig.clock.bypass (rig.output);
+                        for (auto e : test::eventsOf (rig.output))
+                        {
+                            e.sample += (int) rig.elapsed;
+                            rig.all.push_back (e);
+                        }
+                    }
+                    host.advance ((int) (end - first));
+                    missed += end - first;
+                    hostSample = end;
+                }
+                ASSERT_EQ (due.size(), 4u) << context;
+                const auto notes = rig.noteOnSamples();
+                for (const auto& [at, distance] : due)
+                    EXPECT_TRUE (std::any_of (notes.begin(), notes.end(), [at = at] (int s) { return s >= at - 7.25 && s <= at + 7.25; }))
+                        << context << ": the step at " << at << ", " << distance << " samples before a break";
+            }
+}
+
 // A bypass, a deactivation or a stop a few samples after a step's sample: the step plays in
 // the block where it is due. With exact positions on its sample (±1), 1 to 64 samples before
 // the break; with Ardour's ticks (to the nearest), once its positions have shown where the host
-// is inside its tick, more than its rounding (a tick, 12.5 samples) before the break, within
-// that rounding.
+// is inside its tick (a second of play), more than its rounding (half a tick, 6.25 samples)
+// before the break, within that rounding.
 TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
 {
     enum class Break
@@ -1930,9 +2010,9 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
         { "bypass, exact", Break::bypass, 0.0, { 1, 8, 16, 32, 64 } },
         { "deactivation, exact", Break::deactivation, 0.0, { 1, 8, 16, 32, 64 } },
         { "stop, exact", Break::stop, 0.0, { 1, 8, 16, 32, 64 } },
-        { "bypass, ticks", Break::bypass, tick, { 14, 16, 24, 32, 64 } },
-        { "deactivation, ticks", Break::deactivation, tick, { 14, 16, 24, 32, 64 } },
-        { "stop, ticks", Break::stop, tick, { 14, 16, 24, 32, 64 } },
+        { "bypass, ticks", Break::bypass, tick, { 8, 16, 24, 32, 64 } },
+        { "deactivation, ticks", Break::deactivation, tick, { 8, 16, 24, 32, 64 } },
+        { "stop, ticks", Break::stop, tick, { 8, 16, 24, 32, 64 } },
     };
     constexpr double due = 54000.0; // the sixteenth at beat 2.25, step 10
     for (const auto& row : rows)
