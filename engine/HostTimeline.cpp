@@ -41,6 +41,7 @@ void HostTimeline::prepare (double newSampleRate, Mode mode) noexcept
     anchored = false;
     hostRate = 0.0;
     bandTick = 0.0;
+    lastStraySample = -1;
     forgetStrays();
     lastReachedLoopEnd = false;
     heldAtLoopEnd = false;
@@ -93,10 +94,7 @@ void HostTimeline::read (juce::AudioPlayHead* playHead)
 
 [[gnu::noinline]] void HostTimeline::noteCountsPosition() noexcept
 {
-    if (positionsOnTicks > 0)
-        noteTickGrid();
-    if (zeroStrays < (int) scatter.size())
-        noteStray (0.0); // this position is the count's: it tells of no scatter
+    noteTickGrid();
 }
 
 void HostTimeline::checkPosition() noexcept
@@ -167,9 +165,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
     // countTolerance (its sums' own rounding) strays by none.
-    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
-        noteStray (0.0);
-    else if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= scatterLimit)
+    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) > countTolerance && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
@@ -251,14 +247,28 @@ void HostTimeline::narrowBand (double stray) noexcept
     bandLast = samplesPlayed;
 }
 
-[[gnu::always_inline]] inline void HostTimeline::noteStray (double stray) noexcept
+void HostTimeline::noteStray (double stray) noexcept
 {
-    // The scatter a rate measured between the host's positions may hold: the strays of its
-    // last few positions from the count, either way (a position the count foretells to
-    // countTolerance, the sums' own rounding, strays by none).
-    zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) scatter.size()) : 0;
-    scatter[strayIndex] = { stray, samplesPlayed };
-    strayIndex = (strayIndex + 1) % scatter.size();
+    // The scatter a rate measured between the host's positions may hold: the strays of all the
+    // positions it is measured over from the count, either way (a position the count foretells
+    // to countTolerance, the sums' own rounding, strays by none). However many short blocks
+    // come between, the scatter of the rate's oldest position is kept as long as it is in the
+    // rate (a wobble there is in the rate).
+    strays[2].low = std::min (strays[2].low, stray);
+    strays[2].high = std::max (strays[2].high, stray);
+    lastStray = stray;
+    lastStraySample = samplesPlayed;
+}
+
+void HostTimeline::moveStrays() noexcept
+{
+    // The rate's positions moved on (rateFrom = rateMid, rateMid = rateNext, rateNext = the
+    // newest): the strays before the oldest are out of it.
+    strays[0] = strays[1];
+    strays[1] = strays[2];
+    strays[2] = {};
+    if (lastStraySample == samplesPlayed)
+        noteStray (lastStray);
 }
 
 [[gnu::always_inline]] inline void HostTimeline::noteTickGrid() noexcept
@@ -302,9 +312,11 @@ void HostTimeline::narrowBand (double stray) noexcept
 
 void HostTimeline::forgetStrays() noexcept
 {
-    scatter.fill ({});
-    strayIndex = 0;
-    zeroStrays = (int) scatter.size();
+    // The rate's positions begin anew at the newest: only its stray is in the measure.
+    strays.fill ({});
+    if (lastStraySample == samplesPlayed)
+        for (auto& s : strays)
+            s = { std::min (0.0, lastStray), std::max (0.0, lastStray) };
 }
 
 void HostTimeline::followHostRate (bool newRun) noexcept
@@ -327,6 +339,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     if (newRun || !anchored || moved)
     {
         rateFrom = rateMid = rateNext = lastGiven = now;
+        forgetStrays();
         anchored = positionGiven;
         rateForetold = false;
         anchorTempo = moved ? 0.0 : tempoPerSample;
@@ -353,6 +366,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         rateFrom = rateMid;
         rateMid = rateNext;
         rateNext = now;
+        moveStrays();
     }
     const Anchor last = lastGiven;
     const double samples = (double) (now.sample - rateFrom.sample);
@@ -460,12 +474,11 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     // positions the rate was measured over, from rateFrom on, are in it: a wobble before them
     // is in none of them.
     double low = 0.0, high = 0.0;
-    for (const auto& s : scatter)
-        if (s.sample >= rateFrom.sample)
-        {
-            low = std::min (low, s.by);
-            high = std::max (high, s.by);
-        }
+    for (const auto& s : strays)
+    {
+        low = std::min (low, s.low);
+        high = std::max (high, s.high);
+    }
     const double noise = low < 0.0 && high > 0.0 ? std::max (-low, high) : 0.0;
 
     // It must have foretold the host's last two positions twice as well as the tempo, or as

@@ -284,6 +284,72 @@ TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASe
     EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
 }
 
+// A host at the tempo it gives whose positions wobble (by up to 1/100 beat either way) in blocks
+// of 2,000 to 6,000 samples for about a second, then come rounded up to Ardour's 1/1,920 beat in a
+// burst of short blocks (40 to 200 samples: automation splits its cycles), then exact in blocks
+// of 8,192 samples. The positions a rate is measured over (half a second and more) hold the
+// wobble of the oldest of them, however many positions came after: the count keeps the tempo,
+// and from the first exact position on the timeline's beat at every sample of a block, and where
+// it says the next block starts, are the host's to within a sample. (Each of 400 such hosts,
+// their wobble, blocks and burst drawn from a seed of their own.)
+TEST (HostClockTimeline, AWobblesScatterIsInEveryRateMeasuredOverItsPositions)
+{
+    constexpr double wobble = 1.0 / 100.0, tick = 1.0 / 1920.0;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+    const double sampleBeats = tempoRate; // a sample, in beats
+    int failures = 0;
+    std::string first;
+    for (std::uint32_t seed = 1; seed <= 400; ++seed)
+    {
+        std::uint32_t state = seed * 2654435761u;
+        const auto next = [&state] (double low, double high)
+        {
+            state = state * 1664525u + 1013904223u;
+            return low + (high - low) * (double) (state >> 8) / 16777216.0;
+        };
+        auto timeline = preparedTimeline();
+        const auto wobbleEnd = (std::int64_t) (next (0.8, 1.2) * timelineSampleRate);
+        const auto burstEnd = wobbleEnd + (std::int64_t) (next (0.05, 0.3) * timelineSampleRate);
+        const auto runEnd = burstEnd + (std::int64_t) (1.5 * timelineSampleRate);
+        double worst = 0.0;
+        std::int64_t worstAt = -1;
+        for (std::int64_t at = 0; at < runEnd;)
+        {
+            const double exact = (double) at * tempoRate;
+            double given = exact;
+            int block = 8192;
+            if (at > 0 && at < wobbleEnd)
+            {
+                given += wobble * next (-1.0, 1.0);
+                block = (int) next (2000.0, 6000.0);
+            }
+            else if (at > 0 && at < burstEnd)
+            {
+                given = std::ceil (exact / tick - 1.0e-9) * tick;
+                block = (int) next (40.0, 200.0);
+            }
+            test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+            if (at >= burstEnd)
+                for (const int s : { 0, block / 2, block - 1, block })
+                {
+                    const double beat = s < block ? timeline.positionAt (s) : timeline.getExpectedPosition();
+                    const double off = std::abs (beat - (double) (at + s) * tempoRate);
+                    if (off > worst)
+                        worst = off, worstAt = at + s;
+                }
+            timeline.endBlock (block);
+            at += block;
+        }
+        if (worst > sampleBeats)
+        {
+            if (++failures == 1)
+                first = "host " + std::to_string (seed) + ": " + std::to_string (worst / sampleBeats) + " samples off at sample "
+                        + std::to_string (worstAt);
+        }
+    }
+    EXPECT_EQ (failures, 0) << failures << " of 400 hosts run off the tempo; the first, " << first;
+}
+
 // A host whose positions moved at 1.5 times the tempo it gives for three seconds (the end of a
 // ramp it gives the first tempo of: the count follows their rate), then breaks: a locate back (a
 // loop's wrap it gives no points for), a locate ahead, or the wrap of a loop whose points it
