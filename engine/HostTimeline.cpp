@@ -347,9 +347,13 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         // After a move the count runs on at the rate it had, no longer bending: how the rate
         // changed was told by positions the move left behind. Only while those positions are
         // less than rateSpan old: moves one after another (a wobble against short blocks'
-        // counts) measure no rate anew, and a rate older than its span is no measure.
+        // counts) measure no rate anew, and a rate older than its span is no measure. And only
+        // where the rate moved the host away from its tempo, over that span, by more than twice
+        // the move, as a rate must stand beyond twice its positions' scatter (below): a host
+        // whose positions move that far off the count scatters so (a wobble's first strays one
+        // way read as a rate), and the rate was measured within it.
         if (moved && hostRate > 0.0 && now.sample - rateSince < (std::int64_t) (rateSpan * sampleRate))
-            hostRate = hostRateAt (0);
+            hostRate = std::abs (hostRate - tempoPerSample) * rateSpan * sampleRate > 2.0 * std::abs (stray) ? hostRateAt (0) : 0.0;
         else
             hostRate = 0.0;
         rateBend = 0.0;

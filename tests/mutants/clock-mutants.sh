@@ -140,6 +140,7 @@ mutants=(
     "scatter-of-the-newest|the scatter of the rate's older positions forgotten as its positions move on (a wobble there read as a rate)|s@    strays\[1\] = strays\[2\];@    strays[1] = {};@"
     "still-start-measured|a host that gave its start position again measured from the block it stood still in|s@ || tempoChanged || repeatedStart);@ || tempoChanged);@"
     "rate-kept-however-old|a rate kept over moves however old the positions it was measured over|s@if (moved \&\& hostRate > 0.0 \&\& now.sample - rateSince < (std::int64_t) (rateSpan \* sampleRate))@if (moved \&\& hostRate > 0.0)@"
+    "rate-kept-within-a-move|a rate kept over a move as large as half the rate's drift from the tempo over its span (a wobble's first strays one way read as a rate)|s@ > 2.0 \* std::abs (stray) ? hostRateAt (0) : 0.0;@ >= 0.0 ? hostRateAt (0) : 0.0;@"
     "rate-one-half|a rate followed where only one half of its span moved away from the tempo|s@ \&\& bothHalves@@"
     "rate-ticks-now|a rate's positions judged by the host's tick now, not the tick it showed as it gave each (a rounding made finer taken as a rate)|s@rateFrom\.tick@hostTick@g;s@rateMid\.tick@hostTick@g"
     "start-wraps|a start on a loop's end taken as a wrap|s@(start \&\& blockPosition >= loopEnd - beatRounding)@false@"

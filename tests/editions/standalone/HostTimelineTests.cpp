@@ -350,6 +350,62 @@ TEST (HostClockTimeline, AWobblesScatterIsInEveryRateMeasuredOverItsPositions)
     EXPECT_EQ (failures, 0) << failures << " of 400 hosts run off the tempo; the first, " << first;
 }
 
+// A host at the tempo it gives, its exact position in blocks of 6,000 samples for two seconds,
+// whose positions then wobble by up to 1/100 beat: its first strays go one way, from the truth
+// to 1/100 beat ahead (or behind), evenly over three quarters of a second, which no plug-in
+// tells from a rate 0.7 % off the tempo; then its positions go back and forth
+// (1/100 beat either way) in blocks of 8,192 samples, each after a block of 4 (moves, against so
+// short a count). A move as large as the drift of the rate from the tempo shows the positions
+// scatter that far, and the rate was measured within that scatter: from the first move on,
+// the timeline's beat at every sample of a block is within the wobble (and a sample) of the
+// host's true position.
+TEST (HostClockTimeline, ARateReadFromAWobblesFirstStraysIsForgottenAtItsFirstMoveBack)
+{
+    constexpr double wobble = 1.0 / 100.0;
+    constexpr int steadyBlock = 6000, longBlock = 8192, shortBlock = 4;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+    const auto wobbleFrom = (std::int64_t) (2.0 * timelineSampleRate) / steadyBlock * steadyBlock;
+    const auto oneWayEnd = wobbleFrom + (std::int64_t) (0.75 * timelineSampleRate);
+    for (const double direction : { 1.0, -1.0 })
+    {
+        // Off the truth by this much a sample while the strays go one way.
+        const double oneWay = direction * wobble / (double) (oneWayEnd - wobbleFrom);
+        auto timeline = preparedTimeline();
+        double worst = 0.0, lastOff = 0.0;
+        std::int64_t worstAt = -1;
+        bool moved = false, shortNext = false, lastOneWay = false;
+        int sign = -1;
+        for (std::int64_t first = 0; first < wobbleFrom + (std::int64_t) (3.0 * timelineSampleRate);)
+        {
+            const int block = shortNext ? shortBlock : first < oneWayEnd ? steadyBlock : longBlock;
+            // A short block's position is the long one's before it, run on (the host's own count).
+            double off = shortNext ? (lastOneWay ? oneWay * (double) (first - wobbleFrom) : lastOff) : 0.0;
+            if (!shortNext && first >= wobbleFrom)
+            {
+                lastOneWay = first < oneWayEnd;
+                off = lastOneWay ? oneWay * (double) (first - wobbleFrom) : sign * direction * wobble;
+                sign = lastOneWay ? sign : -sign;
+                moved = moved || !lastOneWay;
+            }
+            lastOff = off;
+            const double given = (double) first * tempoRate + off;
+            test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+            if (moved)
+                for (const int s : { 0, block / 2, block - 1 })
+                {
+                    const double error = std::abs (timeline.positionAt (s) - (double) (first + s) * tempoRate);
+                    if (error > worst)
+                        worst = error, worstAt = first + s;
+                }
+            timeline.endBlock (block);
+            first += block;
+            shortNext = first > wobbleFrom && !shortNext;
+        }
+        EXPECT_LE (worst, wobble + tempoRate) << (direction > 0.0 ? "ahead" : "behind") << ": " << worst << " beat off at sample "
+                                              << worstAt;
+    }
+}
+
 // A host whose positions moved at 1.5 times the tempo it gives for three seconds (the end of a
 // ramp it gives the first tempo of: the count follows their rate), then breaks: a locate back (a
 // loop's wrap it gives no points for), a locate ahead, or the wrap of a loop whose points it
