@@ -42,6 +42,7 @@ void HostTimeline::prepare (double newSampleRate, Mode mode) noexcept
     anchored = false;
     hostRate = 0.0;
     bandTick = 0.0;
+    lastStraySample = -1;
     forgetStrays();
     lastReachedLoopEnd = false;
     heldAtLoopEnd = false;
@@ -94,10 +95,7 @@ void HostTimeline::read (juce::AudioPlayHead* playHead)
 
 [[gnu::noinline]] void HostTimeline::noteCountsPosition() noexcept
 {
-    if (positionsOnTicks > 0)
-        noteTickGrid();
-    if (zeroStrays < (int) scatter.size())
-        noteStray (0.0); // this position is the count's: it tells of no scatter
+    noteTickGrid();
 }
 
 void HostTimeline::checkPosition() noexcept
@@ -168,9 +166,7 @@ void HostTimeline::placeBlock (BlockKind kind, int numSamples) noexcept
     // How far the host's positions stray from the count as it plays on (noteStray: within
     // scatterLimit its scatter; more is a move or a rate). A position the count foretold to
     // countTolerance (its sums' own rounding) strays by none.
-    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= countTolerance)
-        noteStray (0.0);
-    else if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) <= scatterLimit)
+    if (kind == BlockKind::playingOn && positionGiven && std::abs (stray) > countTolerance && std::abs (stray) <= scatterLimit)
         noteStray (stray);
 
     blockPosition = position;
@@ -323,14 +319,28 @@ void HostTimeline::narrowBand (double stray) noexcept
         driftPoints[3] = { drift, samplesPlayed };
 }
 
-[[gnu::always_inline]] inline void HostTimeline::noteStray (double stray) noexcept
+void HostTimeline::noteStray (double stray) noexcept
 {
-    // The scatter a rate measured between the host's positions may hold: the strays of its
-    // last few positions from the count, either way (a position the count foretells to
-    // countTolerance, the sums' own rounding, strays by none).
-    zeroStrays = stray == 0.0 ? std::min (zeroStrays + 1, (int) scatter.size()) : 0;
-    scatter[strayIndex] = { stray, samplesPlayed };
-    strayIndex = (strayIndex + 1) % scatter.size();
+    // The scatter a rate measured between the host's positions may hold: the strays of all the
+    // positions it is measured over from the count, either way (a position the count foretells
+    // to countTolerance, the sums' own rounding, strays by none). However many short blocks
+    // come between, the scatter of the rate's oldest position is kept as long as it is in the
+    // rate (a wobble there is in the rate).
+    strays[2].low = std::min (strays[2].low, stray);
+    strays[2].high = std::max (strays[2].high, stray);
+    lastStray = stray;
+    lastStraySample = samplesPlayed;
+}
+
+void HostTimeline::moveStrays() noexcept
+{
+    // The rate's positions moved on (rateFrom = rateMid, rateMid = rateNext, rateNext = the
+    // newest): the strays before the oldest are out of it.
+    strays[0] = strays[1];
+    strays[1] = strays[2];
+    strays[2] = {};
+    if (lastStraySample == samplesPlayed)
+        noteStray (lastStray);
 }
 
 [[gnu::always_inline]] inline void HostTimeline::noteTickGrid() noexcept
@@ -374,9 +384,11 @@ void HostTimeline::narrowBand (double stray) noexcept
 
 void HostTimeline::forgetStrays() noexcept
 {
-    scatter.fill ({});
-    strayIndex = 0;
-    zeroStrays = (int) scatter.size();
+    // The rate's positions begin anew at the newest: only its stray is in the measure.
+    strays.fill ({});
+    if (lastStraySample == samplesPlayed)
+        for (auto& s : strays)
+            s = { std::min (0.0, lastStray), std::max (0.0, lastStray) };
 }
 
 void HostTimeline::followHostRate (bool newRun) noexcept
@@ -399,6 +411,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     if (newRun || !anchored || moved)
     {
         rateFrom = rateMid = rateNext = lastGiven = now;
+        forgetStrays();
         anchored = positionGiven;
         rateForetold = false;
         anchorTempo = moved ? 0.0 : tempoPerSample;
@@ -406,9 +419,13 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         // After a move the count runs on at the rate it had, no longer bending: how the rate
         // changed was told by positions the move left behind. Only while those positions are
         // less than rateSpan old: moves one after another (a wobble against short blocks'
-        // counts) measure no rate anew, and a rate older than its span is no measure.
+        // counts) measure no rate anew, and a rate older than its span is no measure. And only
+        // where the rate moved the host away from its tempo, over that span, by more than twice
+        // the move, as a rate must stand beyond twice its positions' scatter (below): a host
+        // whose positions move that far off the count scatters so (a wobble's first strays one
+        // way read as a rate), and the rate was measured within it.
         if (moved && hostRate > 0.0 && now.sample - rateSince < (std::int64_t) (rateSpan * sampleRate))
-            hostRate = hostRateAt (0);
+            hostRate = std::abs (hostRate - tempoPerSample) * rateSpan * sampleRate > 2.0 * std::abs (stray) ? hostRateAt (0) : 0.0;
         else
             hostRate = 0.0;
         rateBend = 0.0;
@@ -425,6 +442,7 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         rateFrom = rateMid;
         rateMid = rateNext;
         rateNext = now;
+        moveStrays();
     }
     const Anchor last = lastGiven;
     const double samples = (double) (now.sample - rateFrom.sample);
@@ -532,12 +550,11 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     // positions the rate was measured over, from rateFrom on, are in it: a wobble before them
     // is in none of them.
     double low = 0.0, high = 0.0;
-    for (const auto& s : scatter)
-        if (s.sample >= rateFrom.sample)
-        {
-            low = std::min (low, s.by);
-            high = std::max (high, s.by);
-        }
+    for (const auto& s : strays)
+    {
+        low = std::min (low, s.low);
+        high = std::max (high, s.high);
+    }
     const double noise = low < 0.0 && high > 0.0 ? std::max (-low, high) : 0.0;
 
     // It must have foretold the host's last two positions twice as well as the tempo, or as

@@ -176,6 +176,7 @@ private:
     bool isMove (double stray) const noexcept;
     double hostRateAt (double position) const noexcept;
     void noteStray (double stray) noexcept;
+    void moveStrays() noexcept;
     void forgetStrays() noexcept;
     void noteTickGrid() noexcept;
     void placeWrap (bool start, int numSamples) noexcept;
@@ -243,13 +244,16 @@ private:
     double hostRate = 0.0; // beats per sample the host's positions move at; 0: its tempo's
     double rateBend = 0.0; // ... and how it changes, per sample, from rateSince on
     std::int64_t rateSince = 0; // the newest position the rate was measured at
-    // The last positions' strays from the count, either way, each with the sample it was given at.
-    struct Stray
+    // How far the host's positions strayed from the count, either way: those from rateFrom,
+    // from rateMid and from rateNext on (each with the stray of the position it begins at).
+    struct Strays
     {
-        double by = 0.0;
-        std::int64_t sample = 0;
+        double low = 0.0;
+        double high = 0.0;
     };
-    std::array<Stray, 16> scatter {};
+    std::array<Strays, 3> strays {};
+    double lastStray = 0.0;              // the last position's stray ...
+    std::int64_t lastStraySample = -1;   // ... given at this sample
     int positionsOnTicks = 0; // the host's last positions in a row on a grid of ticks (3: or more)
     double finestTick = 0.0;  // ... the finest grid one of them lies on
     long long lastTicks = 0;  // ... the last of them, in ticks
@@ -277,8 +281,6 @@ private:
     std::int64_t driftStretch = 0;            // this stretch began at this sample
     double driftLow = 0.0, driftHigh = 0.0;   // the host drifts from the count by so many beats a sample
     double bandRate = 0.0;                    // ... the most either way: the band widens by it
-    std::size_t strayIndex = 0;
-    int zeroStrays = 16; // the last strays in a row that were none (all of them: nothing to note)
 
     // The host's start: only the run's second block is told apart (BlockFacts::repeatsTheStart).
     int blocksSinceStart = 0;
@@ -297,7 +299,7 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
     {
         // A grid of ticks shows first where the host's position is not the count's (a start, a
         // stray): only a run of positions on it is followed here.
-        if (positionsOnTicks > 0 || zeroStrays < (int) scatter.size())
+        if (positionsOnTicks > 0)
             noteCountsPosition();
         if (blocksSinceStart < 2)
             ++blocksSinceStart;
@@ -308,6 +310,7 @@ inline bool HostTimeline::placesAsCounted (int numSamples) noexcept
             rateFrom = rateMid;
             rateMid = rateNext;
             rateNext = { samplesPlayed, blockPosition, hostTick };
+            moveStrays();
         }
         if (samplesPlayed - lastGiven.sample >= rateLookSamples)
         {

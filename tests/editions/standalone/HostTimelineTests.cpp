@@ -284,6 +284,128 @@ TEST (HostClockTimeline, ARateKeptOverMovesIsForgottenOnceItsPositionsAreHalfASe
     EXPECT_LE (worst, wobble + 1.0 / 1920.0) << worst << " beat off at sample " << worstAt;
 }
 
+// A host at the tempo it gives whose positions wobble (by up to 1/100 beat either way) in blocks
+// of 2,000 to 6,000 samples for about a second, then come rounded up to Ardour's 1/1,920 beat in a
+// burst of short blocks (40 to 200 samples: automation splits its cycles), then exact in blocks
+// of 8,192 samples. The positions a rate is measured over (half a second and more) hold the
+// wobble of the oldest of them, however many positions came after: the count keeps the tempo,
+// and from the first exact position on the timeline's beat at every sample of a block, and where
+// it says the next block starts, are the host's to within a sample. (Each of 400 such hosts,
+// their wobble, blocks and burst drawn from a seed of their own.)
+TEST (HostClockTimeline, AWobblesScatterIsInEveryRateMeasuredOverItsPositions)
+{
+    constexpr double wobble = 1.0 / 100.0, tick = 1.0 / 1920.0;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+    const double sampleBeats = tempoRate; // a sample, in beats
+    int failures = 0;
+    std::string first;
+    for (std::uint32_t seed = 1; seed <= 400; ++seed)
+    {
+        std::uint32_t state = seed * 2654435761u;
+        const auto next = [&state] (double low, double high)
+        {
+            state = state * 1664525u + 1013904223u;
+            return low + (high - low) * (double) (state >> 8) / 16777216.0;
+        };
+        auto timeline = preparedTimeline();
+        const auto wobbleEnd = (std::int64_t) (next (0.8, 1.2) * timelineSampleRate);
+        const auto burstEnd = wobbleEnd + (std::int64_t) (next (0.05, 0.3) * timelineSampleRate);
+        const auto runEnd = burstEnd + (std::int64_t) (1.5 * timelineSampleRate);
+        double worst = 0.0;
+        std::int64_t worstAt = -1;
+        for (std::int64_t at = 0; at < runEnd;)
+        {
+            const double exact = (double) at * tempoRate;
+            double given = exact;
+            int block = 8192;
+            if (at > 0 && at < wobbleEnd)
+            {
+                given += wobble * next (-1.0, 1.0);
+                block = (int) next (2000.0, 6000.0);
+            }
+            else if (at > 0 && at < burstEnd)
+            {
+                given = std::ceil (exact / tick - 1.0e-9) * tick;
+                block = (int) next (40.0, 200.0);
+            }
+            test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+            if (at >= burstEnd)
+                for (const int s : { 0, block / 2, block - 1, block })
+                {
+                    const double beat = s < block ? timeline.positionAt (s) : timeline.getExpectedPosition();
+                    const double off = std::abs (beat - (double) (at + s) * tempoRate);
+                    if (off > worst)
+                        worst = off, worstAt = at + s;
+                }
+            timeline.endBlock (block);
+            at += block;
+        }
+        if (worst > sampleBeats)
+        {
+            if (++failures == 1)
+                first = "host " + std::to_string (seed) + ": " + std::to_string (worst / sampleBeats) + " samples off at sample "
+                        + std::to_string (worstAt);
+        }
+    }
+    EXPECT_EQ (failures, 0) << failures << " of 400 hosts run off the tempo; the first, " << first;
+}
+
+// A host at the tempo it gives, its exact position in blocks of 6,000 samples for two seconds,
+// whose positions then wobble by up to 1/100 beat: its first strays go one way, from the truth
+// to 1/100 beat ahead (or behind), evenly over three quarters of a second, which no plug-in
+// tells from a rate 0.7 % off the tempo; then its positions go back and forth
+// (1/100 beat either way) in blocks of 8,192 samples, each after a block of 4 (moves, against so
+// short a count). A move as large as the drift of the rate from the tempo shows the positions
+// scatter that far, and the rate was measured within that scatter: from the first move on,
+// the timeline's beat at every sample of a block is within the wobble (and a sample) of the
+// host's true position.
+TEST (HostClockTimeline, ARateReadFromAWobblesFirstStraysIsForgottenAtItsFirstMoveBack)
+{
+    constexpr double wobble = 1.0 / 100.0;
+    constexpr int steadyBlock = 6000, longBlock = 8192, shortBlock = 4;
+    const double tempoRate = timelineTempo / 60.0 / timelineSampleRate;
+    const auto wobbleFrom = (std::int64_t) (2.0 * timelineSampleRate) / steadyBlock * steadyBlock;
+    const auto oneWayEnd = wobbleFrom + (std::int64_t) (0.75 * timelineSampleRate);
+    for (const double direction : { 1.0, -1.0 })
+    {
+        // Off the truth by this much a sample while the strays go one way.
+        const double oneWay = direction * wobble / (double) (oneWayEnd - wobbleFrom);
+        auto timeline = preparedTimeline();
+        double worst = 0.0, lastOff = 0.0;
+        std::int64_t worstAt = -1;
+        bool moved = false, shortNext = false, lastOneWay = false;
+        int sign = -1;
+        for (std::int64_t first = 0; first < wobbleFrom + (std::int64_t) (3.0 * timelineSampleRate);)
+        {
+            const int block = shortNext ? shortBlock : first < oneWayEnd ? steadyBlock : longBlock;
+            // A short block's position is the long one's before it, run on (the host's own count).
+            double off = shortNext ? (lastOneWay ? oneWay * (double) (first - wobbleFrom) : lastOff) : 0.0;
+            if (!shortNext && first >= wobbleFrom)
+            {
+                lastOneWay = first < oneWayEnd;
+                off = lastOneWay ? oneWay * (double) (first - wobbleFrom) : sign * direction * wobble;
+                sign = lastOneWay ? sign : -sign;
+                moved = moved || !lastOneWay;
+            }
+            lastOff = off;
+            const double given = (double) first * tempoRate + off;
+            test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo), block);
+            if (moved)
+                for (const int s : { 0, block / 2, block - 1 })
+                {
+                    const double error = std::abs (timeline.positionAt (s) - (double) (first + s) * tempoRate);
+                    if (error > worst)
+                        worst = error, worstAt = first + s;
+                }
+            timeline.endBlock (block);
+            first += block;
+            shortNext = first > wobbleFrom && !shortNext;
+        }
+        EXPECT_LE (worst, wobble + tempoRate) << (direction > 0.0 ? "ahead" : "behind") << ": " << worst << " beat off at sample "
+                                              << worstAt;
+    }
+}
+
 // A host whose positions moved at 1.5 times the tempo it gives for three seconds (the end of a
 // ramp it gives the first tempo of: the count follows their rate), then breaks: a locate back (a
 // loop's wrap it gives no points for), a locate ahead, or the wrap of a loop whose points it
