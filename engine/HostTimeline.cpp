@@ -416,19 +416,24 @@ void HostTimeline::followHostRate (bool newRun) noexcept
         rateForetold = false;
         anchorTempo = moved ? 0.0 : tempoPerSample;
         curvePending = false;
-        // After a move the count runs on at the rate it had, no longer bending: how the rate
-        // changed was told by positions the move left behind. Only while those positions are
-        // less than rateSpan old: moves one after another (a wobble against short blocks'
-        // counts) measure no rate anew, and a rate older than its span is no measure. And only
-        // where the rate moved the host away from its tempo, over that span, by more than twice
-        // the move, as a rate must stand beyond twice its positions' scatter (below): a host
-        // whose positions move that far off the count scatters so (a wobble's first strays one
-        // way read as a rate), and the rate was measured within it.
-        if (moved && hostRate > 0.0 && now.sample - rateSince < (std::int64_t) (rateSpan * sampleRate))
-            hostRate = std::abs (hostRate - tempoPerSample) * rateSpan * sampleRate > 2.0 * std::abs (stray) ? hostRateAt (0) : 0.0;
-        else
+        // After a move the count runs on as it did, at the rate it had and bending as it bent (a
+        // ramp followed at once: at the rate the ramp had reached): a move tells nothing of the
+        // host's rate. Only while the positions that rate was measured over are less than
+        // rateSpan old: moves one after another (a wobble against short blocks' counts) measure
+        // no rate anew, and a rate older than its span is no measure. And only where the rate
+        // moved the host away from its tempo, over that span, by more than twice the move, as a
+        // rate must stand beyond twice its positions' scatter (below): a host whose positions
+        // move that far off the count scatters so (a wobble's first strays one way read as a
+        // rate), and the rate was measured within it.
+        const bool keepRate = moved && hostRate > 0.0 && now.sample - rateSince < (std::int64_t) (rateSpan * sampleRate)
+                              && std::abs (hostRate - tempoPerSample) * rateSpan * sampleRate > 2.0 * std::abs (stray);
+        if (keepRate && rateSlope != 0.0)
+            hostRate = hostRateAt (0);
+        else if (!keepRate)
+        {
             hostRate = 0.0;
-        rateBend = 0.0;
+            rateBend = 0.0;
+        }
         rateSlope = 0.0;
         return;
     }
