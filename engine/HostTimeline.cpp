@@ -396,10 +396,10 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     // A host may give the right positions but another tempo than they move at (through a ramp
     // Ardour gives the ramp's first tempo; an LV2 host may count its beats in eighths). The
     // rate between two of its positions rateSpan apart or more, with no break between them,
-    // is the rate it moves at; where that rate has taken it rateDrift or more away from its
-    // tempo, and it foretold the host's last two positions twice as well as the tempo did (a
-    // host that moved once foretells neither), the block runs at it. A wobble or a rounding
-    // of the positions stays below.
+    // is the rate it moves at; where that rate has taken it further from its tempo than the
+    // scatter and the rounding its positions have shown can (below), and it foretold the host's
+    // last two positions twice as well as the tempo did (a host that moved once foretells
+    // neither), the block runs at it.
     const Anchor now { samplesPlayed, blockPosition, hostTick };
     if (!positionGiven && !newRun)
         return; // the host runs on as it said (an LV2 host sends its position where it strays)
@@ -570,7 +570,13 @@ void HostTimeline::followHostRate (bool newRun) noexcept
     const double rateMiss = std::abs (advance - sinceLast * rateNow);
     const bool foretold = 2.0 * rateMiss < std::abs (advance - sinceLast * tempoRate)
                           || rateMiss <= std::max ({ noise, last.tick, now.tick });
-    const bool follow = std::abs (rate - tempoRate) * samples >= std::max ({ rateDrift, 2.0 * noise, 2.0 * std::max (rateFrom.tick, now.tick) }) && bothHalves
+    // The rate is the host's where its positions moved away from the tempo by more than their
+    // scatter and their rounding move two of them (twice either: each of the two ends off by as
+    // much, the other way); no more is asked. Through a shallow ramp the host gives the first
+    // tempo of (a few hundredths of the tempo over 16 beats) its positions drift from that tempo
+    // by a few thousandths of a beat in half a second, off by Ardour's tick (1/1,920 beat),
+    // and a count kept at the tempo strays that far between two of its positions.
+    const bool follow = std::abs (rate - tempoRate) * samples >= 2.0 * std::max ({ noise, rateFrom.tick, now.tick }) && bothHalves
                         && foretold && rateForetold;
     rateForetold = foretold;
     const bool usable = rateNow >= minTempo / 60.0 / sampleRate && rateNow <= maxTempo / 60.0 / sampleRate;

@@ -58,7 +58,8 @@ public:
     static constexpr double minLoopLength = 1.0 / 16.0;
 
     /** The host's positions are followed at their own rate, rather than at its tempo, where
-        they move away from the tempo by this many beats or more over rateSpan or longer. */
+        they move away from the tempo over rateSpan or longer, each half of that span by a
+        quarter of this many beats or more (and by more than their scatter and rounding). */
     static constexpr double rateDrift = 1.0 / 256.0;
     static constexpr double rateSpan = 0.5; // seconds
 

@@ -139,7 +139,7 @@ mutants=(
     "tick-grid-after-three|a host's grid of ticks seen only from its third position on|s@    else if (positionsOnTicks == 2 \&\& finestTick < coarsestTick)@    else if (false)@"
     "rate-of-one-block|a rate taken from one block's advance|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = sinceLast > 0.0 ? advance / sinceLast : 0.0;@"
     "no-rate|the host's rate never followed|s@hostRate = follow \&\& usable ? rateNow : 0.0;@hostRate = 0.0;@"
-    "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@std::max ({ rateDrift, 2.0 \* noise, 2.0 \* std::max (rateFrom.tick, now.tick) })@rateDrift@"
+    "rate-in-scatter|a rate measured within the scatter of the host's positions followed|s@>= 2.0 \* std::max ({ noise, rateFrom.tick, now.tick }) \&\& bothHalves@>= 2.0 * std::max (rateFrom.tick, now.tick) \&\& bothHalves@"
     "scatter-of-any-age|the strays of the last positions taken as a rate's noise whatever their age, also those before the rate's oldest position|s@    strays\[0\] = strays\[1\];@    strays[0] = { std::min (strays[0].low, strays[1].low), std::max (strays[0].high, strays[1].high) };@"
     "scatter-of-the-newest|the scatter of the rate's older positions forgotten as its positions move on (a wobble there read as a rate)|s@    strays\[1\] = strays\[2\];@    strays[1] = {};@"
     "still-start-measured|a host that gave its start position again measured from the block it stood still in|s@ || tempoChanged || repeatedStart);@ || tempoChanged);@"

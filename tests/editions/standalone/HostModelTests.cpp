@@ -596,6 +596,21 @@ TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixte
               {});
 }
 
+// Ramps the host gives the first tempo of where its positions drift from that tempo by only a
+// few thousandths of a beat in half a second (a shallow ramp, x0.94 to x1.03 over 7 to 16 beats,
+// or the first beats of a steeper one; positions every block, or only where the host's own count
+// at that tempo is off by a thousandth of a beat; on Ardour's ticks or exact; blocks up to a third
+// of a second): more than their rounding and scatter move them, less than 1/256 beat. A count
+// kept at the tempo strays that far between two of the host's positions and plays a sixteenth a
+// few samples beyond what the host's error allows; followed at the rate the positions show, it
+// plays each within it.
+TEST (HostModel, AShallowRampTheHostGivesTheFirstTempoOfIsFollowedWhereItsPositionsDriftBeyondTheirRoundingAndScatter)
+{
+    runSeeds ({ 1004197, 1010418, 1016182, 1016706, 1025140, 1028301, 1028914, 1031492, 1033462, 1080502, 1086576, 1098498,
+                1098556 },
+              {});
+}
+
 // The clock's shortcuts (a block placed the short way where the host plays on as counted, runs
 // of samples in which nothing is due handed to the player whole) play exactly what the clock
 // plays without them, every block by the whole of its rules and a tick on every sample: the
