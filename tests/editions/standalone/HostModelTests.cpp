@@ -587,12 +587,12 @@ TEST (HostModel, EverySeedPlaysEverySixteenthOnce)
 // Ardour's ticks, foretold it only within their rounding, the next long block then played at the
 // stale tempo (1004375, 1006477, 1015335); a rate followed where only one half of its span moved
 // away from the tempo: the last positions of a wobble and the rounded ones after it read as a
-// rate (1009035); a bend within the wobble of the host's positions followed, through a stale
-// ramp after a wobble (26702).
+// rate (1009035, and 3537 now that no fixed drift is asked of the whole span); a bend within the
+// wobble of the host's positions followed, through a stale ramp after a wobble (26702).
 TEST (HostModel, TheSeedsThatCaughtAFaultBeyondTheFirstTwoThousandPlayEverySixteenthOnce)
 {
-    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 8015, 8439, 10123, 12621, 19230, 26702, 27949, 33409, 600014, 1004375,
-                1006477, 1009035, 1013045, 1015335, 1038041, 1078219 },
+    runSeeds ({ 2305, 2537, 2926, 2944, 2986, 3268, 3537, 8015, 8439, 10123, 12621, 19230, 26702, 27949, 33409, 600014,
+                1004375, 1006477, 1009035, 1013045, 1015335, 1038041, 1078219 },
               {});
 }
 
