@@ -1385,9 +1385,9 @@ private:
                 take (b);
             // The host's error is all a note is allowed, but through a ramp the host gives the
             // first tempo of: there 1/512 beat at least, for now. (Where a ramp is shallow, its
-            // positions moving less than 1/256 beat off that tempo in half a second, the count
-            // keeps the tempo, and strays by up to about 1/1,000 beat where the rate of the
-            // host's last second of positions strays less.)
+            // positions moving off that tempo in half a second by less than twice their scatter
+            // or their rounding, the count keeps the tempo, and strays by up to about 1/1,000 beat
+            // where the rate of the host's last second of positions strays less.)
             if (inRamp)
             {
                 beats = std::max (beats, finestTiming);
