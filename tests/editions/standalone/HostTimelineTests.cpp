@@ -456,7 +456,9 @@ TEST (HostClockTimeline, ARateIsNotKeptOverABreak)
             const double given = row.to + (double) (first - breakAt) * tempoRate;
             const auto kind = test::placeHostBlock (timeline, test::hostReport (true, &given, timelineTempo, 0.0, loopEnd), block);
             if (first == breakAt)
+            {
                 EXPECT_EQ (kind, row.loopGiven ? BlockKind::pendingWrap : BlockKind::jump) << row.what;
+            }
             for (const int s : { 0, block / 2, block - 1, block })
             {
                 const double at = s < block ? timeline.positionAt (s) : timeline.getExpectedPosition();
