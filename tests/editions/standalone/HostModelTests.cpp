@@ -139,7 +139,7 @@ model::Verdict playTimeline (const model::Timeline& timeline, int transportSetti
 {
     ModelRig rig (timeline, transportSetting);
     for (const auto& e : timeline.expected)
-        if (rig.traceFrom <= e.sample + e.toleranceSamples && e.sample - e.toleranceSamples < rig.traceTo)
+        if (rig.traceFrom < rig.traceTo && rig.traceFrom <= e.sample + e.toleranceSamples && e.sample - e.toleranceSamples < rig.traceTo)
             std::printf ("expected step %d beat %.6f at %.1f ±%.1f (run %d)\n", e.step + 1, e.beat, e.sample,
                          e.toleranceSamples, e.run);
     for (const auto& block : timeline.blocks)
