@@ -302,7 +302,7 @@ void HostGridPlayer::playHostGrid (BlockKind kind, int numSamples, juce::MidiBuf
     // have told where inside its tick it is (HostTimeline::getCountLead); and a host counting
     // samples ends a block on the sample nearest its loop's end (that end up to half a sample
     // before the block's). A step on an earlier sample is in this block.
-    const double wait = host.getCountLead (to);
+    const double wait = host.getCountLead();
     tailLead = wait;
     const double beatsPerSample = host.getBeatsPerSample();
     const double tailStart = std::ceil (to - wait / beatsPerSample - 0.5);

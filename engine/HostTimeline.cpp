@@ -212,16 +212,6 @@ void HostTimeline::followBand (bool playingOn, bool offTheCount, double stray) n
     startBand();
 }
 
-double HostTimeline::getCountLead (int samples) const noexcept
-{
-    // The band's low side, on by as much as the host may have drifted from the tempo since the
-    // band was last narrowed; never more than its tick, which the host is within of its last
-    // position whatever the band (a host drifting further is a rate, the count's to follow).
-    if (!(hostTick > 0.0 && bandTick == hostTick))
-        return hostTick;
-    return std::clamp (-bandLow + bandRate * (double) (samplesPlayed + samples - bandLast), 0.0, hostTick);
-}
-
 void HostTimeline::startBand() noexcept
 {
     bandLow = -hostTick;
@@ -231,7 +221,6 @@ void HostTimeline::startBand() noexcept
     driftPoints.fill ({ 0.0, samplesPlayed });
     driftLow = -std::numeric_limits<double>::infinity();
     driftHigh = std::numeric_limits<double>::infinity();
-    bandRate = 0.0;
 }
 
 void HostTimeline::boundDriftRate (double drift) noexcept
@@ -292,8 +281,7 @@ void HostTimeline::narrowBand (double stray) noexcept
     const double drift = bandDrift + stray;
     boundDriftRate (drift);
     const double most = std::max (std::abs (driftLow), std::abs (driftHigh));
-    bandRate = std::isfinite (most) ? most : 0.0;
-    const double widen = bandRate * (double) (samplesPlayed - bandLast);
+    const double widen = std::isfinite (most) ? most * (double) (samplesPlayed - bandLast) : 0.0;
     const double low = std::max (bandLow - widen, stray - hostTick), high = std::min (bandHigh + widen, stray + hostTick);
     if (!(low <= high))
     {

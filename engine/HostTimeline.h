@@ -154,10 +154,9 @@ public:
     double getWrapLoopStart() const noexcept { return wrapLoopStart; }
     /** The grid of ticks the host rounds its positions to; 0: none seen (exact positions). */
     double getHostTick() const noexcept { return hostTick; }
-    /** How far the host may be behind the count `samples` into the block, where it rounds its
-        positions: its tick, or less where its positions have shown where it is inside one
-        (narrowBand). */
-    double getCountLead (int samples) const noexcept;
+    /** How far the host may be behind the count, where it rounds its positions: its tick, or
+        less where its positions have shown where it is inside one (narrowBand). */
+    double getCountLead() const noexcept { return hostTick > 0.0 && bandTick == hostTick ? std::max (0.0, -bandLow) : hostTick; }
 
     /** The host's position at a sample of the block. */
     double positionAt (int sample) const noexcept
@@ -281,7 +280,6 @@ private:
     std::array<DriftPoint, 4> driftPoints {}; // the stretch before: most, least; this one: most, least
     std::int64_t driftStretch = 0;            // this stretch began at this sample
     double driftLow = 0.0, driftHigh = 0.0;   // the host drifts from the count by so many beats a sample
-    double bandRate = 0.0;                    // ... the most either way: the band widens by it
 
     // The host's start: only the run's second block is told apart (BlockFacts::repeatsTheStart).
     int blocksSinceStart = 0;
