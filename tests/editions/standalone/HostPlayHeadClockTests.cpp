@@ -144,6 +144,20 @@ struct ClockRig
         elapsed += numSamples;
     }
 
+    /** The host bypasses the plug-in after the last block: what the clock sends then (the
+        notes still sounding ended, a step waiting at that block's end played) is kept with
+        the block's events. */
+    void bypass()
+    {
+        output.clear();
+        clock.bypass (output);
+        for (auto e : test::eventsOf (output))
+        {
+            e.sample += (int) elapsed;
+            all.push_back (e);
+        }
+    }
+
     /** Blocks up to untilSample; the last one is cut short there. */
     void run (FakeHost& host, std::int64_t untilSample, int blockSize)
     {
@@ -1965,13 +1979,7 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeEachOfSeveralBreaksInARowPlays)
                     }
                     else
                     {
-                        rig.output.clear();
-                        rig.clock.bypass (rig.output);
-                        for (auto e : test::eventsOf (rig.output))
-                        {
-                            e.sample += (int) rig.elapsed;
-                            rig.all.push_back (e);
-                        }
+                        rig.bypass();
                     }
                     host.advance ((int) (end - first));
                     missed += end - first;
@@ -2029,13 +2037,7 @@ TEST (HostPlayHeadClock, AStepDueJustBeforeABypassADeactivationOrAStopPlays)
                     rig.run (host, (std::int64_t) due + gap, blockSize); // the last block ends at the break
                     if (row.what == Break::bypass)
                     {
-                        rig.output.clear();
-                        rig.clock.bypass (rig.output);
-                        for (auto e : test::eventsOf (rig.output))
-                        {
-                            e.sample += (int) rig.elapsed;
-                            rig.all.push_back (e);
-                        }
+                        rig.bypass();
                     }
                     else if (row.what == Break::stop)
                     {

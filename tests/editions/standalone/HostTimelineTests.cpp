@@ -301,12 +301,8 @@ TEST (HostClockTimeline, AWobblesScatterIsInEveryRateMeasuredOverItsPositions)
     std::string first;
     for (std::uint32_t seed = 1; seed <= 400; ++seed)
     {
-        std::uint32_t state = seed * 2654435761u;
-        const auto next = [&state] (double low, double high)
-        {
-            state = state * 1664525u + 1013904223u;
-            return low + (high - low) * (double) (state >> 8) / 16777216.0;
-        };
+        juce::Random random ((juce::int64) seed);
+        const auto next = [&random] (double low, double high) { return low + (high - low) * random.nextDouble(); };
         auto timeline = preparedTimeline();
         const auto wobbleEnd = (std::int64_t) (next (0.8, 1.2) * timelineSampleRate);
         const auto burstEnd = wobbleEnd + (std::int64_t) (next (0.05, 0.3) * timelineSampleRate);
